@@ -1,0 +1,3 @@
+#include "ui/ui_session.h"
+
+int main() { return runUi(); }

@@ -1,0 +1,66 @@
+#include "platform/file_shims.h"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+#include <SDL2/SDL_ttf.h>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/path_mapping.h"
+
+namespace platform {
+
+FILE* openFile(const char* path, const char* mode) {
+    std::string withCloseOnExec = std::string(mode) + "e";
+    return fopen(mapPath(path).c_str(), withCloseOnExec.c_str());
+}
+
+FILE* openPrivateFile(const char* path, const char* mode) {
+    const bool append = std::strchr(mode, 'a') != nullptr;
+    const int fd = open(mapPath(path).c_str(),
+                        O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    if (fd < 0) return nullptr;
+    // An existing file keeps its mode through open(); make sure it is private now.
+    fchmod(fd, 0600);
+    FILE* file = fdopen(fd, mode);
+    if (!file) close(fd);
+    return file;
+}
+
+int statPath(const char* path, FileStat* status) {
+    struct stat raw;
+    if (stat(mapPath(path).c_str(), &raw) != 0) return -1;
+    status->isDir = S_ISDIR(raw.st_mode);
+    status->isFile = S_ISREG(raw.st_mode);
+    status->size = raw.st_size;
+    status->mtime = raw.st_mtime;
+    status->mode = raw.st_mode & 07777;
+    return 0;
+}
+
+int makeDir(const char* path, unsigned mode) { return mkdir(mapPath(path).c_str(), mode); }
+
+DIR* openDir(const char* path) { return opendir(mapPath(path).c_str()); }
+
+int removePath(const char* path) { return remove(mapPath(path).c_str()); }
+
+int renamePath(const char* source, const char* target) {
+    return rename(mapPath(source).c_str(), mapPath(target).c_str());
+}
+
+SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
+    return IMG_LoadTexture(renderer, mapPath(path).c_str());
+}
+
+SDL_Surface* loadSurface(const char* path) { return IMG_Load(mapPath(path).c_str()); }
+
+TTF_Font* openFont(const char* path, int pointSize) {
+    return TTF_OpenFont(mapPath(path).c_str(), pointSize);
+}
+
+Mix_Music* loadMusic(const char* path) { return Mix_LoadMUS(mapPath(path).c_str()); }
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// Every file access of the game library, the interface and the services goes through these:
+// each maps its console path first and makes one call.
+#include <cstdint>
+#include <cstdio>
+#include <dirent.h>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+typedef struct _Mix_Music Mix_Music;
+
+namespace platform {
+
+struct FileStat {
+    bool isDir = false;
+    bool isFile = false;
+    int64_t size = 0;
+    int64_t mtime = 0;  // seconds since 1970
+    uint32_t mode = 0;  // permission bits
+};
+
+// fopen with close-on-exec, so launched emulators inherit no descriptors.
+FILE* openFile(const char* path, const char* mode);
+// Like openFile for writing ("w"/"wb"), but a new file is created 0600: for files that hold secrets.
+FILE* openPrivateFile(const char* path, const char* mode);
+// 0 when the entry exists (stat follows links), -1 otherwise.
+int statPath(const char* path, FileStat* status);
+// 0 when the folder was created, -1 otherwise (also when it exists).
+int makeDir(const char* path, unsigned mode);
+DIR* openDir(const char* path);
+int removePath(const char* path);
+// rename() alone: it replaces the target atomically, so a failed rename keeps the old target.
+int renamePath(const char* source, const char* target);
+SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path);
+SDL_Surface* loadSurface(const char* path);
+TTF_Font* openFont(const char* path, int pointSize);
+Mix_Music* loadMusic(const char* path);
+
+}  // namespace platform

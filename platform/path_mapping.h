@@ -1,0 +1,27 @@
+#pragma once
+// Console paths ("sdmc:/...") onto this machine's folders.
+#include <string>
+
+namespace platform {
+
+// Fixed during start-up, read without a lock by every thread afterwards.
+extern std::string appFolderPath;  // folder of the program file, no trailing '/'
+extern std::string dataFolder;     // the folder "sdmc:" stands for, no trailing '/'
+extern const std::string coresPrefix;  // "sdmc:/switch/quorvex/cores/"
+
+// Maps a console path to a local one; anything that is not a console path comes back unchanged.
+std::string mapPath(const std::string& path);
+// A path under coresPrefix to the runner core's program in <app>/cores.
+std::string mapCorePath(const std::string& path);
+// mapPath, then trailing '/' removed (a lone "/" is kept).
+std::string nativePath(const std::string& path);
+// True when a local path lies strictly inside the data folder, holds no "..", and its deepest
+// existing ancestor really lies inside the data folder (no symlink leads out).
+bool isInDataFolder(const std::string& path);
+// A copy of appFolderPath.
+std::string appFolder();
+
+// Test-only entry: points the process at a test's own app and data folders.
+void platformSetFoldersForTest(const std::string& app, const std::string& data);
+
+}  // namespace platform

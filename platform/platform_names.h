@@ -1,0 +1,19 @@
+#pragma once
+// Names that differ between the console's conventions and this platform.
+
+namespace platform {
+
+// The platform text the account and store services send.
+inline constexpr const char* kPlatformName = "linux";
+// The program file of the launcher in its app folder.
+inline constexpr const char* kProgramFileName = "quorvex";
+// Runner core programs sit in <app>/cores with no extension; ".nro" maps to this.
+inline constexpr const char* kCoreProgramSuffix = "";
+// Ending of a libretro core library.
+inline constexpr const char* kLibretroSuffix = "_libretro.so";
+// Debian's libretro cores (libretro-mgba and friends); searched after our own folders.
+inline constexpr const char* kDebianLibretroFolder = "/usr/lib/x86_64-linux-gnu/libretro";
+// The system font that stands in when the data folder has no font of its own.
+inline constexpr const char* kSystemFontFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+}  // namespace platform

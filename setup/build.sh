@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds into the given folder: build.sh <folder> [cmake options...]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+folder="$1"
+shift
+cmake -S "$root" -B "$folder" "$@" >/dev/null
+jobs="$(nproc)"
+[ "$jobs" -gt 16 ] && jobs=16
+cmake --build "$folder" -j "$jobs"

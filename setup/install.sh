@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building and testing Quorvex needs and is missing on this machine:
+# the Debian packages of setup/packages.txt, npm (only when no npm command exists),
+# and the built-in theme's fonts.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+while read -r pkg; do
+    case "$pkg" in ""|\#*) continue ;; esac
+    status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
+    [ "$status" = "install ok installed" ] || missing+=("$pkg")
+done < "$here/packages.txt"
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
+fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+"$here/fetch_fonts.sh" || echo "setup: the built-in fonts could not be fetched; DejaVu Sans stands in"

@@ -1,0 +1,93 @@
+#include "tests/support/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qxtest {
+
+namespace {
+
+double nowSeconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+std::string testProgram(const std::string& name) { return std::string(QX_TEST_PROGRAMS_DIR) + "/" + name; }
+
+ChildResult runChild(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& environment, double timeoutSeconds,
+                     const std::string& workingFolder) {
+    ChildResult result;
+    std::map<std::string, std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (equals) env[std::string(*entry, equals - *entry)] = equals + 1;
+    }
+    for (const auto& [key, value] : environment) {
+        if (value.empty()) env.erase(key); else env[key] = value;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [key, value] : env) envText.push_back(key + "=" + value);
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+    const pid_t pid = fork();
+    if (pid < 0) return result;
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        setpgid(0, 0);
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& text : envText) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    result.started = true;
+    const double deadline = nowSeconds() + timeoutSeconds;
+    char buffer[4096];
+    for (;;) {
+        const int waitMs = static_cast<int>((deadline - nowSeconds()) * 1000);
+        if (waitMs <= 0) {
+            result.timedOut = true;
+            kill(-pid, SIGKILL);
+            break;
+        }
+        struct pollfd readable = {pipeFds[0], POLLIN, 0};
+        const int ready = poll(&readable, 1, waitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        result.output.append(buffer, got);
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace qxtest

@@ -1,0 +1,27 @@
+#pragma once
+// Runs a real child process for a test and collects what it did.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+struct ChildResult {
+    bool started = false;
+    bool exited = false;    // ended by itself through exit()
+    int exitCode = -1;
+    int signal = 0;         // the signal that ended it, 0 when it exited
+    bool timedOut = false;  // killed after the time-out
+    std::string output;     // stdout and stderr together
+};
+
+// Runs argv[0] (a path) with argv, the current environment plus `environment`
+// (an empty value removes the variable), in `workingFolder` when given.
+ChildResult runChild(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& environment = {},
+                     double timeoutSeconds = 60, const std::string& workingFolder = "");
+
+// Path of a test program built from tests/<folder>/programs/<name>.cpp.
+std::string testProgram(const std::string& name);
+
+}  // namespace qxtest

@@ -1,0 +1,57 @@
+#include "tests/support/test_folders.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "platform/path_mapping.h"
+
+namespace qxtest {
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qx-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    // Tests may leave folders without write permission behind; open them up first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            chmod(it->path().c_str(), 0755);
+        }
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void FoldersTest::SetUp() {
+    std::filesystem::create_directories(app());
+    std::filesystem::create_directories(data());
+    platform::platformSetFoldersForTest(app(), data());
+}
+
+void FoldersTest::TearDown() { platform::platformSetFoldersForTest("", ""); }
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool pathExists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace qxtest

@@ -1,0 +1,40 @@
+#pragma once
+// Each test gets its own temporary app folder and data folder, removed afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qxtest {
+
+// A fresh temporary folder, removed (without following links) when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Points the platform layer at <temp>/app and <temp>/data for the test's length.
+class FoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string app() const { return root_.path() + "/app"; }
+    std::string data() const { return root_.path() + "/data"; }
+    std::string root() const { return root_.path(); }
+
+private:
+    TempFolder root_;
+};
+
+// Whole-file helpers for fixtures.
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+bool pathExists(const std::string& path);
+
+}  // namespace qxtest
