@@ -7,4 +7,5 @@ shift
 cmake -S "$root" -B "$folder" "$@" >/dev/null
 jobs="$(nproc)"
 [ "$jobs" -gt 16 ] && jobs=16
+[ -n "${QX_JOBS:-}" ] && jobs="$QX_JOBS"
 cmake --build "$folder" -j "$jobs"

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace platform {
+
+// Records the main thread and installs the crash handlers (fatal signals, abort, terminate).
+void installCrashHandlers();
+// Starts the detached watchdog thread that watches memory and frame progress.
+void startWatchdog();
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// The hand-over from a UI session to the chosen emulator, and hidden helper processes.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A command as an argv vector (never run through a shell); argv[0] is the program.
+// Elements may hold console paths ("sdmc:/..."), mapped element by element at the start.
+struct LaunchCommand {
+    std::vector<std::string> argv;
+    bool empty() const { return argv.empty(); }
+    // The command as one line of text with each element double-quoted where needed,
+    // for the log and for tests.
+    std::string quotedText() const;
+};
+
+struct DisplayRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+extern LaunchCommand pendingLaunch;  // the command to run after this session; empty = none
+extern DisplayRect displayRect;      // the display that held the launcher's window last
+
+// Stores the command and opens the black curtain over the display.
+int setPendingLaunch(const LaunchCommand& command);
+// Runs pendingLaunch and returns when it ended or could not be started.
+void runPendingLaunch();
+// Closes the curtain when it is open.
+void closeCurtain();
+// Runs a helper program without a window; true only when it ended within the time-out with 0.
+bool runHidden(const std::string& program, const std::string& arguments, int timeoutSeconds);
+// Every occurrence of pattern replaced, never searching inside an inserted replacement.
+std::string replaceAll(std::string text, const std::string& pattern, const std::string& replacement);
+
+}  // namespace platform

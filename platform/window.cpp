@@ -1,0 +1,10 @@
+#include "platform/window.h"
+
+namespace platform {
+
+bool quitRequested = false;
+
+// No window is opened yet.
+void forgetSessionWindow() {}
+
+}  // namespace platform
