@@ -1,0 +1,40 @@
+#pragma once
+// One theme: colours, corner radius, fonts, background picture, music and interface sounds.
+#include <cstdint>
+#include <string>
+
+// Packed colour with red in the lowest byte: 0xAABBGGRR.
+constexpr uint32_t packedColour(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+struct Theme {
+    std::string id;  // folder name under the themes folder; empty for the built-in theme
+    std::string name;
+    std::string defaultFont;
+    std::string defaultBoldFont;
+    std::string titleFont;
+    std::string author;
+    uint32_t bgTop = packedColour(23, 12, 41);
+    uint32_t bgBottom = packedColour(14, 8, 24);
+    uint32_t text = packedColour(244, 238, 255);
+    uint32_t textDim = packedColour(169, 156, 196);
+    uint32_t accent = packedColour(204, 119, 255);
+    uint32_t select = packedColour(204, 119, 255);
+    uint32_t panel = packedColour(26, 16, 41, 240);
+    uint32_t cardText = packedColour(255, 255, 255);
+    int radius = 22;
+    bool tintWithSystem = false;
+    std::string background;
+    std::string font;
+    std::string fontBold;
+    std::string music;
+    std::string soundMove;
+    std::string soundSelect;
+    std::string soundBack;
+    int musicVolume = 45;
+    int backgroundDim = 110;
+};
+
+// The built-in theme: always first in the theme list.
+Theme builtInTheme();
