@@ -1,36 +1,113 @@
 #include "platform/process_launch.h"
 
+#include <sys/wait.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/child_spawn.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/start_failure_message.h"
+
 namespace platform {
 
 LaunchCommand pendingLaunch;
 DisplayRect displayRect;
 
+namespace {
+
+bool needsQuotes(const std::string& element) {
+    return element.empty() || element.find_first_of(" \t\"") != std::string::npos;
+}
+
+bool isCoreProgram(const std::string& program) {
+    return program.compare(0, coresPrefix.size(), coresPrefix) == 0;
+}
+
+}  // namespace
+
+// Quoted so that splitArguments reads the same elements back.
 std::string LaunchCommand::quotedText() const {
     std::string text;
     for (const std::string& element : argv) {
         if (!text.empty()) text += ' ';
-        text += '"' + element + '"';
+        if (needsQuotes(element)) {
+            text += '"' + replaceAll(element, "\"", "\"\"") + '"';
+        } else {
+            text += element;
+        }
     }
     return text;
 }
 
-int setPendingLaunch(const LaunchCommand& command) {
-    pendingLaunch = command;
-    return 0;
-}
-
-// Games are not started yet.
-void runPendingLaunch() {}
-void closeCurtain() {}
-bool runHidden(const std::string&, const std::string&, int) { return false; }
-
-std::string replaceAll(std::string text, const std::string& pattern, const std::string& replacement) {
+std::string replaceAll(std::string text, const std::string& pattern,
+                       const std::string& replacement) {
+    if (pattern.empty()) return text;
     size_t at = 0;
     while ((at = text.find(pattern, at)) != std::string::npos) {
         text.replace(at, pattern.size(), replacement);
         at += replacement.size();
     }
     return text;
+}
+
+std::vector<std::string> mappedLaunchArgv(const LaunchCommand& command) {
+    std::vector<std::string> argv = command.argv;
+    if (!argv.empty() && isCoreProgram(argv[0])) argv[0] = mapCorePath(argv[0]);
+    const std::string dataRoot = dataFolder + "/";
+    for (std::string& element : argv) element = replaceAll(element, "sdmc:/", dataRoot);
+    return argv;
+}
+
+std::string programFolder(const std::string& program) {
+    const size_t slash = program.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : program.substr(0, slash);
+}
+
+int setPendingLaunch(const LaunchCommand& command) {
+    pendingLaunch = command;
+    if (!pendingLaunch.empty()) openCurtain();
+    return 0;
+}
+
+void runPendingLaunch() {
+    const LaunchCommand command = pendingLaunch;
+    if (command.empty()) return;
+    const bool core = isCoreProgram(command.argv[0]);
+
+    SpawnRequest request;
+    request.argv = mappedLaunchArgv(command);
+    const std::string& program = request.argv[0];
+    std::vector<std::string> coreEnvironment;
+    if (core) {
+        // Only the child's environment changes: worker threads may read the launcher's own.
+        request.workingFolder = appFolderPath;
+        const char* oldPath = std::getenv("PATH");
+        coreEnvironment = environmentWithPath(oldPath && *oldPath ? appFolderPath + ":" + oldPath
+                                                                  : appFolderPath);
+        request.environment = &coreEnvironment;
+    } else {
+        request.workingFolder = programFolder(program);
+    }
+
+    int error = 0;
+    const pid_t pid = spawnChild(request, &error);
+    if (pid < 0) {
+        closeCurtain();
+        logLine("couldn't start %s: %s", program.c_str(), std::strerror(error));
+        showStartFailure(program);
+        return;
+    }
+
+    // Events that Xlib already read into its queue wake no poll; take them first.
+    serviceCurtain(0);
+    int status = 0;
+    if (waitForChild(pid, -1, curtainConnectionFd(), serviceCurtain, &status) != ChildWait::Ended) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/curtain.h"
+
 namespace platform {
 
 // A command as an argv vector (never run through a shell); argv[0] is the program.
@@ -24,13 +26,21 @@ extern DisplayRect displayRect;      // the display that held the launcher's win
 
 // Stores the command and opens the black curtain over the display.
 int setPendingLaunch(const LaunchCommand& command);
-// Runs pendingLaunch and returns when it ended or could not be started.
+// Runs pendingLaunch and returns when it ended or could not be started. A runner core (a
+// program under coresPrefix) runs in the app folder with the app folder first on its PATH;
+// any other program runs in its own folder. The curtain stays up unless the start failed.
 void runPendingLaunch();
-// Closes the curtain when it is open.
-void closeCurtain();
 // Runs a helper program without a window; true only when it ended within the time-out with 0.
+// The arguments text is split by splitArguments; "sdmc:/" paths in it are mapped.
 bool runHidden(const std::string& program, const std::string& arguments, int timeoutSeconds);
 // Every occurrence of pattern replaced, never searching inside an inserted replacement.
-std::string replaceAll(std::string text, const std::string& pattern, const std::string& replacement);
+std::string replaceAll(std::string text, const std::string& pattern,
+                       const std::string& replacement);
+
+// The argv of a launch with its console paths mapped: a runner core to its program in
+// <app>/cores, then "sdmc:/" inside every element.
+std::vector<std::string> mappedLaunchArgv(const LaunchCommand& command);
+// The folder part of a program path ("" when it has none).
+std::string programFolder(const std::string& program);
 
 }  // namespace platform

@@ -1,0 +1,156 @@
+#include "platform/child_spawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+long long monotonicMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::vector<char*> pointersOf(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// glibc 2.36's <sys/pidfd.h> lacks extern "C", so its wrapper can't be linked from C++.
+int openPidFd(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Reaps the child when it has ended; true when it did.
+bool reapedNow(pid_t pid, int* status) {
+    for (;;) {
+        const pid_t got = waitpid(pid, status, WNOHANG);
+        if (got == pid) return true;
+        if (got < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+}  // namespace
+
+pid_t spawnChild(const SpawnRequest& request, int* error) {
+    *error = 0;
+    if (request.argv.empty() || request.argv[0].empty()) {
+        *error = ENOENT;
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+
+    if (!request.workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+    }
+    if (request.quiet) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    // The launcher's own descriptors (the log, the curtain's X connection, sockets of the
+    // workers) must not leak into the game.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // Ignored signals survive exec: the launcher ignores SIGPIPE, an emulator must not.
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    if (request.ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+
+    std::vector<char*> argv = pointersOf(request.argv);
+    std::vector<char*> envp;
+    if (request.environment) envp = pointersOf(*request.environment);
+    char** childEnvironment = request.environment ? envp.data() : environ;
+
+    pid_t pid = -1;
+    const bool searchPath = request.argv[0].find('/') == std::string::npos;
+    const int result =
+        searchPath
+            ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), childEnvironment)
+            : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), childEnvironment);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        *error = result;
+        return -1;
+    }
+    return pid;
+}
+
+ChildWait waitForChild(pid_t pid, int timeoutMs, int watchFd, WatchedFdHandler onWatchedFd,
+                       int* status) {
+    const long long deadline = timeoutMs < 0 ? -1 : monotonicMs() + timeoutMs;
+    const int pidFd = openPidFd(pid);
+    ChildWait outcome = ChildWait::Failed;
+    for (;;) {
+        if (reapedNow(pid, status)) {
+            outcome = ChildWait::Ended;
+            break;
+        }
+        int waitMs = -1;
+        if (deadline >= 0) {
+            const long long left = deadline - monotonicMs();
+            if (left <= 0) {
+                outcome = ChildWait::TimedOut;
+                break;
+            }
+            waitMs = static_cast<int>(left);
+        }
+        // Without pidfds (an old kernel, a sandbox) the child is looked at every 50 ms.
+        if (pidFd < 0 && (waitMs < 0 || waitMs > 50)) waitMs = 50;
+        struct pollfd fds[2];
+        int count = 0;
+        if (pidFd >= 0) fds[count++] = {pidFd, POLLIN, 0};
+        const int watchIndex = count;
+        if (watchFd >= 0) fds[count++] = {watchFd, POLLIN, 0};
+        const int ready = poll(fds, count, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (watchFd >= 0 && fds[watchIndex].revents != 0 && onWatchedFd &&
+            !onWatchedFd(fds[watchIndex].revents)) {
+            watchFd = -1;
+        }
+    }
+    if (pidFd >= 0) close(pidFd);
+    return outcome;
+}
+
+std::vector<std::string> environmentWithPath(const std::string& path) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "PATH=", 5) != 0) environment.emplace_back(*entry);
+    }
+    environment.push_back("PATH=" + path);
+    return environment;
+}
+
+}  // namespace platform
