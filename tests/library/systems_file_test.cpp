@@ -44,7 +44,7 @@ TEST(SystemLine, FieldCountAndComments) {
     EXPECT_EQ(parsed("||| nes").extensions, Texts{"nes"});
 }
 
-TEST(SystemLine, TheSpecimenLines) {
+TEST(SystemLine, TwoCompleteLines) {
     const System nes = parsed("NES | sdmc:/roms/nes | sdmc:/emulators/nes/nes.exe | nes, zip");
     EXPECT_EQ(nes.name, "NES");
     EXPECT_EQ(nes.romFolder, "sdmc:/roms/nes");
