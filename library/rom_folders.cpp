@@ -1,0 +1,63 @@
+#include "library/rom_folders.h"
+
+#include <cstdio>
+
+#include "library/fnv1a.h"
+#include "platform/file_shims.h"
+#include "platform/text_utils.h"
+
+namespace library {
+
+namespace {
+
+std::string storedHash() {
+    FILE* file = platform::openFile(kRomFoldersFile, "rb");
+    if (!file) return "";
+    char line[32] = {};
+    const bool read = fgets(line, sizeof line, file) != nullptr;
+    fclose(file);
+    return read ? platform::trim(line) : "";
+}
+
+void createRomFolder(const std::string& folder) {
+    static const std::string kRoot = "sdmc:/roms/";
+    if (folder.compare(0, kRoot.size(), kRoot) != 0) return;
+    if (folder.find("..") != std::string::npos) return;
+    // Every level outermost first: sdmc:/roms, sdmc:/roms/gb, then sdmc:/roms/gb/hacks.
+    for (size_t slash = folder.find('/', 6); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        platform::makeDir(folder.substr(0, slash).c_str(), 0777);
+    }
+    platform::makeDir(folder.c_str(), 0777);
+}
+
+void storeHash(const std::string& hash) {
+    const std::string temporary = std::string(kRomFoldersFile) + ".tmp";
+    FILE* file = platform::openFile(temporary.c_str(), "wb");
+    if (!file) return;
+    const bool written = fwrite(hash.data(), 1, hash.size(), file) == hash.size();
+    if (fclose(file) == 0 && written) {
+        platform::renamePath(temporary.c_str(), kRomFoldersFile);
+    } else {
+        platform::removePath(temporary.c_str());
+    }
+}
+
+}  // namespace
+
+std::string romFoldersHash(const std::vector<System>& systems) {
+    std::string bytes;
+    for (const System& system : systems) bytes += system.romFolder + '|';
+    return fnv1aText(bytes);
+}
+
+void ensureRomFolders(const std::vector<System>& systems) {
+    const std::string hash = romFoldersHash(systems);
+    if (storedHash() == hash) return;
+    for (const System& system : systems) {
+        if (!system.romFolder.empty()) createRomFolder(system.romFolder);
+    }
+    storeHash(hash);
+}
+
+}  // namespace library

@@ -1,0 +1,25 @@
+#pragma once
+// The console's shared system font, on the PC read from a font file: the data folder's own
+// font first, else DejaVu Sans.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FontData {
+    uint32_t size = 0;
+    const uint8_t* data = nullptr;  // owned here, valid until the process ends
+};
+
+// Type 0: fills out and returns 0, or returns 1 when no font can be read. The first
+// successful read is kept for the process; later calls don't touch the disk. Any other
+// type returns 1 and leaves out alone.
+int systemFont(FontData& out, int type);
+// The files systemFont tries, in order.
+std::vector<std::string> systemFontCandidates();
+// Reads the first candidate that opens, whole, into bytes; false (bytes empty) when the
+// first that opens is read short or none opens.
+bool readFontFile(const std::vector<std::string>& candidates, std::vector<uint8_t>& bytes);
+
+}  // namespace platform
