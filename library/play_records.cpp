@@ -126,6 +126,9 @@ bool Library::load() {
         return false;
     }
     std::string text;
+    platform::FileStat status;
+    if (platform::statPath(libraryPath, &status) == 0 && status.size > 0)
+        text.reserve(static_cast<size_t>(status.size) + 1);
     char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
@@ -148,9 +151,13 @@ bool Library::load() {
         size_t length = end - start;
         if (length > 0 && text[start + length - 1] == '\r') --length;
         if (length > 0 && text[start] != '#') {
-            const std::vector<std::string> fields =
+            std::vector<std::string> fields =
                 platform::splitFields(text.substr(start, length), '\t');
-            if (fields.size() >= 7) entries[fields[0]] = entryFromFields(fields);
+            // The writer keeps key order, so the end is the right place for almost every line.
+            if (fields.size() >= 7) {
+                LibraryEntry entry = entryFromFields(fields);
+                entries.insert_or_assign(entries.end(), std::move(fields[0]), std::move(entry));
+            }
         }
         start = end + 1;
     }
