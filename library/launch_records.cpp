@@ -1,0 +1,122 @@
+#include "library/launch_records.h"
+
+#include <cstdio>
+
+#include "library/file_numbers.h"
+#include "library/unix_time.h"
+#include "platform/file_shims.h"
+#include "platform/log.h"
+
+namespace library {
+
+const char* const lastLaunchPath = "sdmc:/config/quorvex/last-launch.txt";
+const char* const lastSessionPath = "sdmc:/config/quorvex/last-session.txt";
+
+namespace {
+
+// The first line without its line end; false when the file can't be opened or is empty.
+bool readFirstLine(const char* path, std::string& line) {
+    FILE* file = platform::openFile(path, "rb");
+    if (!file) return false;
+    line.clear();
+    bool any = false;
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    std::fclose(file);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+// Seconds between two 32-bit times, as an unsigned difference: a time in the future gives a
+// huge value, which counts neither as a quick exit nor as play time.
+uint32_t secondsSince(int32_t then, int32_t now) {
+    return static_cast<uint32_t>(now) - static_cast<uint32_t>(then);
+}
+
+bool counted(uint32_t seconds) {
+    return seconds >= 1 && seconds <= longestCountedSession;
+}
+
+}  // namespace
+
+void Library::recordLaunch(const std::string& key) {
+    const int32_t now = unixNow();
+    LibraryEntry& entry = entries[key];
+    entry.plays = addHeld(entry.plays, 1);
+    entry.last_played = now;
+    save();
+
+    const std::string line = std::to_string(now) + "\t" + key + "\n";
+    const std::string temporary = std::string(lastLaunchPath) + ".tmp";
+    FILE* file = platform::openFile(temporary.c_str(), "wb");
+    if (!file) {
+        platform::logLine("last-launch.txt could not be written");
+        return;
+    }
+    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    if (std::fclose(file) != 0 || !written ||
+        platform::renamePath(temporary.c_str(), lastLaunchPath) != 0) {
+        platform::logLine("last-launch.txt could not be written");
+        platform::removePath(temporary.c_str());
+    }
+}
+
+std::string Library::takeLastSession(bool& quickExit) {
+    quickExit = false;
+    std::string line;
+    if (readFirstLine(lastSessionPath, line)) {
+        platform::removePath(lastSessionPath);
+        platform::removePath(lastLaunchPath);
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) return "";
+        const int32_t played = leadingInt32(line.substr(0, tab));
+        const std::string key = line.substr(tab + 1);
+        LibraryEntry& entry = entries[key];
+        // The runner measured the time itself, so its session is never a quick exit.
+        if (played >= 1 && static_cast<uint32_t>(played) <= longestCountedSession) {
+            entry.play_seconds = addHeld(entry.play_seconds, static_cast<uint32_t>(played));
+            sessionSeconds = played;
+        } else {
+            sessionSeconds = 0;
+        }
+        sessionStart = static_cast<int32_t>(static_cast<uint32_t>(unixNow()) -
+                                            static_cast<uint32_t>(sessionSeconds));
+        entry.quick_exits = 0;
+        save();
+        return key;
+    }
+    if (readFirstLine(lastLaunchPath, line)) {
+        platform::removePath(lastLaunchPath);
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) return "";
+        const int32_t launched = leadingInt32(line.substr(0, tab));
+        const std::string key = line.substr(tab + 1);
+        const uint32_t elapsed = secondsSince(launched, unixNow());
+        quickExit = elapsed < quickExitSeconds;
+        sessionStart = launched;
+        sessionSeconds = counted(elapsed) ? static_cast<int32_t>(elapsed) : 0;
+        LibraryEntry& entry = entries[key];
+        if (quickExit) {
+            entry.quick_exits = addHeld(entry.quick_exits, 1);
+        } else {
+            entry.quick_exits = 0;
+            if (counted(elapsed)) entry.play_seconds = addHeld(entry.play_seconds, elapsed);
+        }
+        save();
+        return key;
+    }
+    return "";
+}
+
+bool excuseQuickExit(Library& library, const std::string& key, bool runnerClosedRecently) {
+    if (!runnerClosedRecently) return false;
+    library.entries[key].quick_exits = 0;
+    library.save();
+    return true;
+}
+
+}  // namespace library

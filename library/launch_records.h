@@ -1,0 +1,26 @@
+#pragma once
+// The hand-over files around a launch and the booking of the game that ran last.
+// Library::recordLaunch and Library::takeLastSession (play_records.h) are built here.
+#include <cstdint>
+#include <string>
+
+#include "library/play_records.h"
+
+namespace library {
+
+// "<launch time>\t<key>\n", written at each launch, removed when booked.
+extern const char* const lastLaunchPath;  // "sdmc:/config/quorvex/last-launch.txt"
+// "<seconds played>\t<key>", left by the runner; read only, and it wins over last-launch.txt.
+extern const char* const lastSessionPath;  // "sdmc:/config/quorvex/last-session.txt"
+
+constexpr uint32_t quickExitSeconds = 60;          // a launch that ended sooner is a quick exit
+constexpr uint32_t longestCountedSession = 43200;  // 12 h: longer sessions add no play time
+
+// The first step of the crash-loop rule, for a key that takeLastSession returned with
+// quickExit set: the runner's verdict (Reports::runnerClosedRecently) enters here and only
+// here. When the runner closed cleanly the quick exit counts as a normal close: the game's
+// quick_exits := 0, the records are saved, and true tells the caller that the rest of the
+// rule does nothing.
+bool excuseQuickExit(Library& library, const std::string& key, bool runnerClosedRecently);
+
+}  // namespace library

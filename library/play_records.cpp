@@ -1,0 +1,252 @@
+#include "library/play_records.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "library/file_numbers.h"
+#include "library/unix_time.h"
+#include "platform/file_shims.h"
+#include "platform/log.h"
+#include "platform/text_utils.h"
+
+namespace library {
+
+const char* const libraryPath = "sdmc:/config/quorvex/library.tsv";
+
+namespace {
+
+const char* const header =
+    "# Quorvex library: key\tfav\tclock\tlast_played\tplays\tquick_exits\temulator\towned\t"
+    "play_seconds\tfav_changed\towned_changed\tother_plays\tother_seconds\tother_last\t"
+    "emulator_name\temulator_changed\tclock_changed\n";
+
+LibraryEntry entryFromFields(const std::vector<std::string>& f) {
+    const size_t n = f.size();
+    LibraryEntry e;
+    e.fav = f[1] == "1";
+    e.clock = f[2];
+    e.last_played = leadingInt32(f[3]);
+    e.plays = leadingInt32(f[4]);
+    e.quick_exits = leadingInt32(f[5]);
+    e.emulator = leadingInt32(f[6]);
+    if (n >= 8) e.owned = f[7] == "1";
+    if (n >= 9) e.play_seconds = leadingInt32(f[8]);
+    if (n >= 14) {
+        e.fav_changed = leadingInt32(f[9]);
+        e.owned_changed = leadingInt32(f[10]);
+        e.other_plays = leadingInt32(f[11]);
+        e.other_seconds = leadingInt32(f[12]);
+        e.other_last = leadingInt32(f[13]);
+    }
+    if (n >= 17) {
+        e.emulator_name = f[14];
+        e.emulator_changed = leadingInt32(f[15]);
+        e.clock_changed = leadingInt32(f[16]);
+    }
+    return e;
+}
+
+// last_played, quick_exits, play_seconds, other_seconds, other_last and emulator_name
+// alone don't keep an entry.
+bool keepsNothing(const LibraryEntry& e) {
+    return !e.fav && !e.owned && e.clock.empty() && e.plays == 0 && e.emulator == 0 &&
+           e.fav_changed == 0 && e.owned_changed == 0 && e.other_plays == 0 &&
+           e.emulator_changed == 0 && e.clock_changed == 0;
+}
+
+bool hasControlByte(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20) return true;
+    return false;
+}
+
+// A TAB or line end inside a text would shift the columns or start a line of its own, and a
+// key beginning with '#' would read back as a comment; such an entry can't be stored.
+bool storable(const std::string& key, const LibraryEntry& e) {
+    return !(key.starts_with('#') || hasControlByte(key) || hasControlByte(e.clock) ||
+             hasControlByte(e.emulator_name));
+}
+
+void appendNumber(std::string& out, int32_t value) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+void appendLine(std::string& out, const std::string& key, const LibraryEntry& e) {
+    const auto tab = [&out] { out.push_back('\t'); };
+    out += key;
+    tab();
+    out.push_back(e.fav ? '1' : '0');
+    tab();
+    out += e.clock;
+    for (const int32_t value : {e.last_played, e.plays, e.quick_exits, e.emulator}) {
+        tab();
+        appendNumber(out, value);
+    }
+    tab();
+    out.push_back(e.owned ? '1' : '0');
+    for (const int32_t value : {e.play_seconds, e.fav_changed, e.owned_changed, e.other_plays,
+                                e.other_seconds, e.other_last}) {
+        tab();
+        appendNumber(out, value);
+    }
+    tab();
+    out += e.emulator_name;
+    tab();
+    appendNumber(out, e.emulator_changed);
+    tab();
+    appendNumber(out, e.clock_changed);
+    out.push_back('\n');
+}
+
+bool pathExists(const std::string& path) {
+    platform::FileStat status;
+    return platform::statPath(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+std::string gameKey(const std::string& romFolder, const std::string& file) {
+    return romFolder + "/" + file;
+}
+
+bool Library::load() {
+    entries.clear();
+    unsoundFile_.clear();
+    FILE* file = platform::openFile(libraryPath, "rb");
+    if (!file) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        unsoundFile_ = std::string("could not be opened: ") + std::strerror(errno);
+        platform::logLine("library.tsv %s", unsoundFile_.c_str());
+        return false;
+    }
+    std::string text;
+    platform::FileStat status;
+    if (platform::statPath(libraryPath, &status) == 0 && status.size > 0)
+        text.reserve(static_cast<size_t>(status.size) + 1);
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+
+    // The writer ends every line with LF and never writes a NUL: a file without its last line
+    // end was cut short, and NUL bytes are what a disk leaves in blocks it never wrote.
+    if (readError)
+        unsoundFile_ = "could not be read to its end";
+    else if (text.find('\0') != std::string::npos)
+        unsoundFile_ = "holds NUL bytes";
+    else if (!text.empty() && text.back() != '\n')
+        unsoundFile_ = "ends inside a line";
+
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t length = end - start;
+        if (length > 0 && text[start + length - 1] == '\r') --length;
+        if (length > 0 && text[start] != '#') {
+            std::vector<std::string> fields =
+                platform::splitFields(text.substr(start, length), '\t');
+            // The writer keeps key order, so the end is the right place for almost every line.
+            if (fields.size() >= 7) {
+                LibraryEntry entry = entryFromFields(fields);
+                entries.insert_or_assign(entries.end(), std::move(fields[0]), std::move(entry));
+            }
+        }
+        start = end + 1;
+    }
+    if (!unsoundFile_.empty()) {
+        platform::logLine("library.tsv %s; %zu records read, the file is kept before the next save",
+                          unsoundFile_.c_str(), entries.size());
+        return false;
+    }
+    return true;
+}
+
+// Renames the file that load could not trust to library.tsv.damaged-<local time>, so that the
+// save that follows can't replace the records it may still hold.
+bool Library::keepUnsoundFileAside(std::string& aside) {
+    const time_t now = unixNow();
+    struct tm local {};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = std::string(libraryPath) + ".damaged-" + stamp;
+    aside = base;
+    for (int n = 2; pathExists(aside); ++n) aside = base + "-" + std::to_string(n);
+    if (platform::renamePath(libraryPath, aside.c_str()) != 0) {
+        const int error = errno;
+        aside.clear();
+        if (!pathExists(libraryPath)) return true;
+        platform::logLine("library.tsv %s and could not be kept aside (%s): not saved",
+                          unsoundFile_.c_str(), std::strerror(error));
+        return false;
+    }
+    platform::logLine("library.tsv %s: kept as %s", unsoundFile_.c_str(),
+                      platform::fileName(aside).c_str());
+    return true;
+}
+
+bool Library::save() {
+    platform::makeDir("sdmc:/config", 0777);
+    platform::makeDir("sdmc:/config/quorvex", 0777);
+    std::string out = header;
+    out.reserve(entries.size() * 96 + out.size());
+    size_t unstorable = 0;
+    for (const auto& [key, entry] : entries) {
+        if (keepsNothing(entry)) continue;
+        if (!storable(key, entry)) {
+            ++unstorable;
+            continue;
+        }
+        appendLine(out, key, entry);
+    }
+    if (unstorable > 0)
+        platform::logLine("library.tsv: %zu records with control bytes in their texts left out",
+                          unstorable);
+
+    const std::string temporary = std::string(libraryPath) + ".tmp";
+    FILE* file = platform::openFile(temporary.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    const bool closed = std::fclose(file) == 0;
+    // A short write (a full disk) renamed over the old file would lose the records it held.
+    if (!written || !closed) {
+        platform::logLine("library.tsv could not be written (%s); the old file stays",
+                          std::strerror(errno));
+        platform::removePath(temporary.c_str());
+        return false;
+    }
+    std::string aside;
+    if (!unsoundFile_.empty() && !keepUnsoundFileAside(aside)) {
+        platform::removePath(temporary.c_str());
+        return false;
+    }
+    // rename() alone: it replaces library.tsv in one step, so a failure keeps the old file.
+    if (platform::renamePath(temporary.c_str(), libraryPath) != 0) {
+        platform::logLine("library.tsv could not be replaced (%s); the old file stays",
+                          std::strerror(errno));
+        platform::removePath(temporary.c_str());
+        if (!aside.empty()) platform::renamePath(aside.c_str(), libraryPath);
+        return false;
+    }
+    unsoundFile_.clear();
+    return true;
+}
+
+void Library::renameKey(const std::string& oldKey, const std::string& newKey) {
+    if (oldKey == newKey) return;
+    const auto old = entries.find(oldKey);
+    if (old == entries.end()) return;
+    LibraryEntry moved = std::move(old->second);
+    entries.erase(old);
+    entries[newKey] = std::move(moved);
+}
+
+}  // namespace library

@@ -1,0 +1,67 @@
+#pragma once
+// The play record of every game, kept in library.tsv, and the booking of the game that ran last.
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace library {
+
+// One game's play record. The fields are named and ordered as the columns of library.tsv;
+// times are Unix seconds, 0 meaning never.
+struct LibraryEntry {
+    bool fav = false;
+    std::string clock;  // clock profile key; empty = the system's own
+    int32_t last_played = 0;
+    int32_t plays = 0;
+    int32_t quick_exits = 0;  // consecutive launches that ended within a minute
+    int32_t emulator = 0;     // 0 the system's default, k the k-th alternative
+    bool owned = false;
+    int32_t play_seconds = 0;
+    int32_t fav_changed = 0;
+    int32_t owned_changed = 0;
+    int32_t other_plays = 0;  // the user's other devices, from the account sync
+    int32_t other_seconds = 0;
+    int32_t other_last = 0;
+    std::string emulator_name;  // identity of the chosen emulator
+    int32_t emulator_changed = 0;
+    int32_t clock_changed = 0;
+
+    bool operator==(const LibraryEntry&) const = default;
+};
+
+// The key of a game in the play records and the journal.
+std::string gameKey(const std::string& romFolder, const std::string& file);
+
+extern const char* const libraryPath;  // "sdmc:/config/quorvex/library.tsv"
+
+class Library {
+public:
+    int32_t sessionStart = 0;    // start of the session booked by takeLastSession
+    int32_t sessionSeconds = 0;  // its counted length
+    // Ordered by key as byte strings; operator[] creates an empty entry, which is never
+    // written while it stays empty.
+    std::map<std::string, LibraryEntry> entries;
+
+    // Empties entries and reads library.tsv; a missing file reads as empty. False when the
+    // file exists but could not be read whole: the next save keeps it aside first.
+    bool load();
+    // Writes library.tsv whole through a temporary file renamed over it. False (and the old
+    // file untouched) when the new one could not be written.
+    bool save();
+    // Moves every field of oldKey's entry to newKey; nothing when oldKey has none or the keys
+    // are equal. Does not save.
+    void renameKey(const std::string& oldKey, const std::string& newKey);
+
+    // In launch_records.cpp: a launch counted and saved, and last-launch.txt written.
+    void recordLaunch(const std::string& key);
+    // In launch_records.cpp: books the session of the game that ran last from last-session.txt
+    // or last-launch.txt; its key, or empty when nothing was booked.
+    std::string takeLastSession(bool& quickExit);
+
+private:
+    // Why the file that load read can't be trusted whole; empty when it can.
+    std::string unsoundFile_;
+    bool keepUnsoundFileAside(std::string& aside);
+};
+
+}  // namespace library

@@ -1,0 +1,171 @@
+#include "library/launch_records.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "library/unix_time.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+using library::Library;
+using library::LibraryEntry;
+
+const int32_t now = 1700000000;
+const std::string key = "sdmc:/roms/gba/Game \"1\" (\xC3\x89).gba";
+
+class LaunchRecordsTest : public qxtest::FoldersTest {
+protected:
+    void SetUp() override {
+        FoldersTest::SetUp();
+        clock_ = now;
+        library::setUnixClockForTest([this] { return clock_; });
+    }
+    void TearDown() override {
+        library::setUnixClockForTest({});
+        FoldersTest::TearDown();
+    }
+    std::string path(const char* name) const { return data() + "/config/quorvex/" + name; }
+    std::string launchFile() const { return path("last-launch.txt"); }
+    std::string sessionFile() const { return path("last-session.txt"); }
+    LibraryEntry savedEntry() const {
+        Library saved;
+        saved.load();
+        return saved.entries[key];
+    }
+    int32_t clock_ = 0;
+};
+
+std::string launchedAgo(int64_t seconds) {
+    return std::to_string(now - seconds) + "\t" + key + "\n";
+}
+
+TEST_F(LaunchRecordsTest, RecordLaunchCountsSavesAndLeavesTheLaunchFile) {
+    Library lib;
+    lib.entries[key].plays = 4;
+    lib.recordLaunch(key);
+    EXPECT_EQ(lib.entries[key].plays, 5);
+    EXPECT_EQ(lib.entries[key].last_played, now);
+    EXPECT_EQ(savedEntry(), lib.entries[key]);
+    EXPECT_EQ(qxtest::readFile(launchFile()), std::to_string(now) + "\t" + key + "\n");
+    EXPECT_FALSE(qxtest::pathExists(launchFile() + ".tmp"));
+
+    // The next session books the wall-clock time since then.
+    clock_ = now + 125;
+    Library next;
+    next.load();
+    bool quickExit = true;
+    EXPECT_EQ(next.takeLastSession(quickExit), key);
+    EXPECT_FALSE(quickExit);
+    EXPECT_EQ(next.sessionStart, now);
+    EXPECT_EQ(next.sessionSeconds, 125);
+    EXPECT_EQ(next.entries[key].play_seconds, 125);
+    EXPECT_FALSE(qxtest::pathExists(launchFile()));
+}
+
+struct BookingCase {
+    const char* name;
+    std::optional<std::string> session;  // last-session.txt
+    std::optional<std::string> launch;   // last-launch.txt
+    std::string bookedKey;
+    bool quickExit;
+    int32_t sessionStart;  // the library starts with 77 and 88
+    int32_t sessionSeconds;
+    int32_t quickExits;  // the entry starts with 2 quick exits and 100 s
+    int32_t playSeconds;
+    bool sessionLeft;
+};
+
+TEST_F(LaunchRecordsTest, TakeLastSessionBooksTheGameThatRanLast) {
+    const std::string crlfKeyLine = "600\t" + key + "\r\n";
+    const BookingCase cases[] = {
+        {"runner 2 h", "7200\t" + key + "\n", launchedAgo(9000), key, false, now - 7200, 7200, 0,
+         7300, false},
+        {"runner beyond 12 h", "50000\t" + key, launchedAgo(9000), key, false, now, 0, 0, 100,
+         false},
+        {"runner 0 s", "0\t" + key, std::nullopt, key, false, now, 0, 0, 100, false},
+        {"runner CR LF", crlfKeyLine, std::nullopt, key, false, now - 600, 600, 0, 700, false},
+        {"runner without TAB", "7200\n", launchedAgo(30), "", false, 77, 88, 2, 100, false},
+        {"empty runner file", "", launchedAgo(30), key, true, now - 30, 30, 3, 100, true},
+        {"launch 30 s ago", std::nullopt, launchedAgo(30), key, true, now - 30, 30, 3, 100, false},
+        {"launch 0 s ago", std::nullopt, launchedAgo(0), key, true, now, 0, 3, 100, false},
+        {"launch 59 s ago", std::nullopt, launchedAgo(59), key, true, now - 59, 59, 3, 100, false},
+        {"launch 60 s ago", std::nullopt, launchedAgo(60), key, false, now - 60, 60, 0, 160, false},
+        {"launch 12 h ago", std::nullopt, launchedAgo(43200), key, false, now - 43200, 43200, 0,
+         43300, false},
+        {"launch 13 h ago", std::nullopt, launchedAgo(46800), key, false, now - 46800, 0, 0, 100,
+         false},
+        {"launch in the future", std::nullopt, launchedAgo(-100), key, false, now + 100, 0, 0, 100,
+         false},
+        {"launch CR LF", std::nullopt, std::to_string(now - 120) + "\t" + key + "\r\n", key, false,
+         now - 120, 120, 0, 220, false},
+        {"launch without TAB", std::nullopt, std::to_string(now - 120) + "\n", "", false, 77, 88, 2,
+         100, false},
+        {"no files", std::nullopt, std::nullopt, "", false, 77, 88, 2, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(sessionFile());
+        std::filesystem::remove(launchFile());
+        std::filesystem::remove(path("library.tsv"));
+        if (c.session) qxtest::writeFile(sessionFile(), *c.session);
+        if (c.launch) qxtest::writeFile(launchFile(), *c.launch);
+        Library lib;
+        lib.sessionStart = 77;
+        lib.sessionSeconds = 88;
+        LibraryEntry& entry = lib.entries[key];
+        entry.plays = 1, entry.quick_exits = 2, entry.play_seconds = 100;
+
+        bool quickExit = !c.quickExit;
+        EXPECT_EQ(lib.takeLastSession(quickExit), c.bookedKey);
+        EXPECT_EQ(quickExit, c.quickExit);
+        EXPECT_EQ(lib.sessionStart, c.sessionStart);
+        EXPECT_EQ(lib.sessionSeconds, c.sessionSeconds);
+        EXPECT_EQ(lib.entries[key].quick_exits, c.quickExits);
+        EXPECT_EQ(lib.entries[key].play_seconds, c.playSeconds);
+        EXPECT_EQ(qxtest::pathExists(sessionFile()), c.sessionLeft);
+        EXPECT_FALSE(qxtest::pathExists(launchFile()));
+        if (!c.bookedKey.empty()) {
+            EXPECT_EQ(savedEntry(), lib.entries[key]);
+        }
+    }
+}
+
+TEST_F(LaunchRecordsTest, CountersAtTheTopOfTheRangeStayThere) {
+    qxtest::writeFile(sessionFile(), "7200\t" + key);
+    Library lib;
+    lib.entries[key].play_seconds = INT32_MAX - 10;
+    bool quickExit = false;
+    lib.takeLastSession(quickExit);
+    EXPECT_EQ(lib.entries[key].play_seconds, INT32_MAX);
+
+    lib.entries[key].quick_exits = INT32_MAX;
+    lib.entries[key].plays = INT32_MAX;
+    lib.recordLaunch(key);
+    EXPECT_EQ(lib.entries[key].plays, INT32_MAX);
+    lib.takeLastSession(quickExit);
+    EXPECT_TRUE(quickExit);
+    EXPECT_EQ(lib.entries[key].quick_exits, INT32_MAX);
+}
+
+TEST_F(LaunchRecordsTest, QuickExitsAddUpUntilTheRunnerClosedCleanly) {
+    Library lib;
+    for (int i = 0; i < 3; ++i) {
+        lib.recordLaunch(key);
+        clock_ += 5;
+        bool quickExit = false;
+        ASSERT_EQ(lib.takeLastSession(quickExit), key);
+        ASSERT_TRUE(quickExit);
+    }
+    EXPECT_EQ(lib.entries[key].quick_exits, 3);
+
+    EXPECT_FALSE(library::excuseQuickExit(lib, key, false));
+    EXPECT_EQ(lib.entries[key].quick_exits, 3);
+    EXPECT_TRUE(library::excuseQuickExit(lib, key, true));
+    EXPECT_EQ(lib.entries[key].quick_exits, 0);
+    EXPECT_EQ(savedEntry().quick_exits, 0);
+}
+
+}  // namespace
