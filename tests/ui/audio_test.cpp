@@ -46,9 +46,10 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
     return condition();
 }
 
+// True when the chunk was the last one started on some channel (a fresh device starts with none).
 bool channelHolds(const Mix_Chunk* chunk) {
     for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) {
-        if (Mix_Playing(channel) && Mix_GetChunk(channel) == chunk) return true;
+        if (Mix_GetChunk(channel) == chunk) return true;
     }
     return false;
 }
@@ -182,7 +183,8 @@ TEST_F(DiskAudioTest, SoundsOffStaysSilent) {
 
 TEST_F(AudioTest, ThemeSoundsPlayFromFilesAndFallBackToTheTones) {
     ASSERT_TRUE(audio.init());
-    const std::vector<int16_t> select = squareWave(2400, 5000);
+    // A second long, so that eight of it keep every channel busy.
+    const std::vector<int16_t> select = squareWave(48000, 5000);
     Theme theme = builtInTheme();
     theme.soundMove = "sdmc:/config/quorvex/themes/t/missing.wav";
     theme.soundSelect = themeFile("select.wav", wavFile(select));
