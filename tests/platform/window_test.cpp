@@ -206,3 +206,33 @@ TEST_F(WindowTest, AHiddenWindowIsWaitedForAndShownAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+class WindowFailureTest : public qxtest::FoldersTest {};
+
+TEST_F(WindowFailureTest, FailuresAreLoggedWithSdlsReasonAndGiveNull) {
+    platform::openLog(root());
+    // A video driver that does not exist: no window can be made.
+    const std::string driver =
+        getenv("SDL_VIDEODRIVER") != nullptr ? getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(platform::createMainWindow("", 0, 0, 1280, 720, 0), nullptr);
+    EXPECT_EQ(platform::mainWindow, nullptr);
+    if (driver.empty()) {
+        unsetenv("SDL_VIDEODRIVER");
+    } else {
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    }
+    EXPECT_EQ(platform::createMainRenderer(nullptr, -1, SDL_RENDERER_ACCELERATED), nullptr);
+    fclose(platform::logFile);
+    platform::logFile = nullptr;
+    const std::string log = qxtest::readFile(root() + "/halvorn.log");
+    EXPECT_NE(log.find("window: FAILED: "), std::string::npos) << log;
+    // The software renderer was tried before the failure was reported.
+    const size_t fallback = log.find("using the software renderer");
+    ASSERT_NE(fallback, std::string::npos) << log;
+    EXPECT_NE(log.find("renderer: FAILED: ", fallback), std::string::npos) << log;
+}
+
+}  // namespace
