@@ -197,6 +197,9 @@ DialogLayout dialogLayout() {
 
 bool openPanel(TextInputPanel& panel, SDL_Renderer* renderer) {
     panel.renderer = renderer;
+    SDL_GetRenderDrawColor(renderer, &panel.r, &panel.g, &panel.b, &panel.a);
+    SDL_GetRenderDrawBlendMode(renderer, &panel.blend);
+    SDL_SetRenderTarget(renderer, nullptr);
     if (TTF_Init() != 0) return false;
     panel.ttfStarted = true;
     panel.font = openFont();
@@ -251,6 +254,10 @@ void closePanel(TextInputPanel& panel) {
     panel.font = nullptr;
     if (panel.ttfStarted) TTF_Quit();
     panel.ttfStarted = false;
+    if (panel.renderer != nullptr) {
+        SDL_SetRenderDrawColor(panel.renderer, panel.r, panel.g, panel.b, panel.a);
+        SDL_SetRenderDrawBlendMode(panel.renderer, panel.blend);
+    }
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -41,6 +42,9 @@ struct TextInputPanel {
     SDL_Texture* behind = nullptr;  // the frame that was on screen when the panel opened
     TextTexture title, guide, ok, cancel, shown;
     int scrollX = 0;
+    // The renderer's drawing state, given back at the close.
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
 };
 
 // Opens the font (the data folder's, else the system's) and keeps a copy of the screen;
