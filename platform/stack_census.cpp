@@ -39,6 +39,17 @@ void countWord(uintptr_t word) {
     }
 }
 
+// Reads every word of a stack, the sanitizer's poisoned red zones between frames included.
+__attribute__((no_sanitize("address"))) void countCodeWords(const uintptr_t* begin,
+                                                            const uintptr_t* end,
+                                                            const CensusModule* modules,
+                                                            int moduleCount) {
+    for (const uintptr_t* word = begin; word < end; ++word) {
+        const uintptr_t value = *word;
+        if (moduleOf(value, modules, moduleCount)) countWord(value);
+    }
+}
+
 int addModule(struct dl_phdr_info* info, size_t, void* data) {
     CensusModule* modules = static_cast<CensusModule*>(data);
     const char* name = info->dlpi_name ? info->dlpi_name : "";
@@ -83,9 +94,7 @@ int findCensusModules(CensusModule* modules) {
 int takeStackCensus(const uintptr_t* begin, const uintptr_t* end, const CensusModule* modules,
                     int moduleCount, CensusEntry* out) {
     std::memset(stackCensus, 0, sizeof stackCensus);
-    for (const uintptr_t* word = begin; word < end; ++word) {
-        if (moduleOf(*word, modules, moduleCount)) countWord(*word);
-    }
+    countCodeWords(begin, end, modules, moduleCount);
     int reported = 0;
     while (reported < kCensusReported) {
         int best = -1;

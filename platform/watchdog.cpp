@@ -1,8 +1,11 @@
+// startWatchdog and the watchdog thread's loop; the decisions are in watchdog_step.
+#include "platform/crash_handlers.h"
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "platform/crash_handlers.h"
 #include "platform/log.h"
 #include "platform/main_thread_sample.h"
 #include "platform/memory_usage.h"
@@ -55,6 +58,8 @@ void pause(int milliseconds) {
 }  // namespace
 
 void startWatchdog() {
+    static std::atomic<bool> started{false};
+    if (started.exchange(true)) return;
     installMainThreadSampler();
     std::thread(watchdogLoop).detach();
 }

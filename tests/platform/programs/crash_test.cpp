@@ -1,6 +1,7 @@
 // Opens a log in the folder argv[1], installs the crash handlers, sets a few stages and then
 // fails the way argv[2] names: segv, illegal, divide, abort, throw, overflow, stages70,
 // stages3, threads.
+#include <sys/resource.h>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -74,9 +75,17 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: crash_test <log folder> <mode>\n");
         return 2;
     }
+    const std::string mode = argv[2];
+    if (mode == "overflow") {
+        // With an unlimited stack the recursion would run until it meets another mapping.
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur > (8u << 20)) {
+            limit.rlim_cur = 8u << 20;
+            setrlimit(RLIMIT_STACK, &limit);
+        }
+    }
     platform::openLog(argv[1]);
     platform::installCrashHandlers();
-    const std::string mode = argv[2];
     platform::logLine("mode %s", mode.c_str());
 
     if (mode == "stages70" || mode == "stages3") {
