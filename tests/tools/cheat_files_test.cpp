@@ -150,7 +150,8 @@ protected:
 };
 
 TEST_F(CheatFilesTest, FoundFileIsSavedByteForByteAfterTheVariantsBeforeIt) {
-    const std::string cheats("cheats = 1\r\ncheat0_code = \"\x00\xFF\x7F\"\n", 39);
+    const char raw[] = "cheats = 1\r\ncheat0_code = \"\x00\xFF\x7F\"\n";
+    const std::string cheats(raw, sizeof raw - 1);
     auto server = serve({{variantTargets[1], {200, "<html>Not here</html>", ""}},
                          {variantTargets[2], {200, cheats, ""}}});
     EXPECT_EQ(fetch(), cheatsSaved);
