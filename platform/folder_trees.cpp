@@ -27,9 +27,12 @@ struct Entry {
 };
 
 // The entries of a folder (without "." and ".."), in the order the file system gives them;
-// false when the folder can't be listed. Links are reported as links, never followed.
-bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// false when the folder can't be listed. Entries that are links are reported as links, never
+// followed. The folder itself may be a link only at the top of a walk, where the caller
+// named it; below the top a folder swapped for a link is not entered.
+bool listFolder(const std::string& folder, std::vector<Entry>& entries, bool top) {
+    const int fd =
+        open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     DIR* dir = fdopendir(fd);
     if (!dir) {
@@ -179,17 +182,17 @@ struct CopyWalk {
         return false;
     }
 
-    bool copyFolder(const std::string& source, const std::string& target) const {
+    bool copyFolder(const std::string& source, const std::string& target, bool top) const {
         const bool created = ensureFolder(target, 0755);
         std::vector<Entry> entries;
-        if (!listFolder(source, entries)) return false;
+        if (!listFolder(source, entries, top)) return false;
         bool ok = created;
         for (const Entry& entry : entries) {
             const std::string from = source + "/" + entry.name;
             const std::string to = target + "/" + entry.name;
             switch (entry.kind) {
                 case EntryKind::Folder:
-                    ok = copyFolder(from, to) && ok;
+                    ok = copyFolder(from, to, false) && ok;
                     break;
                 case EntryKind::File:
                     ok = copyFile(from, to) && ok;
@@ -218,9 +221,11 @@ void clearFolder(const std::string& folder) {
     struct stat status;
     if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
     // Removing entries needs write and search permission on the folder itself.
-    if ((status.st_mode & S_IRWXU) != S_IRWXU) chmod(folder.c_str(), status.st_mode | S_IRWXU);
+    if ((status.st_mode & S_IRWXU) != S_IRWXU) {
+        chmod(folder.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    }
     std::vector<Entry> entries;
-    if (!listFolder(folder, entries)) return;
+    if (!listFolder(folder, entries, false)) return;
     for (const Entry& entry : entries) {
         const std::string child = folder + "/" + entry.name;
         if (entry.kind == EntryKind::Folder) {
@@ -254,7 +259,7 @@ bool deleteTree(const std::string& folder) {
 
 void removeOldFiles(const std::string& folder, int depth) {
     std::vector<Entry> entries;
-    if (!listFolder(folder, entries)) return;
+    if (!listFolder(folder, entries, depth == 0)) return;
     for (const Entry& entry : entries) {
         const std::string child = folder + "/" + entry.name;
         if (entry.kind == EntryKind::Folder) {
@@ -266,11 +271,11 @@ void removeOldFiles(const std::string& folder, int depth) {
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {
-    makeWalk(source, false).copyFolder(source, target);
+    makeWalk(source, false).copyFolder(source, target, true);
 }
 
 bool copyTreeReplace(const std::string& source, const std::string& target) {
-    return makeWalk(source, true).copyFolder(source, target);
+    return makeWalk(source, true).copyFolder(source, target, true);
 }
 
 void moveAsideForUpdate(const std::string& path) {
@@ -290,7 +295,7 @@ std::string findFolderWithFile(const std::string& folder, const std::string& rel
     }
     if (depth == 4) return "";
     std::vector<Entry> entries;
-    if (!listFolder(folder, entries)) return "";
+    if (!listFolder(folder, entries, depth == 0)) return "";
     for (const Entry& entry : entries) {
         if (entry.kind != EntryKind::Folder) continue;
         std::string found = findFolderWithFile(folder + "/" + entry.name, relativeFile, depth + 1);

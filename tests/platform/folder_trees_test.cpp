@@ -115,6 +115,12 @@ TEST_F(FolderTrees, CopyTreeKeepNeverOverwritesAndCopiesOnlyLinksThatStayInside)
     platform::copyTreeKeep(source, data());
     EXPECT_EQ(readFile(data() + "/config/quorvex/fonts/a.ttf"), "font");
     EXPECT_EQ(fs::read_symlink(data() + "/tools/font-link"), "../config/quorvex/fonts/a.ttf");
+
+    // The top of the copy may itself be a link (a data folder linked into the app folder).
+    fs::create_directory_symlink(source, app() + "/linked-data");
+    platform::copyTreeKeep(app() + "/linked-data", root() + "/via-link");
+    EXPECT_EQ(readFile(root() + "/via-link/config/quorvex/systems.ini"), "shipped");
+    EXPECT_EQ(fs::read_symlink(root() + "/via-link/tools/top"), "..");
 }
 
 TEST_F(FolderTrees, CopyTreeReplaceOverwritesReadOnlyFilesAndReportsUnreadableOnes) {
