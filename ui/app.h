@@ -19,6 +19,7 @@
 #include "library/system.h"
 #include "platform/drop_zone.h"
 #include "platform/system_font.h"
+#include "ui/audio.h"
 #include "ui/button_hint.h"
 #include "ui/qr_encoder.h"
 #include "ui/theme.h"
@@ -93,6 +94,18 @@ public:
 
     // Settings
 
+    // Reads settings.ini into the settings values, the display options and the music switch.
+    void loadSettings();
+    // Writes settings.ini in its fixed form, then stamps the changed synced settings.
+    void saveSettings();
+    // Brings settings-sync.ini up to date with settings.ini and the runner's button layouts;
+    // the "#set" lines of every synced setting, for the account's next push.
+    std::string collectSettingsForSync();
+    // Merges "#set" lines pulled from the account (without line ends): a pulled value wins
+    // only with a later time. True when a value of settings.ini changed; the settings were
+    // then reloaded and saved.
+    bool applySyncedSettings(const std::vector<std::string>& lines);
+
     // Frame loop
 
     // Frame drawing
@@ -136,7 +149,7 @@ public:
     platform::DropZone dropZone;
     // NameFixer nameFixer;  (added by the file renaming)
     library::Library library;
-    // Audio audio;  // added when its type lands
+    Audio audio;
     // LibrarySnapshot librarySnapshot;  (added by the library check)
     // Backups backups;  (added by the backups)
     // Updater updater;  (added by the self-update)
