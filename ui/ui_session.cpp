@@ -1,6 +1,4 @@
 #include "ui/ui_session.h"
 
 // The interface is not drawn yet: a session opens nothing and ends at once.
-int runUi() {
-    return 0;
-}
+int runUi() { return 0; }
