@@ -20,4 +20,6 @@ std::string retroAchievementsUser() {
     return cachedUser;
 }
 
-void dropRetroAchievementsUser() { cacheRead = false; }
+void dropRetroAchievementsUser() {
+    cacheRead = false;
+}

@@ -22,9 +22,9 @@ bool isRemapKey(const std::string& key) {
 void writeLayoutFile(const std::string& core, const std::string& layout) {
     platform::makeDir("sdmc:/config/quorvex-pellion", 0777);
     platform::makeDir(library::remapsFolder, 0777);
-    replaceFile(std::string(library::remapsFolder) + "/" + core + ".ini",
-                "# Quorvex Pellion button layout (Controls in the pause menu)\nlayout = " + layout +
-                    "\n");
+    replaceFile(
+        std::string(library::remapsFolder) + "/" + core + ".ini",
+        "# Quorvex Pellion button layout (Controls in the pause menu)\nlayout = " + layout + "\n");
 }
 
 }  // namespace

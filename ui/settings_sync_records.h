@@ -18,10 +18,11 @@ inline constexpr const char* settingsSyncPath = "sdmc:/config/quorvex/settings-s
 // The rest (shelf, store_catalog, font, crash_notice, perf_overlay, account_ask_at,
 // account_ask) stay on the device.
 inline constexpr std::array<const char*, 21> syncedSettingKeys = {
-    "theme",          "show_all",   "sounds",     "music",       "layout",        "media",
-    "auto_update",    "auto_boxart", "skip_bios", "text_color",  "crash_reports", "usage_stats",
-    "view",           "card_size",  "animations", "background_art", "vexa_line",  "status_bar",
-    "home_layout",    "game_details", "home_animation"};
+    "theme",          "show_all",    "sounds",      "music",       "layout",
+    "media",          "auto_update", "auto_boxart", "skip_bios",   "text_color",
+    "crash_reports",  "usage_stats", "view",        "card_size",   "animations",
+    "background_art", "vexa_line",   "status_bar",  "home_layout", "game_details",
+    "home_animation"};
 
 // Key prefix of a core's button layout in the runner.
 inline constexpr const char* remapKeyPrefix = "remap_";

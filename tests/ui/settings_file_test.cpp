@@ -276,8 +276,8 @@ TEST_F(SettingsFileTest, ShelfIsReadOnlyWithoutView) {
 
 TEST_F(SettingsFileTest, AFontThatCouldLeaveTheFontsFolderIsDropped) {
     const std::pair<const char*, const char*> cases[] = {
-        {"../x.ttf", ""}, {"a/b.ttf", ""}, {"/etc/x.ttf", ""}, {"x..ttf", ""},
-        {"switch", "switch"}, {"My Font.ttf", "My Font.ttf"},
+        {"../x.ttf", ""}, {"a/b.ttf", ""},      {"/etc/x.ttf", ""},
+        {"x..ttf", ""},   {"switch", "switch"}, {"My Font.ttf", "My Font.ttf"},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
@@ -287,19 +287,20 @@ TEST_F(SettingsFileTest, AFontThatCouldLeaveTheFontsFolderIsDropped) {
 }
 
 TEST_F(SettingsFileTest, JunkLinesAndOddSpacingAreSkipped) {
-    load("garbage without equals\r\n"
-         "# sounds = false\r\n"
-         "; music = false\r\n"
-         "[section]\r\n"
-         "= orphan value\r\n"
-         "  Show_All   =   true  \r\n"
-         "LAYOUT=2\r\n"
-         "media = false\r\n"
-         "media = true\r\n"
-         "unknown_key = 5\r\n"
-         "\r\n"
-         "view = 1 # a comment is part of the value\r\n"
-         "\x01\xff = \xfe\r\n");
+    load(
+        "garbage without equals\r\n"
+        "# sounds = false\r\n"
+        "; music = false\r\n"
+        "[section]\r\n"
+        "= orphan value\r\n"
+        "  Show_All   =   true  \r\n"
+        "LAYOUT=2\r\n"
+        "media = false\r\n"
+        "media = true\r\n"
+        "unknown_key = 5\r\n"
+        "\r\n"
+        "view = 1 # a comment is part of the value\r\n"
+        "\x01\xff = \xfe\r\n");
     EXPECT_TRUE(app.audio.soundsOn);
     EXPECT_TRUE(app.audio.musicOn);
     EXPECT_TRUE(app.showAll);
