@@ -1,6 +1,7 @@
 #pragma once
 // Limits and the process-wide eviction cursor of the text and width caches (App::textCache,
 // App::widthCache).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
