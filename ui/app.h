@@ -23,7 +23,6 @@
 #include "ui/button_hint.h"
 #include "ui/qr_encoder.h"
 #include "ui/theme.h"
-#include "ui/audio.h"
 #include "ui/picture_cache.h"
 
 struct SDL_Window;
