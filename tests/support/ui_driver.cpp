@@ -137,6 +137,8 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     // ctest runs every test with the dummy video driver; this program must show on the display.
     env["SDL_VIDEODRIVER"] = "x11";
     env["SDL_AUDIODRIVER"] = "dummy";
+    // Without a session bus SDL's D-Bus client would autolaunch one and wait seconds for it.
+    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["HOME"] = root_.path() + "/home";
     env.erase("XDG_CONFIG_HOME");
     for (const auto& [key, value] : environment) {
