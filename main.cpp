@@ -1,3 +1,17 @@
+#include "platform/process_launch.h"
+#include "platform/program_entry.h"
+#include "platform/window.h"
 #include "ui/ui_session.h"
 
-int main() { return runUi(); }
+int main(int argc, char** argv) {
+    platform::SessionCalls calls;
+    calls.runUi = runUi;
+    calls.hasPendingLaunch = [] { return !platform::pendingLaunch.empty(); };
+    calls.clearPendingLaunch = [] { platform::pendingLaunch = {}; };
+    calls.runPendingLaunch = platform::runPendingLaunch;
+    calls.quitRequested = [] { return platform::quitRequested; };
+    calls.forgetWindow = platform::forgetSessionWindow;
+    calls.closeCurtain = platform::closeCurtain;
+    calls.restart = [] { platform::restartProgram(); };
+    return platform::programEntry(argc, argv, calls);
+}

@@ -13,6 +13,7 @@ std::atomic<uint32_t> stageCount{0};
 std::atomic<uint32_t> firstInputTick{0};
 std::atomic<uint32_t> frameCount{0};
 std::atomic<uint32_t> lastPresentTick{0};
+std::atomic<uint32_t> mainThreadId{0};
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(gettid()); }
 

@@ -18,6 +18,9 @@ extern std::atomic<uint32_t> stageCount;
 extern std::atomic<uint32_t> firstInputTick;   // platformTicks() | 1 of the first "reading input"
 extern std::atomic<uint32_t> frameCount;       // frames presented since the program started
 extern std::atomic<uint32_t> lastPresentTick;  // platformTicks() | 1 of the last present, 0 = none
+// The main thread's kernel id, recorded by installCrashHandlers; 0 until then, and while it
+// is 0 the watchdog samples nothing.
+extern std::atomic<uint32_t> mainThreadId;
 
 // Records that the main thread now does `text`; text must be a static string.
 void setStage(const char* text);

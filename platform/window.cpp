@@ -1,10 +1,75 @@
 #include "platform/window.h"
 
+#include <SDL_image.h>
+
+#include <string>
+
+#include "platform/controllers.h"
+#include "platform/events.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/process_launch.h"
+#include "platform/window_buttons.h"
+
 namespace platform {
 
+SDL_Window* mainWindow = nullptr;
 bool quitRequested = false;
 
-// No window is opened yet.
-void forgetSessionWindow() {}
+namespace {
+
+void setIcon(SDL_Window* window) {
+    // The icon ships beside the program, not in the data folder.
+    const std::string path = appFolderPath + "/icon.png";
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+SDL_Window* createMainWindow(const char*, int, int, int width, int height, uint32_t) {
+    // A full-screen window that minimises on focus loss would vanish behind every other window.
+    SDL_SetHint("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
+    mainWindow =
+        SDL_CreateWindow("Quorvex Halvorn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                         height, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    if (mainWindow == nullptr) {
+        logLine("window: FAILED: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_ShowWindow(mainWindow);
+    SDL_RaiseWindow(mainWindow);
+    const int display = SDL_GetWindowDisplayIndex(mainWindow);
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+        displayRect = DisplayRect{bounds.x, bounds.y, bounds.w, bounds.h};
+    }
+    closeCurtain();
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) mode = SDL_DisplayMode{};
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(mainWindow, &windowWidth, &windowHeight);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    logLine("window: %dx%d on a %dx%d %d Hz screen, video driver %s", windowWidth, windowHeight,
+            mode.w, mode.h, mode.refresh_rate, driver != nullptr ? driver : "none");
+    setIcon(mainWindow);
+    return mainWindow;
+}
+
+void toggleFullScreen() {
+    if (mainWindow == nullptr) return;
+    const bool fullScreen = (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(mainWindow, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void forgetSessionWindow() {
+    mainWindow = nullptr;
+    clearControllerSlots();
+    // SDL's ticks start again at 0 in the next session: stamps of this one would mislead it.
+    resetMouseState();
+    resetWindowWaiting();
+}
 
 }  // namespace platform

@@ -4,7 +4,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 folder="$1"
 shift
-cmake -S "$root" -B "$folder" "$@" >/dev/null
+# Quiet when it works; the whole output when configuring fails.
+if ! log="$(cmake -S "$root" -B "$folder" "$@" 2>&1)"; then
+    printf '%s\n' "$log" >&2
+    exit 1
+fi
 jobs="$(nproc)"
 [ "$jobs" -gt 16 ] && jobs=16
 [ -n "${QX_JOBS:-}" ] && jobs="$QX_JOBS"

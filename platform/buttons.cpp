@@ -1,0 +1,114 @@
+#include "platform/buttons.h"
+
+#include <SDL.h>
+
+#include "platform/controllers.h"
+
+namespace platform {
+
+namespace {
+
+struct KeyBit {
+    SDL_Scancode key;
+    uint64_t mask;
+};
+
+// Physical key positions, so the layout of the user's keyboard does not move the buttons.
+constexpr KeyBit kKeyMap[] = {
+    {SDL_SCANCODE_RETURN, kButtonA},     {SDL_SCANCODE_SPACE, kButtonA},
+    {SDL_SCANCODE_KP_ENTER, kButtonA},   {SDL_SCANCODE_ESCAPE, kButtonB},
+    {SDL_SCANCODE_BACKSPACE, kButtonB},  {SDL_SCANCODE_X, kButtonX},
+    {SDL_SCANCODE_Y, kButtonY},          {SDL_SCANCODE_Q, kButtonL},
+    {SDL_SCANCODE_PAGEUP, kButtonL},     {SDL_SCANCODE_E, kButtonR},
+    {SDL_SCANCODE_PAGEDOWN, kButtonR},   {SDL_SCANCODE_F, kButtonZR},
+    {SDL_SCANCODE_SLASH, kButtonZR},     {SDL_SCANCODE_EQUALS, kButtonPlus},
+    {SDL_SCANCODE_KP_PLUS, kButtonPlus}, {SDL_SCANCODE_F10, kButtonPlus},
+    {SDL_SCANCODE_TAB, kButtonMinus},    {SDL_SCANCODE_LEFT, kButtonLeft},
+    {SDL_SCANCODE_UP, kButtonUp},        {SDL_SCANCODE_RIGHT, kButtonRight},
+    {SDL_SCANCODE_DOWN, kButtonDown},
+};
+
+struct PadBit {
+    SDL_GameControllerButton button;
+    uint64_t mask;
+};
+
+constexpr PadBit kPadMap[] = {
+    {SDL_CONTROLLER_BUTTON_A, kButtonA},
+    {SDL_CONTROLLER_BUTTON_B, kButtonB},
+    {SDL_CONTROLLER_BUTTON_X, kButtonX},
+    {SDL_CONTROLLER_BUTTON_Y, kButtonY},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kButtonL},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kButtonR},
+    {SDL_CONTROLLER_BUTTON_START, kButtonPlus},
+    {SDL_CONTROLLER_BUTTON_BACK, kButtonMinus},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, kButtonUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kButtonDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kButtonLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kButtonRight},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, kButtonLeftStickPress},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kButtonRightStickPress},
+};
+
+static_assert(SDL_CONTROLLER_BUTTON_MAX <= 21, "PadReading::buttons holds every button");
+
+PadReading readPad(SDL_GameController* controller) {
+    PadReading pad;
+    for (const PadBit& entry : kPadMap) {
+        pad.buttons[entry.button] = SDL_GameControllerGetButton(controller, entry.button) != 0;
+    }
+    pad.leftX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+    pad.leftY = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+    pad.triggerLeft = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    pad.triggerRight = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    return pad;
+}
+
+}  // namespace
+
+void buttonStateInit(ButtonState& state) {
+    state.held = 0;
+    state.previous = 0;
+}
+
+uint64_t maskFromKeys(const uint8_t* keys, int keyCount) {
+    uint64_t mask = 0;
+    if (keys == nullptr) return 0;
+    for (const KeyBit& entry : kKeyMap) {
+        if (entry.key < keyCount && keys[entry.key]) mask |= entry.mask;
+    }
+    return mask;
+}
+
+uint64_t maskFromPad(const PadReading& pad) {
+    uint64_t mask = 0;
+    for (const PadBit& entry : kPadMap) {
+        if (pad.buttons[entry.button]) mask |= entry.mask;
+    }
+    if (pad.leftX < -kAxisThreshold) {
+        mask |= kStickLeft;
+    } else if (pad.leftX > kAxisThreshold) {
+        mask |= kStickRight;
+    }
+    if (pad.leftY < -kAxisThreshold) {
+        mask |= kStickUp;
+    } else if (pad.leftY > kAxisThreshold) {
+        mask |= kStickDown;
+    }
+    if (pad.triggerLeft > kAxisThreshold) mask |= kButtonZL;
+    if (pad.triggerRight > kAxisThreshold) mask |= kButtonZR;
+    return mask;
+}
+
+void readButtons(ButtonState& state) {
+    state.previous = state.held;
+    int keyCount = 0;
+    const uint8_t* keys = SDL_GetKeyboardState(&keyCount);
+    uint64_t mask = maskFromKeys(keys, keyCount);
+    for (SDL_GameController* controller : controllerSlots) {
+        if (controller != nullptr) mask |= maskFromPad(readPad(controller));
+    }
+    state.held = mask;
+}
+
+}  // namespace platform

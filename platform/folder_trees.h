@@ -1,0 +1,44 @@
+#pragma once
+// Whole-folder work: deleting, copying, clearing what an update left behind, finding
+// folders and cores, and moving items to the Trash. Nothing here logs or shows a message:
+// the callers report the outcome.
+//
+// Symbolic links are never followed. A tree copy recreates a link only when its target is
+// relative and resolves inside the tree being copied; any other link is skipped, so an
+// unpacked archive cannot pull outside files into the copy. deleteTree removes a link
+// without entering it.
+#include <string>
+
+namespace platform {
+
+// mkdir -p: creates the folder and its missing parents; true when the folder exists at the end.
+bool makeFolderPath(const std::string& path, unsigned mode);
+// Deletes a local folder and everything below it; true when the folder itself was removed.
+bool deleteTree(const std::string& folder);
+// Deletes the "*.qxold" files in a local folder and down to 4 levels below it (depth 0 at the top).
+void removeOldFiles(const std::string& folder, int depth);
+// Copies a local tree into a local folder (created when missing); never overwrites a file.
+void copyTreeKeep(const std::string& source, const std::string& target);
+// Copies a local tree over a local folder, replacing files through a temporary name; true
+// when the source could be listed and every copy below it succeeded.
+bool copyTreeReplace(const std::string& source, const std::string& target);
+// Moves a local file to <path>.qxold (or <path>.<tick>.qxold) before an update replaces it.
+void moveAsideForUpdate(const std::string& path);
+// The local folder (this one or one down to 4 levels below it) that holds relativeFile as a
+// file, depth-first in listing order; "" when none does.
+std::string findFolderWithFile(const std::string& folder, const std::string& relativeFile,
+                               int depth);
+// findFolderWithFile from depth 0, on a console or local folder.
+std::string findFolderContaining(const std::string& folder, const std::string& relativeName);
+// deleteTree on a console path, only when it lies strictly inside the data folder.
+void deleteTreeInData(const std::string& path);
+// Local path of a libretro core: our Pellion cores, then RetroArch's, then Debian's; or "".
+std::string findCoreDll(const std::string& core);
+// copyTreeReplace from a console or local source to a console target, parents created.
+bool copyTree(const std::string& source, const std::string& target);
+// Moves an item strictly inside the data folder (console path) to the Trash.
+bool recycleInData(const std::string& path);
+// Moves a console or absolute local path to the Trash; never the root, never a "/.." path.
+bool recyclePath(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/program_entry.h"
+
+#include <SDL2/SDL_version.h>
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/crash_handlers.h"
+#include "platform/data_folder.h"
+#include "platform/folder_trees.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
+#include "platform/systems_merge.h"
+
+extern char** environ;
+
+namespace platform {
+
+bool restartRequested = false;
+
+void requestRestart() {
+    restartRequested = true;
+}
+
+namespace {
+
+std::string programFile(const char* fallback) {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return fallback ? fallback : "";
+        if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+void startUp(const char* programPath) {
+    // Paths use '/' from the start: a '\' is a legal byte in a Linux file name, so the data
+    // folder is never rewritten from a backslash form.
+    const std::string program = programFile(programPath);
+    const size_t slash = program.find_last_of('/');
+    appFolderPath = slash == std::string::npos ? program : program.substr(0, slash);
+
+    const DataFolderChoice choice = chooseDataFolder(appFolderPath, systemLookups());
+    dataFolder = choice.folder;
+
+    // The data folder's parents too: a fresh account may have no Documents folder yet.
+    makeFolderPath(dataFolder, 0755);
+    const std::string logs = dataFolder + "/config/quorvex/logs";
+    makeFolderPath(dataFolder + "/config", 0755);
+    makeFolderPath(dataFolder + "/config/quorvex", 0755);
+    makeFolderPath(logs, 0755);
+
+    openLog(logs);
+    SDL_version sdl;
+    SDL_GetVersion(&sdl);
+    struct utsname system;
+    const char* release = uname(&system) == 0 ? system.release : "unknown";
+    logLine("Quorvex Halvorn, SDL %d.%d.%d, Linux %s", sdl.major, sdl.minor, sdl.patch, release);
+    logLine("app folder: %s", appFolderPath.c_str());
+    logLine("Quorvex folder: %s", dataFolder.c_str());
+    if (choice.homeMissing) logLine("no home folder is known: the app folder holds the data");
+
+    installCrashHandlers();
+    startWatchdog();
+
+    copyTreeKeep(appFolderPath + "/data", dataFolder);
+    const std::string shippedFolder = appFolderPath + "/data/config/quorvex";
+    const std::string userCopy = dataFolder + "/config/quorvex/systems.ini";
+    mergeSystemsIni(userCopy, shippedFolder + "/systems.ini",
+                    shippedFolder + "/systems-previous.ini");
+    createRomFolders(userCopy, dataFolder);
+    removeOldFiles(appFolderPath, 0);
+}
+
+int runSessionLoop(const SessionCalls& calls) {
+    for (;;) {
+        calls.clearPendingLaunch();
+        logLine("starting Quorvex");
+        const int result = calls.runUi();
+        const bool gameChosen = calls.hasPendingLaunch();
+        logLine("Quorvex closed (%d)%s", result, gameChosen ? ", starting a game" : "");
+        calls.forgetWindow();
+        if (restartRequested) {
+            // The game chosen in the same session is dropped: the new program starts clean.
+            logLine("restarting after the update");
+            calls.restart();
+            calls.closeCurtain();
+            return result;
+        }
+        if (!gameChosen || calls.quitRequested()) {
+            calls.closeCurtain();
+            return result;
+        }
+        calls.runPendingLaunch();
+    }
+}
+
+bool restartProgram() {
+    const std::string program = appFolderPath + "/" + kProgramFileName;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    posix_spawn_file_actions_addchdir_np(&actions, appFolderPath.c_str());
+    // The new process must not hold the old one's log, sockets or pipes.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0;
+}
+
+int programEntry(int argc, char** argv, const SessionCalls& calls) {
+    startUp(argc > 0 ? argv[0] : nullptr);
+    return runSessionLoop(calls);
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// The program's entry: start-up once, then UI sessions in a loop, one between two games.
+#include <functional>
+
+namespace platform {
+
+// What the session loop calls; main gives it the real functions, tests give it fakes.
+struct SessionCalls {
+    std::function<int()> runUi;              // one whole UI session: 0, or 1 when it failed
+    std::function<bool()> hasPendingLaunch;  // a game was chosen in the session
+    std::function<void()> clearPendingLaunch;
+    std::function<void()> runPendingLaunch;  // runs the game and waits for it
+    std::function<bool()> quitRequested;     // the user closed the window
+    std::function<void()> forgetWindow;      // the session has closed its window and pads
+    std::function<void()> closeCurtain;
+    std::function<void()> restart;  // starts the program anew after an update
+};
+
+// Set by requestRestart; read after every session.
+extern bool restartRequested;
+// Asks for a restart once the current UI session has ended (after an installed update).
+void requestRestart();
+
+// Start-up: app and data folders, the data folder's config and log folders, the log, crash
+// handling, the shipped data, the systems.ini merge, the ROM folders, the ".qxold" clean-up.
+void startUp(const char* programPath);
+// The session loop; returns the result of the last runUi.
+int runSessionLoop(const SessionCalls& calls);
+// Starts <app folder>/quorvex as a new process in the app folder without waiting for it;
+// false when it could not be started.
+bool restartProgram();
+// startUp, then runSessionLoop: what main runs.
+int programEntry(int argc, char** argv, const SessionCalls& calls);
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Replaces a local file's contents whole: writes "<file>.tmp" beside it, flushes it to disk
+// and renames it over the file, so a crash or a full disk leaves either the old contents or
+// the new ones. When the path is a link, the file it leads to is replaced and the link stays.
+// The file keeps its permission bits. False, with the old file untouched, on any failure.
+bool replaceFileContents(const std::string& path, const std::string& bytes);
+
+}  // namespace platform

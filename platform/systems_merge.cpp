@@ -1,0 +1,182 @@
+#include "platform/systems_merge.h"
+
+#include <sys/stat.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/replace_file.h"
+
+namespace platform {
+
+const char* const kUpdateBanner = "\r\n# ---- Added by a Quorvex update ----\r\n";
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool readWhole(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
+}
+
+std::string readWhole(const std::string& path) {
+    std::string bytes;
+    readWhole(path, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+std::string systemsLineKey(const std::string& line) {
+    size_t first = 0;
+    while (first < line.size() && isBlank(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') return "";
+    const size_t bar = line.find('|');
+    if (bar == std::string::npos || bar < first) return "";
+    size_t end = bar;
+    while (end > first && isBlank(line[end - 1])) --end;
+    return line.substr(first, end - first);
+}
+
+std::vector<std::string> splitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t lf = bytes.find('\n', start);
+        if (lf == std::string::npos) break;
+        std::string line = bytes.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = lf + 1;
+    }
+    if (start < bytes.size()) lines.push_back(bytes.substr(start));
+    return lines;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    return splitLines(readWhole(path));
+}
+
+std::string normaliseBlanks(const std::string& line) {
+    std::string result;
+    size_t at = 0;
+    while (at < line.size()) {
+        if (!isBlank(line[at])) {
+            result += line[at++];
+            continue;
+        }
+        size_t end = at;
+        while (end < line.size() && isBlank(line[end])) ++end;
+        const bool atEdge = result.empty() || end == line.size();
+        const bool nextToBar =
+            (!result.empty() && result.back() == '|') || (end < line.size() && line[end] == '|');
+        if (!atEdge && !nextToBar) result += ' ';
+        at = end;
+    }
+    return result;
+}
+
+std::optional<std::string> mergeSystemsText(const std::string& user, const std::string& shipped,
+                                            const std::string& previous) {
+    std::vector<std::string> userLines = splitLines(user);
+    const std::vector<std::string> shippedLines = splitLines(shipped);
+    if (userLines.empty() || shippedLines.empty()) return std::nullopt;
+    std::set<std::string> previousLines;
+    for (const std::string& line : splitLines(previous))
+        previousLines.insert(normaliseBlanks(line));
+
+    bool replaced = false;
+    for (std::string& line : userLines) {
+        const std::string key = systemsLineKey(line);
+        if (key.empty()) continue;
+        const std::string normalised = normaliseBlanks(line);
+        if (!previousLines.count(normalised)) continue;  // edited by the user, or not shipped
+        for (const std::string& candidate : shippedLines) {
+            if (systemsLineKey(candidate) != key || normaliseBlanks(candidate) == normalised) {
+                continue;
+            }
+            line = candidate;
+            replaced = true;
+            break;
+        }
+    }
+
+    std::set<std::string> known;
+    for (const std::string& line : userLines) {
+        std::string key = systemsLineKey(line);
+        // A system line that the user commented out stays known, so it is not added again.
+        if (key.empty() && line.find('|') != std::string::npos) {
+            const size_t hash = line.find('#');
+            if (hash != std::string::npos) key = systemsLineKey(line.substr(hash + 1));
+        }
+        if (!key.empty()) known.insert(key);
+    }
+    std::string appended;
+    for (const std::string& line : shippedLines) {
+        const std::string key = systemsLineKey(line);
+        if (key.empty() || known.count(key)) continue;
+        appended += line + "\r\n";
+        known.insert(key);
+    }
+
+    if (!replaced && appended.empty()) return std::nullopt;
+    std::string result;
+    if (replaced) {
+        for (const std::string& line : userLines) result += line + "\r\n";
+    } else {
+        result = user;
+    }
+    if (!appended.empty()) result += kUpdateBanner + appended;
+    return result;
+}
+
+void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath,
+                     const std::string& previousPath) {
+    std::string user;
+    if (!readWhole(userPath, user)) return;
+    const std::optional<std::string> merged =
+        mergeSystemsText(user, readWhole(shippedPath), readWhole(previousPath));
+    if (merged) replaceFileContents(userPath, *merged);
+}
+
+std::vector<std::string> romFoldersFor(const std::string& userText, const std::string& dataFolder) {
+    static const std::string romsPrefix = "sdmc:/roms/";
+    std::vector<std::string> folders;
+    for (const std::string& line : splitLines(userText)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t first = line.find('|');
+        if (first == std::string::npos) continue;
+        const size_t second = line.find('|', first + 1);
+        if (second == std::string::npos) continue;
+        std::string field = line.substr(first + 1, second - first - 1);
+        const size_t start = field.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        field = field.substr(start, field.find_last_not_of(" \t") - start + 1);
+        if (field.compare(0, romsPrefix.size(), romsPrefix) != 0) continue;
+        if (field.find("..") != std::string::npos) continue;
+        std::string path = dataFolder;
+        std::istringstream parts(field.substr(6));
+        std::string part;
+        while (std::getline(parts, part, '/')) {
+            if (part.empty()) continue;
+            path += "/" + part;
+            folders.push_back(path);
+        }
+    }
+    return folders;
+}
+
+void createRomFolders(const std::string& userPath, const std::string& dataFolder) {
+    for (const std::string& folder : romFoldersFor(readWhole(userPath), dataFolder)) {
+        mkdir(folder.c_str(), 0755);
+    }
+}
+
+}  // namespace platform

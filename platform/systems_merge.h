@@ -1,0 +1,40 @@
+#pragma once
+// The start-up merge of the shipped systems.ini into the user's copy, and the ROM folders
+// that the user's copy names.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// "\r\n# ---- Added by a Quorvex update ----\r\n": heads the systems that one update added.
+extern const char* const kUpdateBanner;
+
+// The text before the first '|' without surrounding blanks; "" for a blank line, a '#'
+// line or a line without '|'. Case and inner blanks are kept.
+std::string systemsLineKey(const std::string& line);
+// Lines split at LF; one CR removed from a non-empty line ended by LF; text after the last LF
+// is one more line when non-empty (its CR kept). A file ending in LF has no empty last line.
+std::vector<std::string> splitLines(const std::string& bytes);
+// splitLines of a whole local file; no lines when it can't be read.
+std::vector<std::string> readLines(const std::string& path);
+// Blanks (space, tab) dropped at both ends and next to '|'; other runs become one space.
+std::string normaliseBlanks(const std::string& line);
+
+// The user's copy after the merge with the shipped copy and the previous shipped copy, or
+// nothing when it stays as it is. Unedited lines (equal to a previous shipped line once
+// blanks are normalised) take the new shipped line of their key; shipped systems whose key
+// the user's copy does not know are appended once under kUpdateBanner.
+std::optional<std::string> mergeSystemsText(const std::string& user, const std::string& shipped,
+                                            const std::string& previous);
+// mergeSystemsText on the files; the user's copy is replaced through a temporary file.
+void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath,
+                     const std::string& previousPath);
+
+// The folders to create, in order, for the ROM folder fields ("sdmc:/roms/...") of the user's
+// systems.ini text; each field's parts are created one below the other in the data folder.
+std::vector<std::string> romFoldersFor(const std::string& userText, const std::string& dataFolder);
+// Creates romFoldersFor the local file; failures are ignored.
+void createRomFolders(const std::string& userPath, const std::string& dataFolder);
+
+}  // namespace platform

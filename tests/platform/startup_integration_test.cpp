@@ -1,0 +1,108 @@
+// The real program, copied into a temporary app folder, started as a child process.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <regex>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using qxtest::pathExists;
+using qxtest::readFile;
+using qxtest::writeFile;
+
+const std::string kUserSystems = "Mine|sdmc:/roms/mine|/bin/true|bin|rom|#000000\r\n";
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_ = fs::canonical(root_.path()).string() + "/app";
+        fs::create_directories(app_);
+        fs::copy_file(QX_QUORVEX_BINARY, app_ + "/quorvex");
+        fs::copy(QX_SHIPPED_DATA_DIR, app_ + "/data", fs::copy_options::recursive);
+        writeFile(app_ + "/quorvex.qxold", "old program");
+        writeFile(app_ + "/cores/pellion.12345.qxold", "old core");
+        writeFile(app_ + "/cores/keep.txt", "keep");
+    }
+
+    qxtest::ChildResult run(const std::map<std::string, std::string>& environment) {
+        std::map<std::string, std::string> env = {{"HOME", home()}, {"XDG_CONFIG_HOME", ""}};
+        for (const auto& [key, value] : environment) env[key] = value;
+        return qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path());
+    }
+
+    // The checks that hold for every data folder.
+    void expectStarted(const qxtest::ChildResult& result, const std::string& data) {
+        EXPECT_TRUE(result.exited) << result.output;
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const std::string log = readFile(data + "/config/quorvex/logs/halvorn.log");
+        const std::string prefix = R"(\[ *\d+\.\d{3}\] )";
+        const std::regex lines(prefix + R"(Quorvex Halvorn, SDL \d+\.\d+\.\d+, Linux \S+\n)" +
+                               prefix + "app folder: " + app_ + "\n" + prefix +
+                               "Quorvex folder: " + data + "\n" + "(.*\n)*" + prefix +
+                               "starting Quorvex\n" + prefix + "Quorvex closed \\(0\\)\n$");
+        EXPECT_TRUE(std::regex_match(log, lines)) << log;
+
+        const std::string shipped = app_ + "/data/config/quorvex/";
+        EXPECT_EQ(readFile(data + "/config/quorvex/systems-previous.ini"),
+                  readFile(shipped + "systems-previous.ini"));
+        EXPECT_TRUE(fs::is_directory(data + "/roms/gba"));
+        EXPECT_FALSE(pathExists(app_ + "/quorvex.qxold"));
+        EXPECT_FALSE(pathExists(app_ + "/cores/pellion.12345.qxold"));
+        EXPECT_TRUE(pathExists(app_ + "/cores/keep.txt"));
+    }
+
+    std::string home() const { return root_.path() + "/home"; }
+
+    qxtest::TempFolder root_;
+    std::string app_;
+};
+
+TEST_F(StartUp, PortableModeKeepsEverythingInTheAppFolder) {
+    writeFile(app_ + "/portable.txt", "");
+    writeFile(app_ + "/config/quorvex/systems.ini", kUserSystems);
+    const qxtest::ChildResult first = run({});
+    expectStarted(first, app_);
+    // The user's copy survives: the shipped systems are only added below it.
+    const std::string systems = readFile(app_ + "/config/quorvex/systems.ini");
+    EXPECT_EQ(systems.rfind(kUserSystems + "\r\n# ---- Added by a Quorvex update ----\r\n", 0), 0u)
+        << systems;
+    EXPECT_TRUE(fs::is_directory(app_ + "/roms/mine"));
+    EXPECT_FALSE(pathExists(home()));
+
+    // The next start rotates the log and adds nothing more.
+    expectStarted(run({}), app_);
+    EXPECT_EQ(readFile(app_ + "/config/quorvex/systems.ini"), systems);
+    EXPECT_NE(readFile(app_ + "/config/quorvex/logs/halvorn-prev.log").find("Quorvex closed (0)"),
+              std::string::npos);
+}
+
+TEST_F(StartUp, APortableFolderCountsAsPortableToo) {
+    fs::create_directories(app_ + "/portable.txt");
+    expectStarted(run({}), app_);
+    EXPECT_EQ(readFile(app_ + "/config/quorvex/systems.ini"),
+              readFile(app_ + "/data/config/quorvex/systems.ini"));
+}
+
+TEST_F(StartUp, OtherwiseQuorvexInTheDocumentsFolderWithItsParentsCreated) {
+    const std::string data = home() + "/Documents/Quorvex";
+    expectStarted(run({}), data);
+    EXPECT_EQ(readFile(data + "/config/quorvex/systems.ini"),
+              readFile(app_ + "/data/config/quorvex/systems.ini"));
+    EXPECT_FALSE(pathExists(app_ + "/config"));
+}
+
+TEST_F(StartUp, TheDocumentsFolderOfUserDirsIsUsed) {
+    const std::string config = root_.path() + "/config";
+    writeFile(config + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    const std::string data = home() + "/Dokumente/Quorvex";
+    writeFile(data + "/config/quorvex/systems.ini", kUserSystems);
+    expectStarted(run({{"XDG_CONFIG_HOME", config}}), data);
+    EXPECT_EQ(readFile(data + "/config/quorvex/systems.ini").rfind(kUserSystems, 0), 0u);
+    EXPECT_FALSE(pathExists(home() + "/Documents"));
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "tools/cheat_files.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+#include "tools/github_raw_base.h"
+
+namespace {
+
+const std::string artName = "Nintendo - Game Boy Advance";
+const std::string title = "Mario & Luigi";
+const std::string folderTarget =
+    "/libretro/libretro-database/master/cht/Nintendo%20-%20Game%20Boy%20Advance/";
+// The five name variants, escaped byte by byte as the server sees them.
+const std::vector<std::string> variantTargets = {
+    folderTarget + "Mario%20%26%20Luigi.cht",
+    folderTarget + "Mario%20%26%20Luigi%20%28Game%20Genie%29.cht",
+    folderTarget + "Mario%20%26%20Luigi%20%28Action%20Replay%29.cht",
+    folderTarget + "Mario%20%26%20Luigi%20%28GameShark%29.cht",
+    folderTarget + "Mario%20%26%20Luigi%20%28Pro%20Action%20Replay%29.cht",
+};
+
+// A self-signed certificate for 127.0.0.1, made fresh by OpenSSL.
+struct Certificate {
+    std::string cert;
+    std::string key;
+};
+
+Certificate makeCertificate(const std::string& folder, const std::string& name) {
+    Certificate made{folder + "/" + name + ".pem", folder + "/" + name + "-key.pem"};
+    const qxtest::ChildResult result = qxtest::runChild(
+        {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", made.key, "-out", made.cert});
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
+    return made;
+}
+
+struct Reply {
+    int status = 404;
+    std::string body;
+    std::string location;
+};
+
+// HTTPS on 127.0.0.1 at a port chosen by the system; answers each raw target as scripted
+// (404 otherwise) and keeps the targets asked for, in order.
+class CheatServer {
+public:
+    CheatServer(const Certificate& certificate, std::map<std::string, Reply> replies)
+        : server_(certificate.cert.c_str(), certificate.key.c_str()), replies_(std::move(replies)) {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            Reply reply;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                targets_.push_back(request.target);
+                if (replies_.count(request.target)) reply = replies_[request.target];
+            }
+            response.status = reply.status;
+            if (!reply.location.empty()) response.set_header("Location", reply.location);
+            response.set_content(reply.body, "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~CheatServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+    std::vector<std::string> targets() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return targets_;
+    }
+
+private:
+    httplib::SSLServer server_;
+    std::mutex mutex_;
+    std::map<std::string, Reply> replies_;
+    std::vector<std::string> targets_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int deadPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class CheatFilesTest : public qxtest::FoldersTest {
+protected:
+    static void SetUpTestSuite() {
+        certificates_ = new qxtest::TempFolder;
+        trusted_ = makeCertificate(certificates_->path(), "trusted");
+        stranger_ = makeCertificate(certificates_->path(), "stranger");
+    }
+    static void TearDownTestSuite() { delete certificates_; }
+
+    void SetUp() override {
+        qxtest::FoldersTest::SetUp();
+        trust(trusted_);
+        std::filesystem::create_directories(data() + "/retroarch");
+    }
+    void TearDown() override {
+        setGithubRawBase("");
+        qxtest::FoldersTest::TearDown();
+    }
+    void trust(const Certificate& certificate) {
+        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
+                          qxtest::readFile(certificate.cert));
+    }
+    std::unique_ptr<CheatServer> serve(std::map<std::string, Reply> replies = {}) {
+        auto server = std::make_unique<CheatServer>(trusted_, std::move(replies));
+        setGithubRawBase(server->base());
+        return server;
+    }
+    int fetch() { return fetchCheats(artName, title, destination); }
+    std::string local() const {
+        return data() + "/retroarch/cheats/" + artName + "/" + title + ".cht";
+    }
+    // Nothing at the destination and no temporary file beside it.
+    bool nothingLeft() const {
+        return !qxtest::pathExists(local()) && !qxtest::pathExists(local() + ".part");
+    }
+
+    const std::string destination = "sdmc:/retroarch/cheats/" + artName + "/" + title + ".cht";
+    static inline qxtest::TempFolder* certificates_ = nullptr;
+    static inline Certificate trusted_;
+    static inline Certificate stranger_;
+};
+
+TEST_F(CheatFilesTest, FoundFileIsSavedByteForByteAfterTheVariantsBeforeIt) {
+    const char raw[] = "cheats = 1\r\ncheat0_code = \"\x00\xFF\x7F\"\n";
+    const std::string cheats(raw, sizeof raw - 1);
+    auto server = serve({{variantTargets[1], {200, "<html>Not here</html>", ""}},
+                         {variantTargets[2], {200, cheats, ""}}});
+    EXPECT_EQ(fetch(), cheatsSaved);
+    const std::vector<std::string> asked(variantTargets.begin(), variantTargets.begin() + 3);
+    EXPECT_EQ(server->targets(), asked);  // a 200 without "cheats" is not a find
+    EXPECT_EQ(qxtest::readFile(local()), cheats);
+    EXPECT_FALSE(qxtest::pathExists(local() + ".part"));
+}
+
+TEST_F(CheatFilesTest, NotInTheDatabaseAfterAllFiveVariants) {
+    auto server = serve();
+    EXPECT_EQ(fetch(), cheatsNotInDatabase);
+    EXPECT_EQ(server->targets(), variantTargets);
+    EXPECT_TRUE(nothingLeft());
+
+    EXPECT_EQ(fetchCheats("", title, destination), cheatsNotInDatabase);
+    EXPECT_EQ(server->targets().size(), variantTargets.size());  // no request for it
+}
+
+TEST_F(CheatFilesTest, ServerFailuresAreErrorsAndStopAtOnce) {
+    struct Case {
+        const char* what;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"server error", {500, "cheats", ""}},
+        {"throttled", {429, "", ""}},
+        {"body past 4 MiB", {200, "cheats" + std::string(5 * 1024 * 1024, 'x'), ""}},
+    };
+    for (const Case& c : cases) {
+        auto server = serve({{variantTargets[0], c.reply}});
+        EXPECT_EQ(fetch(), cheatsError) << c.what;
+        EXPECT_EQ(server->targets().size(), 1u) << c.what;
+        EXPECT_TRUE(nothingLeft()) << c.what;
+    }
+}
+
+TEST_F(CheatFilesTest, UnreachableOrUntrustedServersAreErrors) {
+    setGithubRawBase("https://127.0.0.1:" + std::to_string(deadPort()));
+    EXPECT_EQ(fetch(), cheatsError);
+
+    auto server = serve({{variantTargets[0], {200, "cheats = 0\n", ""}}});
+    trust(stranger_);  // a cacert.pem that does not vouch for this server
+    EXPECT_EQ(fetch(), cheatsError);
+    std::filesystem::remove(data() + "/config/quorvex/cacert.pem");  // the system store neither
+    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_TRUE(server->targets().empty());  // refused before any request was sent
+    EXPECT_TRUE(nothingLeft());
+
+    trust(trusted_);
+    EXPECT_EQ(fetch(), cheatsSaved);
+}
+
+TEST_F(CheatFilesTest, AFailedWriteLeavesNoPartialCheatFile) {
+    auto server = serve({{variantTargets[0], {200, "cheats = 0\n", ""}}});
+    // The rename can't replace a folder standing at the destination.
+    std::filesystem::create_directories(local() + "/blocker");
+    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_FALSE(qxtest::pathExists(local() + ".part"));
+    EXPECT_TRUE(std::filesystem::is_directory(local()));
+    std::filesystem::remove_all(data() + "/retroarch/cheats");
+
+    // The folders can't be made where a file stands in their way.
+    qxtest::writeFile(data() + "/retroarch/cheats", "not a folder");
+    EXPECT_EQ(fetch(), cheatsError);
+    std::filesystem::remove(data() + "/retroarch/cheats");
+
+    // A short write, as on a full disk, leaves neither a truncated file nor the temporary one.
+    const std::string large = "cheats = 9\n" + std::string(20000, '#');
+    server = serve({{variantTargets[0], {200, large, ""}}});
+    const qxtest::ChildResult limited =
+        qxtest::runChild({qxtest::testProgram("cheat_fetch_limited"), app(), data(), server->base(),
+                          artName, title, destination, "4096"});
+    EXPECT_TRUE(limited.exited && limited.exitCode == cheatsError) << limited.output;
+    EXPECT_TRUE(nothingLeft());
+
+    // After an error the next launch asks again and gets the whole file.
+    EXPECT_EQ(fetch(), cheatsSaved);
+    EXPECT_EQ(qxtest::readFile(local()), large);
+}
+
+TEST_F(CheatFilesTest, RedirectsAreFollowedOnlyOnHttps) {
+    // A plain-http server that would hand out the file if the redirect were followed.
+    httplib::Server plain;
+    plain.Get(".*", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("cheats = 0\n", "text/plain");
+    });
+    const int plainPort = plain.bind_to_any_port("127.0.0.1");
+    std::thread plainThread([&] { plain.listen_after_bind(); });
+    const std::string plainTarget = "http://127.0.0.1:" + std::to_string(plainPort) + "/x.cht";
+    {
+        auto server = serve({{variantTargets[0], {302, "", plainTarget}}});
+        EXPECT_EQ(fetch(), cheatsError);
+        EXPECT_TRUE(nothingLeft());
+    }
+    {
+        auto server = serve({{"/moved.cht", {200, "cheats = 2\n", ""}}});
+        auto moved = serve({{variantTargets[0], {301, "", server->base() + "/moved.cht"}}});
+        EXPECT_EQ(fetch(), cheatsSaved);
+        EXPECT_EQ(qxtest::readFile(local()), "cheats = 2\n");
+    }
+    plain.stop();
+    plainThread.join();
+}
+
+TEST(CheatBodyCap, AppendsUntilTheTextAlreadyHoldsMoreThan4MiB) {
+    char chunk[16] = "0123456789abcde";
+    std::string body(4194304, 'x');
+    EXPECT_EQ(appendToStringCapped(chunk, 1, 15, &body), 15u);  // exactly 4 MiB before: taken
+    EXPECT_EQ(body.size(), 4194304u + 15);
+    EXPECT_EQ(appendToStringCapped(chunk, 3, 5, &body), 0u);
+    EXPECT_EQ(body.size(), 4194304u + 15);
+}
+
+}  // namespace
