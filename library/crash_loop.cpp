@@ -15,7 +15,9 @@ bool exists(const std::string& path) {
     return platform::statPath(path.c_str(), &status) == 0;
 }
 
-std::string stemOf(const std::string& file) { return file.substr(0, file.find_last_of('.')); }
+std::string stemOf(const std::string& file) {
+    return file.substr(0, file.find_last_of('.'));
+}
 
 }  // namespace
 
@@ -34,9 +36,9 @@ std::string applyCrashLoopRule(const std::vector<System>& systems, Library& libr
     for (size_t k = current + 1; k <= alternatives.size(); ++k) {
         const std::string& next = alternatives[k - 1];
         if (next == system.emulator || !exists(next)) continue;
-        const std::string& from =
-            current >= 1 && current <= alternatives.size() ? alternatives[current - 1]
-                                                           : system.emulator;
+        const std::string& from = current >= 1 && current <= alternatives.size()
+                                      ? alternatives[current - 1]
+                                      : system.emulator;
         const std::string message = stem + " kept closing with " + platform::fileName(from) +
                                     ", so Quorvex will try " + platform::fileName(next) +
                                     " next time. Y on the game to change it";
@@ -46,7 +48,8 @@ std::string applyCrashLoopRule(const std::vector<System>& systems, Library& libr
         library.save();
         return message;
     }
-    if (alternatives.empty()) return stem + " closed quickly twice. Try another clock profile with Y";
+    if (alternatives.empty())
+        return stem + " closed quickly twice. Try another clock profile with Y";
     return stem + " closed quickly twice. Press Y on it to try another emulator";
 }
 

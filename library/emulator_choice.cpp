@@ -1,7 +1,7 @@
 #include "library/emulator_choice.h"
 
-#include "library/core_lookup.h"
 #include "platform/file_shims.h"
+#include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 
@@ -54,7 +54,7 @@ std::string firstUsableCore(const std::string& coreList) {
     for (const std::string& item : platform::splitFields(coreList, ';')) {
         const std::string core = trim(item);
         if (core.empty()) continue;
-        std::string path = findCoreDll(core);
+        std::string path = platform::findCoreDll(core);
         if (!path.empty()) return path;
     }
     return "";

@@ -13,8 +13,7 @@ namespace library {
 // default, falling back to the default and then to the first alternative that exists; the
 // chosen path (missing) when none exists, empty when game.system names no system. A stored
 // choice whose identity now sits at another position of the list is moved there and saved.
-std::string resolveEmulator(const std::vector<System>& systems, Library& library,
-                            const Game& game);
+std::string resolveEmulator(const std::vector<System>& systems, Library& library, const Game& game);
 
 // The text that names an emulator independently of its place in systems.ini:
 // "engine:<name>", "pellion:<core>", "retroarch:<core>", else the file name without extension.

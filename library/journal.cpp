@@ -1,8 +1,8 @@
 #include "library/journal.h"
 
+#include <dirent.h>
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 
 #include "library/file_numbers.h"
 #include "library/fnv1a.h"
@@ -25,7 +25,6 @@ bool exists(const std::string& path) {
     platform::FileStat status;
     return platform::statPath(path.c_str(), &status) == 0;
 }
-
 
 bool endsWithTxt(const std::string& name) {
     return name.size() >= 5 && name.compare(name.size() - 4, 4, ".txt") == 0;

@@ -45,7 +45,8 @@ std::string resumeStatePath(const std::vector<System>& systems, Library& library
     const std::string emulator = resolveEmulator(systems, library, game);
     if (emulator.empty()) return "";
     const std::string engine = coreFromCorePath(emulator);
-    if (!engine.empty()) return "sdmc:/config/quorvex/states/" + engine + "/" + game.title + ".auto";
+    if (!engine.empty())
+        return "sdmc:/config/quorvex/states/" + engine + "/" + game.title + ".auto";
     const std::string core = coreNameFor(systems, game, emulator);
     if (!core.empty() && systems[static_cast<size_t>(game.system)].passGame) {
         return "sdmc:/config/quorvex-pellion/saves/" + core + "/" +

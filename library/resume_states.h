@@ -11,8 +11,7 @@ namespace library {
 
 // The path of the game's automatic resume state for the emulator it resolves to, or empty:
 // built-in engines and runner cores keep one, RetroArch and stand-alone emulators none here.
-std::string resumeStatePath(const std::vector<System>& systems, Library& library,
-                            const Game& game);
+std::string resumeStatePath(const std::vector<System>& systems, Library& library, const Game& game);
 
 // Continue (collections[kContinueCollection]) := the first games of Recently played whose
 // resume state exists, at most kContinueLength. Forgets every cached origin.

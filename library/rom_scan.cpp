@@ -1,9 +1,8 @@
 #include "library/rom_scan.h"
 
+#include <dirent.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
 
 #include "library/emulator_choice.h"
 #include "platform/file_shims.h"
@@ -23,10 +22,18 @@ struct FolderEntry {
 };
 
 const char* const skippedFolders[] = {
-    "covers",      "snaps",  "titles",
-    "media",       "images", "downloaded_images",
-    "manuals",     "videos", "screenshots",
-    "bios",        "system volume information", "$recycle.bin",
+    "covers",
+    "snaps",
+    "titles",
+    "media",
+    "images",
+    "downloaded_images",
+    "manuals",
+    "videos",
+    "screenshots",
+    "bios",
+    "system volume information",
+    "$recycle.bin",
 };
 
 bool isSkippedFolder(const std::string& lowerName) {
@@ -47,7 +54,9 @@ bool hasControlByte(const char* name) {
     return false;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> result;
@@ -191,9 +200,31 @@ int compareLowered(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+// titleThenFileLess, with every title lower-cased once rather than at each comparison: the
+// titles of one folder tend to share long beginnings.
+void sortGames(std::vector<Game>& games) {
+    struct Keyed {
+        std::string title;
+        Game game;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(games.size());
+    for (Game& game : games) {
+        std::string title = lowerCased(game.title);
+        keyed.push_back({std::move(title), std::move(game)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.title.compare(b.title);
+        return order != 0 ? order < 0 : a.game.file < b.game.file;
+    });
+    for (size_t i = 0; i < games.size(); ++i) games[i] = std::move(keyed[i].game);
+}
+
 }  // namespace
 
-bool titleLess(const Game& a, const Game& b) { return compareLowered(a.title, b.title) < 0; }
+bool titleLess(const Game& a, const Game& b) {
+    return compareLowered(a.title, b.title) < 0;
+}
 
 bool titleThenFileLess(const Game& a, const Game& b) {
     const int order = compareLowered(a.title, b.title);
@@ -246,10 +277,10 @@ void scanSystem(System& system, int index) {
         }
     }
 
-    FolderScan scan{system, index, kScanEntryBudget,
-                    {system.extensions.begin(), system.extensions.end()}};
+    FolderScan scan{
+        system, index, kScanEntryBudget, {system.extensions.begin(), system.extensions.end()}};
     scan.scanFolder(system.romFolder, "", 0);
-    std::sort(system.games.begin(), system.games.end(), titleThenFileLess);
+    sortGames(system.games);
 
     const int last = static_cast<int>(system.games.size()) - 1;
     system.selected = std::max(0, std::min(system.selected, last));

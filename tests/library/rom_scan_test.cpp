@@ -4,9 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 #include "library/systems_file.h"
 #include "tests/support/test_folders.h"
@@ -65,8 +65,11 @@ TEST_F(RomScanTest, FolderTrees) {
          {"cue", "bin"},
          false,
          {"game.cue"}},
-        {"cue not listed, sheet not read", {{"game.cue", "FILE \"game.bin\" BINARY\n"}, {"game.bin", "x"}},
-         {"bin"}, false, {"game.bin"}},
+        {"cue not listed, sheet not read",
+         {{"game.cue", "FILE \"game.bin\" BINARY\n"}, {"game.bin", "x"}},
+         {"bin"},
+         false,
+         {"game.bin"}},
         {"cue line without quotes takes the first word",
          {{"a.cue", "file  Track01.BIN binary\n"}, {"track01.bin", ""}, {"track02.bin", ""}},
          {"cue", "bin"},
@@ -90,8 +93,9 @@ TEST_F(RomScanTest, FolderTrees) {
          false,
          {"Game.CCD", "other.img"}},
         {"gdi with blanks, tabs and a quoted name",
-         {{"disc.gdi", "3\n1 0 4 2352 track01.bin 0\n2\t600\t0\t2352\ttrack02.raw\t0\n"
-                       "3 45000 4 2352 \"track 03.bin\" 0\n"},
+         {{"disc.gdi",
+           "3\n1 0 4 2352 track01.bin 0\n2\t600\t0\t2352\ttrack02.raw\t0\n"
+           "3 45000 4 2352 \"track 03.bin\" 0\n"},
           {"track01.bin", ""},
           {"track02.raw", ""},
           {"track 03.bin", ""},
@@ -203,7 +207,9 @@ TEST_F(RomScanTest, LinksAreFollowed) {
 TEST_F(RomScanTest, DiscSheetAboveTheLimitIsNotRead) {
     std::string sheet = "FILE \"game.bin\" BINARY\n";
     sheet.resize(library::kDiscSheetLimit + 1, ' ');
-    lay({{"game.cue", sheet}, {"game.bin", ""}, {"small.cue", "FILE \"small.bin\" BINARY\n"},
+    lay({{"game.cue", sheet},
+         {"game.bin", ""},
+         {"small.cue", "FILE \"small.bin\" BINARY\n"},
          {"small.bin", ""}});
     System s = system({"cue", "bin"});
     library::scanSystem(s, 0);
@@ -233,13 +239,19 @@ TEST_F(RomScanTest, InstalledFromEmulatorCoresAndAlternatives) {
     const Case cases[] = {
         {"missing emulator", app() + "/nothing", "", {}, false},
         {"present emulator", present, "", {}, true},
-        {"present emulator in console form", "sdmc:/emulators/retroarch/cores/fake_libretro.so", "",
-         {}, true},
+        {"present emulator in console form",
+         "sdmc:/emulators/retroarch/cores/fake_libretro.so",
+         "",
+         {},
+         true},
         {"present emulator, its core installed", present, " ; nosuchcore ; fake ", {}, true},
         {"present emulator, no core installed", present, "nosuchcore;other", {}, false},
         {"a path is no core name", present, "../cores/fake", {}, false},
         {"no core, but an alternative", present, "nosuchcore", {app() + "/none", present}, true},
-        {"missing emulator, alternatives missing", app() + "/nothing", "", {app() + "/none"},
+        {"missing emulator, alternatives missing",
+         app() + "/nothing",
+         "",
+         {app() + "/none"},
          false},
     };
     for (const Case& c : cases) {
@@ -261,7 +273,8 @@ TEST_F(RomScanTest, DebianCoreFolderIsSearchedLast) {
     s.emulator = present;
     s.core = "mgba";
     library::scanSystem(s, 0);
-    EXPECT_EQ(s.installed, qxtest::pathExists("/usr/lib/x86_64-linux-gnu/libretro/mgba_libretro.so"));
+    EXPECT_EQ(s.installed,
+              qxtest::pathExists("/usr/lib/x86_64-linux-gnu/libretro/mgba_libretro.so"));
 }
 
 TEST_F(RomScanTest, BudgetOfEntriesAsTheFolderDeliversThem) {
@@ -302,9 +315,10 @@ TEST_F(RomScanTest, LoadSystemsScansEverySystem) {
     qxtest::writeFile(data() + "/roms/nes/a.nes", "");
     qxtest::writeFile(data() + "/roms/gb/c.gb", "");
     qxtest::writeFile(app() + "/emu", "");
-    qxtest::writeFile(data() + "/config/quorvex/systems.ini",
-                      "NES | sdmc:/roms/nes | " + app() + "/emu | nes\r\n# comment\n"
-                      "GB | sdmc:/roms/gb | " + app() + "/none | gb\n");
+    qxtest::writeFile(data() + "/config/quorvex/systems.ini", "NES | sdmc:/roms/nes | " + app() +
+                                                                  "/emu | nes\r\n# comment\n"
+                                                                  "GB | sdmc:/roms/gb | " +
+                                                                  app() + "/none | gb\n");
     const std::vector<System> systems = library::loadSystems();
     ASSERT_EQ(systems.size(), 2u);
     EXPECT_EQ(files(systems[0]), (Texts{"a.nes", "b.nes"}));
