@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "library/crash_loop.h"
+#include "library/journal.h"
 #include "library/rom_folders.h"
 #include "library/systems_file.h"
 #include "online/reports.h"
@@ -88,8 +90,12 @@ void bookLastSession(App& app) {
     bool quickExit = false;
     const std::string key = app.library.takeLastSession(quickExit);
     if (key.empty()) return;
-    app.recordSession(key, app.library.sessionStart, app.library.sessionSeconds);
-    if (quickExit) app.handleQuickExit(key);
+    library::recordSession(app.systems, app.library, key, app.library.sessionStart,
+                           app.library.sessionSeconds);
+    if (!quickExit) return;
+    const std::string message = library::applyCrashLoopRule(app.systems, app.library, key,
+                                                            Reports::runnerClosedRecently());
+    if (!message.empty()) toast(app, message);
 }
 
 // The error that the previous run left for the user: its first line becomes a toast.

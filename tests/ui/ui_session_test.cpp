@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "library/journal.h"
 #include "library/play_records.h"
 #include "platform/path_mapping.h"
 #include "tests/support/test_folders.h"
@@ -27,6 +28,14 @@ bool showsToastText(const qxtest::Screenshot& shot) {
         }
     }
     return false;
+}
+
+// The journal sessions of a game in the app folder.
+std::vector<library::Session> sessionsOf(const std::string& app, const std::string& key) {
+    platform::platformSetFoldersForTest(app, app);
+    std::vector<library::Session> sessions = library::listSessions(key);
+    platform::platformSetFoldersForTest("", "");
+    return sessions;
 }
 
 // A game launched once, as the launch left its record in the app folder.
@@ -81,6 +90,10 @@ TEST(UiSession, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-session.txt"));
     EXPECT_EQ(recordOf(ui.app(), kGameKey).play_seconds, 754)
         << qxtest::readFile(ui.configFolder() + "/library.tsv");
+    const std::vector<library::Session> journal = sessionsOf(ui.app(), kGameKey);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].seconds, 754);
+    EXPECT_EQ(journal[0].device, "PC");
 }
 
 TEST(UiSession, AQuickExitIsBookedAndAnEmptyErrorLineShowsNothing) {
