@@ -53,12 +53,7 @@ void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
     rebuildCollections(app);
     rebuildShelf(app);
     selectShelfEntry(app, id);
-    library::System* entry = selectedShelfEntry(app);
-    if (entry == nullptr || entry->games.empty()) {
-        app.screen = 0;
-    } else {
-        entry->selected = std::min(entry->selected, static_cast<int>(entry->games.size()) - 1);
-    }
+    leaveEmptiedEntry(app, id);
     toast(app, failed == 0 ? "Deleted " + game.title
                            : "Deleted " + game.title + " (some of its files couldn't be removed)");
 }

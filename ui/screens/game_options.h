@@ -31,6 +31,10 @@ bool gameOptionsGame(App& app, library::Game& game);
 // The id of the selected home entry, 0 when the shelf is empty.
 int selectedShelfId(const App& app);
 
+// After the shelf was rebuilt with the entry id reselected: the home screen when that entry
+// is gone from the shelf or has no games left, else its selected game kept within its games.
+void leaveEmptiedEntry(App& app, int id);
+
 // A row's label and the value drawn beside it (empty: none). The emulator value is the
 // cached App::optionsEmulatorText, worked out again when empty.
 const char* gameOptionsLabel(int row);

@@ -105,6 +105,5 @@ void App::closeGameOptions() {
     rebuildCollections(*this);
     rebuildShelf(*this);
     selectShelfEntry(*this, id);
-    const library::System* entry = selectedShelfEntry(*this);
-    if (entry == nullptr || entry->games.empty()) screen = 0;
+    leaveEmptiedEntry(*this, id);
 }

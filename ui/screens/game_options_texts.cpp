@@ -45,6 +45,18 @@ bool gameOptionsGame(App& app, library::Game& game) {
     return game.system >= 0 && game.system < static_cast<int>(app.systems.size());
 }
 
+void leaveEmptiedEntry(App& app, int id) {
+    library::System* entry = selectedShelfEntry(app);
+    // An entry that left the shelf leaves the selection on a neighbour: the games screen must
+    // not go on showing a list the user never opened.
+    if (entry == nullptr || app.shelf[static_cast<size_t>(app.shelfSelection)] != id ||
+        entry->games.empty()) {
+        app.screen = 0;
+        return;
+    }
+    entry->selected = std::min(entry->selected, static_cast<int>(entry->games.size()) - 1);
+}
+
 bool gameDeletePending(const App& app, uint32_t now) {
     // Ticks compared by subtraction: the deadline may lie past a wrap of the counter.
     return app.deleteGameDeadline != 0 && static_cast<int32_t>(app.deleteGameDeadline - now) > 0;
