@@ -1,8 +1,9 @@
-#include <cstdio>
 #include <string>
 
 #include "library/journal.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
 #include "platform/text_input_dialog.h"
 #include "platform/text_utils.h"
 #include "ui/app.h"
@@ -26,17 +27,7 @@ bool exists(const std::string& path) {
 bool writeNote(const std::string& folder, const std::string& text) {
     platform::makeDir("sdmc:/config/quorvex/journal", 0777);
     platform::makeDir(folder.c_str(), 0777);
-    const std::string path = folder + "/note";
-    const std::string temporary = path + ".tmp";
-    FILE* file = platform::openFile(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written ||
-        platform::renamePath(temporary.c_str(), path.c_str()) != 0) {
-        platform::removePath(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::replaceFileContents(platform::nativePath(folder + "/note"), text);
 }
 
 }  // namespace
