@@ -1,7 +1,9 @@
 #include "ui/collections.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "library/collection_lists.h"
 #include "library/collections.h"
@@ -17,7 +19,11 @@ void rebuildCollections(App& app) {
                                    app.collections[library::kRecentlyPlayedCollection],
                                    app.collections[library::kFavouritesCollection],
                                    app.collections[library::kMyCollection]);
-    library::buildContinue(app.collections, app.systems, app.library);
+    // buildContinue takes the collections as a list; they are moved there and back.
+    std::vector<library::System> list(std::make_move_iterator(app.collections.begin()),
+                                      std::make_move_iterator(app.collections.end()));
+    library::buildContinue(list, app.systems, app.library);
+    std::move(list.begin(), list.end(), app.collections.begin());
     for (library::System& collection : app.collections) {
         const int last = std::max(static_cast<int>(collection.games.size()) - 1, 0);
         collection.selected = std::clamp(collection.selected, 0, last);

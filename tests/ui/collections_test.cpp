@@ -33,7 +33,7 @@ protected:
     void search(const char* text) {
         answer = text;
         platform::promptAnswerForTest = answerPrompt;
-        app.searchGames();
+        ui.searchGames();
     }
 };
 
@@ -50,13 +50,13 @@ TEST_F(CollectionsTest, ContinueHoldsTheRecentlyPlayedGamesWithAResumeState) {
     }
     resumeState("unplayed");
     record(0, "unplayed.gba").fav = true;
-    app.collections[library::kFavouritesCollection].selected = 7;
-    rebuildCollections(app);
+    ui.collections[library::kFavouritesCollection].selected = 7;
+    rebuildCollections(ui);
 
-    EXPECT_EQ(titles(app.collections[library::kContinueCollection]),
+    EXPECT_EQ(titles(ui.collections[library::kContinueCollection]),
               (std::vector<std::string>{"g21", "g20", "g19", "g18", "g17", "g16", "g15", "g14"}));
-    EXPECT_EQ(app.collections[library::kRecentlyPlayedCollection].games.size(), 12u);
-    EXPECT_EQ(app.collections[library::kFavouritesCollection].selected, 0);
+    EXPECT_EQ(ui.collections[library::kRecentlyPlayedCollection].games.size(), 12u);
+    EXPECT_EQ(ui.collections[library::kFavouritesCollection].selected, 0);
 }
 
 TEST_F(CollectionsTest, SearchFindsPartOfANameAcrossSystems) {
@@ -64,59 +64,59 @@ TEST_F(CollectionsTest, SearchFindsPartOfANameAcrossSystems) {
     rom("gba", "Mario.gba");
     rom("gbc", "Zelda Tales.gba");
     start({gbaSystem("GBA", "gba"), gbaSystem("GBC", "gbc")});
-    ASSERT_FALSE(app.shelf.empty());
+    ASSERT_FALSE(ui.shelf.empty());
 
     search("zel");
-    const library::System& found = app.collections[library::kSearchCollection];
+    const library::System& found = ui.collections[library::kSearchCollection];
     EXPECT_EQ(found.name, "\"zel\"");
     EXPECT_EQ(titles(found), (std::vector<std::string>{"Super ZELDA", "Zelda Tales"}));
     EXPECT_EQ(found.games[1].system, 1);
-    EXPECT_TRUE(app.searching);
-    EXPECT_EQ(app.shelf[static_cast<size_t>(app.shelfSelection)],
+    EXPECT_TRUE(ui.searching);
+    EXPECT_EQ(ui.shelf[static_cast<size_t>(ui.shelfSelection)],
               collectionId(library::kSearchCollection));
-    EXPECT_EQ(app.screen, 1);
-    EXPECT_EQ(app.gamesGridRow, 0);
-    EXPECT_FLOAT_EQ(app.homeScroll, static_cast<float>(app.shelfSelection) *
+    EXPECT_EQ(ui.screen, 1);
+    EXPECT_EQ(ui.gamesGridRow, 0);
+    EXPECT_FLOAT_EQ(ui.homeScroll, static_cast<float>(ui.shelfSelection) *
                                         (cardMetrics.carouselCardWidth + cardMetrics.carouselGap));
 }
 
 TEST_F(CollectionsTest, ABlankOrCancelledSearchChangesNothingAndNoMatchSaysSo) {
     rom("gba", "Mario.gba");
     start({gbaSystem("GBA", "gba")});
-    const std::vector<int32_t> shelf = app.shelf;
-    app.collections[library::kSearchCollection].games.push_back({"old.gba", "old", 0});
+    const std::vector<int32_t> shelf = ui.shelf;
+    ui.collections[library::kSearchCollection].games.push_back({"old.gba", "old", 0});
 
     search("   ");
     search(nullptr);
-    EXPECT_EQ(app.collections[library::kSearchCollection].games.size(), 1u);
-    EXPECT_TRUE(app.toastText.empty());
+    EXPECT_EQ(ui.collections[library::kSearchCollection].games.size(), 1u);
+    EXPECT_TRUE(ui.toastText.empty());
 
     search("Kirby");
-    EXPECT_EQ(app.toastText, "No games match \"Kirby\"");
-    EXPECT_TRUE(app.collections[library::kSearchCollection].games.empty());
-    EXPECT_FALSE(app.searching);
-    EXPECT_EQ(app.shelf, shelf);
-    EXPECT_EQ(app.screen, 0);
+    EXPECT_EQ(ui.toastText, "No games match \"Kirby\"");
+    EXPECT_TRUE(ui.collections[library::kSearchCollection].games.empty());
+    EXPECT_FALSE(ui.searching);
+    EXPECT_EQ(ui.shelf, shelf);
+    EXPECT_EQ(ui.screen, 0);
 }
 
 TEST_F(CollectionsTest, RescanKeepsTheSelectedEntryOrItsClampedPlace) {
     rom("b", "b.gba");
     rom("c", "c.gba");
     start({gbaSystem("A", "a"), gbaSystem("B", "b"), gbaSystem("C", "c")});
-    ASSERT_EQ(app.shelf, (std::vector<int32_t>{1, 2}));
-    selectShelfEntry(app, 2);
+    ASSERT_EQ(ui.shelf, (std::vector<int32_t>{1, 2}));
+    selectShelfEntry(ui, 2);
 
     // A game turns up in A: the shelf grows in front of C, which stays selected.
     rom("a", "a.gba");
-    app.rescanAll();
-    EXPECT_EQ(app.shelf, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(app.shelfSelection, 2);
+    ui.rescanAll();
+    EXPECT_EQ(ui.shelf, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(ui.shelfSelection, 2);
 
     // C loses its only game and leaves the shelf: the selection keeps its clamped place.
     std::remove((data() + "/roms/c/c.gba").c_str());
-    app.rescanAll();
-    EXPECT_EQ(app.shelf, (std::vector<int32_t>{0, 1}));
-    EXPECT_EQ(app.shelfSelection, 1);
+    ui.rescanAll();
+    EXPECT_EQ(ui.shelf, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(ui.shelfSelection, 1);
 }
 
 }  // namespace

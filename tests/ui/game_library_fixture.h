@@ -59,19 +59,19 @@ protected:
 
     // Scans the systems and builds the collections and the shelf, as a session's start does.
     void start(std::vector<library::System> systems) {
-        app.systems = std::move(systems);
-        for (size_t i = 0; i < app.systems.size(); ++i) {
-            library::scanSystem(app.systems[i], static_cast<int>(i));
+        ui.systems = std::move(systems);
+        for (size_t i = 0; i < ui.systems.size(); ++i) {
+            library::scanSystem(ui.systems[i], static_cast<int>(i));
         }
-        rebuildCollections(app);
-        rebuildShelf(app);
+        rebuildCollections(ui);
+        rebuildShelf(ui);
     }
     // Selects the home entry with the id and, in it, the game with the title.
     void select(int id, const std::string& title) {
-        selectShelfEntry(app, id);
-        ASSERT_EQ(app.shelf[static_cast<size_t>(app.shelfSelection)], id);
-        library::System& entry = id < 0 ? app.collections[static_cast<size_t>(-1 - id)]
-                                        : app.systems[static_cast<size_t>(id)];
+        selectShelfEntry(ui, id);
+        ASSERT_EQ(ui.shelf[static_cast<size_t>(ui.shelfSelection)], id);
+        library::System& entry = id < 0 ? ui.collections[static_cast<size_t>(-1 - id)]
+                                        : ui.systems[static_cast<size_t>(id)];
         for (size_t i = 0; i < entry.games.size(); ++i) {
             if (entry.games[i].title == title) {
                 entry.selected = static_cast<int>(i);
@@ -81,7 +81,7 @@ protected:
         FAIL() << "no game " << title;
     }
     library::LibraryEntry& record(int system, const std::string& file) {
-        return app.library.entries[library::gameKey(app.systems[system].romFolder, file)];
+        return ui.library.entries[library::gameKey(ui.systems[system].romFolder, file)];
     }
     static std::vector<std::string> titles(const library::System& entry) {
         std::vector<std::string> out;
@@ -90,7 +90,7 @@ protected:
     }
 
     int32_t unixTime = 1700000000;
-    App app;
+    App ui;
 };
 
 }  // namespace qxtest

@@ -2,6 +2,7 @@
 
 #include "library/journal.h"
 #include "platform/file_shims.h"
+#include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_input_dialog.h"
@@ -25,8 +26,7 @@ bool exists(const std::string& path) {
 // The note replaced whole, so that a failed write (or the cloud sync reading the folder
 // meanwhile) never sees half a note.
 bool writeNote(const std::string& folder, const std::string& text) {
-    platform::makeDir("sdmc:/config/quorvex/journal", 0777);
-    platform::makeDir(folder.c_str(), 0777);
+    platform::makeFolderPath(platform::nativePath(folder), 0777);
     return platform::replaceFileContents(platform::nativePath(folder + "/note"), text);
 }
 
