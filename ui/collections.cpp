@@ -15,10 +15,9 @@
 #include "ui/toast.h"
 
 void rebuildCollections(App& app) {
-    library::fillRecordCollections(app.systems, app.library,
-                                   app.collections[library::kRecentlyPlayedCollection],
-                                   app.collections[library::kFavouritesCollection],
-                                   app.collections[library::kMyCollection]);
+    library::fillRecordCollections(
+        app.systems, app.library, app.collections[library::kRecentlyPlayedCollection],
+        app.collections[library::kFavouritesCollection], app.collections[library::kMyCollection]);
     // buildContinue takes the collections as a list; they are moved there and back.
     std::vector<library::System> list(std::make_move_iterator(app.collections.begin()),
                                       std::make_move_iterator(app.collections.end()));
@@ -55,7 +54,8 @@ void App::searchGames() {
 void App::rescanAll() {
     const bool selected = shelfSelection >= 0 && shelfSelection < static_cast<int>(shelf.size());
     const int id = selected ? shelf[static_cast<size_t>(shelfSelection)] : 0;
-    for (size_t i = 0; i < systems.size(); ++i) library::scanSystem(systems[i], static_cast<int>(i));
+    for (size_t i = 0; i < systems.size(); ++i)
+        library::scanSystem(systems[i], static_cast<int>(i));
     rebuildCollections(*this);
     rebuildShelf(*this);
     selectShelfEntry(*this, id);

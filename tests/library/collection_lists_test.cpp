@@ -27,7 +27,8 @@ System system(const std::string& name, const std::vector<std::string>& titles, i
     System made;
     made.name = name;
     made.romFolder = "sdmc:/roms/" + name;
-    for (const std::string& title : titles) made.games.push_back(Game{title + ".gba", title, index});
+    for (const std::string& title : titles)
+        made.games.push_back(Game{title + ".gba", title, index});
     return made;
 }
 
@@ -69,16 +70,14 @@ TEST_F(CollectionListsTest, RecentlyPlayedKeepsTheFifteenLatestOfEitherDevice) {
 
 TEST_F(CollectionListsTest, MarksByTitleAndOnlyForScannedGamesOfSystems) {
     std::vector<System> systems{system("a", {"Beta", "alpha", "unplayed"}, 0),
-                                system("b", {"Alpha 2", "Mine"}, 1),
-                                system("c", {"Collected"}, 2)};
+                                system("b", {"Alpha 2", "Mine"}, 1), system("c", {"Collected"}, 2)};
     systems[2].isCollection = true;
-    const library::Library records =
-        load(record("sdmc:/roms/a/Beta.gba", true, 0, false, 0) +
-             record("sdmc:/roms/a/alpha.gba", true, 0, true, 0) +
-             record("sdmc:/roms/b/Alpha 2.gba", true, 0, false, 0) +
-             record("sdmc:/roms/b/Mine.gba", false, 0, true, 0) +
-             record("sdmc:/roms/c/Collected.gba", true, 50, true, 0) +
-             record("sdmc:/roms/a/Gone.gba", true, 90, true, 0));
+    const library::Library records = load(record("sdmc:/roms/a/Beta.gba", true, 0, false, 0) +
+                                          record("sdmc:/roms/a/alpha.gba", true, 0, true, 0) +
+                                          record("sdmc:/roms/b/Alpha 2.gba", true, 0, false, 0) +
+                                          record("sdmc:/roms/b/Mine.gba", false, 0, true, 0) +
+                                          record("sdmc:/roms/c/Collected.gba", true, 50, true, 0) +
+                                          record("sdmc:/roms/a/Gone.gba", true, 90, true, 0));
     recent.games.push_back(Game{"old.gba", "old", 0});
     library::fillRecordCollections(systems, records, recent, favourites, owned);
     EXPECT_EQ(titles(favourites), (std::vector<std::string>{"alpha", "Alpha 2", "Beta"}));

@@ -77,7 +77,7 @@ TEST_F(CollectionsTest, SearchFindsPartOfANameAcrossSystems) {
     EXPECT_EQ(ui.screen, 1);
     EXPECT_EQ(ui.gamesGridRow, 0);
     EXPECT_FLOAT_EQ(ui.homeScroll, static_cast<float>(ui.shelfSelection) *
-                                        (cardMetrics.carouselCardWidth + cardMetrics.carouselGap));
+                                       (cardMetrics.carouselCardWidth + cardMetrics.carouselGap));
 }
 
 TEST_F(CollectionsTest, ABlankOrCancelledSearchChangesNothingAndNoMatchSaysSo) {

@@ -10,9 +10,9 @@
 #include "library/play_records.h"
 #include "library/rom_scan.h"
 #include "library/unix_time.h"
+#include "tests/support/test_folders.h"
 #include "ui/app.h"
 #include "ui/collections.h"
-#include "tests/support/test_folders.h"
 
 namespace qxtest {
 
@@ -44,7 +44,8 @@ protected:
         system.romFolder = "sdmc:/roms/" + folder;
         system.emulator = "sdmc:/switch/quorvex/cores/eng.nro";
         system.extensions = {"gba", "m3u", "cue", "ccd"};
-        if (alternatives) system.alternatives = {"sdmc:/emulators/one.sh", "sdmc:/emulators/two.sh"};
+        if (alternatives)
+            system.alternatives = {"sdmc:/emulators/one.sh", "sdmc:/emulators/two.sh"};
         system.clock = "boost";
         return system;
     }

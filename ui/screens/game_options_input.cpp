@@ -7,8 +7,8 @@
 #include "platform/buttons.h"
 #include "platform/clock_profiles.h"
 #include "ui/app.h"
-#include "ui/frame_input.h"
 #include "ui/collections.h"
+#include "ui/frame_input.h"
 #include "ui/screens/game_options.h"
 
 namespace {
@@ -32,7 +32,8 @@ void changeChoice(App& app, const library::Game& game, int row, int step) {
             entry.owned_changed = library::unixNow();
             break;
         case kOptionsClockProfile: {
-            const std::vector<platform::ClockProfile>& profiles = platform::availableClockProfiles();
+            const std::vector<platform::ClockProfile>& profiles =
+                platform::availableClockProfiles();
             const int count = static_cast<int>(profiles.size());
             if (count == 0) return;
             int current = 0;
@@ -92,7 +93,8 @@ void App::gameOptionsInput(const FrameInput& input) {
         return;
     }
     if (moves.up || moves.down) deleteGameDeadline = 0;
-    if ((input.pressed & (platform::kButtonB | platform::kButtonY)) != 0 || (a && gameOptionsRow == kOptionsClose)) {
+    if ((input.pressed & (platform::kButtonB | platform::kButtonY)) != 0 ||
+        (a && gameOptionsRow == kOptionsClose)) {
         closeGameOptions();
     }
 }

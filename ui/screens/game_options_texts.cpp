@@ -71,8 +71,7 @@ int selectedShelfId(const App& app) {
 
 const char* gameOptionsLabel(int row) {
     static const char* const kLabels[kOptionsRowCount] = {
-        "Favourite", "I own this game", "Clock profile", "Emulator",
-        "Note",      "Delete game",     "Close",
+        "Favourite", "I own this game", "Clock profile", "Emulator", "Note", "Delete game", "Close",
     };
     return row >= 0 && row < kOptionsRowCount ? kLabels[row] : "";
 }
@@ -94,8 +93,8 @@ std::string gameOptionsValue(App& app, const library::Game& game, int row, uint3
                    platform::clockProfileLabel(platform::parseClockProfile(system.clock)) + ")";
         case kOptionsEmulator:
             if (app.optionsEmulatorText.empty()) {
-                app.optionsEmulatorText = platform::fileName(
-                    library::resolveEmulator(app.systems, app.library, game));
+                app.optionsEmulatorText =
+                    platform::fileName(library::resolveEmulator(app.systems, app.library, game));
             }
             return system.alternatives.empty() ? app.optionsEmulatorText + " (only one)"
                                                : app.optionsEmulatorText;
