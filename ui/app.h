@@ -138,7 +138,20 @@ public:
 
     // Collections and search
 
+    // Asks for part of a name and shows the matching games of every system in Search.
+    void searchGames();
+    // Scans every system again and rebuilds what depends on the game lists, keeping the
+    // selected home entry where it is still listed.
+    void rescanAll();
+
     // Game options
+
+    void drawGameOptions();
+    // One frame of input while the overlay is open.
+    void gameOptionsInput(const struct FrameInput& input);
+    // Closes the overlay with its save; also run when the program closes while it is open,
+    // so that no change made in it is lost.
+    void closeGameOptions();
 
     // Session
 
