@@ -4,12 +4,12 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "library/collections.h"
 #include "platform/buttons.h"
-#include "platform/file_shims.h"
 #include "platform/system_font.h"
 #include "tests/support/test_folders.h"
 #include "ui/app.h"
@@ -34,6 +34,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 
 Rgb rgbOf(uint32_t packed) {
     return {colourRed(packed), colourGreen(packed), colourBlue(packed)};
+}
+
+size_t bytesApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) apart += a[i] != b[i];
+    return apart;
 }
 
 const uint32_t kColours[] = {packedColour(200, 40, 40), packedColour(40, 160, 60),
@@ -134,8 +140,7 @@ protected:
 
     void savePng(const std::string& name) {
         const std::string folder = std::string(QX_BUILD_DIR) + "/test-output/home_screen";
-        platform::makeDir((std::string(QX_BUILD_DIR) + "/test-output").c_str());
-        platform::makeDir(folder.c_str());
+        std::filesystem::create_directories(folder);
         SDL_RenderFlush(app.renderer);
         EXPECT_EQ(IMG_SavePNG(surface_, (folder + "/" + name).c_str()), 0) << IMG_GetError();
     }
@@ -230,18 +235,21 @@ TEST_F(HomeDrawingTest, EmptyShelfDrawsOnlyTheHeaderAndItsText) {
 TEST_F(HomeDrawingTest, SwitchAnimationsDifferMidwayAndEndOnTheRestingFrame) {
     displayOptions.animations = 0;
     app.shelfSelection = 2;
-    const uint32_t ticks = SDL_GetTicks() + 100000;
+    // The glow line's entrance reads SDL's own clock, so the frames' ticks must be now.
+    const uint32_t ticks = SDL_GetTicks();
     for (int animation : {0, 1, 2}) {
         SCOPED_TRACE(animation);
         displayOptions.homeAnimation = animation;
         const std::vector<uint8_t> resting = carouselFrame(ticks, 100000, 100000);
-        EXPECT_NE(carouselFrame(ticks, 150, 100000), resting) << "entrance midway";
+        EXPECT_GT(bytesApart(carouselFrame(ticks, 150, 100000), resting), 1000u)
+            << "entrance midway";
         if (animation != 0) {
-            EXPECT_NE(carouselFrame(ticks, 100000, 325), resting) << "switch midway";
+            EXPECT_GT(bytesApart(carouselFrame(ticks, 100000, 325), resting), 1000u)
+                << "switch midway";
             ASSERT_NE(app.homeSwitchTexture, nullptr);
         }
         // Every card has entered 420 ms after its 100 ms stagger; the switch takes 650 ms.
-        EXPECT_EQ(carouselFrame(ticks, 520, 650), resting) << "end";
+        EXPECT_EQ(bytesApart(carouselFrame(ticks, 520, 650), resting), 0u) << "end";
     }
 }
 
@@ -275,7 +283,8 @@ TEST_F(HomeDrawingTest, CoverFanStacksThreeCoversWithTheFirstOnTop) {
     library::System& system = app.systems[0];
     system.games.clear();
     for (int k = 0; k < 4; ++k) system.games.push_back({"g", "Game " + std::to_string(k), 0});
-    for (int k = 0; k < 3; ++k) giveCover(system, system.games[k], solidTexture(100, 150, colours[k]));
+    for (int k = 0; k < 3; ++k)
+        giveCover(system, system.games[k], solidTexture(100, 150, colours[k]));
     clear(255, 255, 255);
     ASSERT_TRUE(app.drawCoverFan(0, 100, 100, 300, 300, 255));
     EXPECT_EQ(pixel(178, 250), colours[0]);

@@ -58,7 +58,13 @@ TEST_F(HomeTest, EntryListFollowsGamesShowAllAndCollections) {
     const ShelfCase cases[] = {
         {"only systems with games", {2, 0, 1}, false, false, {0, 0, 0, 0, 0}, 0, {0, 2}, 0},
         {"show all lists empty systems", {2, 0, 1}, true, false, {0, 0, 0, 0, 0}, 0, {0, 1, 2}, 0},
-        {"no games anywhere lists every system", {0, 0}, false, false, {0, 0, 0, 0, 0}, 0, {0, 1},
+        {"no games anywhere lists every system",
+         {0, 0},
+         false,
+         false,
+         {0, 0, 0, 0, 0},
+         0,
+         {0, 1},
          0},
         {"collections with games lead, Continue first",
          {1},
@@ -71,8 +77,14 @@ TEST_F(HomeTest, EntryListFollowsGamesShowAllAndCollections) {
         {"empty collections are left out", {1}, false, false, {0, 0, 2, 0, 0}, 0, {-3, 0}, 0},
         {"search leads while searching", {1}, false, true, {0, 1, 0, 0, 0}, 0, {-1, -2, 0}, 0},
         {"search is listed even without games", {1}, false, true, {0, 0, 0, 0, 0}, 0, {-1, 0}, 0},
-        {"search results without searching are not listed", {1}, false, false, {4, 0, 0, 0, 0}, 0,
-         {0}, 0},
+        {"search results without searching are not listed",
+         {1},
+         false,
+         false,
+         {4, 0, 0, 0, 0},
+         0,
+         {0},
+         0},
         {"collections alone do not hide the empty systems",
          {0, 0},
          false,
@@ -81,7 +93,14 @@ TEST_F(HomeTest, EntryListFollowsGamesShowAllAndCollections) {
          0,
          {-2, 0, 1},
          0},
-        {"selection clamped to the last entry", {1, 1}, false, false, {0, 0, 0, 0, 0}, 7, {0, 1}, 1},
+        {"selection clamped to the last entry",
+         {1, 1},
+         false,
+         false,
+         {0, 0, 0, 0, 0},
+         7,
+         {0, 1},
+         1},
         {"selection kept when in range", {1, 1, 1}, false, false, {0, 0, 0, 0, 0}, 1, {0, 1, 2}, 1},
         {"empty shelf clamps to 0", {}, false, false, {0, 0, 0, 0, 0}, 3, {}, 0},
     };
@@ -156,11 +175,12 @@ TEST_F(HomeTest, MovesWrapSidewaysAndRowsStopAtTheGridEdges) {
         for (int i = 0; i < c.entries; ++i) fresh.systems.push_back(systemWith("s", 1));
         rebuildShelf(fresh);
         fresh.shelfSelection = c.from;
-        fresh.homeSwitchAt = 0;
+        const uint32_t untouched = 0xDEAD0001;
+        fresh.homeSwitchAt = untouched;
         homeInput(fresh, FrameInput{0, c.directions});
         EXPECT_EQ(fresh.shelfSelection, c.to);
         // The switch animation starts only when the selection changed.
-        EXPECT_EQ(fresh.homeSwitchAt != 0, c.to != c.from);
+        EXPECT_EQ(fresh.homeSwitchAt != untouched, c.to != c.from);
         EXPECT_EQ(fresh.screen, 0);
     }
 }
@@ -215,8 +235,8 @@ TEST_F(HomeTest, OpeningPutsTheSelectedGameInTheGamesGridsSecondRow) {
         homeInput(app, FrameInput{platform::kButtonA, {}});
         EXPECT_EQ(app.screen, 1);
         EXPECT_EQ(app.gamesGridRow, c.row);
-        EXPECT_EQ(app.gamesGridScroll,
-                  static_cast<float>(c.row * (cardMetrics.gridRowGap + cardMetrics.gridCardHeight)));
+        EXPECT_EQ(app.gamesGridScroll, static_cast<float>(c.row * (cardMetrics.gridRowGap +
+                                                                   cardMetrics.gridCardHeight)));
     }
 }
 

@@ -80,8 +80,8 @@ void drawHomeGrid(App& app, uint32_t ticks) {
         }
         bool cover = false;
         if (!entry->isCollection) {
-            cover = app.drawCoverFan(app.shelf[i], centre, y + 12, columnWidth / 2 - 23, h - 24,
-                                     ta);
+            cover =
+                app.drawCoverFan(app.shelf[i], centre, y + 12, columnWidth / 2 - 23, h - 24, ta);
         }
         const uint32_t tc = withAlpha(app.theme.cardText, static_cast<uint32_t>(ta));
         const size_t games = entry->games.size();
@@ -99,7 +99,8 @@ void drawHomeGrid(App& app, uint32_t ticks) {
     }
     SDL_RenderSetClipRect(app.renderer, nullptr);
 
-    const library::System* selected = sel >= 0 && sel < n ? homeEntry(app, app.shelf[sel]) : nullptr;
+    const library::System* selected =
+        sel >= 0 && sel < n ? homeEntry(app, app.shelf[sel]) : nullptr;
     if (selected != nullptr) {
         app.drawText(0, gridInfoLine(*selected), 640, 592, app.theme.textDim, 1);
     }

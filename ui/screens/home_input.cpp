@@ -46,8 +46,8 @@ void homeInput(App& app, const FrameInput& input) {
         app.showAll = !app.showAll;
         rebuildShelf(app);
         selectShelfEntry(app, id);
-        app.homeScroll = static_cast<float>((cardMetrics.carouselCardWidth + cardMetrics.carouselGap) *
-                                            app.shelfSelection);
+        app.homeScroll = static_cast<float>(
+            (cardMetrics.carouselCardWidth + cardMetrics.carouselGap) * app.shelfSelection);
         app.saveSettings();
     }
     if (input.pressed & platform::kButtonA) {

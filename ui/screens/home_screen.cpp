@@ -9,8 +9,8 @@
 #include "ui/screens/home_parts.h"
 
 void App::drawHome() {
-    const std::string label = std::to_string(systems.size()) + " systems" +
-                              (showAll ? " (showing all)" : "");
+    const std::string label =
+        std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
     drawHeader(label, "Quorvex", true);
     if (shelf.empty()) {
         drawText(1, "No systems found in sdmc:/config/quorvex/systems.ini", 640, 360, theme.text,

@@ -38,8 +38,7 @@ CardSwitch cardSwitchOf(const App& app, int i, int sel, int x, int y, int cw, in
     float f = 0;
     if (i == sel) {
         // 1 when the selection changes, down to 0 after 650 ms.
-        const float p =
-            std::min(static_cast<float>(ticks - app.homeSwitchAt) / 650.0f, 1.0f);
+        const float p = std::min(static_cast<float>(ticks - app.homeSwitchAt) / 650.0f, 1.0f);
         f = (1 - p) * (1 - p) * (1 - p);
     }
     if (displayOptions.homeAnimation == 1) {

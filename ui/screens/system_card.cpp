@@ -34,8 +34,7 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
 
     if (entry == library::collectionId(library::kContinueCollection) && !card->games.empty()) {
         const library::Game& first = card->games.front();
-        SDL_Texture* picture =
-            stateThumbnail(library::resumeStatePath(systems, library, first));
+        SDL_Texture* picture = stateThumbnail(library::resumeStatePath(systems, library, first));
         if (picture != nullptr) {
             drawTextureFill(picture, static_cast<float>(x + 10), static_cast<float>(y + 10),
                             static_cast<float>(w - 20), static_cast<float>(h - 130));
