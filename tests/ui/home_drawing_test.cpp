@@ -312,6 +312,60 @@ TEST_F(HomeDrawingTest, CollectionFanTakesEachGamesOwnSystemsCovers) {
     EXPECT_EQ(pixel(250, 250), (Rgb{0, 250, 0}));
 }
 
+// Every text drawn goes through the text cache, whose keys end with the text itself.
+bool drewText(const App& app, const std::string& text) {
+    for (const auto& [key, entry] : app.textCache) {
+        if (key.size() >= text.size() &&
+            key.compare(key.size() - text.size(), text.size(), text) == 0 &&
+            key[key.size() - text.size() - 1] == '|') {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
+    library::System& continued = app.collections[library::kContinueCollection];
+    continued.games = {app.systems[1].games[0], app.systems[2].games[0]};
+    app.collections[library::kRecentlyPlayedCollection].games = {app.systems[1].games[0]};
+    app.systems[3].installed = false;
+    app.showAll = true;
+    rebuildShelf(app);
+    ASSERT_EQ(app.shelf, (std::vector<int32_t>{-5, -2, 0, 1, 2, 3, 4}));
+    const struct {
+        int layout;
+        int selection;
+        const char* line;
+    } cases[] = {
+        {0, 0, "Pick up right where you stopped  \xC2\xB7  2 games"},
+        {0, 1, "Last: Game 1  \xC2\xB7  System 1"},
+        {0, 2, "Launches with emu0.exe"},
+        {0, 5, "Launches with emu3.exe"},
+        {0, 5, "Emulator not installed"},
+        {1, 1, "Recently played"},
+        {1, 2, "Launches with emu0.exe"},
+        {1, 5, "Emulator not installed  \xC2\xB7  get it from the Store (X)"},
+        {1, 5, "(Y)"},
+        {1, 5, "Hide empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        displayOptions.homeLayout = c.layout;
+        app.shelfSelection = c.selection;
+        app.clearTextCaches();
+        clear();
+        app.drawHome();
+        EXPECT_TRUE(drewText(app, "5 systems (showing all)"));
+        EXPECT_TRUE(drewText(app, c.line));
+    }
+    continued.games.resize(1);
+    app.shelfSelection = 0;
+    displayOptions.homeLayout = 0;
+    app.clearTextCaches();
+    app.drawHome();
+    EXPECT_TRUE(drewText(app, "Pick up right where you stopped  \xC2\xB7  1 game"));
+}
+
 TEST_F(HomeDrawingTest, PicturesForAPerson) {
     const Rgb coverColours[] = {{230, 230, 240}, {250, 200, 60}, {90, 200, 250}};
     for (int i = 0; i < 5; ++i) {
