@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/collections.h"
+#include "library/journal.h"
 #include "library/play_records.h"
 #include "library/system.h"
 #include "platform/drop_zone.h"
@@ -23,7 +24,6 @@
 #include "ui/button_hint.h"
 #include "ui/qr_encoder.h"
 #include "ui/theme.h"
-#include "ui/audio.h"
 #include "ui/picture_cache.h"
 
 struct SDL_Window;
@@ -237,7 +237,7 @@ public:
     uint32_t deleteGameDeadline = 0;
     std::string optionsEmulatorText;
     std::string optionsJournalKey;
-    // std::vector<Session> optionsSessions;  // added when its type lands
+    std::vector<library::Session> optionsSessions;
     std::string optionsNote;
     QrImage overlayQr;
     std::string storeRemoveId;

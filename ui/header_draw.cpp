@@ -17,11 +17,14 @@ namespace {
 constexpr uint32_t kBatteryReadEvery = 2000;
 
 // SDL's ticks start again at 0 in every session, so only the difference of two ticks counts.
+// Both sides carry bit 0, or a reading stamped in an even millisecond would look older than
+// a later call in that same millisecond.
 void refreshBattery(uint32_t now) {
-    if (headerBattery.readAt != 0 && now - headerBattery.readAt < kBatteryReadEvery) return;
+    const uint32_t stamp = now | 1;
+    if (headerBattery.readAt != 0 && stamp - headerBattery.readAt < kBatteryReadEvery) return;
     platform::batteryPercent(headerBattery.percent);
     platform::isCharging(headerBattery.charging);
-    headerBattery.readAt = now | 1;
+    headerBattery.readAt = stamp;
 }
 
 void setDrawColour(SDL_Renderer* renderer, uint32_t colour) {

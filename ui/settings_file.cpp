@@ -7,10 +7,11 @@
 
 #include "library/file_numbers.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
 #include "platform/text_utils.h"
 #include "ui/app.h"
 #include "ui/display_options.h"
-#include "ui/replace_file.h"
 #include "ui/theme.h"
 
 namespace {
@@ -179,7 +180,7 @@ void App::saveSettings() {
     for (const SettingsKey& row : settingsKeys)
         out += std::string(row.key) + " = " + row.write(*this) + "\n";
     // A failed write keeps the old file and the values in memory; the next save tries again.
-    replaceFile(settingsPath, out);
+    platform::replaceFileContents(platform::mapPath(settingsPath), out);
     // The account takes the returned lines as its settings lines, then is asked for a sync.
     collectSettingsForSync();
 }

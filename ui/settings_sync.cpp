@@ -7,9 +7,10 @@
 #include "library/remaps.h"
 #include "library/unix_time.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
 #include "platform/text_utils.h"
 #include "ui/app.h"
-#include "ui/replace_file.h"
 #include "ui/settings_file.h"
 #include "ui/settings_sync_records.h"
 
@@ -22,8 +23,8 @@ bool isRemapKey(const std::string& key) {
 void writeLayoutFile(const std::string& core, const std::string& layout) {
     platform::makeDir("sdmc:/config/quorvex-pellion", 0777);
     platform::makeDir(library::remapsFolder, 0777);
-    replaceFile(
-        std::string(library::remapsFolder) + "/" + core + ".ini",
+    platform::replaceFileContents(
+        platform::mapPath(std::string(library::remapsFolder) + "/" + core + ".ini"),
         "# Quorvex Pellion button layout (Controls in the pause menu)\nlayout = " + layout + "\n");
 }
 
@@ -103,7 +104,7 @@ bool App::applySyncedSettings(const std::vector<std::string>& lines) {
 
     std::string merged;
     for (const auto& [key, value] : current) merged += key + " = " + value + "\n";
-    replaceFile(settingsPath, merged);
+    platform::replaceFileContents(platform::mapPath(settingsPath), merged);
 
     const int32_t previous = themeIndex;
     loadSettings();

@@ -6,7 +6,8 @@
 #include "library/file_numbers.h"
 #include "library/remaps.h"
 #include "platform/file_shims.h"
-#include "ui/replace_file.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
 
 SyncedSettings loadSettingsSync() {
     SyncedSettings records;
@@ -33,7 +34,7 @@ bool saveSettingsSync(const SyncedSettings& records) {
     for (const auto& [key, record] : records) {
         text += key + "\t" + record.value + "\t" + std::to_string(record.time) + "\n";
     }
-    return replaceFile(settingsSyncPath, text);
+    return platform::replaceFileContents(platform::mapPath(settingsSyncPath), text);
 }
 
 std::string syncedSettingLine(const std::string& key, const std::string& value, int32_t time) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_folders.h"
 #include "ui/app.h"
 #include "ui/display_options.h"
@@ -316,10 +317,12 @@ TEST_F(SettingsFileTest, JunkLinesAndOddSpacingAreSkipped) {
 TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWhole) {
     app.saveSettings();
     const std::string before = qxtest::readFile(settingsFile());
-    // Every write to /dev/full fails with ENOSPC: a full disk in the middle of the save.
-    ASSERT_EQ(symlink("/dev/full", (settingsFile() + ".tmp").c_str()), 0);
-    app.audio.soundsOn = false;
-    app.saveSettings();
+    {
+        // A disk that fills up in the middle of the save.
+        const qxtest::FileSizeLimit fullDisk(64);
+        app.audio.soundsOn = false;
+        app.saveSettings();
+    }
     EXPECT_EQ(qxtest::readFile(settingsFile()), before);
     EXPECT_FALSE(qxtest::pathExists(settingsFile() + ".tmp"));
     EXPECT_FALSE(app.audio.soundsOn);  // kept in memory for the next save

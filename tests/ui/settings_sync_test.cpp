@@ -255,13 +255,14 @@ TEST_F(SettingsSyncTest, APulledThemeWhoseFontsFailKeepsTheCurrentTheme) {
 TEST_F(SettingsSyncTest, AFailedWriteLeavesTheOldRecords) {
     settle();
     const std::string before = qxtest::readFile(syncFile());
-    // Every write to /dev/full fails with ENOSPC: a full disk in the middle of the save.
-    ASSERT_EQ(symlink("/dev/full", (syncFile() + ".tmp").c_str()), 0);
+    // The temporary name is taken by a folder that can't be removed: only this file's save
+    // fails, settings.ini is written as usual.
+    qxtest::writeFile(syncFile() + ".tmp/keep", "");
     now = 8000;
     app.audio.soundsOn = false;
     app.saveSettings();
     EXPECT_EQ(qxtest::readFile(syncFile()), before);
-    EXPECT_FALSE(qxtest::pathExists(syncFile() + ".tmp"));
+    EXPECT_TRUE(qxtest::pathExists(syncFile() + ".tmp/keep"));
     // The records the account would get still carry the time of the change.
     EXPECT_NE(app.collectSettingsForSync().find("#set\tsounds\tfalse\t8000\n"), std::string::npos);
 }
