@@ -338,6 +338,7 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
         const char* line;
     } cases[] = {
         {0, 0, "Pick up right where you stopped  \xC2\xB7  2 games"},
+        {0, 0, "Continue"},
         {0, 1, "Last: Game 1  \xC2\xB7  System 1"},
         {0, 2, "Launches with emu0.exe"},
         {0, 5, "Launches with emu3.exe"},
