@@ -132,6 +132,21 @@ public:
 
     // Home screen
 
+    // The home entry list (collections with games, then systems) and its clamped selection,
+    // which it returns. These free functions are found through their App argument.
+    friend int rebuildShelf(App& app);
+    // Selects the first home entry with the id; nothing changes when it is not listed.
+    friend void selectShelfEntry(App& app, int32_t id);
+    // The home screen's input: moves, show all, opening the selected entry.
+    friend void homeInput(App& app, const struct FrameInput& input);
+    // The whole home screen: header, carousel or grid, info line and hints.
+    void drawHome();
+    // One carousel card of the home entry (a system index or a collection id).
+    void drawSystemCard(int x, int y, int width, int height, bool selected, int32_t entry);
+    // Up to three loaded covers of the entry's first games, fanned inside the box; false when
+    // none was drawn.
+    bool drawCoverFan(int32_t entry, int x, int y, int width, int height, int alpha);
+
     // Games screen
 
     // Game launch
