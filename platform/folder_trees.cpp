@@ -69,23 +69,6 @@ bool ensureFolder(const std::string& path, mode_t mode) {
     return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The physical path of a path whose tail may not exist: realpath of its deepest existing
-// ancestor with the missing rest appended; "" when the missing rest climbs with "..".
-std::string resolveLoosely(const std::string& path) {
-    std::string existing = path;
-    std::string missingRest;
-    for (;;) {
-        char buffer[PATH_MAX];
-        if (realpath(existing.c_str(), buffer)) return std::string(buffer) + missingRest;
-        const size_t slash = existing.find_last_of('/');
-        if (slash == std::string::npos) return "";
-        const std::string part = existing.substr(slash + 1);
-        if (part == "..") return "";
-        if (!part.empty() && part != ".") missingRest = "/" + part + missingRest;
-        existing = slash == 0 ? "/" : existing.substr(0, slash);
-    }
-}
-
 struct CopyWalk {
     std::string realRoot;  // physical path of the tree being copied
     bool replace = false;
@@ -98,7 +81,7 @@ struct CopyWalk {
         const std::string target(buffer, length);
         if (target[0] == '/') return "";
         const std::string folder = linkPath.substr(0, linkPath.find_last_of('/'));
-        const std::string resolved = resolveLoosely(folder + "/" + target);
+        const std::string resolved = physicalPath(folder + "/" + target);
         if (resolved.empty()) return "";
         if (resolved != realRoot && resolved.compare(0, realRoot.size() + 1, realRoot + "/") != 0) {
             return "";

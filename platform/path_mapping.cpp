@@ -33,10 +33,7 @@ std::string nativePath(const std::string& path) {
     return result;
 }
 
-namespace {
-
-// realpath of the path, or of its deepest existing ancestor with the missing rest appended.
-std::string resolvedPath(const std::string& path) {
+std::string physicalPath(const std::string& path) {
     std::string existing = path;
     std::string missingRest;
     for (;;) {
@@ -44,12 +41,12 @@ std::string resolvedPath(const std::string& path) {
         if (realpath(existing.c_str(), buffer)) return std::string(buffer) + missingRest;
         const size_t slash = existing.find_last_of('/');
         if (slash == std::string::npos) return "";
-        missingRest = existing.substr(slash) + missingRest;
+        const std::string part = existing.substr(slash + 1);
+        if (part == "..") return "";
+        if (!part.empty() && part != ".") missingRest = "/" + part + missingRest;
         existing = slash == 0 ? "/" : existing.substr(0, slash);
     }
 }
-
-}  // namespace
 
 bool isInDataFolder(const std::string& path) {
     // Case-sensitive on purpose: on this file system "quorvex" and "Quorvex" are two folders.
@@ -57,8 +54,8 @@ bool isInDataFolder(const std::string& path) {
     if (root.empty() || path.size() < root.size() + 2) return false;
     if (path.compare(0, root.size(), root) != 0 || path[root.size()] != '/') return false;
     if (path.find("..") != std::string::npos) return false;
-    const std::string realRoot = resolvedPath(root);
-    const std::string realTarget = resolvedPath(path);
+    const std::string realRoot = physicalPath(root);
+    const std::string realTarget = physicalPath(path);
     if (realRoot.empty() || realTarget.size() < realRoot.size() + 2) return false;
     return realTarget.compare(0, realRoot.size(), realRoot) == 0 && realTarget[realRoot.size()] == '/';
 }

@@ -18,6 +18,9 @@ std::string nativePath(const std::string& path);
 // True when a local path lies strictly inside the data folder, holds no "..", and its deepest
 // existing ancestor really lies inside the data folder (no symlink leads out).
 bool isInDataFolder(const std::string& path);
+// The physical path of a local path whose tail may not exist yet: realpath of its deepest
+// existing ancestor with the missing rest appended; "" when the missing rest climbs with "..".
+std::string physicalPath(const std::string& path);
 // A copy of appFolderPath.
 std::string appFolder();
 

@@ -22,6 +22,8 @@
 #include "ui/button_hint.h"
 #include "ui/qr_encoder.h"
 #include "ui/theme.h"
+#include "ui/audio.h"
+#include "ui/picture_cache.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -90,6 +92,16 @@ public:
     bool applyTheme(const Theme& chosen);
 
     // Pictures
+    // The cached texture of a game's cover, snap or title screen ("covers", "snaps", "titles");
+    // null until the loader has it, or when there is none.
+    SDL_Texture* gameImage(const library::System& system, const library::Game& game,
+                           const char* kind);
+    // The cached picture of a resume state; null for an empty path.
+    SDL_Texture* stateThumbnail(const std::string& statePath);
+    // Turns at most two decoded pictures a frame into textures.
+    void uploadPictures();
+    // Destroys every cached picture and empties the loader, so pictures load anew.
+    void clearPictureCache();
 
     // Settings
 
@@ -128,7 +140,7 @@ public:
     // 4. Caches
     std::map<std::string, TextCacheEntry> textCache;
     int32_t frameCounter = 0;
-    // std::map<std::string, PictureCacheEntry> pictureCache;  // added when its type lands
+    PictureCache pictureCache;
     std::map<std::pair<int, std::string>, int32_t> widthCache;
 
     // 5. Service objects of this session
@@ -136,7 +148,7 @@ public:
     platform::DropZone dropZone;
     // NameFixer nameFixer;  (added by the file renaming)
     library::Library library;
-    // Audio audio;  // added when its type lands
+    Audio audio;
     // LibrarySnapshot librarySnapshot;  (added by the library check)
     // Backups backups;  (added by the backups)
     // Updater updater;  (added by the self-update)

@@ -126,10 +126,19 @@ TEST(CrashHandlers, StackOverflowCensusNamesTheRecursion) {
     EXPECT_LE(census.size(), 16u);
     EXPECT_GT(census[0].first, 100u);
     for (size_t i = 1; i < census.size(); ++i) EXPECT_LE(census[i].first, census[i - 1].first);
-    // A return address: resolve the call instruction just before it.
-    EXPECT_NE(qxtest::resolveOffset(qxtest::testProgram("crash_test"), census[0].second - 1)
-                  .find("recurseHere"),
-              std::string::npos);
+    // The most frequent address is a return address into the recursion: resolve the call
+    // instruction just before it. Under AddressSanitizer every frame also holds the function's
+    // own address, with the same count, and either may come first.
+    bool recursionFirst = false;
+    for (size_t i = 0; i < census.size() && census[i].first == census[0].first; ++i) {
+        for (const unsigned long long offset : {census[i].second - 1, census[i].second}) {
+            if (qxtest::resolveOffset(qxtest::testProgram("crash_test"), offset)
+                    .find("recurseHere") != std::string::npos) {
+                recursionFirst = true;
+            }
+        }
+    }
+    EXPECT_TRUE(recursionFirst);
     // The census comes after the frames and before the stages.
     EXPECT_LT(stack - block.begin(),
               std::find(block.begin(), block.end(), "  last stages:") - block.begin());

@@ -1,0 +1,28 @@
+#pragma once
+// Picture files and surfaces for the picture tests, made in the test itself.
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+
+namespace qxtest {
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+// A width x height ABGR8888 surface filled with one colour.
+SDL_Surface* solidSurface(int width, int height, Rgba colour);
+// The pixel at (x, y) of any surface, read through its own format.
+Rgba pixelAt(SDL_Surface* surface, int x, int y);
+// Writes a solid picture as PNG, JPEG or BMP (by the extension of `path`, a local path).
+void writePicture(const std::string& path, int width, int height, Rgba colour);
+// A PNG whose header declares width x height (valid CRCs) and which holds no image data.
+std::string pngDeclaring(uint32_t width, uint32_t height);
+// A baseline JPEG frame header declaring width x height, without tables or scan.
+std::string jpegDeclaring(uint16_t width, uint16_t height);
+// A 24-bit BMP header declaring width x height, followed by a few bytes only.
+std::string bmpDeclaring(int32_t width, int32_t height);
+
+}  // namespace qxtest
