@@ -19,10 +19,10 @@
 #include "library/system.h"
 #include "platform/drop_zone.h"
 #include "platform/system_font.h"
+#include "ui/audio.h"
 #include "ui/button_hint.h"
 #include "ui/qr_encoder.h"
 #include "ui/theme.h"
-#include "ui/audio.h"
 #include "ui/picture_cache.h"
 
 struct SDL_Window;
@@ -104,6 +104,18 @@ public:
     void clearPictureCache();
 
     // Settings
+
+    // Reads settings.ini into the settings values, the display options and the music switch.
+    void loadSettings();
+    // Writes settings.ini in its fixed form, then stamps the changed synced settings.
+    void saveSettings();
+    // Brings settings-sync.ini up to date with settings.ini and the runner's button layouts;
+    // the "#set" lines of every synced setting, for the account's next push.
+    std::string collectSettingsForSync();
+    // Merges "#set" lines pulled from the account (without line ends): a pulled value wins
+    // only with a later time. True when a value of settings.ini changed; the settings were
+    // then reloaded and saved.
+    bool applySyncedSettings(const std::vector<std::string>& lines);
 
     // Frame loop
 

@@ -1,7 +1,9 @@
 #pragma once
 // One theme: colours, corner radius, fonts, background picture, music and interface sounds.
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 // Packed colour with red in the lowest byte: 0xAABBGGRR.
 constexpr uint32_t packedColour(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
@@ -38,3 +40,27 @@ struct Theme {
 
 // The built-in theme: always first in the theme list.
 Theme builtInTheme();
+
+// The built-in theme, then every folder under sdmc:/config/quorvex/themes that holds a
+// theme.ini, in byte order of the folder names.
+std::vector<Theme> loadThemes();
+
+// folder + "/" + the key's value; empty when the value is empty or missing, and also when it
+// would lead outside the theme's folder (an absolute path or a ".." in it): themes are
+// downloaded, and their files are read as pictures, fonts and music.
+std::string themeFilePath(const std::map<std::string, std::string>& values,
+                          const std::string& folder, const std::string& key);
+
+// One of the named text colours that the text_color setting picks by name.
+struct TextColour {
+    const char* name;
+    const char* colour;  // #RRGGBB; empty for "Theme", which keeps the theme's own colours
+};
+inline constexpr int kTextColourCount = 10;
+extern const TextColour textColours[kTextColourCount];
+
+// The theme with its theme.ini values applied over the built-in ones; `id` is the folder name.
+Theme themeFromIni(const std::string& id, const std::map<std::string, std::string>& values);
+
+extern const char* const kThemesFolder;  // "sdmc:/config/quorvex/themes"
+extern const char* const kFontsFolder;   // "sdmc:/config/quorvex/fonts"

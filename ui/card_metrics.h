@@ -1,0 +1,22 @@
+#pragma once
+// The card and grid metrics of the home and games screens. Process-wide, written only by
+// applyCardSize, which follows the card size setting and the TV or handheld layout.
+
+struct CardMetrics {
+    int gridColumns = 5;
+    int gridColumnGap = 36;
+    int gridRowGap = 30;
+    int gridCardWidth = 190;
+    int gridCardHeight = 260;
+    int carouselCardWidth = 260;
+    int carouselCardHeight = 340;
+    int carouselGap = 40;
+};
+
+extern CardMetrics cardMetrics;
+
+// Card scale by card size: Small, Medium, Large.
+extern const float cardScale[3];
+
+// Sets cardMetrics from the layout (TV or handheld) and displayOptions.cardSize.
+void applyCardSize(bool tv);

@@ -1,0 +1,36 @@
+#pragma once
+// The corner and gradient textures that every frame reuses. They are process-wide and
+// belong to one renderer at a time: when another renderer is in use, their entries are
+// dropped without destroying the textures (destroying a renderer destroys its textures).
+#include <cstdint>
+#include <map>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+struct CornerTextureCache {
+    SDL_Renderer* renderer = nullptr;
+    // radius -> a 2r x 2r white disc with an anti-aliased edge; null when making it failed
+    std::map<int, SDL_Texture*> textures;
+    int made = 0;  // textures made so far, for tests
+};
+
+struct GradientCache {
+    SDL_Renderer* renderer = nullptr;
+    uint32_t key = 0;
+    // Both colours are kept beside the key: the key alone can match two different pairs.
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    SDL_Texture* texture = nullptr;
+    int made = 0;  // gradients made so far, for tests
+};
+
+extern CornerTextureCache cornerTextureCache;
+extern GradientCache gradientCache;
+
+// Forgets every entry without destroying its texture. The session's shut-down calls it when
+// it destroys the renderer: a new renderer may get the old one's address.
+void forgetRendererCaches();
+
+// The gradient's cache key of a top and bottom colour (alphas are not part of it).
+uint32_t gradientKey(uint32_t top, uint32_t bottom);

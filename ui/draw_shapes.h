@@ -1,0 +1,13 @@
+#pragma once
+// Shapes drawn with one geometry call each, and the integer form of the rounded rectangle.
+#include <cstdint>
+
+struct SDL_Renderer;
+class App;
+
+// A four-point star: tips at radius r straight up, right, down and left, waists at 0.3 r.
+void drawSparkle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour);
+// A filled circle of 40 segments.
+void fillCircle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour);
+// App::fillRoundRect with integer arguments.
+void fillRoundRectI(App& app, int x, int y, int w, int h, int radius, uint32_t colour);

@@ -1,0 +1,12 @@
+#pragma once
+// The battery figures the header shows. Process-wide: they are read again at most every
+// 2000 ms, across sessions too.
+#include <cstdint>
+
+struct HeaderBattery {
+    int percent = 100;
+    int charging = 1;
+    uint32_t readAt = 0;  // SDL ticks with bit 0 set; 0 = never read
+};
+
+extern HeaderBattery headerBattery;

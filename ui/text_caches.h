@@ -1,0 +1,23 @@
+#pragma once
+// Limits and the process-wide eviction cursor of the text and width caches (App::textCache,
+// App::widthCache).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A miss with more entries than this empties both caches before rendering.
+inline constexpr std::size_t kTextCacheLimit = 4000;
+// A measurement with more cached widths than this empties the width cache first.
+inline constexpr std::size_t kWidthCacheLimit = 1000;
+// The trim does nothing below this many cached texts.
+inline constexpr std::size_t kTextTrimFloor = 400;
+// Entries visited by one trim.
+inline constexpr int kTextTrimVisits = 64;
+// Entries drawn within this many frames are never evicted.
+inline constexpr int32_t kTextStaleFrames = 180;
+
+// The key at which the next trim starts; empty = the start of the cache.
+extern std::string textEvictionCursor;
+
+// The cache key of a text: font index, colour, wrap width and the text.
+std::string textCacheKey(int fontIndex, uint32_t colour, int wrap, const std::string& text);
