@@ -4,6 +4,7 @@
 
 #include "library/art_names.h"
 #include "library/colour_text.h"
+#include "library/rom_scan.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
 
@@ -113,6 +114,7 @@ std::vector<System> loadSystems() {
         if (end == std::string::npos) end = content.size();
         System system;
         if (parseSystemLine(content.substr(start, end - start), system)) {
+            scanSystem(system, static_cast<int>(systems.size()));
             systems.push_back(std::move(system));
         }
         start = end + 1;

@@ -12,7 +12,8 @@ namespace library {
 // Where the user's systems live.
 inline constexpr const char* kSystemsFile = "sdmc:/config/quorvex/systems.ini";
 
-// The systems of systems.ini in file order; a missing or unreadable file gives none.
+// The systems of systems.ini in file order, each with its ROM folder scanned; a missing or
+// unreadable file gives none.
 std::vector<System> loadSystems();
 // One line of the file into system (which should hold the defaults). False for a comment,
 // an empty line or a line with fewer than four fields; system may then be partly filled.

@@ -1,0 +1,125 @@
+#include "library/journal.h"
+
+#include <dirent.h>
+#include <algorithm>
+#include <cstdio>
+
+#include "library/file_numbers.h"
+#include "library/fnv1a.h"
+#include "library/game_of_key.h"
+#include "library/resume_states.h"
+#include "platform/file_shims.h"
+#include "platform/text_utils.h"
+
+namespace library {
+
+namespace {
+
+const char* const journalRoot = "sdmc:/config/quorvex/journal";
+
+// How much older than the session's start the resume state's picture may be and still count
+// as that session's.
+constexpr int32_t pictureSlackSeconds = 5;
+
+bool exists(const std::string& path) {
+    platform::FileStat status;
+    return platform::statPath(path.c_str(), &status) == 0;
+}
+
+bool endsWithTxt(const std::string& name) {
+    return name.size() >= 5 && name.compare(name.size() - 4, 4, ".txt") == 0;
+}
+
+Session readSession(const std::string& folder, const std::string& name) {
+    Session session;
+    session.start = leadingInt32(name);
+    FILE* file = platform::openFile((folder + "/" + name).c_str(), "rb");
+    if (file) {
+        char buffer[128];
+        if (std::fgets(buffer, sizeof buffer, file)) {
+            std::string line = buffer;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            session.seconds = leadingInt32(line);
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos) session.device = line.substr(tab + 1);
+        }
+        std::fclose(file);
+    }
+    const std::string picture = folder + "/" + name.substr(0, name.size() - 4) + ".bmp";
+    if (exists(picture)) session.picture = picture;
+    return session;
+}
+
+}  // namespace
+
+std::string journalDir(const std::string& key) {
+    return std::string(journalRoot) + "/" + fnv1aText(key);
+}
+
+std::string readNote(const std::string& key) {
+    FILE* file = platform::openFile((journalDir(key) + "/note").c_str(), "r");
+    if (!file) return "";
+    char buffer[600];
+    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    const std::string text(buffer, got);
+    return platform::trim(text.substr(0, text.find('\0')));
+}
+
+std::vector<Session> listSessions(const std::string& key) {
+    std::vector<Session> sessions;
+    const std::string folder = journalDir(key);
+    DIR* dir = platform::openDir(folder.c_str());
+    if (!dir) return sessions;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        if (endsWithTxt(entry->d_name)) names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) {
+        if (leadingInt32(name) <= 0) continue;
+        sessions.push_back(readSession(folder, name));
+    }
+    std::sort(sessions.begin(), sessions.end(),
+              [](const Session& a, const Session& b) { return a.start > b.start; });
+    return sessions;
+}
+
+void recordSession(const std::vector<System>& systems, Library& library, const std::string& key,
+                   int32_t start, int32_t seconds) {
+    if (seconds < 60 || start <= 0) return;
+    Game game;
+    if (!gameOfKey(systems, key, game)) return;
+
+    const std::string folder = journalDir(key);
+    platform::makeDir("sdmc:/config", 0777);
+    platform::makeDir("sdmc:/config/quorvex", 0777);
+    platform::makeDir(journalRoot, 0777);
+    platform::makeDir(folder.c_str(), 0777);
+
+    const std::string base = folder + "/" + std::to_string(start);
+    if (FILE* file = platform::openFile((base + ".txt").c_str(), "w")) {
+        std::fprintf(file, "%ld\t%s\n", static_cast<long>(seconds), kJournalDevice);
+        std::fclose(file);
+    }
+
+    const std::string state = resumeStatePath(systems, library, game);
+    if (!state.empty()) {
+        const std::string picture = state + ".bmp";
+        platform::FileStat status;
+        // An older picture belongs to an earlier session.
+        if (platform::statPath(picture.c_str(), &status) == 0 &&
+            static_cast<int32_t>(status.mtime) >= start - pictureSlackSeconds) {
+            platform::copyFile(picture, base + ".bmp");
+        }
+    }
+
+    const std::vector<Session> sessions = listSessions(key);
+    for (size_t i = kJournalSessions; i < sessions.size(); ++i) {
+        const std::string old = folder + "/" + std::to_string(sessions[i].start);
+        platform::removePath((old + ".txt").c_str());
+        platform::removePath((old + ".bmp").c_str());
+    }
+}
+
+}  // namespace library
