@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/collections.h"
+#include "library/journal.h"
 #include "library/play_records.h"
 #include "library/system.h"
 #include "platform/drop_zone.h"
@@ -119,7 +120,15 @@ public:
 
     // Frame loop
 
+    // When the loop ends with an overlay open, does that overlay's save on closing, so that
+    // quitting (Ctrl+Q, the close button, Plus) keeps its changes.
+    void saveOpenOverlay();
+
     // Frame drawing
+
+    // One whole frame: timing and animation scale, caches, background, base screen, modal
+    // layer, progress lines, toast, performance overlay; presents, then paces the loop.
+    void drawFrame();
 
     // Home screen
 
@@ -146,6 +155,10 @@ public:
     // Game options
 
     // Session
+
+    // Stops the picture loader and releases every texture, the fonts, the renderer and the
+    // window, then quits SDL_image, SDL_ttf and SDL; safe on a half-opened session.
+    void shutdown();
 
     // 1. Appearance choices
     int32_t textColour = 0;  // index into textColours; 0 keeps the theme's text colour
@@ -235,7 +248,7 @@ public:
     uint32_t deleteGameDeadline = 0;
     std::string optionsEmulatorText;
     std::string optionsJournalKey;
-    // std::vector<Session> optionsSessions;  // added when its type lands
+    std::vector<library::Session> optionsSessions;
     std::string optionsNote;
     QrImage overlayQr;
     std::string storeRemoveId;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library/collections.h"
-#include "library/runner_remaps.h"
+#include "library/remaps.h"
 #include "tests/support/test_folders.h"
 
 namespace {

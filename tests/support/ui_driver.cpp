@@ -1,0 +1,265 @@
+#include "tests/support/ui_driver.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/child_process.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace qxtest {
+
+const char* const kQuietSettings =
+    "auto_update=false\n"
+    "auto_boxart=false\n"
+    "crash_reports=false\n"
+    "crash_notice=true\n"
+    "account_ask=never\n"
+    "animations=2\n"
+    "status_bar=false\n"
+    "vexa_line=false\n"
+    "background_art=false\n";
+
+namespace {
+
+double nowSeconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string currentTestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name()
+                                       : std::string("no-test");
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return name;
+}
+
+}  // namespace
+
+Rgb Screenshot::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+Screenshot readPicture(const std::string& path) {
+    Screenshot shot;
+    shot.path = path;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (loaded == nullptr) return shot;
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    if (rgb == nullptr) return shot;
+    shot.width = rgb->w;
+    shot.height = rgb->h;
+    shot.rgb.resize(static_cast<size_t>(rgb->w) * rgb->h * 3);
+    for (int y = 0; y < rgb->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch;
+        std::copy(row, row + rgb->w * 3, shot.rgb.begin() + static_cast<size_t>(y) * rgb->w * 3);
+    }
+    SDL_FreeSurface(rgb);
+    return shot;
+}
+
+UiDriver::UiDriver() {
+    app_ = fs::canonical(root_.path()).string() + "/app";
+    fs::create_directories(app_);
+    fs::copy_file(QX_QUORVEX_BINARY, app_ + "/quorvex");
+    fs::copy(QX_SHIPPED_DATA_DIR, app_ + "/data", fs::copy_options::recursive);
+    writeFile(app_ + "/portable.txt", "");
+    output_ = std::string(QX_BUILD_DIR) + "/test-output/" + currentTestName();
+    fs::remove_all(output_);
+    fs::create_directories(output_);
+}
+
+UiDriver::~UiDriver() {
+    kill();
+}
+
+void UiDriver::writeSystems(const std::string& text) {
+    writeFile(configFolder() + "/systems.ini", text);
+}
+
+void UiDriver::writeSettings(const std::string& text) {
+    writeFile(configFolder() + "/settings.ini", text);
+}
+
+void UiDriver::writeAppFile(const std::string& relativePath, const std::string& content) {
+    writeFile(app_ + "/" + relativePath, content);
+}
+
+bool UiDriver::start(const std::map<std::string, std::string>& environment) {
+    xvfb_ = std::make_unique<XvfbServer>();
+    if (!xvfb_->ok()) return false;
+    display_ = xvfb_->display();
+    std::map<std::string, std::string> env = {{"DISPLAY", display_}};
+    for (const auto& [key, value] : environment) env[key] = value;
+    return launch(env);
+}
+
+bool UiDriver::startWithoutDisplay(const std::map<std::string, std::string>& environment) {
+    return launch(environment);
+}
+
+bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
+    std::map<std::string, std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (equals != nullptr) env[std::string(*entry, equals - *entry)] = equals + 1;
+    }
+    // ctest runs every test with the dummy video driver; this program must show on the display.
+    env["SDL_VIDEODRIVER"] = "x11";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    // Without a session bus SDL's D-Bus client would autolaunch one and wait seconds for it.
+    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+    env["HOME"] = root_.path() + "/home";
+    env.erase("XDG_CONFIG_HOME");
+    for (const auto& [key, value] : environment) {
+        if (value.empty()) {
+            env.erase(key);
+        } else {
+            env[key] = value;
+        }
+    }
+    std::vector<std::string> envText;
+    for (const auto& [key, value] : env) envText.push_back(key + "=" + value);
+    const std::string program = app_ + "/quorvex";
+    const std::string outputFile = output_ + "/program-output.txt";
+
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        setpgid(0, 0);
+        if (chdir(root_.path().c_str()) != 0) _exit(126);
+        std::vector<char*> envp;
+        for (std::string& text : envText) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    // Set on both sides of the fork, so that a kill right after the start reaches the group.
+    setpgid(pid_, pid_);
+    return true;
+}
+
+std::string UiDriver::log() const {
+    return readFile(configFolder() + "/logs/halvorn.log");
+}
+
+std::string UiDriver::output() const {
+    return readFile(output_ + "/program-output.txt");
+}
+
+bool UiDriver::waitForLog(const std::string& text, double timeoutSeconds, size_t from) {
+    const double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        const std::string current = log();
+        if (current.size() > from && current.find(text, from) != std::string::npos) return true;
+        if (!running()) {
+            // It may have written the line just before it ended.
+            const std::string last = log();
+            return last.size() > from && last.find(text, from) != std::string::npos;
+        }
+        if (nowSeconds() > deadline) return false;
+        sleepMs(50);
+    }
+}
+
+void UiDriver::pressKey(const std::string& key, int holdMs) {
+    const std::map<std::string, std::string> env = {{"DISPLAY", display_}};
+    runChild({"/usr/bin/xdotool", "keydown", key}, env, 20);
+    // The program samples the keys once a frame: hold for several frames.
+    sleepMs(holdMs);
+    runChild({"/usr/bin/xdotool", "keyup", key}, env, 20);
+}
+
+Screenshot UiDriver::screenshot(const std::string& name) {
+    const std::string path = output_ + "/" + name + ".png";
+    runChild({"/usr/bin/import", "-window", "root", "png:" + path}, {{"DISPLAY", display_}}, 30);
+    return readPicture(path);
+}
+
+Screenshot UiDriver::screenshotChangedAt(const std::string& name, const Screenshot& before, int x,
+                                         int y, double timeoutSeconds) {
+    const double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        Screenshot shot = screenshot(name);
+        if (shot.ok() && !(shot.at(x, y) == before.at(x, y))) return shot;
+        if (nowSeconds() > deadline || !running()) return shot;
+        sleepMs(100);
+    }
+}
+
+bool UiDriver::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == 0) return true;
+    if (done == pid_) {
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    pid_ = -1;
+    return false;
+}
+
+int UiDriver::waitForExit(double timeoutSeconds) {
+    const double deadline = nowSeconds() + timeoutSeconds;
+    while (running()) {
+        if (nowSeconds() > deadline) {
+            kill();
+            return -1;
+        }
+        sleepMs(50);
+    }
+    return exitStatus_;
+}
+
+int UiDriver::stop(double timeoutSeconds) {
+    if (running()) pressKey("ctrl+q");
+    return waitForExit(timeoutSeconds);
+}
+
+void UiDriver::kill() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    exitStatus_ = -1;
+}
+
+}  // namespace qxtest

@@ -1,0 +1,111 @@
+#pragma once
+// Drives the real quorvex program end to end: a portable app folder with the shipped data, a
+// private Xvfb display, real key presses through xdotool, screenshots of the display through
+// ImageMagick's import, and the program's log.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_folders.h"
+#include "tests/support/xvfb_server.h"
+
+namespace qxtest {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The pixels of a screenshot; empty (ok() false) when it could not be taken or read.
+struct Screenshot {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // width * height * 3, rows top to bottom
+    bool ok() const { return width > 0 && height > 0; }
+    Rgb at(int x, int y) const;
+};
+
+// Each channel within `tolerance` of the other's.
+bool near(Rgb a, Rgb b, int tolerance = 12);
+
+// Settings that keep the screen still and free of first-run prompts and notices: no
+// automatic update or box art, no crash notice, no account prompt, no animations, no status
+// bar, no art behind the games list.
+extern const char* const kQuietSettings;
+
+class UiDriver {
+public:
+    // Lays out <temp>/app with the program, the shipped data folder and portable.txt; the
+    // screenshots go to QX_BUILD_DIR/test-output/<suite>.<test>/.
+    UiDriver();
+    // Kills the program when it still runs.
+    ~UiDriver();
+    UiDriver(const UiDriver&) = delete;
+    UiDriver& operator=(const UiDriver&) = delete;
+
+    // The app folder, which is the data folder too (portable mode).
+    const std::string& app() const { return app_; }
+    // <app>/config/quorvex
+    std::string configFolder() const { return app_ + "/config/quorvex"; }
+    // Where the screenshots and the program's output of this test go.
+    const std::string& outputFolder() const { return output_; }
+
+    // config/quorvex/systems.ini, config/quorvex/settings.ini, and a file below the app folder.
+    void writeSystems(const std::string& text);
+    void writeSettings(const std::string& text = kQuietSettings);
+    void writeAppFile(const std::string& relativePath, const std::string& content = "");
+
+    // Starts a private Xvfb and the program on it (SDL_VIDEODRIVER=x11, SDL_AUDIODRIVER=dummy);
+    // `environment` adds or replaces variables (an empty value removes one). False when Xvfb
+    // or the program could not be started.
+    bool start(const std::map<std::string, std::string>& environment = {});
+    // As start, without Xvfb: the environment says what DISPLAY is.
+    bool startWithoutDisplay(const std::map<std::string, std::string>& environment);
+    const std::string& display() const { return display_; }
+
+    // The log config/quorvex/logs/halvorn.log as it stands.
+    std::string log() const;
+    // Waits until the log holds `text` (after `from` bytes); false after the time-out or when
+    // the program has ended without writing it.
+    bool waitForLog(const std::string& text, double timeoutSeconds = 60, size_t from = 0);
+
+    // An xdotool key (e.g. "Right", "Return", "ctrl+q"): down, held, up.
+    void pressKey(const std::string& key, int holdMs = 150);
+    // The root window as <name>.png in the output folder, read back.
+    Screenshot screenshot(const std::string& name);
+    // Waits up to the time-out for a screenshot that differs from `before` at (x, y).
+    Screenshot screenshotChangedAt(const std::string& name, const Screenshot& before, int x, int y,
+                                   double timeoutSeconds = 10);
+
+    // Ctrl+Q, then waits for the program to end; its exit status, or -1 when it had to be
+    // killed or ended by a signal.
+    int stop(double timeoutSeconds = 60);
+    // Waits for the program to end by itself; -1 after the time-out (then it is killed) or on a
+    // signal.
+    int waitForExit(double timeoutSeconds = 60);
+    bool running();
+    // What the program wrote to stdout and stderr.
+    std::string output() const;
+
+private:
+    bool launch(const std::map<std::string, std::string>& environment);
+    void kill();
+
+    TempFolder root_;
+    std::string app_;
+    std::string output_;
+    std::unique_ptr<XvfbServer> xvfb_;
+    std::string display_;
+    pid_t pid_ = -1;
+    int exitStatus_ = -1;
+};
+
+// Reads a PNG (or any picture SDL_image reads) into pixels; !ok() when it can't.
+Screenshot readPicture(const std::string& path);
+
+}  // namespace qxtest

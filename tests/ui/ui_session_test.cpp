@@ -1,0 +1,153 @@
+// Whole UI sessions of the real program on a private X display.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "library/journal.h"
+#include "library/play_records.h"
+#include "platform/path_mapping.h"
+#include "tests/support/test_folders.h"
+#include "tests/support/ui_driver.h"
+
+namespace {
+
+using qxtest::pathExists;
+using qxtest::UiDriver;
+
+const std::string kSystems = "Test Console|sdmc:/roms/test|/bin/true|bin|rom|#3050A0\n";
+const std::string kGameKey = "sdmc:/roms/test/Game One.bin";
+const qxtest::Rgb kBuiltInTop = {23, 12, 41};
+const qxtest::Rgb kBuiltInAccent = {204, 119, 255};
+
+// The toast's text is drawn in the accent colour, centred above the bottom of the screen.
+bool showsToastText(const qxtest::Screenshot& shot) {
+    for (int y = 612; y < 656; ++y) {
+        for (int x = 340; x < 940; ++x) {
+            if (qxtest::near(shot.at(x, y), kBuiltInAccent, 30)) return true;
+        }
+    }
+    return false;
+}
+
+// The journal sessions of a game in the app folder.
+std::vector<library::Session> sessionsOf(const std::string& app, const std::string& key) {
+    platform::platformSetFoldersForTest(app, app);
+    std::vector<library::Session> sessions = library::listSessions(key);
+    platform::platformSetFoldersForTest("", "");
+    return sessions;
+}
+
+// A game launched once, as the launch left its record in the app folder.
+void seedLaunchedGame(const std::string& app, const std::string& key) {
+    platform::platformSetFoldersForTest(app, app);
+    library::Library records;
+    records.entries[key].plays = 1;
+    records.save();
+    platform::platformSetFoldersForTest("", "");
+}
+
+// The play record of a game as the program left it in the app folder.
+library::LibraryEntry recordOf(const std::string& app, const std::string& key) {
+    platform::platformSetFoldersForTest(app, app);
+    library::Library records;
+    records.load();
+    platform::platformSetFoldersForTest("", "");
+    const auto found = records.entries.find(key);
+    return found != records.entries.end() ? found->second : library::LibraryEntry{};
+}
+
+TEST(UiSession, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
+    UiDriver ui;
+    ui.writeSystems(kSystems);
+    ui.writeSettings();
+    ui.writeAppFile("roms/test/Game One.bin", "rom");
+    seedLaunchedGame(ui.app(), kGameKey);
+    // The runner's account of the game that has just ended, and the marker the launch left.
+    ui.writeAppFile("config/quorvex/last-session.txt", "754\t" + kGameKey);
+    ui.writeAppFile("config/quorvex/now-playing.txt", "Game One");
+    ui.writeAppFile("config/quorvex/last-error.txt", "The emulator could not be started\r\nmore");
+    ASSERT_TRUE(ui.start());
+
+    ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+    const std::string log = ui.log();
+    for (const char* line :
+         {"window open", "settings loaded, ", " systems, ", "main loop starting"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    // The first frame shows the built-in theme's background with the previous run's error
+    // in the toast.
+    const qxtest::Screenshot shot = ui.screenshot("first-frame");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_TRUE(qxtest::near(shot.at(640, 2), kBuiltInTop)) << shot.path;
+    EXPECT_TRUE(showsToastText(shot)) << shot.path;
+    EXPECT_FALSE(pathExists(ui.configFolder() + "/last-error.txt"));
+
+    EXPECT_EQ(ui.stop(), 0) << ui.log() << ui.output();
+    EXPECT_NE(ui.log().find("Quorvex closed (0)"), std::string::npos) << ui.log();
+
+    EXPECT_FALSE(pathExists(ui.configFolder() + "/now-playing.txt"));
+    EXPECT_FALSE(pathExists(ui.configFolder() + "/last-session.txt"));
+    EXPECT_EQ(recordOf(ui.app(), kGameKey).play_seconds, 754)
+        << qxtest::readFile(ui.configFolder() + "/library.tsv");
+    const std::vector<library::Session> journal = sessionsOf(ui.app(), kGameKey);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].seconds, 754);
+    EXPECT_EQ(journal[0].device, "PC");
+}
+
+TEST(UiSession, AQuickExitIsBookedAndAnEmptyErrorLineShowsNothing) {
+    UiDriver ui;
+    ui.writeSystems(kSystems);
+    ui.writeSettings();
+    ui.writeAppFile("roms/test/Game One.bin", "rom");
+    seedLaunchedGame(ui.app(), kGameKey);
+    const long launched = static_cast<long>(time(nullptr)) - 10;
+    ui.writeAppFile("config/quorvex/last-launch.txt",
+                    std::to_string(launched) + "\t" + kGameKey + "\n");
+    // An error file with an empty first line shows nothing and goes.
+    ui.writeAppFile("config/quorvex/last-error.txt", "\r\nsecond line");
+    ASSERT_TRUE(ui.start());
+    ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+    EXPECT_FALSE(showsToastText(ui.screenshot("no-toast")));
+    EXPECT_FALSE(pathExists(ui.configFolder() + "/last-error.txt"));
+    EXPECT_EQ(ui.stop(), 0) << ui.log();
+    EXPECT_FALSE(pathExists(ui.configFolder() + "/last-launch.txt"));
+    const library::LibraryEntry entry = recordOf(ui.app(), kGameKey);
+    EXPECT_EQ(entry.quick_exits, 1);
+    EXPECT_EQ(entry.play_seconds, 0);
+}
+
+TEST(UiSession, PlusEndsTheSession) {
+    UiDriver ui;
+    ui.writeSystems(kSystems);
+    ui.writeSettings();
+    ASSERT_TRUE(ui.start());
+    ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+    ui.pressKey("equal");
+    EXPECT_EQ(ui.waitForExit(), 0) << ui.log();
+    EXPECT_NE(ui.log().find("Quorvex closed (0)"), std::string::npos) << ui.log();
+}
+
+TEST(UiSession, NoDisplayEndsTheSessionWithOneAndSaysWhy) {
+    UiDriver ui;
+    ui.writeSystems(kSystems);
+    // A display number that no X server serves.
+    std::string dead;
+    for (int n = 4321; n < 4400 && dead.empty(); ++n) {
+        struct stat info;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0)
+            dead = ":" + std::to_string(n);
+    }
+    ASSERT_FALSE(dead.empty());
+    ASSERT_TRUE(ui.startWithoutDisplay({{"DISPLAY", dead}}));
+    EXPECT_EQ(ui.waitForExit(), 1) << ui.log() << ui.output();
+    const std::string log = ui.log();
+    EXPECT_NE(log.find("couldn't open the window and fonts: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Quorvex closed (1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("window open"), std::string::npos) << log;
+}
+
+}  // namespace

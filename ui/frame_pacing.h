@@ -1,0 +1,49 @@
+#pragma once
+// The frame's timing: the display's refresh period, the animation scale that every eased
+// animation multiplies its per-frame step by, and the limiter for displays whose present does
+// not wait for vertical sync (the software renderer).
+#include <cstdint>
+
+inline constexpr double kSixtyHzPeriodMs = 1000.0 / 60.0;
+
+// Process-wide, main thread only; they keep their values across UI sessions.
+extern double displayPeriodMs;     // the display's refresh period; starts at 60 Hz
+extern uint32_t displayCheckedAt;  // SDL ticks with bit 0 set of the last reading; 0 = never
+// How many 60 Hz frames this frame stands for, 0.1 to 4: an easing step of rate k per 60 Hz
+// frame becomes min(1, k * animationScale).
+extern float animationScale;
+
+// A tick with its lowest bit forced to 1, so that 0 keeps meaning "never".
+inline uint32_t tickStamp(uint32_t ticks) {
+    return ticks | 1u;
+}
+// A stamp is due again when it is 0 or more than intervalMs old. By subtraction: SDL's ticks
+// start again at 0 after every SDL_Quit, and a stamp from an earlier session must not look
+// fresh for as long as that session lasted.
+inline bool stampDue(uint32_t stamp, uint32_t now, uint32_t intervalMs) {
+    return stamp == 0 || now - stamp > intervalMs;
+}
+
+// Refresh rates taken as the display's: 30 to 500 Hz. Virtual displays report 0.
+bool refreshRateAccepted(int hz);
+// dt in display periods, rounded to whole periods above 0.75, in 60 Hz frames, kept within
+// 0.1 to 4.
+float animationScaleFor(float dtMs, float periodMs);
+// The frame time from the performance counter; the first frame of a session (no previous
+// counter) counts one 60 Hz frame.
+float frameDeltaMs(uint64_t counter, uint64_t previousCounter, double msPerTick);
+
+struct FrameAverages {
+    float frameMs;
+    float fps;
+};
+// The running averages after a frame of dtMs.
+FrameAverages averageFrame(FrameAverages old, float dtMs);
+
+struct LimiterPlan {
+    bool hold = false;     // hold the frame to one full period
+    uint32_t sleepMs = 0;  // sleep this long first, then spin to the period's end
+};
+// After 30 frames in a row faster than half a period the frame is held to a whole period; one
+// slower frame resets the count, so a display whose present waits is never slowed.
+LimiterPlan planLimiter(int32_t& fastFrames, double elapsedMs, double periodMs);

@@ -1,0 +1,17 @@
+#pragma once
+// The toast: the single message slot through which background jobs and actions talk to the
+// user. A new message replaces the old one at once and restarts its time.
+#include <cstdint>
+#include <string>
+
+class App;
+
+inline constexpr uint32_t kToastMs = 4000;
+
+// Shows text for 4000 ms from now (SDL ticks).
+void toast(App& app, const std::string& text);
+// The same at a given tick.
+void toastAt(App& app, const std::string& text, uint32_t now);
+// The toast has a text and its time has not run out at `now`; compared by subtraction, so a
+// wrap of the tick counter does no harm.
+bool toastVisible(const App& app, uint32_t now);
