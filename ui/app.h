@@ -149,7 +149,21 @@ public:
 
     // Games screen
 
+    // The games of the selected home entry in the view of gamesView (or the guidance of an
+    // empty entry), with the header, the details and the hints.
+    void drawGames();
+    // The games screen's input; true when a launch handed a game over and the loop must end.
+    friend bool gamesInput(App& app, const struct FrameInput& input);
+
     // Game launch
+
+    // Starts the game in its emulator: the command, its side files, the records and the
+    // splash; true when the command was handed over and the session must end, false with a
+    // toast saying why nothing started.
+    bool launchGame(const library::Game& game, bool resume);
+    // The splash shown while the session hands the game over.
+    void drawLaunchSplash(const library::Game& game, bool resume, const std::string& emulatorFile,
+                          const std::string& clockLine);
 
     // Collections and search
 
