@@ -24,6 +24,7 @@
 #include "platform/system_font.h"
 #include "platform/window.h"
 #include "ui/app.h"
+#include "ui/collections.h"
 #include "ui/frame_loop.h"
 #include "ui/picture_loader.h"
 #include "ui/toast.h"
