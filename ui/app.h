@@ -149,11 +149,38 @@ public:
 
     // Games screen
 
+    // The games of the selected home entry in the view of gamesView (or the guidance of an
+    // empty entry), with the header, the details and the hints.
+    void drawGames();
+    // The games screen's input; true when a launch handed a game over and the loop must end.
+    friend bool gamesInput(App& app, const struct FrameInput& input);
+
     // Game launch
+
+    // Starts the game in its emulator: the command, its side files, the records and the
+    // splash; true when the command was handed over and the session must end, false with a
+    // toast saying why nothing started.
+    bool launchGame(const library::Game& game, bool resume);
+    // The splash shown while the session hands the game over.
+    void drawLaunchSplash(const library::Game& game, bool resume, const std::string& emulatorFile,
+                          const std::string& clockLine);
 
     // Collections and search
 
+    // Asks for part of a name and shows the matching games of every system in Search.
+    void searchGames();
+    // Scans every system again and rebuilds what depends on the game lists, keeping the
+    // selected home entry where it is still listed.
+    void rescanAll();
+
     // Game options
+
+    void drawGameOptions();
+    // One frame of input while the overlay is open.
+    void gameOptionsInput(const struct FrameInput& input);
+    // Closes the overlay with its save; also run when the program closes while it is open,
+    // so that no change made in it is lost.
+    void closeGameOptions();
 
     // Session
 
