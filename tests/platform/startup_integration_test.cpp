@@ -39,7 +39,10 @@ protected:
         const std::string log = data + "/config/quorvex/logs/halvorn.log";
         bool closed = false;
         return qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path(), [&](pid_t pid) {
-            if (!closed && readFile(log).find("main loop starting") != std::string::npos) {
+            // The previous run's log, still there until this run rotates it, has ended.
+            const std::string text = readFile(log);
+            if (!closed && text.find("main loop starting") != std::string::npos &&
+                text.find("Quorvex closed") == std::string::npos) {
                 closed = true;
                 kill(pid, SIGTERM);
             }
