@@ -1,10 +1,10 @@
 #include "platform/no_replace_rename.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "platform/path_mapping.h"
 

@@ -22,7 +22,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-uint32_t u16At(const unsigned char* bytes) { return bytes[0] | (bytes[1] << 8); }
+uint32_t u16At(const unsigned char* bytes) {
+    return bytes[0] | (bytes[1] << 8);
+}
 
 uint32_t u32At(const unsigned char* bytes) {
     return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);

@@ -11,8 +11,8 @@
 #include "tools/game_file_crc.h"
 
 const std::set<std::string> skipExtensions = {
-    "cue", "bin", "gdi", "m3u", "ccd", "img", "sub",  "chd",
-    "rvz", "ciso", "cso", "gcz", "wbfs", "7z", "pbp", "scummvm",
+    "cue", "bin",  "gdi", "m3u", "ccd",  "img", "sub", "chd",
+    "rvz", "ciso", "cso", "gcz", "wbfs", "7z",  "pbp", "scummvm",
 };
 
 namespace {

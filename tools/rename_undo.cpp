@@ -122,7 +122,9 @@ std::vector<FixRename> NameFixer::undo() {
     return undone;
 }
 
-bool NameFixer::hasUndo() { return exists(renameUndoPath); }
+bool NameFixer::hasUndo() {
+    return exists(renameUndoPath);
+}
 
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames) {
     for (const FixRename& rename : renames) {

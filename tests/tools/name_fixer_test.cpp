@@ -40,8 +40,8 @@ TEST_F(NameCheckTest, ProposesDatNamesForMatchingCandidatesOnly) {
     writeGame("empty.sfc", "");
     writeGame(".hidden.sfc", "hidden bytes");
     writeGame("noextension", "mario bytes");
-    writeGame("disc.bin", "disc bytes");      // a skipped extension, though the system lists it
-    writeGame("other.smc", "other bytes");    // not in this system's list below
+    writeGame("disc.bin", "disc bytes");    // a skipped extension, though the system lists it
+    writeGame("other.smc", "other bytes");  // not in this system's list below
     std::filesystem::create_directories(local("folder.sfc"));
 
     NameFixer fixer;
@@ -87,12 +87,13 @@ TEST_F(NameCheckTest, FilesAbove64MiBMatchByAUniqueSize) {
     const off_t hundredMiB = 104857600;
     const off_t threeGiB = 3221225472;  // beyond 32 bits of size: must not wrap
     const off_t limit = 67108864;
-    writeDat("<rom name=\"Big (USA).iso\" size=\"104857600\" crc=\"1\"/>\n"
-             "<rom name=\"Twin A.iso\" size=\"104857601\" crc=\"2\"/>\n"
-             "<rom name=\"Twin B.iso\" size=\"104857601\" crc=\"3\"/>\n"
-             "<rom name=\"Huge (USA).iso\" size=\"3221225472\" crc=\"4\"/>\n"
-             "<rom name=\"Wrapped.iso\" size=\"-1073741824\" crc=\"5\"/>\n"
-             "<rom name=\"AtLimit (USA).iso\" size=\"67108864\" crc=\"6\"/>\n");
+    writeDat(
+        "<rom name=\"Big (USA).iso\" size=\"104857600\" crc=\"1\"/>\n"
+        "<rom name=\"Twin A.iso\" size=\"104857601\" crc=\"2\"/>\n"
+        "<rom name=\"Twin B.iso\" size=\"104857601\" crc=\"3\"/>\n"
+        "<rom name=\"Huge (USA).iso\" size=\"3221225472\" crc=\"4\"/>\n"
+        "<rom name=\"Wrapped.iso\" size=\"-1073741824\" crc=\"5\"/>\n"
+        "<rom name=\"AtLimit (USA).iso\" size=\"67108864\" crc=\"6\"/>\n");
     writeSparse("big.iso", hundredMiB);
     writeSparse("twin.iso", hundredMiB + 1);
     writeSparse("huge.iso", threeGiB);
@@ -110,11 +111,26 @@ TEST_F(NameCheckTest, FilesAbove64MiBMatchByAUniqueSize) {
 TEST_F(NameCheckTest, HostileDatNamesAreNeverProposed) {
     // Each name comes with its own content, so each file matches exactly its entry.
     const std::vector<std::string> hostile = {
-        "../escape.sfc",  "../../../etc/x.sfc", "sub/dir.sfc",   "dir.v2/Game",
-        "..\\up.sfc",     "C:evil.sfc",         "Tab\there.sfc", "Line\nbreak.sfc",
-        "Cr\rhere.sfc",   "Bell\x07.sfc",       "Del\x7f.sfc",   ".sfc",
-        ".hidden (USA).sfc", "Ask?.sfc",        "Star*.sfc",     "Pipe|.sfc",
-        "&lt;angle&gt;.sfc", "&quot;quoted&quot;.sfc", "..",      ".",
+        "../escape.sfc",
+        "../../../etc/x.sfc",
+        "sub/dir.sfc",
+        "dir.v2/Game",
+        "..\\up.sfc",
+        "C:evil.sfc",
+        "Tab\there.sfc",
+        "Line\nbreak.sfc",
+        "Cr\rhere.sfc",
+        "Bell\x07.sfc",
+        "Del\x7f.sfc",
+        ".sfc",
+        ".hidden (USA).sfc",
+        "Ask?.sfc",
+        "Star*.sfc",
+        "Pipe|.sfc",
+        "&lt;angle&gt;.sfc",
+        "&quot;quoted&quot;.sfc",
+        "..",
+        ".",
     };
     std::string roms;
     for (size_t i = 0; i < hostile.size(); i++) {
@@ -177,8 +193,7 @@ TEST_F(NameCheckTest, OutcomeTextsFollowTheCounts) {
     EXPECT_EQ(nameCheckProgress(3, 10, "short.sfc"), "Checking names 3/10 \xC2\xB7 short.sfc");
     // 40 bytes at most, never cutting a character in two: "é" is two bytes at 39 and 40.
     const std::string name = std::string(39, 'a') + "\xC3\xA9" + "tail";
-    EXPECT_EQ(nameCheckProgress(0, 0, name),
-              "Checking names 0/0 \xC2\xB7 " + std::string(39, 'a'));
+    EXPECT_EQ(nameCheckProgress(0, 0, name), "Checking names 0/0 \xC2\xB7 " + std::string(39, 'a'));
     EXPECT_EQ(nameCheckProgress(0, 0, std::string(45, 'b')),
               "Checking names 0/0 \xC2\xB7 " + std::string(40, 'b'));
 }
