@@ -1,5 +1,6 @@
 #include "tools/dat_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -8,26 +9,29 @@
 const char* const datFolder = "sdmc:/config/quorvex/dats/";
 
 DatIndex::DatIndex(std::vector<DatRom> roms) : roms_(std::move(roms)) {
+    // Two sorted tables instead of hash maps: one pass of sorting, no allocation per entry.
+    byCrc_.reserve(roms_.size());
+    bySize_.reserve(roms_.size());
     for (size_t i = 0; i < roms_.size(); i++) {
-        byCrc_[roms_[i].crc].push_back(i);
-        SizeCount& sized = bySize_[roms_[i].size];
-        if (sized.count++ == 0) sized.first = i;
+        byCrc_.push_back({roms_[i].crc, roms_[i].size, i});
+        bySize_.push_back({0, roms_[i].size, i});
     }
+    std::sort(byCrc_.begin(), byCrc_.end());
+    std::sort(bySize_.begin(), bySize_.end());
 }
 
 const DatRom* DatIndex::findByCrc(uint32_t crc, int64_t size) const {
-    const auto found = byCrc_.find(crc);
-    if (found == byCrc_.end()) return nullptr;
-    for (size_t i : found->second) {
-        if (roms_[i].size == size) return &roms_[i];
-    }
-    return nullptr;
+    const auto found = std::lower_bound(byCrc_.begin(), byCrc_.end(), Key{crc, size, 0});
+    if (found == byCrc_.end() || found->crc != crc || found->size != size) return nullptr;
+    return &roms_[found->index];
 }
 
 const DatRom* DatIndex::findOnlyBySize(int64_t size) const {
-    const auto found = bySize_.find(size);
-    if (found == bySize_.end() || found->second.count != 1) return nullptr;
-    return &roms_[found->second.first];
+    const auto found = std::lower_bound(bySize_.begin(), bySize_.end(), Key{0, size, 0});
+    if (found == bySize_.end() || found->size != size) return nullptr;
+    const auto next = found + 1;
+    if (next != bySize_.end() && next->size == size) return nullptr;
+    return &roms_[found->index];
 }
 
 namespace {
@@ -87,6 +91,7 @@ std::string xmlAttr(const std::string& tag, const std::string& attribute) {
     const size_t end = tag.find('"', start);
     if (end == std::string::npos) return "";
     std::string value = tag.substr(start, end - start);
+    if (value.find('&') == std::string::npos) return value;
     replaceAll(value, "&amp;", "&");
     replaceAll(value, "&apos;", "'");
     replaceAll(value, "&quot;", "\"");

@@ -3,9 +3,7 @@
 // published by ROM-preservation groups. Only the <rom> tags are read; games, machines and
 // headers are ignored, and the older plain-text form gives no entries.
 #include <cstdint>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // One entry of a DAT file.
@@ -32,13 +30,15 @@ public:
     const DatRom* findOnlyBySize(int64_t size) const;
 
 private:
-    struct SizeCount {
-        size_t first = 0;
-        size_t count = 0;
+    struct Key {
+        uint32_t crc;
+        int64_t size;
+        size_t index;  // position in DAT order, the tie-breaker
+        auto operator<=>(const Key&) const = default;
     };
     std::vector<DatRom> roms_;
-    std::unordered_map<uint32_t, std::vector<size_t>> byCrc_;  // crc -> entries, DAT order
-    std::map<int64_t, SizeCount> bySize_;
+    std::vector<Key> byCrc_;   // sorted by crc, size, index
+    std::vector<Key> bySize_;  // the same keys with crc 0, sorted by size, index
 };
 
 // The value of one double-quoted attribute of a tag: the attribute must follow a blank; the

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/file_shims.h"
