@@ -1,0 +1,188 @@
+#include "tools/dat_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+#include "tools/game_file_crc.h"
+
+namespace {
+
+// Python's zlib and zipfile are the oracles: the CRC-32 of a file, and zips whose layout
+// (folder entries, comments, compression) the test chooses.
+std::string pythonCrc(const std::string& path) {
+    const qxtest::ChildResult result = qxtest::runChild(
+        {"/usr/bin/python3", "-c",
+         "import sys, zlib; print('%08x' % zlib.crc32(open(sys.argv[1], 'rb').read()))", path});
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
+    return result.output.substr(0, 8);
+}
+
+// argv: zip path, comment, then name=content pairs; a name ending in '/' is a folder entry.
+void pythonZip(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.comment = sys.argv[2].encode()
+    for pair in sys.argv[3:]:
+        name, content = pair.split('=', 1)
+        if name.endswith('/'):
+            z.writestr(zipfile.ZipInfo(name), b'')
+        else:
+            z.writestr(name, content.encode())
+)"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const qxtest::ChildResult result = qxtest::runChild(argv);
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << result.output;
+}
+
+std::string hex8(uint32_t value) {
+    char text[9];
+    snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+TEST(XmlAttr, ReadsQuotedValuesAfterABlankAndDecodesNamedEntities) {
+    struct Case {
+        const char* tag;
+        const char* attribute;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"<rom name=\"Game.sfc\" size=\"12\"", "name", "Game.sfc"},
+        {"<rom name=\"Game.sfc\" size=\"12\"", "size", "12"},
+        {"<rom name=\"Tom &amp; Jerry &apos;94&apos; &quot;x&quot; &lt;b&gt;\"", "name",
+         "Tom & Jerry '94' \"x\" <b>"},
+        // Numeric references stay; the passes run in order, so an escaped entity decodes twice.
+        {"<rom name=\"A&#38;B &amp;lt;\"", "name", "A&#38;B <"},
+        {"<rom filename=\"wrong\" name=\"right\"", "name", "right"},
+        {"<rom filename=\"wrong\"", "name", ""},
+        {"<rom name=\"unterminated", "name", ""},
+        {"<rom\tname=\"tabbed\"", "name", "tabbed"},
+        {"<rom size=12", "size", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xmlAttr(c.tag, c.attribute), c.value) << c.tag;
+    }
+}
+
+TEST(ParseDatRoms, TakesEveryRomTagInOrderAndNothingElse) {
+    const std::string dat = R"dat(<?xml version="1.0"?>
+<datafile>
+  <header><name>Nintendo - Super Nintendo</name><rom name="not a tag"/></header>
+  <game name="Super Mario World (USA)">
+    <rom name="Super Mario World (USA).sfc" size="524288" crc="B19ED489" md5="x"/>
+  </game>
+  <game name="Zelda"><rom name="Zelda (USA).sfc" size="1048576" crc="777aac2f"/></game>
+  <game name="Nameless"><rom size="5" crc="1"/></game>
+  <game name="Odd"><rom name="Odd.sfc" size="12abc" crc="zz"/></game>
+  <game name="Huge"><rom name="Huge.iso" size="99999999999999999999999" crc="1"/></game>
+  <rom name="Unclosed.sfc" size="1" crc="2"
+)dat";
+    const std::vector<DatRom> roms = parseDatRoms(dat);
+    const std::vector<DatRom> expected = {
+        {"not a tag", 0, 0},
+        {"Super Mario World (USA).sfc", 524288, 0xB19ED489},
+        {"Zelda (USA).sfc", 1048576, 0x777AAC2F},
+        {"Odd.sfc", 12, 0},
+        {"Huge.iso", -1, 1},  // beyond any file: matches nothing, never wraps
+    };
+    EXPECT_EQ(roms, expected);
+}
+
+TEST(ParseDatRoms, PlainTextDatsGiveNoEntries) {
+    const std::string clrmamepro =
+        "clrmamepro (\n\tname \"Nintendo\"\n)\n\ngame (\n\tname \"Game\"\n"
+        "\trom ( name \"Game.sfc\" size 4 crc 12345678 )\n)\n";
+    EXPECT_TRUE(parseDatRoms(clrmamepro).empty());
+}
+
+TEST(DatIndex, AnswersLikeAScanInDatOrder) {
+    const DatIndex index({{"First.sfc", 10, 0xAA},
+                          {"SameCrcOtherSize.sfc", 11, 0xBB},
+                          {"Second.sfc", 10, 0xAA},
+                          {"Big A.iso", 5000, 1},
+                          {"Big B.iso", 5000, 2},
+                          {"Lone.iso", 7000, 3},
+                          {"Other.sfc", 10, 0xBB}});
+    ASSERT_NE(index.findByCrc(0xAA, 10), nullptr);
+    EXPECT_EQ(index.findByCrc(0xAA, 10)->name, "First.sfc");
+    EXPECT_EQ(index.findByCrc(0xBB, 10)->name, "Other.sfc");
+    EXPECT_EQ(index.findByCrc(0xBB, 11)->name, "SameCrcOtherSize.sfc");
+    EXPECT_EQ(index.findByCrc(0xAA, 11), nullptr);
+    EXPECT_EQ(index.findByCrc(0xCC, 10), nullptr);
+    ASSERT_NE(index.findOnlyBySize(7000), nullptr);
+    EXPECT_EQ(index.findOnlyBySize(7000)->name, "Lone.iso");
+    EXPECT_EQ(index.findOnlyBySize(5000), nullptr);
+    EXPECT_EQ(index.findOnlyBySize(1), nullptr);
+}
+
+class DatFileTest : public qxtest::FoldersTest {};
+
+TEST_F(DatFileTest, DatPathPrefersDatOverXmlAndKeepsTheFolderNamesCase) {
+    const std::string dats = data() + "/config/quorvex/dats/";
+    qxtest::writeFile(dats + "SNES.dat", "<rom name=\"a\">");
+    qxtest::writeFile(dats + "SNES.xml", "<rom name=\"b\">");
+    qxtest::writeFile(dats + "gba.xml", "<rom name=\"c\" size=\"3\" crc=\"ff\">");
+    EXPECT_EQ(datPathForFolder("sdmc:/roms/SNES"), "sdmc:/config/quorvex/dats/SNES.dat");
+    EXPECT_EQ(datPathForFolder("sdmc:/games/gba"), "sdmc:/config/quorvex/dats/gba.xml");
+    EXPECT_EQ(datPathForFolder("sdmc:/roms/snes"), "");
+    EXPECT_EQ(datPathForFolder("sdmc:/roms/n64"), "");
+    EXPECT_EQ(readDatFile("sdmc:/config/quorvex/dats/gba.xml"),
+              (std::vector<DatRom>{{"c", 3, 0xff}}));
+    EXPECT_TRUE(readDatFile("sdmc:/config/quorvex/dats/none.dat").empty());
+}
+
+TEST_F(DatFileTest, FileCrcMatchesZlibOverSeveralBlocks) {
+    qxtest::writeFile(data() + "/check.bin", "123456789");
+    uint32_t crc = 0;
+    ASSERT_TRUE(fileCrc32("sdmc:/check.bin", crc));
+    EXPECT_EQ(crc, 0xCBF43926u);  // the published check value of CRC-32/ISO-HDLC
+
+    std::mt19937 random(7);
+    std::string bytes(2621440 + 13, '\0');  // two whole blocks and a partial third
+    for (char& c : bytes) c = static_cast<char>(random());
+    qxtest::writeFile(data() + "/big.bin", bytes);
+    ASSERT_TRUE(fileCrc32("sdmc:/big.bin", crc));
+    EXPECT_EQ(hex8(crc), pythonCrc(data() + "/big.bin"));
+
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(fileCrc32("sdmc:/big.bin", crc, &cancel));
+    EXPECT_FALSE(fileCrc32("sdmc:/missing.bin", crc));
+}
+
+TEST_F(DatFileTest, ZipFirstEntrySkipsFoldersAndReadsOnlyTheFirstFile) {
+    const std::string zip = data() + "/game.zip";
+    pythonZip({zip, "a comment moves the end record", "roms/=", "roms/Game.sfc=123456789",
+               "Later.sfc=later"});
+    uint32_t crc = 0;
+    int64_t size = 0;
+    ASSERT_TRUE(firstZipEntry("sdmc:/game.zip", crc, size));
+    EXPECT_EQ(crc, 0xCBF43926u);
+    EXPECT_EQ(size, 9);
+
+    pythonZip({data() + "/folders.zip", "", "a/=", "a/b/="});
+    EXPECT_FALSE(firstZipEntry("sdmc:/folders.zip", crc, size));
+    pythonZip({data() + "/empty.zip", ""});
+    EXPECT_FALSE(firstZipEntry("sdmc:/empty.zip", crc, size));
+    qxtest::writeFile(data() + "/short.zip", "PK\x05\x06");
+    EXPECT_FALSE(firstZipEntry("sdmc:/short.zip", crc, size));
+    qxtest::writeFile(data() + "/plain.zip", std::string(100000, 'x'));
+    EXPECT_FALSE(firstZipEntry("sdmc:/plain.zip", crc, size));
+
+    // An end record that points past the file, or at something that is no central header.
+    std::string forged(22, '\0');
+    forged.replace(0, 4, "PK\x05\x06");
+    forged[10] = 1;
+    forged[16] = 0x7f;
+    qxtest::writeFile(data() + "/forged.zip", forged);
+    EXPECT_FALSE(firstZipEntry("sdmc:/forged.zip", crc, size));
+    forged[16] = 0;
+    qxtest::writeFile(data() + "/forged.zip", forged);
+    EXPECT_FALSE(firstZipEntry("sdmc:/forged.zip", crc, size));
+    EXPECT_FALSE(firstZipEntry("sdmc:/missing.zip", crc, size));
+}
+
+}  // namespace

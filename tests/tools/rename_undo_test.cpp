@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "library/play_records.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/tools/name_fixer_fixture.h"
+#include "tools/name_fixer.h"
+
+namespace {
+
+using qxtest::pathExists;
+using qxtest::readFile;
+
+class RenameUndoTest : public qxtest::NameFixerTest {
+protected:
+    std::string undoFile() const { return data() + "/config/quorvex/rename-undo.tsv"; }
+    std::string cover(const std::string& name) const { return local("covers/" + name); }
+    FixRename rename(const std::string& from, const std::string& to) const {
+        return {folder, from, to, false};
+    }
+    std::string key(const std::string& name) const { return folder + "/" + name; }
+};
+
+TEST_F(RenameUndoTest, ApplyAndUndoRoundTripFilesCoversRecordsAndTheUndoFile) {
+    writeGame("mario.sfc", "mario bytes");
+    writeGame("zelda.smc", "zelda bytes");
+    writeGame("covers/mario.png", "mario png");
+    writeGame("covers/mario.jpg", "mario jpg");
+    writeGame("snaps/mario.png", "snap stays");
+    library::Library library;
+    library.entries[key("mario.sfc")].fav = true;
+    library.entries[key("mario.sfc")].play_seconds = 3600;
+    library.entries[key("zelda.smc")].plays = 4;
+    library.entries[key("other.sfc")].plays = 9;
+    ASSERT_TRUE(library.save());
+    const auto original = library.entries;
+
+    const std::vector<FixRename> batch = {rename("mario.sfc", "Super Mario World (USA).sfc"),
+                                          {folder, "zelda.smc", "Zelda (USA).smc", true}};
+    const std::vector<FixRename> done = NameFixer::apply(batch);
+    EXPECT_EQ(done, batch);
+    EXPECT_EQ(readFile(local("Super Mario World (USA).sfc")), "mario bytes");
+    EXPECT_EQ(readFile(local("Zelda (USA).smc")), "zelda bytes");
+    EXPECT_FALSE(pathExists(local("mario.sfc")));
+    EXPECT_EQ(readFile(cover("Super Mario World (USA).png")), "mario png");
+    EXPECT_EQ(readFile(cover("Super Mario World (USA).jpg")), "mario jpg");
+    EXPECT_FALSE(pathExists(cover("mario.png")));
+    EXPECT_EQ(readFile(local("snaps/mario.png")), "snap stays");
+    EXPECT_EQ(readFile(undoFile()),
+              "sdmc:/roms/snes\tmario.sfc\tSuper Mario World (USA).sfc\n"
+              "sdmc:/roms/snes\tzelda.smc\tZelda (USA).smc\n");
+    EXPECT_TRUE(NameFixer::hasUndo());
+    EXPECT_EQ(renamedToast(done.size()), "Renamed 2 files. Undo is in Settings");
+
+    moveRenamedRecords(library, done);
+    ASSERT_TRUE(library.save());
+    library::Library reloaded;
+    ASSERT_TRUE(reloaded.load());
+    EXPECT_EQ(reloaded.entries.count(key("mario.sfc")), 0u);
+    EXPECT_TRUE(reloaded.entries[key("Super Mario World (USA).sfc")].fav);
+    EXPECT_EQ(reloaded.entries[key("Super Mario World (USA).sfc")].play_seconds, 3600);
+    EXPECT_EQ(reloaded.entries[key("Zelda (USA).smc")].plays, 4);
+
+    const std::vector<FixRename> undone = NameFixer::undo();
+    const std::vector<FixRename> expected = {rename("Zelda (USA).smc", "zelda.smc"),
+                                             rename("Super Mario World (USA).sfc", "mario.sfc")};
+    EXPECT_EQ(undone, expected);
+    EXPECT_EQ(readFile(local("mario.sfc")), "mario bytes");
+    EXPECT_EQ(readFile(local("zelda.smc")), "zelda bytes");
+    EXPECT_EQ(readFile(cover("mario.png")), "mario png");
+    EXPECT_EQ(readFile(cover("mario.jpg")), "mario jpg");
+    EXPECT_FALSE(pathExists(undoFile()));
+    EXPECT_FALSE(NameFixer::hasUndo());
+    EXPECT_EQ(restoredToast(undone.size()), "Restored 2 file names");
+
+    moveRenamedRecords(reloaded, undone);
+    ASSERT_TRUE(reloaded.save());
+    library::Library back;
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back.entries, original);
+    EXPECT_TRUE(NameFixer::undo().empty());  // only one undo
+}
+
+TEST_F(RenameUndoTest, ARenameNeverTakesAnExistingName) {
+    writeGame("a.sfc", "a");
+    writeGame("b.sfc", "b");
+    writeGame("c.sfc", "c");
+    writeGame("Taken.sfc", "someone else's file");
+    writeGame("covers/c.png", "c cover");
+    writeGame("covers/Target.png", "existing cover");
+    const std::vector<FixRename> done =
+        NameFixer::apply({rename("a.sfc", "Target.sfc"), rename("b.sfc", "Target.sfc"),
+                          rename("c.sfc", "Taken.sfc"), rename("missing.sfc", "Gone.sfc")});
+    EXPECT_EQ(done, (std::vector<FixRename>{rename("a.sfc", "Target.sfc")}));
+    EXPECT_EQ(readFile(local("Target.sfc")), "a");
+    EXPECT_EQ(readFile(local("b.sfc")), "b");
+    EXPECT_EQ(readFile(local("c.sfc")), "c");
+    EXPECT_EQ(readFile(local("Taken.sfc")), "someone else's file");
+    EXPECT_EQ(readFile(cover("c.png")), "c cover");
+    EXPECT_EQ(readFile(cover("Target.png")), "existing cover");
+    EXPECT_EQ(readFile(undoFile()), "sdmc:/roms/snes\ta.sfc\tTarget.sfc\n");
+}
+
+TEST_F(RenameUndoTest, AnApplyThatRenamesNothingForgetsTheEarlierBatch) {
+    writeGame("a.sfc", "a");
+    ASSERT_EQ(NameFixer::apply({rename("a.sfc", "A.sfc")}).size(), 1u);
+    EXPECT_TRUE(NameFixer::hasUndo());
+    EXPECT_TRUE(NameFixer::apply({rename("nothing.sfc", "B.sfc")}).empty());
+    EXPECT_FALSE(NameFixer::hasUndo());
+    EXPECT_TRUE(NameFixer::undo().empty());
+    EXPECT_EQ(readFile(local("A.sfc")), "a");
+}
+
+TEST_F(RenameUndoTest, UndoRestoresAChainInReverseOrder) {
+    writeGame("a.sfc", "first");
+    writeGame("c.sfc", "second");
+    ASSERT_EQ(NameFixer::apply({rename("a.sfc", "b.sfc"), rename("c.sfc", "a.sfc")}).size(), 2u);
+    EXPECT_EQ(readFile(local("b.sfc")), "first");
+    EXPECT_EQ(readFile(local("a.sfc")), "second");
+    EXPECT_EQ(NameFixer::undo().size(), 2u);
+    EXPECT_EQ(readFile(local("a.sfc")), "first");
+    EXPECT_EQ(readFile(local("c.sfc")), "second");
+    EXPECT_FALSE(pathExists(local("b.sfc")));
+}
+
+TEST_F(RenameUndoTest, UndoSkipsTakenOrMissingEntriesAndForgetsTheBatchAnyway) {
+    writeGame("a.sfc", "a");
+    writeGame("b.sfc", "b");
+    writeGame("c.sfc", "c");
+    ASSERT_EQ(NameFixer::apply(
+                  {rename("a.sfc", "A.sfc"), rename("b.sfc", "B.sfc"), rename("c.sfc", "C.sfc")})
+                  .size(),
+              3u);
+    writeGame("a.sfc", "a new file under the old name");
+    std::filesystem::remove(local("B.sfc"));
+    // A CR LF line end, as the console edition writes, is read as well.
+    qxtest::writeFile(undoFile(), readFile(undoFile()) + "no tabs here\r\n" +
+                                      "sdmc:/roms/snes\tonly one tab\r\n");
+    const std::vector<FixRename> undone = NameFixer::undo();
+    EXPECT_EQ(undone, (std::vector<FixRename>{rename("C.sfc", "c.sfc")}));
+    EXPECT_EQ(readFile(local("a.sfc")), "a new file under the old name");
+    EXPECT_EQ(readFile(local("A.sfc")), "a");
+    EXPECT_EQ(readFile(local("c.sfc")), "c");
+    EXPECT_FALSE(pathExists(undoFile()));
+}
+
+TEST_F(RenameUndoTest, HostileNamesNeverMoveAFileOutOfItsFolder) {
+    writeGame("a.sfc", "a");
+    std::filesystem::create_directories(local("sub"));
+    const std::vector<std::string> targets = {"../a.sfc",    "../../escape.sfc",
+                                              "sub/a.sfc",   "/tmp/a.sfc",
+                                              ".hidden.sfc", "..",
+                                              ".",           "",
+                                              "Tab\tx.sfc",  "Line\nx.sfc",
+                                              "Cr\rx.sfc",   "Back\\x.sfc",
+                                              "Colon:x.sfc", "Bell\x07.sfc"};
+    for (const std::string& target : targets) {
+        EXPECT_TRUE(NameFixer::apply({rename("a.sfc", target)}).empty()) << target;
+        EXPECT_TRUE(NameFixer::apply({rename("../a.sfc", "A.sfc")}).empty());
+    }
+    EXPECT_EQ(readFile(local("a.sfc")), "a");
+    EXPECT_FALSE(pathExists(data() + "/roms/a.sfc"));
+    EXPECT_FALSE(pathExists(local("sub/a.sfc")));
+
+    // An undo record is a file on disk: its names get the same scrutiny.
+    qxtest::writeFile(undoFile(),
+                      "sdmc:/roms/snes\t../outside.sfc\ta.sfc\n"
+                      "sdmc:/roms/snes\tsub/inside.sfc\ta.sfc\n"
+                      "sdmc:/roms/snes\tfine.sfc\t../a.sfc\n");
+    writeGame("../a.sfc", "above the folder");
+    EXPECT_TRUE(NameFixer::undo().empty());
+    EXPECT_EQ(readFile(local("a.sfc")), "a");
+    EXPECT_FALSE(pathExists(data() + "/roms/outside.sfc"));
+    EXPECT_FALSE(pathExists(local("fine.sfc")));
+    EXPECT_EQ(readFile(data() + "/roms/a.sfc"), "above the folder");
+}
+
+TEST_F(RenameUndoTest, AnUndoRecordThatCantBeWrittenStopsTheBatchWhereItGoesWrong) {
+    writeGame("a.sfc", "a");
+    writeGame("b.sfc", "b");
+    const std::string firstLine = "sdmc:/roms/snes\ta.sfc\tA.sfc\n";
+    std::vector<FixRename> done;
+    {
+        // The disk fills up within the second line.
+        qxtest::FileSizeLimit limit(firstLine.size() + 5);
+        done = NameFixer::apply({rename("a.sfc", "A.sfc"), rename("b.sfc", "B.sfc")});
+    }
+    EXPECT_EQ(done, (std::vector<FixRename>{rename("a.sfc", "A.sfc")}));
+    EXPECT_EQ(readFile(local("b.sfc")), "b");
+    EXPECT_FALSE(pathExists(local("B.sfc")));
+    EXPECT_EQ(NameFixer::undo(), (std::vector<FixRename>{rename("A.sfc", "a.sfc")}));
+    EXPECT_EQ(readFile(local("a.sfc")), "a");
+}
+
+TEST_F(RenameUndoTest, WithoutAnyUndoRecordTheRenamesGoAheadButAStaleOneBlocksThem) {
+    writeGame("a.sfc", "a");
+    std::filesystem::remove_all(data() + "/config");
+    // No config folder: nothing can be recorded and nothing stale can be undone later.
+    EXPECT_EQ(NameFixer::apply({rename("a.sfc", "A.sfc")}).size(), 1u);
+    EXPECT_FALSE(NameFixer::hasUndo());
+
+    // A record that can be neither rewritten nor removed would make undo reverse the wrong
+    // batch, so nothing is renamed.
+    qxtest::writeFile(undoFile() + "/in the way", "");
+    EXPECT_TRUE(NameFixer::apply({rename("A.sfc", "B.sfc")}).empty());
+    EXPECT_EQ(readFile(local("A.sfc")), "a");
+}
+
+}  // namespace

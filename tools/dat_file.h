@@ -1,0 +1,56 @@
+#pragma once
+// The user's DAT files: XML lists of proper ROM names with their sizes and CRC-32 values, as
+// published by ROM-preservation groups. Only the <rom> tags are read; games, machines and
+// headers are ignored, and the older plain-text form gives no entries.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One entry of a DAT file.
+struct DatRom {
+    std::string name;  // as written in the DAT, extension included
+    int64_t size = 0;  // bytes
+    uint32_t crc = 0;
+
+    bool operator==(const DatRom&) const = default;
+};
+
+// One DAT's entries with the two look-ups of the name check. Each answers what a scan of the
+// entries in DAT order would, without the scan: arcade DATs hold hundreds of thousands of
+// entries, checked against tens of thousands of files.
+class DatIndex {
+public:
+    DatIndex() = default;
+    explicit DatIndex(std::vector<DatRom> roms);
+
+    const std::vector<DatRom>& roms() const { return roms_; }
+    // The first entry in DAT order with this CRC and size; null when none.
+    const DatRom* findByCrc(uint32_t crc, int64_t size) const;
+    // The one entry of this size; null when there is none or there are several.
+    const DatRom* findOnlyBySize(int64_t size) const;
+
+private:
+    struct Key {
+        uint32_t crc;
+        int64_t size;
+        size_t index;  // position in DAT order, the tie-breaker
+        auto operator<=>(const Key&) const = default;
+    };
+    std::vector<DatRom> roms_;
+    std::vector<Key> byCrc_;   // sorted by crc, size, index
+    std::vector<Key> bySize_;  // the same keys with crc 0, sorted by size, index
+};
+
+// The value of one double-quoted attribute of a tag: the attribute must follow a blank; the
+// five named entities are decoded, numeric references left as they are. Empty when absent or
+// without its closing quote.
+std::string xmlAttr(const std::string& tag, const std::string& attribute);
+// Every <rom ...> tag of a DAT's text, in order; tags without a name are dropped.
+std::vector<DatRom> parseDatRoms(const std::string& text);
+// The DAT file of a ROM folder: "sdmc:/config/quorvex/dats/" + the folder's last component +
+// ".dat", else the same with ".xml"; empty when neither exists.
+std::string datPathForFolder(const std::string& folder);
+// The entries of a DAT file read whole; empty when it can't be opened.
+std::vector<DatRom> readDatFile(const std::string& path);
+
+extern const char* const datFolder;  // "sdmc:/config/quorvex/dats/"

@@ -1,0 +1,187 @@
+#include "tools/name_fixer.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+#include "platform/text_utils.h"
+#include "tools/dat_file.h"
+#include "tools/game_file_crc.h"
+
+const std::set<std::string> skipExtensions = {
+    "cue", "bin",  "gdi", "m3u", "ccd",  "img", "sub", "chd",
+    "rvz", "ciso", "cso", "gcz", "wbfs", "7z",  "pbp", "scummvm",
+};
+
+namespace {
+
+// Above this a file is matched by its size alone: reading a disc image whole would hold the
+// check up for minutes.
+const int64_t crcLimitBytes = 67108864;
+
+struct FixFile {
+    size_t system = 0;  // index into the run's FixSystem list
+    std::string name;
+    std::string ext;  // lower case
+};
+
+struct Match {
+    const DatRom* rom = nullptr;
+    bool sizeOnly = false;
+};
+
+void scanFolder(const FixSystem& system, size_t index, std::vector<FixFile>& files) {
+    DIR* folder = platform::openDir(system.folder.c_str());
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.') continue;
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos) continue;
+        const std::string ext = platform::lowerCased(name.substr(dot + 1));
+        if (skipExtensions.count(ext)) continue;
+        bool accepted = false;
+        for (const std::string& wanted : system.extensions) accepted = accepted || wanted == ext;
+        if (accepted) files.push_back({index, name, ext});
+    }
+    closedir(folder);
+}
+
+Match findMatch(const DatIndex& dat, const std::string& path, const std::string& ext,
+                const std::atomic<bool>& cancel) {
+    uint32_t crc = 0;
+    if (ext == "zip") {
+        int64_t size = 0;
+        if (!firstZipEntry(path, crc, size)) return {};
+        return {dat.findByCrc(crc, size), false};
+    }
+    platform::FileStat status;
+    if (platform::statPath(path.c_str(), &status) != 0 || !status.isFile) return {};
+    if (status.size <= 0) return {};
+    if (status.size > crcLimitBytes) return {dat.findOnlyBySize(status.size), true};
+    if (!fileCrc32(path, crc, &cancel)) return {};
+    return {dat.findByCrc(crc, status.size), false};
+}
+
+bool hasPathSeparator(const std::string& name) {
+    return name.find('/') != std::string::npos || name.find('\\') != std::string::npos;
+}
+
+}  // namespace
+
+bool isFolderEntryName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c == '/' || c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+bool isPlainFileName(const std::string& name) {
+    if (!isFolderEntryName(name) || name[0] == '.') return false;
+    return name.find_first_of("\\:*?\"<>|") == std::string::npos;
+}
+
+std::string fileStem(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+NameFixer::~NameFixer() {
+    cancel = true;
+    join();
+}
+
+void NameFixer::start(std::vector<FixSystem> systems) {
+    if (running) return;
+    join();
+    results.clear();
+    datsFound = 0;
+    total = 0;
+    checked = 0;
+    cancel = false;
+    finished = false;
+    running = true;
+    worker_ = std::thread(&NameFixer::run, this, std::move(systems));
+}
+
+std::string NameFixer::current() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return current_;
+}
+
+void NameFixer::join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void NameFixer::run(std::vector<FixSystem> systems) {
+    std::map<std::string, DatIndex> dats;
+    std::vector<FixFile> files;
+    for (size_t i = 0; i < systems.size(); i++) {
+        const std::string datPath = datPathForFolder(systems[i].folder);
+        if (datPath.empty()) continue;
+        DatIndex& dat = dats[systems[i].folder] = DatIndex(readDatFile(datPath));
+        if (dat.roms().empty()) continue;
+        datsFound++;
+        scanFolder(systems[i], i, files);
+    }
+    total = static_cast<int32_t>(files.size());
+
+    std::vector<FixRename> proposals;
+    for (const FixFile& file : files) {
+        if (cancel) break;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            current_ = file.name;
+        }
+        if (onFileStart) onFileStart(file.name);
+        const std::string& folder = systems[file.system].folder;
+        const Match match = findMatch(dats[folder], folder + "/" + file.name, file.ext, cancel);
+        checked++;
+        if (!match.rom) continue;
+        const std::string datStem = fileStem(match.rom->name);
+        if (datStem == fileStem(file.name)) continue;
+        const std::string newName = datStem + "." + file.ext;
+        // A DAT name is outside input: it may only name a file of this very folder, and one
+        // that fits the undo record.
+        if (hasPathSeparator(match.rom->name) || !isPlainFileName(newName)) continue;
+        if (!isFolderEntryName(file.name)) continue;
+        platform::FileStat status;
+        if (platform::statPath((folder + "/" + newName).c_str(), &status) == 0) continue;
+        proposals.push_back({folder, file.name, newName, match.sizeOnly});
+    }
+    if (!cancel) results = std::move(proposals);
+    running = false;
+    finished = true;
+}
+
+std::string nameCheckOutcome(int32_t datsFound, size_t proposals) {
+    if (datsFound == 0) {
+        // The folder is shown as this machine names it, not as the console path.
+        return "No DAT files yet. Add them to " + platform::mapPath(datFolder) +
+               " (or send them over Wi-Fi)";
+    }
+    if (proposals == 0) return "All checked file names already match";
+    return "";
+}
+
+std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current) {
+    size_t cut = std::min<size_t>(current.size(), 40);
+    // Never split a UTF-8 sequence: the text renderer would draw a broken last character.
+    if (cut < current.size()) {
+        while (cut > 0 && (static_cast<unsigned char>(current[cut]) & 0xC0) == 0x80) cut--;
+    }
+    return "Checking names " + std::to_string(checked) + "/" + std::to_string(total) +
+           " \xC2\xB7 " + current.substr(0, cut);
+}
+
+std::string renamedToast(size_t done) {
+    return "Renamed " + std::to_string(done) + " files. Undo is in Settings";
+}
+
+std::string restoredToast(size_t undone) {
+    return "Restored " + std::to_string(undone) + " file names";
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The DAT-based file-name check and the renames it proposes: a worker compares every system's
+// game files with the system's DAT file and proposes the DAT's names; applying them renames the
+// files and their covers and records the batch in rename-undo.tsv, which one undo reverses.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace library {
+class Library;
+}
+
+// One system handed to the check.
+struct FixSystem {
+    std::string name;                     // not read by the check
+    std::string folder;                   // its ROM folder, an sdmc:/ path without trailing '/'
+    std::vector<std::string> extensions;  // lower case, without the dot
+};
+
+// One proposed or performed rename inside `folder`.
+struct FixRename {
+    std::string folder;
+    std::string from;
+    std::string to;
+    bool sizeOnly = false;  // matched by size alone; the preview marks such rows with "~ "
+
+    bool operator==(const FixRename&) const = default;
+};
+
+class NameFixer {
+public:
+    // The proposals of the last finished check. Written by the worker before `finished`; read
+    // it only after exchanging `finished` with false.
+    std::vector<FixRename> results;
+    std::atomic<bool> running{false};
+    std::atomic<bool> cancel{false};    // set to ask the running check to stop
+    std::atomic<bool> finished{false};  // raised when a check ends; the UI exchanges it with false
+    std::atomic<int32_t> checked{0};    // candidate files processed
+    std::atomic<int32_t> total{0};      // candidate files; 0 until the folders are scanned
+    std::atomic<int32_t> datsFound{0};  // systems whose DAT file gave at least one entry
+
+    // Called on the worker with each candidate's name just before it is matched: tests hold or
+    // stop a run there at a known point. Set it only while no check runs.
+    std::function<void(const std::string&)> onFileStart;
+
+    NameFixer() = default;
+    ~NameFixer();  // sets `cancel` and joins
+    NameFixer(const NameFixer&) = delete;
+    NameFixer& operator=(const NameFixer&) = delete;
+
+    // Starts a check of these systems; does nothing while one runs.
+    void start(std::vector<FixSystem> systems);
+    // The name of the file under examination.
+    std::string current() const;
+    // Waits for the worker when there is one.
+    void join();
+
+    // Renames on the calling thread, each only while its target is free; returns the renames
+    // done, in order, and records them as the batch that undo reverses.
+    static std::vector<FixRename> apply(const std::vector<FixRename>& renames);
+    // Reverses the recorded batch, last first, and forgets it; one record per reversal done,
+    // `from` being the name before the undo and `to` the name restored.
+    static std::vector<FixRename> undo();
+    static bool hasUndo();
+
+private:
+    void run(std::vector<FixSystem> systems);
+
+    std::thread worker_;
+    mutable std::mutex mutex_;  // guards current_
+    std::string current_;
+};
+
+// Extensions whose files are never candidates: disc sheets, disc images and archives.
+extern const std::set<std::string> skipExtensions;
+extern const char* const renameUndoPath;  // "sdmc:/config/quorvex/rename-undo.tsv"
+
+// A name a DAT may give a file: not empty, not "." or "..", no leading '.', no path separator,
+// none of : * ? " < > |, no control byte. The renamed file then stays in its folder, stays
+// visible to the scans, and its name fits one line of the undo record.
+bool isPlainFileName(const std::string& name);
+// A name of an entry of the folder itself that fits one line of the undo record: not empty, not
+// "." or "..", no '/', no control byte.
+bool isFolderEntryName(const std::string& name);
+// The name up to its last '.'; the whole name when it has none.
+std::string fileStem(const std::string& name);
+// Renames the .png and .jpg cover of a game in folder/covers from the old name's stem to the
+// new one's, each only when the old cover exists and the new name is free.
+void renameCovers(const std::string& folder, const std::string& oldName,
+                  const std::string& newName);
+// Moves the play record of every rename from folder/from to folder/to (does not save).
+void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
+
+// Texts for the user interface.
+// The toast after a check; empty when there are proposals (the rename preview opens).
+std::string nameCheckOutcome(int32_t datsFound, size_t proposals);
+// The progress line: "Checking names %d/%d · %s" with at most 40 bytes of the current name.
+std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current);
+std::string renamedToast(size_t done);     // "Renamed N files. Undo is in Settings"
+std::string restoredToast(size_t undone);  // "Restored N file names"
