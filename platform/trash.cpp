@@ -1,4 +1,5 @@
 #include "platform/trash.h"
+#include "platform/no_replace_rename.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,18 +38,6 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// rename() that never replaces an existing entry (which would lose an earlier trashed item).
-int renameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    struct stat status;
-    if (lstat(to.c_str(), &status) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return rename(from.c_str(), to.c_str());
-}
-
 // One try at a given trash folder. The info file is made first and exclusively: it claims
 // the name, and a crash between the two steps leaves an orphan info file, never a lost item.
 Outcome trashInto(const std::string& trash, const std::string& item) {
@@ -72,7 +61,8 @@ Outcome trashInto(const std::string& trash, const std::string& item) {
             unlink(infoPath.c_str());
             return Outcome::Failed;
         }
-        if (renameNoReplace(item, files + "/" + name) == 0) return Outcome::Done;
+        if (renamePathNoReplace(item.c_str(), (files + "/" + name).c_str()) == 0)
+            return Outcome::Done;
         const int error = errno;
         unlink(infoPath.c_str());
         if (error == EEXIST || error == ENOTEMPTY) continue;  // files/ holds that name already
