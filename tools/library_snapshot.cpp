@@ -1,0 +1,296 @@
+#include "tools/library_snapshot.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "platform/file_shims.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
+#include "platform/text_utils.h"
+
+const char* const librarySnapshotPath = "sdmc:/config/quorvex/library-snapshot.tsv";
+const char* const librarySnapshotHeader =
+    "# Quorvex library snapshot: path, system, size, modified, crc32";
+
+namespace {
+
+const size_t crcBlock = 262144;
+
+const char* const acceptedMessage =
+    "Snapshot updated: Quorvex now tracks the games on your SD card";
+const char* const stillCheckingMessage = "Still checking your games...";
+const char* const notCheckedMessage = "The library check hasn't finished yet";
+const char* const notSavedMessage = "Couldn't save the library snapshot";
+
+// The file has no quoting: a TAB or line feed in either text field would shift the fields of
+// the row on reading (a system name with a TAB turns its size into the CRC field and reports
+// the game as changed on every run).
+bool writable(const SnapRecord& row) {
+    return row.path.find_first_of("\t\n") == std::string::npos &&
+           row.system.find_first_of("\t\n") == std::string::npos;
+}
+
+void sortByPath(std::vector<SnapRecord>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SnapRecord& a, const SnapRecord& b) { return a.path < b.path; });
+}
+
+void makeConfigFolders() {
+    platform::makeDir("sdmc:/config", 511);
+    platform::makeDir("sdmc:/config/quorvex", 511);
+}
+
+// The whole file, or false when it can't be opened or read.
+bool readWhole(const std::string& path, std::string& bytes) {
+    FILE* file = platform::openFile(path.c_str(), "rb");
+    if (!file) return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    const bool failed = ferror(file) != 0;
+    fclose(file);
+    return !failed;
+}
+
+// The check reads thousands of small files on its first run: one block for the whole run, not
+// a fresh 256 KiB per file.
+bool crcOfFile(const std::string& path, uint32_t& crc, std::vector<unsigned char>& block) {
+    FILE* file = platform::openFile(path.c_str(), "rb");
+    if (!file) return false;
+    uLong value = crc32(0L, Z_NULL, 0);
+    size_t got;
+    while ((got = fread(block.data(), 1, block.size(), file)) > 0) {
+        value = crc32(value, block.data(), static_cast<uInt>(got));
+    }
+    const bool failed = ferror(file) != 0;
+    fclose(file);
+    crc = static_cast<uint32_t>(value);
+    return !failed;
+}
+
+}  // namespace
+
+LibrarySnapshot::~LibrarySnapshot() {
+    stopRequested = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void LibrarySnapshot::start(std::vector<SnapFile> files) {
+    if (running) return;
+    if (worker_.joinable()) worker_.join();
+    stopRequested = false;
+    running = true;
+    done = 0;
+    total = static_cast<int32_t>(files.size());
+    try {
+        worker_ = std::thread(&LibrarySnapshot::run, this, std::move(files));
+    } catch (const std::system_error& error) {
+        platform::logLine("library check: no worker thread (%s)", error.what());
+        running = false;
+    }
+}
+
+std::vector<SnapRecord> LibrarySnapshot::missing() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return missing_;
+}
+
+std::vector<SnapRecord> LibrarySnapshot::changed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changed_;
+}
+
+int32_t LibrarySnapshot::count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+}
+
+bool LibrarySnapshot::accept(std::string& message) {
+    if (running) {
+        message = stillCheckingMessage;
+        return false;
+    }
+    // Held throughout, so that an accept and a check never write the file at the same time.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!checked_) {
+        // Nothing has been seen yet: accepting now would replace the snapshot with an empty one.
+        message = notCheckedMessage;
+        return false;
+    }
+    std::vector<SnapRecord> rows = current_;
+    sortByPath(rows);
+    makeConfigFolders();
+    if (!save(librarySnapshotPath, rows)) {
+        // The findings stay: the file on disk still holds the old state, so the next check
+        // would report them again anyway.
+        message = notSavedMessage;
+        return false;
+    }
+    missing_.clear();
+    changed_.clear();
+    count_ = static_cast<int32_t>(rows.size());
+    message = acceptedMessage;
+    return true;
+}
+
+void LibrarySnapshot::join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+bool LibrarySnapshot::fileCrc(const std::string& path, uint32_t& crc) {
+    std::vector<unsigned char> block(crcBlock);
+    return crcOfFile(path, crc, block);
+}
+
+bool LibrarySnapshot::save(const std::string& path, const std::vector<SnapRecord>& rows) {
+    std::string text = librarySnapshotHeader;
+    text += '\n';
+    char numbers[64];
+    for (const SnapRecord& row : rows) {
+        if (!writable(row)) continue;
+        text += row.path;
+        text += '\t';
+        text += row.system;
+        if (row.hasCrc) {
+            snprintf(numbers, sizeof numbers, "\t%" PRId64 "\t%" PRId32 "\t%08" PRIx32 "\n",
+                     row.size, row.modified, row.crc);
+        } else {
+            snprintf(numbers, sizeof numbers, "\t%" PRId64 "\t%" PRId32 "\t-\n", row.size,
+                     row.modified);
+        }
+        text += numbers;
+    }
+
+    // The old generation is copied aside only once the new file is in place, so at every moment
+    // a complete snapshot lies under the file's own name, and a failed write leaves both the
+    // file and its ".prev" as they were.
+    std::string previous;
+    const bool hadPrevious = readWhole(path, previous);
+    const std::string local = platform::mapPath(path);
+    if (!platform::replaceFileContents(local, text)) return false;
+    const std::string prevPath = path + ".prev";
+    if (hadPrevious) {
+        if (!platform::replaceFileContents(platform::mapPath(prevPath), previous)) {
+            platform::logLine("library check: %s.prev not written", local.c_str());
+        }
+    } else {
+        platform::removePath(prevPath.c_str());
+    }
+    return true;
+}
+
+bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& rows) {
+    rows.clear();
+    std::string bytes;
+    FILE* file = platform::openFile(path.c_str(), "r");
+    if (!file) return false;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    fclose(file);
+
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> fields = platform::splitFields(line, '\t');
+        if (fields.size() < 5) continue;
+        SnapRecord row;
+        row.path = fields[0];
+        row.system = fields[1];
+        row.size = std::strtoll(fields[2].c_str(), nullptr, 10);
+        row.modified = static_cast<int32_t>(std::strtoll(fields[3].c_str(), nullptr, 10));
+        if (fields[4] == "-") {
+            row.hasCrc = false;
+        } else {
+            row.hasCrc = true;
+            row.crc = static_cast<uint32_t>(std::strtoul(fields[4].c_str(), nullptr, 16));
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+void LibrarySnapshot::run(std::vector<SnapFile> files) {
+    std::vector<SnapRecord> oldRows;
+    load(librarySnapshotPath, oldRows);
+    std::map<std::string, const SnapRecord*> oldByPath;
+    for (const SnapRecord& row : oldRows) oldByPath[row.path] = &row;
+
+    std::vector<unsigned char> block(crcBlock);
+    std::set<std::string> seen;
+    std::vector<SnapRecord> newCurrent;
+    std::vector<SnapRecord> newChanged;
+    std::vector<SnapRecord> newBaseline;
+    std::vector<SnapRecord> newMissing;
+
+    for (size_t i = 0; i < files.size() && !stopRequested; ++i) {
+        ++done;
+        if (beforeFile) beforeFile(static_cast<int32_t>(i));
+        SnapRecord record;
+        record.path = std::move(files[i].path);
+        record.system = std::move(files[i].system);
+
+        platform::FileStat status;
+        if (platform::statPath(record.path.c_str(), &status) != 0 || !status.isFile) continue;
+        record.size = status.size;
+        record.modified = static_cast<int32_t>(static_cast<uint32_t>(status.mtime));
+        seen.insert(record.path);
+
+        const auto found = oldByPath.find(record.path);
+        const SnapRecord* old = found == oldByPath.end() ? nullptr : found->second;
+        if (old && old->size == record.size && old->modified == record.modified && old->hasCrc) {
+            record.crc = old->crc;
+            record.hasCrc = true;
+        } else if (record.size <= snapshotCrcLimit) {
+            record.hasCrc = crcOfFile(record.path, record.crc, block);
+        }
+
+        newCurrent.push_back(record);
+        if (old && old->hasCrc && record.hasCrc && old->crc != record.crc) {
+            // The stored row stays in the baseline, so the file is reported until accepted.
+            newChanged.push_back(record);
+            newBaseline.push_back(*old);
+        } else {
+            newBaseline.push_back(std::move(record));
+        }
+    }
+
+    if (stopRequested) {
+        running = false;
+        return;
+    }
+
+    for (const SnapRecord& row : oldRows) {
+        if (seen.count(row.path)) continue;
+        newMissing.push_back(row);
+        newBaseline.push_back(row);
+    }
+    sortByPath(newBaseline);
+
+    makeConfigFolders();
+    save(librarySnapshotPath, newBaseline);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        missing_ = std::move(newMissing);
+        changed_ = std::move(newChanged);
+        current_ = std::move(newCurrent);
+        count_ = static_cast<int32_t>(newBaseline.size());
+        checked_ = true;
+    }
+    running = false;
+    ready = true;
+}
