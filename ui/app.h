@@ -132,13 +132,55 @@ public:
 
     // Home screen
 
+    // The home entry list (collections with games, then systems) and its clamped selection,
+    // which it returns. These free functions are found through their App argument.
+    friend int rebuildShelf(App& app);
+    // Selects the first home entry with the id; nothing changes when it is not listed.
+    friend void selectShelfEntry(App& app, int32_t id);
+    // The home screen's input: moves, show all, opening the selected entry.
+    friend void homeInput(App& app, const struct FrameInput& input);
+    // The whole home screen: header, carousel or grid, info line and hints.
+    void drawHome();
+    // One carousel card of the home entry (a system index or a collection id).
+    void drawSystemCard(int x, int y, int width, int height, bool selected, int32_t entry);
+    // Up to three loaded covers of the entry's first games, fanned inside the box; false when
+    // none was drawn.
+    bool drawCoverFan(int32_t entry, int x, int y, int width, int height, int alpha);
+
     // Games screen
+
+    // The games of the selected home entry in the view of gamesView (or the guidance of an
+    // empty entry), with the header, the details and the hints.
+    void drawGames();
+    // The games screen's input; true when a launch handed a game over and the loop must end.
+    friend bool gamesInput(App& app, const struct FrameInput& input);
 
     // Game launch
 
+    // Starts the game in its emulator: the command, its side files, the records and the
+    // splash; true when the command was handed over and the session must end, false with a
+    // toast saying why nothing started.
+    bool launchGame(const library::Game& game, bool resume);
+    // The splash shown while the session hands the game over.
+    void drawLaunchSplash(const library::Game& game, bool resume, const std::string& emulatorFile,
+                          const std::string& clockLine);
+
     // Collections and search
 
+    // Asks for part of a name and shows the matching games of every system in Search.
+    void searchGames();
+    // Scans every system again and rebuilds what depends on the game lists, keeping the
+    // selected home entry where it is still listed.
+    void rescanAll();
+
     // Game options
+
+    void drawGameOptions();
+    // One frame of input while the overlay is open.
+    void gameOptionsInput(const struct FrameInput& input);
+    // Closes the overlay with its save; also run when the program closes while it is open,
+    // so that no change made in it is lost.
+    void closeGameOptions();
 
     // Session
 

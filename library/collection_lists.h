@@ -1,0 +1,24 @@
+#pragma once
+// The game lists that the play records and a search make of the scanned systems.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "library/play_records.h"
+#include "library/system.h"
+
+namespace library {
+
+// Recently played: the games with the latest last_played or other_last above 0, latest first,
+// at most kRecentlyPlayedLength. Favourites and My collection: the games marked fav or owned,
+// by title. Games of systems marked as collections, and games without a play record, are in
+// none of them. Only the games lists are replaced.
+void fillRecordCollections(const std::vector<System>& systems, const Library& library,
+                           System& recentlyPlayed, System& favourites, System& owned);
+inline constexpr std::size_t kRecentlyPlayedLength = 15;
+
+// Copies of every game of every system whose lower-cased title holds the lower-cased part,
+// sorted by title.
+std::vector<Game> gamesMatching(const std::vector<System>& systems, const std::string& part);
+
+}  // namespace library

@@ -1,0 +1,106 @@
+#include "library/launch_files.h"
+
+#include <cstdio>
+
+#include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
+#include "platform/text_utils.h"
+
+namespace library {
+
+const char* const pcsxOptionsPath = "sdmc:/config/quorvex-pellion/options/pcsx_rearmed.opt";
+const char* const sessionFilePath = "sdmc:/config/quorvex/session.json";
+const char* const nowPlayingPath = "sdmc:/config/quorvex/now-playing.txt";
+const char* const raLoginPath = "sdmc:/config/quorvex/retroachievements.ini";
+
+namespace {
+
+const char* const kBootlogoKey = "pcsx_rearmed_show_bios_bootlogo";
+
+std::string readWhole(const char* path) {
+    std::string text;
+    FILE* file = platform::openFile(path, "rb");
+    if (!file) return text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+bool writeWhole(FILE* file, const std::string& text) {
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+void rewriteBootlogoOption(bool skipBios) {
+    const std::string old = readWhole(pcsxOptionsPath);
+    std::string kept;
+    size_t start = 0;
+    while (start < old.size()) {
+        size_t end = old.find('\n', start);
+        end = end == std::string::npos ? old.size() : end + 1;
+        const std::string line = old.substr(start, end - start);
+        if (line.find(kBootlogoKey) == std::string::npos) kept += line;
+        start = end;
+    }
+    // A last line without its line end would run into the appended one.
+    if (!kept.empty() && kept.back() != '\n') kept += '\n';
+    kept += std::string(kBootlogoKey) + " = " + (skipBios ? "disabled" : "enabled") + "\n";
+    platform::makeDir("sdmc:/config/quorvex-pellion", 0777);
+    platform::makeDir("sdmc:/config/quorvex-pellion/options", 0777);
+    platform::replaceFileContents(platform::mapPath(pcsxOptionsPath), kept);
+}
+
+std::string noCheatsMarkerPath(const std::string& artName, const std::string& title) {
+    return "sdmc:/config/quorvex/cheats/_none/" + artName + "/" + title;
+}
+
+void writeNoCheatsMarker(const std::string& artName, const std::string& title) {
+    platform::makeDir("sdmc:/config/quorvex/cheats", 0777);
+    platform::makeDir("sdmc:/config/quorvex/cheats/_none", 0777);
+    platform::makeDir(("sdmc:/config/quorvex/cheats/_none/" + artName).c_str(), 0777);
+    FILE* file = platform::openFile(noCheatsMarkerPath(artName, title).c_str(), "wb");
+    if (file) std::fclose(file);
+}
+
+std::string sessionJson(const std::map<std::string, std::string>& login, int64_t created) {
+    const auto value = [&](const char* key) {
+        const auto found = login.find(key);
+        return found == login.end() ? std::string() : found->second;
+    };
+    const std::string user = value("user"), token = value("token");
+    const bool enabled = !user.empty() && !token.empty();
+    return "{\"version\":1,\"created\":" + std::to_string(created) +
+           ",\"user_id\":\"\",\"user_name\":\"\",\"ra_enabled\":" + (enabled ? "true" : "false") +
+           ",\"ra_username\":" + platform::jsonQuoteSimple(enabled ? user : "") +
+           ",\"ra_token\":" + platform::jsonQuoteSimple(enabled ? token : "") +
+           ",\"ra_hardcore_mode\":false}";
+}
+
+void writeSessionFile(int64_t created) {
+    const std::string json = sessionJson(platform::readIni(raLoginPath), created);
+    // A new private file renamed over the old one: an older copy may still carry wider bits.
+    const std::string temporary = std::string(sessionFilePath) + ".tmp";
+    platform::removePath(temporary.c_str());
+    if (!writeWhole(platform::openPrivateFile(temporary.c_str(), "wb"), json) ||
+        platform::renamePath(temporary.c_str(), sessionFilePath) != 0) {
+        platform::removePath(temporary.c_str());
+    }
+}
+
+void removeSessionFile() {
+    platform::removePath(sessionFilePath);
+}
+
+void writeNowPlaying(const std::string& title, const std::string& systemName,
+                     const std::string& emulatorFile) {
+    writeWhole(platform::openFile(nowPlayingPath, "wb"),
+               title + "\t" + systemName + "\t" + emulatorFile + "\n");
+}
+
+}  // namespace library

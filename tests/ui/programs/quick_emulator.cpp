@@ -1,0 +1,16 @@
+// A stand-in emulator that ends at once: it appends its arguments, one "arg:" line each and
+// an "end" line, to the file QX_PROBE_FILE names (else to its own path + ".txt"), and exits 0.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    const char* named = std::getenv("QX_PROBE_FILE");
+    std::string path = named ? named : std::string(argv[0]) + ".txt";
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (!file) return 1;
+    for (int i = 0; i < argc; ++i) std::fprintf(file, "arg:%s\n", argv[i]);
+    std::fprintf(file, "end\n");
+    std::fclose(file);
+    return 0;
+}

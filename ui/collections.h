@@ -1,0 +1,8 @@
+#pragma once
+// The collections beside the systems, rebuilt from the scanned games and the play records.
+class App;
+
+// Recently played, Favourites and My collection from the play records, then Continue from
+// Recently played; every collection's selection kept within its games. The Search
+// collection's games stay as the last search left them.
+void rebuildCollections(App& app);

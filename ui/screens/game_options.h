@@ -1,0 +1,53 @@
+#pragma once
+// The game options overlay over the games screen: the selected game's marks, clock profile,
+// emulator, note and delete, with its play summary and journal.
+#include <cstdint>
+#include <string>
+
+#include "library/system.h"
+
+class App;
+
+// The rows in their fixed order.
+enum GameOptionsRow : int32_t {
+    kOptionsFavourite = 0,
+    kOptionsOwned = 1,
+    kOptionsClockProfile = 2,
+    kOptionsEmulator = 3,
+    kOptionsNote = 4,
+    kOptionsDelete = 5,
+    kOptionsClose = 6,
+    kOptionsRowCount = 7,
+};
+
+// A second A on Delete game within this many ms moves the game to the Trash.
+inline constexpr uint32_t kDeleteConfirmMs = 4000;
+
+// The selected home entry (a system or a collection); null when the shelf is empty.
+library::System* selectedShelfEntry(App& app);
+// The selected game of the selected home entry, copied; false when there is none or its
+// system index names no system.
+bool gameOptionsGame(App& app, library::Game& game);
+// The id of the selected home entry, 0 when the shelf is empty.
+int selectedShelfId(const App& app);
+
+// After the shelf was rebuilt with the entry id reselected: the home screen when that entry
+// is gone from the shelf or has no games left, else its selected game kept within its games.
+void leaveEmptiedEntry(App& app, int id);
+
+// A row's label and the value drawn beside it (empty: none). The emulator value is the
+// cached App::optionsEmulatorText, worked out again when empty.
+const char* gameOptionsLabel(int row);
+std::string gameOptionsValue(App& app, const library::Game& game, int row, uint32_t now);
+// The journal cache (App::optionsJournalKey, optionsSessions, optionsNote) for the game.
+void refreshGameJournal(App& app, const library::Game& game);
+// True while a first press on Delete game waits for its second.
+bool gameDeletePending(const App& app, uint32_t now);
+// "<system>  ·  played 3 times, about 20 min" or "<system>  ·  not played yet".
+std::string gameOptionsSummary(App& app, const library::Game& game);
+
+// The note dialog for the game: the journal's note file written, or removed when emptied.
+void editGameNote(App& app, const library::Game& game);
+// One press of A on Delete game: the first warns, a second before the deadline moves the
+// game's files to the Trash and takes the game off every list.
+void pressDeleteGame(App& app, const library::Game& game, uint32_t now);

@@ -1,0 +1,43 @@
+#pragma once
+// The pieces of the games screen that its files share: the entry it shows, the picture and the
+// details of a game, and the three views drawn at a given tick (drawGames passes SDL's ticks;
+// tests pass their own).
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/system.h"
+#include "ui/button_hint.h"
+
+class App;
+
+// The home entry the games screen shows; null when the shelf has none selected.
+library::System* gamesEntry(App& app);
+bool isContinueEntry(const App& app, const library::System& entry);
+
+// A game's picture: for Continue its resume-state picture first (fromState is then set), else
+// its cover; null while not loaded or when there is none.
+SDL_Texture* gamePicture(App& app, const library::System& entry, const library::Game& game,
+                         bool& fromState);
+// The largest box of the texture's aspect ratio inside (x, y, w, h), centred in it; each
+// side at least 1 px.
+SDL_FRect fittedBox(SDL_Texture* texture, float x, float y, float w, float h);
+// The game's own system name, "  ·  Owned", "  ·  Played <time>".
+std::string gameDetailsText(App& app, const library::Game& game);
+
+// The Vexa view's details line: the game index it showed last and when that changed.
+extern int detailsSelection;
+extern uint32_t detailsChangedAt;
+
+void drawGamesVexa(App& app, library::System& entry, uint32_t ticks);
+void drawGamesGrid(App& app, library::System& entry, uint32_t ticks);
+void drawGamesShelf(App& app, library::System& entry, uint32_t ticks);
+// The guidance of an entry without games.
+void drawGamesEmpty(App& app, const library::System& entry);
+// The whole screen at the given tick.
+void drawGamesAt(App& app, uint32_t ticks);
+
+// The hint row of a view (0 Vexa, 1 grid, 2 shelf).
+std::vector<ButtonHint> gamesHints(int view, bool fromContinue);

@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "library/collections.h"
+#include "platform/text_utils.h"
+#include "ui/app.h"
+#include "ui/card_metrics.h"
+#include "ui/colours.h"
+#include "ui/display_options.h"
+#include "ui/frame_pacing.h"
+#include "ui/screens/home_parts.h"
+
+namespace {
+
+std::string carouselInfoLine(const App& app, int32_t id) {
+    const library::System* entry = homeEntry(app, id);
+    if (entry == nullptr) return "";
+    if (!entry->isCollection) return "Launches with " + platform::fileName(entry->emulator);
+    if (entry->games.empty()) return "";
+    if (id == library::collectionId(library::kContinueCollection)) {
+        const size_t n = entry->games.size();
+        return "Pick up right where you stopped  \xC2\xB7  " + std::to_string(n) +
+               (n == 1 ? " game" : " games");
+    }
+    const library::Game& first = entry->games.front();
+    std::string line = "Last: " + first.title + "  \xC2\xB7  ";
+    if (first.system >= 0 && static_cast<size_t>(first.system) < app.systems.size()) {
+        line += app.systems[first.system].name;
+    }
+    return line;
+}
+
+}  // namespace
+
+void drawHomeCarousel(App& app, uint32_t ticks) {
+    const int w = cardMetrics.carouselCardWidth;
+    const int h = cardMetrics.carouselCardHeight;
+    const float pitch = static_cast<float>(w + cardMetrics.carouselGap);
+    const int sel = app.shelfSelection;
+    const bool full = displayOptions.animations == 0;
+    const float t = ticks / 1000.0f;
+
+    const float target = pitch * sel;
+    if (displayOptions.animations == 2) {
+        app.homeScroll = target;
+    } else {
+        app.homeScroll += (target - app.homeScroll) * std::min(0.18f * animationScale, 1.0f);
+    }
+
+    const int lift = static_cast<int>(h * 1.1) / 2;
+    app.drawGlowLine(406 + lift, t, colourRed(app.theme.accent), colourGreen(app.theme.accent),
+                     colourBlue(app.theme.accent), full ? app.entranceProgress(0) : 1.0f);
+
+    const uint32_t sinceChange = ticks - app.screenChangedAt;
+    for (size_t index = 0; index < app.shelf.size(); ++index) {
+        const int i = static_cast<int>(index);
+        const float base = pitch * i;
+        const float rel = (base - app.homeScroll) / pitch;
+        const float near = std::max(0.0f, 1.0f - std::fabs(rel));
+        const float s = 0.9f + 0.2f * near;
+        const int cw = static_cast<int>(w * s);
+        const int ch = static_cast<int>(h * s);
+
+        float o = 1;
+        float u = 0;
+        if (full) {
+            // Cards enter one after another, 50 ms apart, outward from the selected card.
+            const float e = std::clamp(
+                (static_cast<float>(sinceChange) - std::abs(i - sel) * 50.0f) / 420.0f, 0.0f, 1.0f);
+            o = 1 - (1 - e) * (1 - e) * (1 - e);
+            u = 1 - o;
+        }
+        const float g = displayOptions.homeAnimation == 0 ? u : 0;
+        const float bob = (i == sel && full) ? 5 * std::sin(2.2f * t) : 0;
+        const float side = rel < 0 ? -1.0f : 1.0f;
+        const int x = static_cast<int>((std::fabs(rel) * 80 + 200) * g * side +
+                                       (base + 640 - app.homeScroll) - cw / 2);
+        const int y = static_cast<int>(380 - ch / 2 + (1 - near) * 18 + bob + 50 * g);
+        const bool visible = x <= 1280 && x + cw >= 0;
+
+        if (displayOptions.homeAnimation == 0) {
+            if (visible) app.drawSystemCard(x, y, cw, ch, i == sel, app.shelf[index]);
+            continue;
+        }
+        // A spiral or barrel-roll entrance may bring a card in from off the screen.
+        if (!visible && o >= 1) continue;
+        const CardSwitch change = cardSwitchOf(app, i, sel, x, y, cw, ch, o, u, ticks);
+        drawSwitchedCard(app, change, x, y, cw, ch, i == sel, app.shelf[index]);
+    }
+
+    if (sel >= 0 && static_cast<size_t>(sel) < app.shelf.size()) {
+        app.drawText(0, carouselInfoLine(app, app.shelf[sel]), 640, 420 + lift, app.theme.textDim,
+                     1);
+    }
+}

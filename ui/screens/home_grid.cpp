@@ -1,0 +1,107 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/text_utils.h"
+#include "ui/app.h"
+#include "ui/colours.h"
+#include "ui/display_options.h"
+#include "ui/draw_shapes.h"
+#include "ui/frame_pacing.h"
+#include "ui/screens/home_parts.h"
+
+namespace {
+
+std::string gridInfoLine(const library::System& entry) {
+    if (!entry.installed) {
+        return "Emulator not installed  \xC2\xB7  get it from the Store (X)";
+    }
+    if (entry.isCollection) return entry.name;
+    return "Launches with " + platform::fileName(entry.emulator);
+}
+
+}  // namespace
+
+void drawHomeGrid(App& app, uint32_t ticks) {
+    const int columns = homeGridColumns();
+    const int columnWidth = 1182 / columns;
+    const int w = columnWidth - 22;
+    const int h = static_cast<int>(w * 0.68);
+    const int rowHeight = h + 22;
+    const int visibleRows = 450 / rowHeight;
+    const int n = static_cast<int>(app.shelf.size());
+    const int rows = (n + columns - 1) / columns;
+    const int sel = app.shelfSelection;
+    const bool full = displayOptions.animations == 0;
+    const int r = app.theme.radius;
+
+    const int top = std::max(std::min(sel / columns - visibleRows / 2, rows - visibleRows), 0);
+    if (displayOptions.animations == 2) {
+        app.homeScrollPos = static_cast<float>(top);
+    } else {
+        app.homeScrollPos += (top - app.homeScrollPos) * std::min(0.2f * animationScale, 1.0f);
+    }
+
+    const SDL_Rect clip{0, 108, 1280, 474};
+    SDL_RenderSetClipRect(app.renderer, &clip);
+    const uint32_t sinceChange = ticks - app.screenChangedAt;
+    for (int i = 0; i < n; ++i) {
+        const library::System* entry = homeEntry(app, app.shelf[i]);
+        if (entry == nullptr) continue;
+        float o = 1;
+        float drop = 0;
+        if (full) {
+            const float e =
+                std::clamp((static_cast<float>(sinceChange) - 25.0f * i) / 420.0f, 0.0f, 1.0f);
+            o = 1 - (1 - e) * (1 - e) * (1 - e);
+            drop = (1 - o) * 40;
+        }
+        const int y = static_cast<int>((i / columns - app.homeScrollPos) * rowHeight + 120 + drop);
+        if (y >= 571 || y + h <= 107) continue;
+        const int cx = (i % columns) * columnWidth;
+        const int x = cx + 60;
+        const int centre = cx + 49 + columnWidth / 2;
+        const uint32_t bodyAlpha = static_cast<uint32_t>(255 * o);
+        int ta = 0;
+        if (i == sel) {
+            fillRoundRectI(app, cx + 55, y - 5, columnWidth - 12, h + 10, r + 4,
+                           withAlpha(app.theme.select, bodyAlpha));
+            fillRoundRectI(app, x, y, w, h, r, withAlpha(entry->colour, bodyAlpha));
+            fillRoundRectI(app, x, y, w, h / 3, r,
+                           packedColour(255, 255, 255, static_cast<uint32_t>(28 * o)));
+            ta = static_cast<int>(255 * o);
+        } else {
+            fillRoundRectI(app, x, y, w, h, r,
+                           withAlpha(scaleColour(entry->colour, 0.6f), bodyAlpha));
+            fillRoundRectI(app, x, y, w, h / 3, r,
+                           packedColour(255, 255, 255, static_cast<uint32_t>(14 * o)));
+            ta = static_cast<int>(190 * o);
+        }
+        bool cover = false;
+        if (!entry->isCollection) {
+            cover =
+                app.drawCoverFan(app.shelf[i], centre, y + 12, columnWidth / 2 - 23, h - 24, ta);
+        }
+        const uint32_t tc = withAlpha(app.theme.cardText, static_cast<uint32_t>(ta));
+        const size_t games = entry->games.size();
+        const std::string count = std::to_string(games) + (games == 1 ? " game" : " games");
+        if (cover) {
+            const int wrap = columnWidth / 2 - 31;
+            app.drawText(1, entry->name, cx + 78, y - 40 + h / 2, tc, 0, wrap);
+            app.drawText(0, count, cx + 78, y + 6 + h / 2, tc, 0, wrap);
+        } else {
+            const int wrap = columnWidth - 52;
+            app.drawText(1, entry->name, centre, y - 40 + h / 2, tc, 1, wrap);
+            app.drawText(0, count, centre, y + 6 + h / 2, tc, 1, wrap);
+        }
+        if (!entry->installed) fillRoundRectI(app, x, y, w, h, r, packedColour(0, 0, 0, 120));
+    }
+    SDL_RenderSetClipRect(app.renderer, nullptr);
+
+    const library::System* selected =
+        sel >= 0 && sel < n ? homeEntry(app, app.shelf[sel]) : nullptr;
+    if (selected != nullptr) {
+        app.drawText(0, gridInfoLine(*selected), 640, 592, app.theme.textDim, 1);
+    }
+}

@@ -1,0 +1,61 @@
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/buttons.h"
+#include "ui/app.h"
+#include "ui/card_metrics.h"
+#include "ui/display_options.h"
+#include "ui/frame_input.h"
+#include "ui/screens/home_parts.h"
+
+namespace {
+
+// Right, then left (both wrap, in both layouts); in the grid also down, then up.
+int movedSelection(int sel, int n, const Directions& d) {
+    if (d.right) sel = (sel + 1) % n;
+    if (d.left) sel = (sel + n - 1) % n;
+    if (displayOptions.homeLayout == 1) {
+        const int columns = homeGridColumns();
+        if (d.down) {
+            if (sel + columns < n) {
+                sel += columns;
+            } else if (sel / columns < (n - 1) / columns) {
+                // The last row is shorter: down from above its end lands on its last entry.
+                sel = n - 1;
+            }
+        }
+        if (d.up && sel - columns >= 0) sel -= columns;
+    }
+    return sel;
+}
+
+}  // namespace
+
+void homeInput(App& app, const FrameInput& input) {
+    // X opens the Store screen here once the Store is built.
+    if (app.shelf.empty()) return;
+    const int n = static_cast<int>(app.shelf.size());
+    // A selection left out of range by an outside change must not index past the shelf.
+    const int old = std::clamp(app.shelfSelection, 0, n - 1);
+    app.shelfSelection = movedSelection(old, n, input.directions);
+    if (app.shelfSelection != old) app.homeSwitchAt = SDL_GetTicks();
+
+    if (input.pressed & platform::kButtonY) {
+        const int32_t id = app.shelf[app.shelfSelection];
+        app.showAll = !app.showAll;
+        rebuildShelf(app);
+        selectShelfEntry(app, id);
+        app.homeScroll = static_cast<float>(
+            (cardMetrics.carouselCardWidth + cardMetrics.carouselGap) * app.shelfSelection);
+        app.saveSettings();
+    }
+    if (input.pressed & platform::kButtonA) {
+        const library::System* entry = homeEntry(app, app.shelf[app.shelfSelection]);
+        if (entry == nullptr) return;
+        app.screen = 1;
+        app.gamesGridRow = std::max(entry->selected / cardMetrics.gridColumns - 1, 0);
+        app.gamesGridScroll = static_cast<float>(
+            app.gamesGridRow * (cardMetrics.gridRowGap + cardMetrics.gridCardHeight));
+    }
+}

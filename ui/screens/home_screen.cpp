@@ -1,0 +1,35 @@
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/app.h"
+#include "ui/button_hint.h"
+#include "ui/display_options.h"
+#include "ui/screens/home_parts.h"
+
+void App::drawHome() {
+    const std::string label =
+        std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
+    drawHeader(label, "Quorvex", true);
+    if (shelf.empty()) {
+        drawText(1, "No systems found in sdmc:/config/quorvex/systems.ini", 640, 360, theme.text,
+                 1);
+        return;
+    }
+    const uint32_t ticks = SDL_GetTicks();
+    if (displayOptions.homeLayout == 1) {
+        drawHomeGrid(*this, ticks);
+    } else {
+        drawHomeCarousel(*this, ticks);
+    }
+    const std::vector<ButtonHint> hints = {
+        buttonHint(kGlyphMinus, "Settings"),
+        // X "Store" joins here with the Store screen.
+        buttonHint(kGlyphZR, "Search"),
+        buttonHint(kGlyphY, showAll ? "Hide empty" : "Show all"),
+        buttonHint(kGlyphA, "Open"),
+        buttonHint(kGlyphPlus, "Exit"),
+    };
+    drawButtonHints(hints);
+}

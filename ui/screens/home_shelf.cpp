@@ -1,0 +1,60 @@
+#include <algorithm>
+
+#include "library/collections.h"
+#include "ui/app.h"
+#include "ui/display_options.h"
+#include "ui/screens/home_parts.h"
+
+const library::System* homeEntry(const App& app, int32_t id) {
+    if (id >= 0) {
+        if (static_cast<size_t>(id) >= app.systems.size()) return nullptr;
+        return &app.systems[id];
+    }
+    const int index = library::collectionIndexOfId(id);
+    if (index >= library::kCollectionCount) return nullptr;
+    return &app.collections[index];
+}
+
+int homeGridColumns() {
+    switch (displayOptions.cardSize) {
+        case 0:
+            return 5;
+        case 2:
+            return 3;
+        default:
+            return 4;
+    }
+}
+
+int rebuildShelf(App& app) {
+    app.shelf.clear();
+    if (app.searching) app.shelf.push_back(library::collectionId(library::kSearchCollection));
+    // Continue leads the collections although it is the last of them.
+    for (int index : {library::kContinueCollection, library::kRecentlyPlayedCollection,
+                      library::kFavouritesCollection, library::kMyCollection}) {
+        if (!app.collections[index].games.empty()) {
+            app.shelf.push_back(library::collectionId(index));
+        }
+    }
+    const size_t firstSystem = app.shelf.size();
+    for (size_t i = 0; i < app.systems.size(); ++i) {
+        if (app.showAll || !app.systems[i].games.empty()) {
+            app.shelf.push_back(static_cast<int32_t>(i));
+        }
+    }
+    if (app.shelf.size() == firstSystem) {
+        for (size_t i = 0; i < app.systems.size(); ++i) {
+            app.shelf.push_back(static_cast<int32_t>(i));
+        }
+    }
+    const int last = std::max(static_cast<int>(app.shelf.size()) - 1, 0);
+    app.shelfSelection = std::min(app.shelfSelection, last);
+    return app.shelfSelection;
+}
+
+void selectShelfEntry(App& app, int32_t id) {
+    const auto found = std::find(app.shelf.begin(), app.shelf.end(), id);
+    if (found != app.shelf.end()) {
+        app.shelfSelection = static_cast<int32_t>(found - app.shelf.begin());
+    }
+}

@@ -1,0 +1,57 @@
+#include <SDL.h>
+
+#include <string>
+
+#include "library/collections.h"
+#include "library/resume_states.h"
+#include "ui/app.h"
+#include "ui/colours.h"
+#include "ui/draw_shapes.h"
+#include "ui/screens/home_parts.h"
+
+namespace {
+
+std::string gameCount(size_t n) {
+    return std::to_string(n) + (n == 1 ? " game" : " games");
+}
+
+}  // namespace
+
+void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entry) {
+    const library::System* card = homeEntry(*this, entry);
+    if (card == nullptr) return;
+    const int r = theme.radius;
+    uint32_t body = card->colour;
+    if (selected) {
+        fillRoundRectI(*this, x - 6, y - 6, w + 12, h + 12, r + 4, theme.select);
+    } else {
+        body = scaleColour(card->colour, 0.6f);
+    }
+    fillRoundRectI(*this, x, y, w, h, r, body);
+    fillRoundRectI(*this, x, y, w, h / 3, r, packedColour(255, 255, 255, selected ? 28 : 14));
+    const uint32_t tc = withAlpha(theme.cardText, selected ? 255 : 190);
+    const int middle = x + w / 2;
+
+    if (entry == library::collectionId(library::kContinueCollection) && !card->games.empty()) {
+        const library::Game& first = card->games.front();
+        SDL_Texture* picture = stateThumbnail(library::resumeStatePath(systems, library, first));
+        if (picture != nullptr) {
+            drawTextureFill(picture, static_cast<float>(x + 10), static_cast<float>(y + 10),
+                            static_cast<float>(w - 20), static_cast<float>(h - 130));
+        }
+        drawText(selected ? 2 : 1, "Continue", middle, y + h - 116, tc, 1);
+        drawText(0, first.title, middle, y + h - 62, tc, 1, w - 30);
+        return;
+    }
+
+    if (card->isCollection) {
+        drawSparkle(renderer, static_cast<float>(x + 40), static_cast<float>(y + 44), 16, tc);
+    }
+    const bool fan = drawCoverFan(entry, x + 10, y + 100, w - 20, h - 170, selected ? 255 : 200);
+    drawText(selected ? 2 : 1, card->name, middle, fan ? y + 28 : y + h / 2 - 50, tc, 1, w - 30);
+    drawText(0, gameCount(card->games.size()), middle, y + h - 56, tc, 1);
+    if (!card->installed) {
+        fillRoundRectI(*this, x, y, w, h, r, packedColour(0, 0, 0, 120));
+        drawText(0, "Emulator not installed", middle, y + h - 90, packedColour(255, 180, 160), 1);
+    }
+}
