@@ -24,6 +24,7 @@
 #include "platform/system_font.h"
 #include "platform/window.h"
 #include "ui/app.h"
+#include "ui/collections.h"
 #include "ui/frame_loop.h"
 #include "ui/picture_loader.h"
 #include "ui/toast.h"
@@ -93,8 +94,8 @@ void bookLastSession(App& app) {
     library::recordSession(app.systems, app.library, key, app.library.sessionStart,
                            app.library.sessionSeconds);
     if (!quickExit) return;
-    const std::string message = library::applyCrashLoopRule(app.systems, app.library, key,
-                                                            Reports::runnerClosedRecently());
+    const std::string message =
+        library::applyCrashLoopRule(app.systems, app.library, key, Reports::runnerClosedRecently());
     if (!message.empty()) toast(app, message);
 }
 

@@ -223,6 +223,25 @@ Screenshot UiDriver::screenshotChangedAt(const std::string& name, const Screensh
     }
 }
 
+Screenshot UiDriver::screenshotChangedIn(const std::string& name, const Screenshot& before, int x,
+                                         int y, int width, int height, double timeoutSeconds) {
+    const auto differs = [&](const Screenshot& shot) {
+        for (int py = y; py < y + height; py += 8) {
+            for (int px = x; px < x + width; px += 8) {
+                if (!(shot.at(px, py) == before.at(px, py))) return true;
+            }
+        }
+        return false;
+    };
+    const double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        Screenshot shot = screenshot(name);
+        if (shot.ok() && differs(shot)) return shot;
+        if (nowSeconds() > deadline || !running()) return shot;
+        sleepMs(100);
+    }
+}
+
 bool UiDriver::running() {
     if (pid_ <= 0) return false;
     int status = 0;
