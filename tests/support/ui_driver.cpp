@@ -137,6 +137,11 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     // ctest runs every test with the dummy video driver; this program must show on the display.
     env["SDL_VIDEODRIVER"] = "x11";
     env["SDL_AUDIODRIVER"] = "dummy";
+    // SDL's software renderer, with no OpenGL behind the window either: the same pixels on
+    // every machine, the frame limiter at work (no vsync), and no driver library that is
+    // unloaded with its allocations still held, which the leak check would report at exit.
+    env["SDL_RENDER_DRIVER"] = "software";
+    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
     // Without a session bus SDL's D-Bus client would autolaunch one and wait seconds for it.
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["HOME"] = root_.path() + "/home";
