@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "online/web_request.h"
 #include "platform/file_shims.h"
 #include "tools/github_raw_base.h"
-#include "tools/secure_handle.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The real program, copied into a temporary app folder, started as a child process.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -28,10 +29,24 @@ protected:
         writeFile(app_ + "/cores/keep.txt", "keep");
     }
 
-    qxtest::ChildResult run(const std::map<std::string, std::string>& environment) {
+    // Runs the program with the data folder it is expected to choose, and ends its UI session
+    // the way a user closing the window does (SDL turns SIGTERM into a quit event) once the
+    // frame loop has started.
+    qxtest::ChildResult run(const std::map<std::string, std::string>& environment,
+                            const std::string& data) {
         std::map<std::string, std::string> env = {{"HOME", home()}, {"XDG_CONFIG_HOME", ""}};
         for (const auto& [key, value] : environment) env[key] = value;
-        return qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path());
+        const std::string log = data + "/config/quorvex/logs/halvorn.log";
+        bool closed = false;
+        return qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path(), [&](pid_t pid) {
+            // The previous run's log, still there until this run rotates it, has ended.
+            const std::string text = readFile(log);
+            if (!closed && text.find("main loop starting") != std::string::npos &&
+                text.find("Quorvex closed") == std::string::npos) {
+                closed = true;
+                kill(pid, SIGTERM);
+            }
+        });
     }
 
     // The checks that hold for every data folder.
@@ -40,10 +55,10 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.output;
         const std::string log = readFile(data + "/config/quorvex/logs/halvorn.log");
         const std::string prefix = R"(\[ *\d+\.\d{3}\] )";
-        const std::regex lines(prefix + R"(Quorvex Halvorn, SDL \d+\.\d+\.\d+, Linux \S+\n)" +
-                               prefix + "app folder: " + app_ + "\n" + prefix +
-                               "Quorvex folder: " + data + "\n" + "(.*\n)*" + prefix +
-                               "starting Quorvex\n" + prefix + "Quorvex closed \\(0\\)\n$");
+        const std::regex lines(
+            prefix + R"(Quorvex Halvorn, SDL \d+\.\d+\.\d+, Linux \S+\n)" + prefix +
+            "app folder: " + app_ + "\n" + prefix + "Quorvex folder: " + data + "\n" + "(.*\n)*" +
+            prefix + "starting Quorvex\n" + "(.*\n)*" + prefix + "Quorvex closed \\(0\\)\n$");
         EXPECT_TRUE(std::regex_match(log, lines)) << log;
 
         const std::string shipped = app_ + "/data/config/quorvex/";
@@ -64,17 +79,17 @@ protected:
 TEST_F(StartUp, PortableModeKeepsEverythingInTheAppFolder) {
     writeFile(app_ + "/portable.txt", "");
     writeFile(app_ + "/config/quorvex/systems.ini", kUserSystems);
-    const qxtest::ChildResult first = run({});
+    const qxtest::ChildResult first = run({}, app_);
     expectStarted(first, app_);
     // The user's copy survives: the shipped systems are only added below it.
     const std::string systems = readFile(app_ + "/config/quorvex/systems.ini");
     EXPECT_EQ(systems.rfind(kUserSystems + "\r\n# ---- Added by a Quorvex update ----\r\n", 0), 0u)
         << systems;
     EXPECT_TRUE(fs::is_directory(app_ + "/roms/mine"));
-    EXPECT_FALSE(pathExists(home()));
+    EXPECT_FALSE(pathExists(home())) << qxtest::runChild({"/usr/bin/find", home()}).output;
 
     // The next start rotates the log and adds nothing more.
-    expectStarted(run({}), app_);
+    expectStarted(run({}, app_), app_);
     EXPECT_EQ(readFile(app_ + "/config/quorvex/systems.ini"), systems);
     EXPECT_NE(readFile(app_ + "/config/quorvex/logs/halvorn-prev.log").find("Quorvex closed (0)"),
               std::string::npos);
@@ -82,14 +97,14 @@ TEST_F(StartUp, PortableModeKeepsEverythingInTheAppFolder) {
 
 TEST_F(StartUp, APortableFolderCountsAsPortableToo) {
     fs::create_directories(app_ + "/portable.txt");
-    expectStarted(run({}), app_);
+    expectStarted(run({}, app_), app_);
     EXPECT_EQ(readFile(app_ + "/config/quorvex/systems.ini"),
               readFile(app_ + "/data/config/quorvex/systems.ini"));
 }
 
 TEST_F(StartUp, OtherwiseQuorvexInTheDocumentsFolderWithItsParentsCreated) {
     const std::string data = home() + "/Documents/Quorvex";
-    expectStarted(run({}), data);
+    expectStarted(run({}, data), data);
     EXPECT_EQ(readFile(data + "/config/quorvex/systems.ini"),
               readFile(app_ + "/data/config/quorvex/systems.ini"));
     EXPECT_FALSE(pathExists(app_ + "/config"));
@@ -100,7 +115,7 @@ TEST_F(StartUp, TheDocumentsFolderOfUserDirsIsUsed) {
     writeFile(config + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     const std::string data = home() + "/Dokumente/Quorvex";
     writeFile(data + "/config/quorvex/systems.ini", kUserSystems);
-    expectStarted(run({{"XDG_CONFIG_HOME", config}}), data);
+    expectStarted(run({{"XDG_CONFIG_HOME", config}}, data), data);
     EXPECT_EQ(readFile(data + "/config/quorvex/systems.ini").rfind(kUserSystems, 0), 0u);
     EXPECT_FALSE(pathExists(home() + "/Documents"));
 }

@@ -1,13 +1,14 @@
 #include "tests/support/child_process.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 extern char** environ;
 
@@ -23,11 +24,14 @@ double nowSeconds() {
 
 }  // namespace
 
-std::string testProgram(const std::string& name) { return std::string(QX_TEST_PROGRAMS_DIR) + "/" + name; }
+std::string testProgram(const std::string& name) {
+    return std::string(QX_TEST_PROGRAMS_DIR) + "/" + name;
+}
 
 ChildResult runChild(const std::vector<std::string>& argv,
                      const std::map<std::string, std::string>& environment, double timeoutSeconds,
-                     const std::string& workingFolder) {
+                     const std::string& workingFolder,
+                     const std::function<void(pid_t)>& whileRunning) {
     ChildResult result;
     std::map<std::string, std::string> env;
     for (char** entry = environ; *entry; ++entry) {
@@ -35,7 +39,10 @@ ChildResult runChild(const std::vector<std::string>& argv,
         if (equals) env[std::string(*entry, equals - *entry)] = equals + 1;
     }
     for (const auto& [key, value] : environment) {
-        if (value.empty()) env.erase(key); else env[key] = value;
+        if (value.empty())
+            env.erase(key);
+        else
+            env[key] = value;
     }
     std::vector<std::string> envText;
     for (const auto& [key, value] : env) envText.push_back(key + "=" + value);
@@ -70,8 +77,9 @@ ChildResult runChild(const std::vector<std::string>& argv,
             break;
         }
         struct pollfd readable = {pipeFds[0], POLLIN, 0};
-        const int ready = poll(&readable, 1, waitMs);
+        const int ready = poll(&readable, 1, whileRunning ? std::min(waitMs, 100) : waitMs);
         if (ready < 0 && errno == EINTR) continue;
+        if (whileRunning) whileRunning(pid);
         if (ready <= 0) continue;
         const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
         if (got <= 0) break;

@@ -1,5 +1,7 @@
 #pragma once
 // Runs a real child process for a test and collects what it did.
+#include <sys/types.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,7 +10,7 @@ namespace qxtest {
 
 struct ChildResult {
     bool started = false;
-    bool exited = false;    // ended by itself through exit()
+    bool exited = false;  // ended by itself through exit()
     int exitCode = -1;
     int signal = 0;         // the signal that ended it, 0 when it exited
     bool timedOut = false;  // killed after the time-out
@@ -16,10 +18,12 @@ struct ChildResult {
 };
 
 // Runs argv[0] (a path) with argv, the current environment plus `environment`
-// (an empty value removes the variable), in `workingFolder` when given.
+// (an empty value removes the variable), in `workingFolder` when given. `whileRunning`, when
+// given, is called with the child's pid about every 100 ms until it ends.
 ChildResult runChild(const std::vector<std::string>& argv,
                      const std::map<std::string, std::string>& environment = {},
-                     double timeoutSeconds = 60, const std::string& workingFolder = "");
+                     double timeoutSeconds = 60, const std::string& workingFolder = "",
+                     const std::function<void(pid_t)>& whileRunning = {});
 
 // Path of a test program built from tests/<folder>/programs/<name>.cpp.
 std::string testProgram(const std::string& name);

@@ -146,6 +146,10 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["HOME"] = root_.path() + "/home";
     env.erase("XDG_CONFIG_HOME");
+    // A sanitized build of the program reports two blocks that a video library leaves behind
+    // when it is unloaded at exit; address checks stay on, the leak check is the in-process
+    // tests' job.
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
     for (const auto& [key, value] : environment) {
         if (value.empty()) {
             env.erase(key);

@@ -53,18 +53,27 @@ std::pair<int, int> bookedRecord(const std::string& configFolder, const std::str
 // Opens the only system from home and presses A on its game, then waits for the emulator to
 // have run and for the next session to come up.
 void launchFromHome(qxtest::UiDriver& driver) {
-    ASSERT_TRUE(driver.waitForLog("starting Quorvex"));
-    const qxtest::Screenshot home = driver.screenshot("home");
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    // The selected system card's ring, in the built-in theme's selection colour.
+    const qxtest::Rgb ring{204, 119, 255};
+    qxtest::Screenshot home;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        home = driver.screenshot("1-home");
+        if (home.ok() && qxtest::near(home.at(478, 380), ring)) break;
+        usleep(100 * 1000);
+    }
+    ASSERT_TRUE(home.ok() && qxtest::near(home.at(478, 380), ring));
     driver.pressKey("Return");
-    driver.screenshotChangedAt("games", home, 640, 360);
+    ASSERT_TRUE(driver.screenshotChangedAt("2-games", home, 478, 380).ok());
     driver.pressKey("Return");
     ASSERT_TRUE(driver.waitForLog("launching"));
     ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game"));
-    // The next session: the second start-up line after the game.
-    for (int i = 0; i < 600 && occurrences(driver.log(), "starting Quorvex") < 2; ++i) {
+    // The next session starts its frame loop once the game has ended.
+    for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") < 2; ++i) {
         usleep(100000);
     }
-    ASSERT_EQ(occurrences(driver.log(), "starting Quorvex"), 2) << driver.log();
+    ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
+    driver.screenshot("3-back");
 }
 
 TEST(GameLaunchEndToEnd, RetroArchRunsTheRomAndTheNextSessionCountsIt) {
@@ -75,8 +84,10 @@ TEST(GameLaunchEndToEnd, RetroArchRunsTheRomAndTheNextSessionCountsIt) {
     }
     // RetroArch aborts without a D-Bus session: the test runs itself again inside one.
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
         const auto result = qxtest::runChild(
-            {"/usr/bin/dbus-run-session", "--", "/proc/self/exe",
+            {"/usr/bin/dbus-run-session", "--", self,
              "--gtest_filter=GameLaunchEndToEnd.RetroArchRunsTheRomAndTheNextSessionCountsIt"},
             {}, 300);
         ASSERT_TRUE(result.exited) << result.output;
@@ -98,8 +109,9 @@ TEST(GameLaunchEndToEnd, RetroArchRunsTheRomAndTheNextSessionCountsIt) {
                         "video_driver = \"null\"\naudio_driver = \"null\"\n"
                         "input_driver = \"null\"\njoypad_driver = \"null\"\n"
                         "menu_driver = \"null\"\nconfig_save_on_exit = \"false\"\n");
+    // The program, and so RetroArch, joins the test's session bus.
     ASSERT_TRUE(
-        driver.start({{"HOME", driver.app()}, {"XDG_CONFIG_HOME", driver.app() + "/.xdg"}}));
+        driver.start({{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}));
     launchFromHome(driver);
     const std::string raLog = qxtest::readFile(driver.app() + "/ra/ra.log");
     EXPECT_NE(raLog.find("Loading content file: \"" + driver.app() + "/roms/gba/" + rom + "\""),

@@ -1,0 +1,166 @@
+#include "online/json_text.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+bool isJsonBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isRawValueEnd(char c) {
+    return c == ',' || c == '}' || c == ']' || c == '\r' || c == '\n';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hexadecimal digits at `at`, when all four are there.
+bool readHex4(const std::string& text, size_t at, uint32_t& value) {
+    if (at + 4 > text.size()) return false;
+    value = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+// A surrogate comes out in its own three-byte form, as the replies' readers have always had it.
+void appendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The string whose text begins at `at` (just past its opening quote), up to the next unescaped
+// quote or the end of the text.
+std::string decodeString(const std::string& json, size_t at) {
+    std::string out;
+    size_t i = at;
+    while (i < json.size() && json[i] != '"') {
+        if (json[i] != '\\') {
+            out += json[i++];
+            continue;
+        }
+        if (i + 1 >= json.size()) break;
+        const char escaped = json[i + 1];
+        uint32_t unit = 0;
+        if (escaped == 'u' && readHex4(json, i + 2, unit)) {
+            i += 6;
+            uint32_t low = 0;
+            // Only a low surrogate completes a pair; anything else after a high surrogate is a
+            // character of its own, not half of an invented code point.
+            if (unit >= 0xD800 && unit <= 0xDBFF && json.compare(i, 2, "\\u") == 0 &&
+                readHex4(json, i + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
+                unit = (unit - 0xD800) * 1024 + low + 0x2400;
+                i += 6;
+            }
+            appendUtf8(out, unit);
+            continue;
+        }
+        switch (escaped) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                out += escaped;
+                break;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+void appendEscape(std::string& out, uint32_t unit) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit & 0xFFFF));
+    out += escape;
+}
+
+}  // namespace
+
+std::string jsonValue(const std::string& json, const std::string& key, size_t start, size_t limit) {
+    const std::string quoted = "\"" + key + "\"";
+    size_t colon = std::string::npos;
+    // A quoted text that no ':' follows is a value (a file named "rev", say), not the member.
+    for (size_t from = start;;) {
+        const size_t found = json.find(quoted, from);
+        if (found == std::string::npos || found >= limit) return "";
+        size_t after = found + quoted.size();
+        while (after < json.size() && isJsonBlank(json[after])) ++after;
+        if (after < json.size() && json[after] == ':') {
+            colon = after;
+            break;
+        }
+        from = found + 1;
+    }
+    size_t value = colon + 1;
+    while (value < json.size() && isJsonBlank(json[value])) ++value;
+    if (value >= json.size()) return "";
+    if (json[value] == '"') return decodeString(json, value + 1);
+    size_t end = value;
+    while (end < json.size() && !isRawValueEnd(json[end])) ++end;
+    return json.substr(value, end - value);
+}
+
+std::string jsonQuote(const std::string& text) {
+    std::string out = "\"";
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char byte = static_cast<unsigned char>(text[i++]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte <= 0x7F) {
+            out += static_cast<char>(byte);
+        } else if (byte < 0xC0) {
+            appendEscape(out, byte);  // a control byte or a continuation byte without a lead
+        } else {
+            const int following = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+            uint32_t code = byte & (byte < 0xE0 ? 0x1F : byte < 0xF0 ? 0x0F : 0x07);
+            for (int k = 0; k < following && i < size; ++k) {
+                code = (code << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+            }
+            if (code < 0x10000) {
+                appendEscape(out, code);
+            } else {
+                appendEscape(out, 0xD800 + ((code - 0x10000) >> 10));
+                appendEscape(out, 0xDC00 + (code & 0x3FF));
+            }
+        }
+    }
+    out += '"';
+    return out;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The small JSON helpers of the online services: a scanner that reads one member's value out of
+// a reply, and the quoting of a text into a JSON string literal. No parser: the replies read
+// here are flat enough for a key search.
+#include <cstddef>
+#include <string>
+
+// The value of the first "key" that begins at or after start and before limit and is followed by
+// optional blanks and ':' (a quoted text that is not a member name is passed over); empty when
+// there is none. A string value comes back decoded to UTF-8; any other value as its raw text up
+// to ',', '}', ']', CR or LF, untrimmed (so "7 }" gives "7 "). The value itself may run past
+// limit: start and limit only bound where the key may stand.
+std::string jsonValue(const std::string& json, const std::string& key, size_t start = 0,
+                      size_t limit = std::string::npos);
+// The JSON string literal of a UTF-8 text, quotes included, pure ASCII: '"' and '\' escaped,
+// bytes 0x20-0x7F as they are, everything else as \u%04x (surrogate pairs above U+FFFF).
+std::string jsonQuote(const std::string& text);

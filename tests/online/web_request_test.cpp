@@ -1,0 +1,483 @@
+#include "online/web_request.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/online/local_https.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+using webtest::Certificate;
+using webtest::LocalServer;
+using webtest::SeenRequest;
+
+// Every byte value, NULs included, so that a body cut at a NUL or re-encoded shows.
+std::string binaryBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+void echo(const httplib::Request& request, httplib::Response& response) {
+    response.set_content("echo:" + request.body, "application/octet-stream");
+}
+
+// A FILE* with the given content, at its start.
+struct TempFile {
+    explicit TempFile(const std::string& content = "") : file(std::tmpfile()) {
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::rewind(file);
+    }
+    ~TempFile() { std::fclose(file); }
+    std::string content() {
+        std::fflush(file);
+        std::rewind(file);
+        std::string all;
+        char block[4096];
+        size_t got;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0) all.append(block, got);
+        return all;
+    }
+    FILE* file;
+};
+
+class WebRequestTest : public qxtest::FoldersTest {
+protected:
+    static void SetUpTestSuite() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        certificates_ = new qxtest::TempFolder;
+        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
+        stranger_ = webtest::makeCertificate(certificates_->path(), "stranger");
+        otherName_ = webtest::makeCertificate(certificates_->path(), "other", "DNS:example.test");
+    }
+    static void TearDownTestSuite() {
+        delete certificates_;
+        curl_global_cleanup();
+    }
+    void SetUp() override {
+        qxtest::FoldersTest::SetUp();
+        trust(trusted_);
+    }
+    void trust(const Certificate& certificate) {
+        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
+                          qxtest::readFile(certificate.cert));
+    }
+    std::unique_ptr<LocalServer> serve(webtest::Handler handler = echo) {
+        return std::make_unique<LocalServer>(trusted_, std::move(handler));
+    }
+
+    static inline qxtest::TempFolder* certificates_ = nullptr;
+    static inline Certificate trusted_;
+    static inline Certificate stranger_;
+    static inline Certificate otherName_;
+};
+
+TEST_F(WebRequestTest, TheArgumentsChooseMethodAndBody) {
+    CURL* escaper = curl_easy_init();
+    const std::string token = "1//0g+a/b=c&d e";
+    const std::string form = "refresh_token=" + urlEscape(escaper, token);
+    curl_easy_cleanup(escaper);
+    const std::string json = R"({"id":"x","drive":true})";
+    const std::string empty;
+    const std::string binary = binaryBytes(3000);
+    struct Case {
+        const char* what;
+        std::vector<std::string> headers;
+        const std::string* body;
+        const char* method;
+        const char* expectedMethod;
+    };
+    const Case cases[] = {
+        {"nothing: GET", {}, nullptr, nullptr, "GET"},
+        {"JSON body",
+         {"Content-Type: application/json", "Authorization: Bearer secret-token"},
+         &json,
+         nullptr,
+         "POST"},
+        {"form body", {"Content-Type: application/x-www-form-urlencoded"}, &form, nullptr, "POST"},
+        {"empty body is still a POST", {"Content-Type: application/json"}, &empty, nullptr, "POST"},
+        {"binary body with NULs",
+         {"Content-Type: application/octet-stream"},
+         &binary,
+         nullptr,
+         "POST"},
+        {"PATCH with a body", {"Content-Type: application/json"}, &json, "PATCH", "PATCH"},
+        {"DELETE without one", {}, nullptr, "DELETE", "DELETE"},
+        {"an empty method is no method", {}, nullptr, "", "GET"},
+    };
+    auto server = serve();
+    for (const Case& c : cases) {
+        const HttpResult result = httpRequest(server->base() + "/path?q=1", c.headers, c.body,
+                                              nullptr, 0, nullptr, 20, c.method);
+        EXPECT_EQ(result.status, 200) << c.what;
+        EXPECT_EQ(result.error, "") << c.what;
+        const std::string sent = c.body ? *c.body : "";
+        EXPECT_EQ(result.body, "echo:" + sent) << c.what;
+        EXPECT_EQ(result.downloaded, static_cast<int64_t>(5 + sent.size())) << c.what;
+        EXPECT_EQ(result.contentLength, static_cast<int64_t>(5 + sent.size())) << c.what;
+
+        const SeenRequest seen = server->seen().back();
+        EXPECT_EQ(seen.method, c.expectedMethod) << c.what;
+        EXPECT_EQ(seen.target, "/path?q=1") << c.what;
+        EXPECT_EQ(seen.body, sent) << c.what;
+        EXPECT_EQ(seen.header("User-Agent"), "Quorvex-Cloud/1") << c.what;
+        if (c.body) {
+            EXPECT_EQ(seen.header("Content-Length"), std::to_string(sent.size())) << c.what;
+        }
+        for (const std::string& line : c.headers) {
+            const size_t colon = line.find(": ");
+            EXPECT_EQ(seen.header(line.substr(0, colon)), line.substr(colon + 2)) << c.what;
+        }
+    }
+    // The server reads the form field back as it was before escaping.
+    const std::vector<SeenRequest> seen = server->seen();
+    EXPECT_EQ(httplib::detail::decode_url(seen[2].body.substr(14), true), token);
+}
+
+TEST_F(WebRequestTest, AnUploadFileIsSentWithItsSizeAnnounced) {
+    const std::string content = binaryBytes(200000);
+    auto server = serve();
+    for (const char* method : {static_cast<const char*>(nullptr), "PATCH"}) {
+        TempFile upload(content);
+        const HttpResult result =
+            httpRequest(server->base() + "/up", {"Content-Type: application/octet-stream"}, nullptr,
+                        upload.file, static_cast<int64_t>(content.size()), nullptr, 60, method);
+        EXPECT_EQ(result.status, 200);
+        EXPECT_EQ(result.error, "");
+        const SeenRequest seen = server->seen().back();
+        EXPECT_EQ(seen.method, method ? method : "POST");
+        EXPECT_EQ(seen.header("Content-Length"), std::to_string(content.size()));
+        EXPECT_FALSE(seen.hasHeader("Transfer-Encoding"));  // announced, not chunked
+        EXPECT_TRUE(seen.body == content);
+    }
+    // A body in memory wins over an upload file given beside it.
+    TempFile upload("from the file");
+    const std::string body = "from memory";
+    httpRequest(server->base() + "/up", {}, &body, upload.file, 13, nullptr, 20);
+    EXPECT_EQ(server->seen().back().body, body);
+}
+
+TEST_F(WebRequestTest, ADownloadFileTakesTheBody) {
+    const std::string content = binaryBytes(70000);
+    auto server = serve([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.target == "/chunked") {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+                    sink.write(content.data(), 30000);
+                    sink.write(content.data() + 30000, content.size() - 30000);
+                    sink.done();
+                    return true;
+                });
+        } else if (request.target == "/error") {
+            response.status = 500;
+            response.set_content(R"({"message":"disk on fire"})", "application/json");
+        } else {
+            response.set_content(content, "application/octet-stream");
+        }
+    });
+    {
+        TempFile download;
+        const HttpResult result =
+            httpRequest(server->base() + "/whole", {}, nullptr, nullptr, 0, download.file, 20);
+        EXPECT_EQ(result.status, 200);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.body, "");
+        EXPECT_TRUE(download.content() == content);
+        EXPECT_EQ(result.downloaded, static_cast<int64_t>(content.size()));
+        EXPECT_EQ(result.contentLength, static_cast<int64_t>(content.size()));
+    }
+    {
+        TempFile download;
+        const HttpResult result =
+            httpRequest(server->base() + "/chunked", {}, nullptr, nullptr, 0, download.file, 20);
+        EXPECT_EQ(result.status, 200);
+        EXPECT_TRUE(download.content() == content);
+        EXPECT_EQ(result.downloaded, static_cast<int64_t>(content.size()));
+        EXPECT_EQ(result.contentLength, -1);  // nothing announced
+    }
+    {
+        // The error reply went to the file, so there is no member to read.
+        TempFile download;
+        const HttpResult result =
+            httpRequest(server->base() + "/error", {}, nullptr, nullptr, 0, download.file, 20);
+        EXPECT_EQ(result.status, 500);
+        EXPECT_EQ(result.error, "server said 500");
+        EXPECT_EQ(download.content(), R"({"message":"disk on fire"})");
+    }
+    {
+        // A file that takes no bytes, as a full disk would, ends the transfer with an error.
+        const std::string path = data() + "/read-only.bin";
+        qxtest::writeFile(path, "");
+        FILE* readOnly = std::fopen(path.c_str(), "rb");
+        const HttpResult result =
+            httpRequest(server->base() + "/whole", {}, nullptr, nullptr, 0, readOnly, 20);
+        std::fclose(readOnly);
+        EXPECT_EQ(result.status, 200);
+        EXPECT_EQ(result.error, curl_easy_strerror(CURLE_WRITE_ERROR));
+    }
+}
+
+TEST_F(WebRequestTest, ErrorStatusesTakeTheServersWords) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        // Dropbox's summary beats a message standing beside it.
+        {409, R"({"error_summary": "path/not_found/..", "message": "other"})", "path/not_found/.."},
+        // Google's message nested in its error object.
+        {401, R"({"error": {"code": 401, "message": "Invalid Credentials", "status": "X"}})",
+         "Invalid Credentials"},
+        {400, R"({"error":"invalid_grant","error_description":"Token has been revoked."})",
+         "Token has been revoked."},
+        // The first non-empty one counts.
+        {400, R"({"error_summary":"","message":"","error_description":"late"})", "late"},
+        // "message" standing only as a value is no member.
+        {403, R"({"error":"message"})", "server said 403"},
+        {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "server said 502"},
+        {404, "", "server said 404"},
+        {200, "not JSON at all {", ""},
+        {202, "", ""},
+        {399, R"({"message":"not an error"})", ""},
+    };
+    int index = 0;
+    auto server = serve([&](const httplib::Request&, httplib::Response& response) {
+        response.status = cases[index].status;
+        response.set_content(cases[index].body, "text/plain");
+    });
+    for (; index < static_cast<int>(std::size(cases)); ++index) {
+        const Case& c = cases[index];
+        const HttpResult result =
+            httpRequest(server->base() + "/x", {}, nullptr, nullptr, 0, nullptr, 20);
+        EXPECT_EQ(result.status, c.status) << c.body;
+        EXPECT_EQ(result.error, c.error) << c.body;
+        EXPECT_EQ(result.body, c.body);  // kept for callers that read more of it
+    }
+
+    // httpCall hands out the same through its out texts.
+    index = 1;
+    std::string body = "stale";
+    std::string error = "stale";
+    const std::string sent = "{}";
+    EXPECT_EQ(
+        httpCall(server->base() + "/x", {"Content-Type: application/json"}, &sent, body, error, 20),
+        401);
+    EXPECT_EQ(body, cases[1].body);
+    EXPECT_EQ(error, "Invalid Credentials");
+    EXPECT_EQ(server->seen().back().method, "POST");
+}
+
+TEST_F(WebRequestTest, DropboxApiResultHeaderGivesItsValueAlone) {
+    struct Case {
+        std::string line;
+        std::string value;  // "-" when the line leaves the value alone
+    };
+    const Case cases[] = {
+        {"DrOpBoX-aPi-ReSuLt:  \t{\"name\": \"a b\"} \t\r\n", "{\"name\": \"a b\"}"},
+        {"dropbox-api-result:{}\r\n", "{}"},
+        {"Dropbox-API-Result:   \r\n", ""},
+        {"Dropbox-API-Result:", ""},
+        {"Dropbox-API-Resul: {}\r\n", "-"},
+        {"X-Dropbox-API-Result: {}\r\n", "-"},
+        {"HTTP/1.1 200 OK\r\n", "-"},
+        {"\r\n", "-"},
+    };
+    for (const Case& c : cases) {
+        std::string value = "-";
+        std::string line = c.line;
+        EXPECT_EQ(captureHeader(line.data(), 1, line.size(), &value), line.size()) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+
+    // Through a real reply; the last such header wins.
+    auto server = serve([](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Dropbox-API-Result", R"({"rev":"first"})");
+        response.set_header("DROPBOX-API-RESULT", R"({"rev":"second"})");
+        response.set_content("body", "application/octet-stream");
+    });
+    const HttpResult result =
+        httpRequest(server->base() + "/2/files/download", {}, nullptr, nullptr, 0, nullptr, 20);
+    EXPECT_EQ(result.apiResult, R"({"rev":"second"})");
+    EXPECT_EQ(result.body, "body");
+}
+
+TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
+    auto server = serve();
+    auto otherName = std::make_unique<LocalServer>(otherName_, echo);
+    auto plain = std::make_unique<LocalServer>(echo);
+    struct Case {
+        const char* what;
+        std::string url;
+        const Certificate* trusted;  // null: no cacert.pem, so the system store decides
+    };
+    const Case cases[] = {
+        {"nothing listening", "https://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/",
+         &trusted_},
+        {"a cacert.pem that doesn't vouch for the server", server->base() + "/", &stranger_},
+        {"the system store doesn't know a self-signed server", server->base() + "/", nullptr},
+        {"a trusted certificate for another name", otherName->base() + "/", &otherName_},
+        {"plain http", plain->base() + "/", &trusted_},
+    };
+    for (const Case& c : cases) {
+        if (c.trusted) {
+            trust(*c.trusted);
+        } else {
+            std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
+        }
+        const std::string body = "token=secret";
+        const HttpResult result =
+            httpRequest(c.url, {"Authorization: Bearer secret"}, &body, nullptr, 0, nullptr, 20);
+        EXPECT_EQ(result.status, 0) << c.what;
+        EXPECT_NE(result.error, "") << c.what;
+        EXPECT_EQ(result.body, "") << c.what;
+    }
+    // Refused before any request was sent.
+    EXPECT_TRUE(server->seen().empty());
+    EXPECT_TRUE(otherName->seen().empty());
+    EXPECT_TRUE(plain->seen().empty());
+
+    trust(trusted_);
+    EXPECT_EQ(httpRequest(server->base() + "/", {}, nullptr, nullptr, 0, nullptr, 20).status, 200);
+}
+
+TEST_F(WebRequestTest, RedirectsAreFollowedOnlyOnHttps) {
+    auto target = serve([](const httplib::Request& request, httplib::Response& response) {
+        response.status = 201;
+        response.set_content("moved:" + request.method + ":" + request.body, "text/plain");
+    });
+    auto plain = std::make_unique<LocalServer>(echo);
+    const std::string targetBase = target->base();
+    const std::string plainBase = plain->base();
+    auto server = serve([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.target == "/to-https") response.set_redirect(targetBase + "/new", 302);
+        if (request.target == "/keep-post") response.set_redirect(targetBase + "/new", 307);
+        if (request.target == "/to-http") response.set_redirect(plainBase + "/new", 302);
+    });
+    const std::vector<std::string> headers = {"Authorization: Bearer secret-token"};
+
+    HttpResult result =
+        httpRequest(server->base() + "/to-https", headers, nullptr, nullptr, 0, nullptr, 20);
+    EXPECT_EQ(result.status, 201);  // the final response's
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.body, "moved:GET:");
+    // The token stays with the host it was meant for.
+    EXPECT_FALSE(target->seen().back().hasHeader("Authorization"));
+
+    const std::string body = R"({"keep":true})";
+    result = httpRequest(server->base() + "/keep-post", headers, &body, nullptr, 0, nullptr, 20);
+    EXPECT_EQ(result.status, 201);
+    EXPECT_EQ(result.body, "moved:POST:" + body);
+
+    result = httpRequest(server->base() + "/to-http", headers, nullptr, nullptr, 0, nullptr, 20);
+    EXPECT_NE(result.error, "");
+    EXPECT_NE(result.status, 200);
+    EXPECT_TRUE(plain->seen().empty());
+}
+
+// The server holds its reply until the test lets it go, so the time-out is what ends the request.
+class HeldReply {
+public:
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait_for(lock, std::chrono::seconds(30), [this] { return free_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool free_ = false;
+};
+
+TEST_F(WebRequestTest, TheTimeOutBoundsTheWholeRequest) {
+    HeldReply held;
+    auto server = serve([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.target == "/silent") {
+            held.wait();
+            response.set_content("late", "text/plain");
+            return;
+        }
+        // Headers and the first bytes arrive, the rest never does.
+        response.set_chunked_content_provider("text/plain",
+                                              [&](size_t offset, httplib::DataSink& sink) {
+                                                  if (offset == 0) return sink.write("part", 4);
+                                                  held.wait();
+                                                  return false;
+                                              });
+    });
+    const HttpResult silent =
+        httpRequest(server->base() + "/silent", {}, nullptr, nullptr, 0, nullptr, 1);
+    const HttpResult stalled =
+        httpRequest(server->base() + "/stalled", {}, nullptr, nullptr, 0, nullptr, 1);
+    held.release();
+
+    EXPECT_EQ(silent.status, 0);
+    EXPECT_EQ(silent.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_EQ(stalled.status, 200);  // what arrived before the failure
+    EXPECT_EQ(stalled.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_EQ(stalled.body, "part");
+}
+
+TEST_F(WebRequestTest, RequestsFromSeveralThreadsKeepTheirOwnResults) {
+    auto server = serve([](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Dropbox-API-Result", request.body);
+        response.set_content(request.body + request.body, "text/plain");
+    });
+    const int threads = 4;
+    const int requests = 6;
+    std::vector<std::vector<HttpResult>> results(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < requests; ++r) {
+                const std::string body = "thread" + std::to_string(t) + "-" + std::to_string(r);
+                results[t].push_back(
+                    httpRequest(server->base() + "/", {}, &body, nullptr, 0, nullptr, 30));
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (int t = 0; t < threads; ++t) {
+        for (int r = 0; r < requests; ++r) {
+            const std::string body = "thread" + std::to_string(t) + "-" + std::to_string(r);
+            EXPECT_EQ(results[t][r].status, 200);
+            EXPECT_EQ(results[t][r].body, body + body);
+            EXPECT_EQ(results[t][r].apiResult, body);
+        }
+    }
+}
+
+TEST(UrlEscape, EveryByteButTheUnreservedOnesIsEncoded) {
+    CURL* handle = curl_easy_init();
+    ASSERT_NE(handle, nullptr);
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"Nintendo - Game Boy", "Nintendo%20-%20Game%20Boy"},
+        {"a/b?c=d&e+f#g%", "a%2Fb%3Fc%3Dd%26e%2Bf%23g%25"},
+        {"caf\xC3\xA9", "caf%C3%A9"},
+        {std::string("nul\0end", 7), "nul%00end"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(urlEscape(handle, c.text), c.escaped) << c.text;
+    curl_easy_cleanup(handle);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The home screen of the real program on a private X display, driven by key presses.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "tests/support/ui_driver.h"
+
+namespace {
+
+using qxtest::Rgb;
+using qxtest::Screenshot;
+using qxtest::UiDriver;
+
+const Rgb kAlpha{200, 40, 40};
+const Rgb kBeta{40, 160, 60};
+const Rgb kGamma{40, 80, 200};
+const Rgb kSelect{204, 119, 255};  // the built-in theme's selection ring
+
+// Inside the selected carousel card's body in the handheld and the TV layout, clear of its
+// texts and its sheen.
+constexpr int kCardX = 600, kCardY = 460;
+
+Rgb dimmed(Rgb c) {
+    return {static_cast<uint8_t>(c.r * 0.6f), static_cast<uint8_t>(c.g * 0.6f),
+            static_cast<uint8_t>(c.b * 0.6f)};
+}
+
+// The ring left of the selected card; its x depends on the layout's card width. -1: none.
+constexpr int kRingY = 400;
+int ringX(const Screenshot& shot) {
+    for (int x = 460; x < 500; ++x) {
+        if (qxtest::near(shot.at(x, kRingY), kSelect)) return x;
+    }
+    return -1;
+}
+bool ringLeftOfSelectedCard(const Screenshot& shot) {
+    return ringX(shot) >= 0;
+}
+
+// A sanitized program reports two 56-byte blocks of a library unloaded before exit, which it
+// can't name, as leaks and ends with 1. Address checks stay on; the home screen's own leaks
+// are checked in process by the drawing tests.
+const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+
+void prepare(UiDriver& driver, const std::string& settings) {
+    driver.writeSystems(
+        "Alpha | sdmc:/roms/alpha | /bin/true | bin | rom | #C82828\n"
+        "Beta | sdmc:/roms/beta | /bin/true | bin | rom | #28A03C\n"
+        "Gamma | sdmc:/roms/gamma | /bin/true | bin | rom | #2850C8\n");
+    for (const char* folder : {"alpha", "beta", "gamma"}) {
+        for (const char* game : {"One.bin", "Two.bin"}) {
+            driver.writeAppFile(std::string("roms/") + folder + "/" + game, "rom");
+        }
+    }
+    driver.writeSettings(settings);
+}
+
+// The first frame after start-up, once the home screen shows the first system.
+Screenshot homeShown(UiDriver& driver, const std::string& name, int x, int y, Rgb colour) {
+    EXPECT_TRUE(driver.waitForLog("first frame shown"));
+    Screenshot shot;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        shot = driver.screenshot(name);
+        if (shot.ok() && qxtest::near(shot.at(x, y), colour)) break;
+        usleep(100 * 1000);
+    }
+    return shot;
+}
+
+TEST(HomeEndToEnd, CarouselMovesBothWaysAndOpensASystem) {
+    UiDriver driver;
+    prepare(driver, qxtest::kQuietSettings);
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+
+    const Screenshot first = homeShown(driver, "1-home", kCardX, kCardY, kAlpha);
+    ASSERT_TRUE(first.ok());
+    EXPECT_TRUE(qxtest::near(first.at(kCardX, kCardY), kAlpha));
+    EXPECT_TRUE(ringLeftOfSelectedCard(first));
+
+    driver.pressKey("Right");
+    const Screenshot right = driver.screenshotChangedAt("2-right", first, kCardX, kCardY);
+    EXPECT_TRUE(qxtest::near(right.at(kCardX, kCardY), kBeta));
+    EXPECT_TRUE(ringLeftOfSelectedCard(right));
+
+    driver.pressKey("Left");
+    const Screenshot left = driver.screenshotChangedAt("3-left", right, kCardX, kCardY);
+    EXPECT_TRUE(qxtest::near(left.at(kCardX, kCardY), kAlpha));
+
+    // Left on the first system wraps to the last.
+    driver.pressKey("Left");
+    const Screenshot wrapped = driver.screenshotChangedAt("4-wrapped", left, kCardX, kCardY);
+    EXPECT_TRUE(qxtest::near(wrapped.at(kCardX, kCardY), kGamma));
+
+    ASSERT_TRUE(ringLeftOfSelectedCard(wrapped));
+    driver.pressKey("Return");
+    const Screenshot opened =
+        driver.screenshotChangedAt("5-opened", wrapped, ringX(wrapped), kRingY);
+    // The games screen may show the system's colour, but not inside the home's ring.
+    EXPECT_FALSE(ringLeftOfSelectedCard(opened) && qxtest::near(opened.at(kCardX, kCardY), kGamma));
+
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_NE(driver.log().find("Quorvex closed (0)"), std::string::npos) << driver.log();
+}
+
+TEST(HomeEndToEnd, GridShowsTheSameSystems) {
+    UiDriver driver;
+    prepare(driver, std::string(qxtest::kQuietSettings) + "home_layout=1\n");
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+
+    // Medium cards in four columns of 295 px, the first row from y 120.
+    const Screenshot grid = homeShown(driver, "1-grid", 70, 280, kAlpha);
+    ASSERT_TRUE(grid.ok());
+    EXPECT_TRUE(qxtest::near(grid.at(70, 280), kAlpha));
+    EXPECT_TRUE(qxtest::near(grid.at(57, 200), kSelect));
+    EXPECT_TRUE(qxtest::near(grid.at(365, 280), dimmed(kBeta)));
+    EXPECT_TRUE(qxtest::near(grid.at(660, 280), dimmed(kGamma)));
+
+    driver.pressKey("Right");
+    const Screenshot right = driver.screenshotChangedAt("2-right", grid, 365, 280);
+    EXPECT_TRUE(qxtest::near(right.at(365, 280), kBeta));
+    EXPECT_TRUE(qxtest::near(right.at(70, 280), dimmed(kAlpha)));
+
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_NE(driver.log().find("Quorvex closed (0)"), std::string::npos) << driver.log();
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "tools/backups.h"
+
+#include <dirent.h>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "library/unix_time.h"
+#include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+
+const char* const backupsFolder = "sdmc:/config/quorvex/backups";
+
+namespace {
+
+const int64_t largestFolderFile = 67108864;  // 64 MiB: the archive writer reads files whole
+const int32_t backupInterval = 72000;        // 20 hours
+const size_t archivesKept = 5;
+const size_t labelledNameLength = 28;
+
+const char* const backupFolders[] = {
+    "sdmc:/config/quorvex/saves",  "sdmc:/config/quorvex/states", "sdmc:/config/quorvex/engine",
+    "sdmc:/config/quorvex/cheats", "sdmc:/retroarch/saves",       "sdmc:/retroarch/states",
+};
+
+const char* const backupFiles[] = {
+    "sdmc:/config/quorvex/library.tsv",         "sdmc:/config/quorvex/settings.ini",
+    "sdmc:/config/quorvex/systems.ini",         "sdmc:/config/quorvex/library-snapshot.tsv",
+    "sdmc:/config/quorvex/store-installed.tsv",
+};
+
+std::function<void()>& workerHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool startsWith(const std::string& text, const std::string& head) {
+    return text.compare(0, head.size(), head) == 0;
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* listing = platform::openDir(folder.c_str());
+    if (!listing) return names;
+    while (struct dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+    return names;
+}
+
+// The real folder behind a path, so that a folder reached again through a link is recognised.
+std::string realFolder(const std::string& folder) {
+    const std::string local = platform::mapPath(folder);
+    const std::string real = platform::physicalPath(local);
+    return real.empty() ? local : real;
+}
+
+void listFiles(const std::string& folder, std::vector<std::string>& out,
+               std::set<std::string>& walked) {
+    for (const std::string& name : folderNames(folder)) {
+        const std::string path = folder + "/" + name;
+        platform::FileStat status;
+        if (platform::statPath(path.c_str(), &status) != 0) continue;
+        if (status.isDir) {
+            // statPath follows links, and a link to a folder above would otherwise repeat the
+            // tree until the path grows too long (two such links branch exponentially).
+            if (walked.insert(realFolder(path)).second) listFiles(path, out, walked);
+        } else if (status.isFile && status.size <= largestFolderFile && !endsWith(name, ".tmp") &&
+                   !endsWith(name, ".part")) {
+            out.push_back(path);
+        }
+    }
+}
+
+void gatherCandidates(std::vector<std::string>& out, bool onlyExistingFiles) {
+    for (const char* folder : backupFolders) listFilesRecursive(folder, out);
+    for (const char* file : backupFiles) {
+        platform::FileStat status;
+        if (!onlyExistingFiles || (platform::statPath(file, &status) == 0 && status.isFile)) {
+            out.push_back(file);
+        }
+    }
+}
+
+int32_t lowBits(int64_t seconds) {
+    return static_cast<int32_t>(static_cast<uint32_t>(seconds));
+}
+
+// Keeps the five greatest names, except that the archive just written always stays: a name
+// that sorts above it (a wrong clock, a renamed file) must not push it out.
+void keepNewestArchives(const std::string& written) {
+    const std::vector<std::string> names = listBackups();
+    const bool listed = std::find(names.begin(), names.end(), written) != names.end();
+    size_t othersKept = 0;
+    const size_t othersAllowed = listed ? archivesKept - 1 : archivesKept;
+    for (const std::string& name : names) {
+        if (name == written) continue;
+        if (othersKept < othersAllowed) {
+            ++othersKept;
+            continue;
+        }
+        platform::removePath((std::string(backupsFolder) + "/" + name).c_str());
+    }
+}
+
+}  // namespace
+
+Backups::~Backups() {
+    join();
+}
+
+void Backups::start(bool isAutomatic) {
+    if (running.load()) return;
+    if (worker_.joinable()) worker_.join();
+    automatic = isAutomatic;
+    running = true;
+    done = 0;
+    total = 0;
+    try {
+        worker_ = std::thread(&Backups::run, this);
+    } catch (const std::system_error&) {
+        running = false;
+    }
+}
+
+std::string Backups::message() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return message_;
+}
+
+void Backups::join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void Backups::run() {
+    if (workerHook()) workerHook()();
+    const std::vector<std::string> files = backupSet();
+    total = static_cast<int32_t>(files.size());
+
+    std::string outcome;
+    if (files.empty()) {
+        outcome = "Nothing to back up yet";
+    } else {
+        platform::makeDir("sdmc:/config", 0777);
+        platform::makeDir("sdmc:/config/quorvex", 0777);
+        platform::makeDir(backupsFolder, 0777);
+        const std::string name = backupArchiveName(library::unixNow());
+        const std::string path = std::string(backupsFolder) + "/" + name;
+        std::string error;
+        ZipSummary summary;
+        if (!writeZip(path, files, error, &done, &summary)) {
+            outcome = "Backup failed: " + error;
+        } else if (summary.entries == 0) {
+            // An empty archive would stand in as the newest backup and push out a real one.
+            platform::removePath(path.c_str());
+            outcome = backupMessage(summary, static_cast<int>(files.size()));
+        } else {
+            keepNewestArchives(name);
+            outcome = backupMessage(summary, static_cast<int>(files.size()));
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        message_ = outcome;
+    }
+    running = false;
+    finished = true;
+}
+
+void listFilesRecursive(const std::string& folder, std::vector<std::string>& out) {
+    std::set<std::string> walked = {realFolder(folder)};
+    listFiles(folder, out, walked);
+}
+
+std::vector<std::string> backupSet() {
+    std::vector<std::string> files;
+    gatherCandidates(files, true);
+    return files;
+}
+
+std::vector<std::string> listBackups() {
+    std::vector<std::string> names;
+    for (const std::string& name : folderNames(backupsFolder)) {
+        if (startsWith(name, "quorvex-backup-") && endsWith(name, ".zip")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), std::greater<std::string>());
+    return names;
+}
+
+std::string lastBackupLabel() {
+    const std::vector<std::string> names = listBackups();
+    return names.empty() ? "Never" : backupLabel(names.front());
+}
+
+std::string backupLabel(const std::string& name) {
+    if (name.size() < labelledNameLength) return name;
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int month = std::atoi(name.substr(19, 2).c_str());
+    const int day = std::atoi(name.substr(21, 2).c_str());
+    const std::string monthName = month >= 1 && month <= 12 ? months[month - 1] : "?";
+    return monthName + " " + std::to_string(day) + ", " + name.substr(24, 2) + ":" +
+           name.substr(26, 2);
+}
+
+bool backupDue() {
+    const std::vector<std::string> names = listBackups();
+    std::vector<std::string> candidates;
+    gatherCandidates(candidates, false);
+    int32_t newest = 0;
+    for (const std::string& path : candidates) {
+        platform::FileStat status;
+        if (platform::statPath(path.c_str(), &status) == 0 && status.isFile) {
+            newest = std::max(newest, lowBits(status.mtime));
+        }
+    }
+    if (newest == 0) return false;
+    if (names.empty()) return true;
+    platform::FileStat archive;
+    const std::string newestArchive = std::string(backupsFolder) + "/" + names.front();
+    if (platform::statPath(newestArchive.c_str(), &archive) != 0 || !archive.isFile) return true;
+    const int32_t archiveTime = lowBits(archive.mtime);
+    const int64_t age = static_cast<int64_t>(library::unixNow()) - archiveTime;
+    return age > backupInterval && newest > archiveTime;
+}
+
+std::string backupArchiveName(int32_t when) {
+    const time_t moment = when;
+    struct tm local = {};
+    char name[64] = "";
+    if (!localtime_r(&moment, &local) ||
+        std::strftime(name, sizeof name, "quorvex-backup-%Y%m%d-%H%M.zip", &local) == 0) {
+        return "quorvex-backup-00000000-0000.zip";
+    }
+    return name;
+}
+
+std::string backupMessage(const ZipSummary& summary, int collected) {
+    const int missing = summary.skipped + summary.leftOut;
+    if (missing == 0) {
+        return "Backed up " + std::to_string(summary.entries) +
+               " files (saves, states and settings)";
+    }
+    std::string reasons;
+    if (summary.skipped > 0) reasons = std::to_string(summary.skipped) + " couldn't be read";
+    if (summary.leftOut > 0) {
+        if (!reasons.empty()) reasons += ", ";
+        reasons += std::to_string(summary.leftOut) + " didn't fit in the archive";
+    }
+    std::string text = "Backup failed for " + std::to_string(missing) + " of " +
+                       std::to_string(collected) + " files (" + reasons + ")";
+    if (summary.entries > 0) text += "; " + std::to_string(summary.entries) + " backed up";
+    return text;
+}
+
+void setBackupWorkerHookForTest(std::function<void()> hook) {
+    workerHook() = std::move(hook);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Zip backups of the user's saves, states, cheats and the program's records and settings in
+// sdmc:/config/quorvex/backups; only the five newest archives are kept.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/zip_writer.h"
+
+// One backup at a time on its own worker thread. The user interface polls `finished` once per
+// frame (exchanging it with false) and then reads message(); while `running` it shows
+// done / total.
+class Backups {
+public:
+    Backups() = default;
+    // Joins a running backup: a backup has no stop request.
+    ~Backups();
+    Backups(const Backups&) = delete;
+    Backups& operator=(const Backups&) = delete;
+
+    // Does nothing while a backup runs; otherwise joins the finished worker and starts a new
+    // one. `isAutomatic` is true for the start-up backup. `finished` is not reset here.
+    void start(bool isAutomatic);
+    // The outcome of the last backup; a failure's message begins with "Backup failed".
+    std::string message();
+    // Waits for the worker when there is one.
+    void join();
+    // The worker body: collects the backup set, writes the archive, keeps the five newest.
+    void run();
+
+    bool automatic = false;  // the running or last backup came from the start-up due test
+    std::atomic<bool> running{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int32_t> done{0};   // files taken by the archive writer so far
+    std::atomic<int32_t> total{0};  // files collected for the running backup
+
+private:
+    std::thread worker_;
+    std::mutex mutex_;
+    std::string message_;
+};
+
+// The folder of the archives.
+extern const char* const backupsFolder;  // "sdmc:/config/quorvex/backups"
+
+// Appends to `out` (never cleared) every regular file of at most 64 MiB below `folder` (an
+// sdmc:/ path without a trailing '/'), depth-first in listing order, except names ending in
+// ".tmp" or ".part". A missing folder adds nothing. Each real folder is walked once, so a
+// linked folder that leads back up the tree ends the walk there instead of looping.
+void listFilesRecursive(const std::string& folder, std::vector<std::string>& out);
+
+// The files a backup holds, in archive order: the six data folders' files, then those of the
+// five record and settings files that exist.
+std::vector<std::string> backupSet();
+
+// Names (not paths) of the archives in the backups folder, greatest (newest) first; empty when
+// the folder can't be listed. An archive is any name "quorvex-backup-*.zip".
+std::vector<std::string> listBackups();
+
+// "Never" without an archive, else the newest archive's date and time from its name.
+std::string lastBackupLabel();
+
+// The label of one archive name: "Mar 5, 14:07" from quorvex-backup-20240305-1407.zip; a name
+// shorter than 28 characters comes back unchanged, a month outside 1-12 shows as "?".
+std::string backupLabel(const std::string& name);
+
+// Whether the start-up backup should run: something to back up, and either no archive yet or
+// the newest one more than 20 hours old with a file of the set changed after it.
+bool backupDue();
+
+// The archive name for a moment (seconds since 1970, local time):
+// "quorvex-backup-%Y%m%d-%H%M.zip".
+std::string backupArchiveName(int32_t when);
+
+// The user's message for an archive written with `summary` from a set of `collected` files:
+// "Backed up N files (saves, states and settings)" when every file went in, otherwise a
+// message beginning "Backup failed" that says how many did not.
+std::string backupMessage(const ZipSummary& summary, int collected);
+
+// Test-only entry: called on the worker thread as each backup begins; empty to remove.
+void setBackupWorkerHookForTest(std::function<void()> hook);

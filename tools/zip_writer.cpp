@@ -1,0 +1,292 @@
+#include "tools/zip_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/file_shims.h"
+
+namespace {
+
+const size_t readPiece = 65536;
+const uint16_t versionNeeded = 20;
+const uint16_t utf8NameFlag = 0x0800;
+const uint16_t methodStored = 0;
+const uint16_t methodDeflate = 8;
+const uint64_t largestField = 0xFFFFFFFFu;
+const size_t localHeaderSize = 30;
+const size_t centralHeaderSize = 46;
+const size_t endRecordSize = 22;
+
+void putU32(std::string& bytes, uint32_t value) {
+    putU16(bytes, static_cast<uint16_t>(value & 0xFFFF));
+    putU16(bytes, static_cast<uint16_t>(value >> 16));
+}
+
+void putSignature(std::string& bytes, char third, char fourth) {
+    bytes += 'P';
+    bytes += 'K';
+    bytes += third;
+    bytes += fourth;
+}
+
+// Linux file names are bytes, not necessarily UTF-8; a name flagged as UTF-8 that isn't makes
+// common readers reject the whole archive, so only valid names carry the flag.
+bool isValidUtf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t point = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            point = point << 6 | (next & 0x3F);
+        }
+        if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000)) return false;
+        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+struct Entry {
+    uint16_t flags = 0;
+    uint16_t method = methodStored;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t size = 0;
+    std::string name;
+};
+
+// The fields from the version needed up to the extra field length, shared by both headers.
+void putCommonFields(std::string& bytes, const Entry& entry) {
+    putU16(bytes, versionNeeded);
+    putU16(bytes, entry.flags);
+    putU16(bytes, entry.method);
+    putU16(bytes, entry.time);
+    putU16(bytes, entry.date);
+    putU32(bytes, entry.crc);
+    putU32(bytes, entry.compressedSize);
+    putU32(bytes, entry.size);
+    putU16(bytes, static_cast<uint16_t>(entry.name.size()));
+    putU16(bytes, 0);
+}
+
+std::string localHeader(const Entry& entry) {
+    std::string bytes;
+    putSignature(bytes, 3, 4);
+    putCommonFields(bytes, entry);
+    bytes += entry.name;
+    return bytes;
+}
+
+std::string centralHeader(const Entry& entry, uint32_t offset) {
+    std::string bytes;
+    putSignature(bytes, 1, 2);
+    putU16(bytes, versionNeeded);  // version made by
+    putCommonFields(bytes, entry);
+    putU16(bytes, 0);  // comment length
+    putU16(bytes, 0);  // disk number start
+    putU16(bytes, 0);  // internal attributes
+    putU32(bytes, 0);  // external attributes
+    putU32(bytes, offset);
+    bytes += entry.name;
+    return bytes;
+}
+
+std::string endRecord(uint16_t count, uint32_t directorySize, uint32_t directoryOffset) {
+    std::string bytes;
+    putSignature(bytes, 5, 6);
+    putU16(bytes, 0);
+    putU16(bytes, 0);
+    putU16(bytes, count);
+    putU16(bytes, count);
+    putU32(bytes, directorySize);
+    putU32(bytes, directoryOffset);
+    putU16(bytes, 0);
+    return bytes;
+}
+
+enum class ReadOutcome { whole, failed, overLimit };
+
+// Reads the open file whole into `data`, stopping early once the archive's running total
+// would pass `room`: such a file is not stored anyway, and it may be far larger than memory.
+ReadOutcome readWhole(FILE* file, std::string& data, uint64_t room) {
+    char piece[readPiece];
+    for (;;) {
+        const size_t got = std::fread(piece, 1, sizeof piece, file);
+        if (got == 0) break;
+        if (data.size() + got > room) return ReadOutcome::overLimit;
+        data.append(piece, got);
+    }
+    // A read error (a folder opened as a file included) must not pass for the end of the file:
+    // the truncated bytes would be archived with a matching CRC and look like a good backup.
+    return std::ferror(file) ? ReadOutcome::failed : ReadOutcome::whole;
+}
+
+// Raw deflate in one call; false when that isn't possible or doesn't make the data smaller.
+bool deflateWhole(const std::string& data, std::string& compressed) {
+    compressed.resize(compressBound(static_cast<uLong>(data.size())) + 16);
+    z_stream stream = {};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    const bool ended = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    const uLong length = stream.total_out;
+    deflateEnd(&stream);
+    if (!ended || length >= data.size()) return false;
+    compressed.resize(length);
+    return true;
+}
+
+bool writeAll(FILE* file, const std::string& bytes) {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+}  // namespace
+
+void putU16(std::string& bytes, uint16_t value) {
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+}
+
+std::string zipEntryName(const std::string& path) {
+    std::string name = path.compare(0, 6, "sdmc:/") == 0 ? path.substr(6) : path;
+    name.erase(0, name.find_first_not_of('/'));
+    return name;
+}
+
+void dosDateTime(int32_t seconds, uint16_t& date, uint16_t& time) {
+    const time_t when = seconds;
+    struct tm local = {};
+    if (!localtime_r(&when, &local)) {
+        date = 33;
+        time = 0;
+        return;
+    }
+    const int year = std::max(local.tm_year + 1900, 1980);
+    const int day = std::max(local.tm_mday, 1);
+    date = static_cast<uint16_t>((local.tm_mon + 1) << 5 | day | (year - 1980) << 9);
+    time = static_cast<uint16_t>(local.tm_min << 5 | local.tm_hour << 11 | local.tm_sec / 2);
+}
+
+bool writeZip(const std::string& zipPath, const std::vector<std::string>& files, std::string& error,
+              std::atomic<int32_t>* counter, ZipSummary* summary, const ZipLimits& limits) {
+    const ZipLimits defaults;
+    const uint32_t maxEntries = std::min(limits.maxEntries, defaults.maxEntries);
+    const uint64_t maxTotal = std::min(limits.maxTotalBytes, defaults.maxTotalBytes);
+    ZipSummary made;
+
+    const std::string temporary = zipPath + ".tmp";
+    FILE* file = platform::openFile(temporary.c_str(), "wb");
+    if (!file) {
+        error = "Couldn't create the backup file";
+        return false;
+    }
+
+    std::string directory;
+    uint32_t count = 0;
+    uint64_t offset = 0;
+    uint64_t total = 0;
+    bool failed = false;
+    std::string data;
+    std::string compressed;
+    for (size_t index = 0; index < files.size() && !failed; ++index) {
+        const std::string& path = files[index];
+        if (counter) counter->fetch_add(1);
+        FILE* input = platform::openFile(path.c_str(), "rb");
+        if (!input) {
+            ++made.skipped;
+            continue;
+        }
+        data.clear();
+        const ReadOutcome read = readWhole(input, data, maxTotal - total);
+        std::fclose(input);
+        if (read == ReadOutcome::failed) {
+            ++made.skipped;
+            continue;
+        }
+        Entry entry;
+        entry.name = zipEntryName(path);
+        const size_t headerSize = localHeaderSize + entry.name.size();
+        // 32-bit offsets and directory size: unreachable with Linux path lengths and the
+        // byte limit, but a wrapped offset would make every later entry unreadable.
+        const bool noRoom = offset + headerSize + data.size() + directory.size() +
+                                centralHeaderSize + entry.name.size() + endRecordSize >
+                            largestField;
+        if (read == ReadOutcome::overLimit || count >= maxEntries || noRoom) {
+            made.leftOut = static_cast<int>(files.size() - index);
+            break;
+        }
+        total += data.size();
+        if (entry.name.size() > 0xFFFF) {
+            ++made.skipped;
+            continue;
+        }
+
+        entry.crc = static_cast<uint32_t>(
+            crc32_z(crc32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+        entry.size = static_cast<uint32_t>(data.size());
+        const bool deflated = deflateWhole(data, compressed);
+        const std::string& stored = deflated ? compressed : data;
+        entry.method = deflated ? methodDeflate : methodStored;
+        entry.compressedSize = static_cast<uint32_t>(stored.size());
+        entry.flags = isValidUtf8(entry.name) ? utf8NameFlag : 0;
+        platform::FileStat status;
+        const int64_t modified =
+            platform::statPath(path.c_str(), &status) == 0 ? status.mtime : std::time(nullptr);
+        dosDateTime(static_cast<int32_t>(static_cast<uint32_t>(modified)), entry.date, entry.time);
+
+        if (!writeAll(file, localHeader(entry)) || !writeAll(file, stored)) {
+            failed = true;
+            break;
+        }
+        directory += centralHeader(entry, static_cast<uint32_t>(offset));
+        offset += headerSize + stored.size();
+        ++count;
+    }
+
+    if (!failed) {
+        failed = !writeAll(file, directory) ||
+                 !writeAll(file, endRecord(static_cast<uint16_t>(count),
+                                           static_cast<uint32_t>(directory.size()),
+                                           static_cast<uint32_t>(offset)));
+    }
+    const bool closed = std::fclose(file) == 0;
+    if (failed || !closed) {
+        platform::removePath(temporary.c_str());
+        error = "The SD card may be full";
+        return false;
+    }
+    // rename() replaces the older archive in one step, so a failed rename keeps it.
+    if (platform::renamePath(temporary.c_str(), zipPath.c_str()) != 0) {
+        error = "Couldn't save the backup";
+        return false;
+    }
+    made.entries = static_cast<int>(count);
+    if (summary) *summary = made;
+    return true;
+}
