@@ -138,18 +138,15 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     env["SDL_VIDEODRIVER"] = "x11";
     env["SDL_AUDIODRIVER"] = "dummy";
     // SDL's software renderer, with no OpenGL behind the window either: the same pixels on
-    // every machine, the frame limiter at work (no vsync), and no driver library that is
-    // unloaded with its allocations still held, which the leak check would report at exit.
+    // every machine, the frame limiter at work (no vsync), and no OpenGL driver, which is
+    // unloaded at SDL_Quit with blocks still held that a sanitized build's leak check would
+    // report at exit. So the leak check stays on for the whole session's shut-down.
     env["SDL_RENDER_DRIVER"] = "software";
     env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
     // Without a session bus SDL's D-Bus client would autolaunch one and wait seconds for it.
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["HOME"] = root_.path() + "/home";
     env.erase("XDG_CONFIG_HOME");
-    // A sanitized build of the program reports two blocks that a video library leaves behind
-    // when it is unloaded at exit; address checks stay on, the leak check is the in-process
-    // tests' job.
-    env["ASAN_OPTIONS"] = "detect_leaks=0";
     for (const auto& [key, value] : environment) {
         if (value.empty()) {
             env.erase(key);
