@@ -94,8 +94,8 @@ void bookLastSession(App& app) {
     library::recordSession(app.systems, app.library, key, app.library.sessionStart,
                            app.library.sessionSeconds);
     if (!quickExit) return;
-    const std::string message = library::applyCrashLoopRule(app.systems, app.library, key,
-                                                            Reports::runnerClosedRecently());
+    const std::string message =
+        library::applyCrashLoopRule(app.systems, app.library, key, Reports::runnerClosedRecently());
     if (!message.empty()) toast(app, message);
 }
 

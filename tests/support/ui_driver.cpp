@@ -137,14 +137,16 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     // ctest runs every test with the dummy video driver; this program must show on the display.
     env["SDL_VIDEODRIVER"] = "x11";
     env["SDL_AUDIODRIVER"] = "dummy";
+    // SDL's software renderer, with no OpenGL behind the window either: the same pixels on
+    // every machine, the frame limiter at work (no vsync), and no OpenGL driver, which is
+    // unloaded at SDL_Quit with blocks still held that a sanitized build's leak check would
+    // report at exit. So the leak check stays on for the whole session's shut-down.
+    env["SDL_RENDER_DRIVER"] = "software";
+    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
     // Without a session bus SDL's D-Bus client would autolaunch one and wait seconds for it.
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["HOME"] = root_.path() + "/home";
     env.erase("XDG_CONFIG_HOME");
-    // A sanitized build of the program reports two blocks that a video library leaves behind
-    // when it is unloaded at exit; address checks stay on, the leak check is the in-process
-    // tests' job.
-    env["ASAN_OPTIONS"] = "detect_leaks=0";
     for (const auto& [key, value] : environment) {
         if (value.empty()) {
             env.erase(key);
@@ -222,6 +224,25 @@ Screenshot UiDriver::screenshotChangedAt(const std::string& name, const Screensh
     for (;;) {
         Screenshot shot = screenshot(name);
         if (shot.ok() && !(shot.at(x, y) == before.at(x, y))) return shot;
+        if (nowSeconds() > deadline || !running()) return shot;
+        sleepMs(100);
+    }
+}
+
+Screenshot UiDriver::screenshotChangedIn(const std::string& name, const Screenshot& before, int x,
+                                         int y, int width, int height, double timeoutSeconds) {
+    const auto differs = [&](const Screenshot& shot) {
+        for (int py = y; py < y + height; py += 8) {
+            for (int px = x; px < x + width; px += 8) {
+                if (!(shot.at(px, py) == before.at(px, py))) return true;
+            }
+        }
+        return false;
+    };
+    const double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        Screenshot shot = screenshot(name);
+        if (shot.ok() && differs(shot)) return shot;
         if (nowSeconds() > deadline || !running()) return shot;
         sleepMs(100);
     }

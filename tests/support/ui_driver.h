@@ -82,6 +82,11 @@ public:
     Screenshot screenshotChangedAt(const std::string& name, const Screenshot& before, int x, int y,
                                    double timeoutSeconds = 10);
 
+    // Waits up to the time-out for a screenshot that differs from `before` anywhere in the box
+    // (x, y, width, height), looked at every 8 pixels.
+    Screenshot screenshotChangedIn(const std::string& name, const Screenshot& before, int x, int y,
+                                   int width, int height, double timeoutSeconds = 10);
+
     // Ctrl+Q, then waits for the program to end; its exit status, or -1 when it had to be
     // killed or ended by a signal.
     int stop(double timeoutSeconds = 60);

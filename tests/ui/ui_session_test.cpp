@@ -129,6 +129,36 @@ TEST(UiSession, PlusEndsTheSession) {
     EXPECT_NE(ui.log().find("Quorvex closed (0)"), std::string::npos) << ui.log();
 }
 
+// Quitting while the game options are open keeps the change made in them: the overlay saves
+// only when it closes, so the end of the loop closes it.
+TEST(UiSession, QuittingWithTheGameOptionsOpenKeepsTheirChange) {
+    for (const char* quitKey : {"ctrl+q", "equal"}) {
+        SCOPED_TRACE(quitKey);
+        UiDriver ui;
+        ui.writeSystems(kSystems);
+        ui.writeSettings();
+        ui.writeAppFile("roms/test/Game One.bin", "rom");
+        ASSERT_TRUE(ui.start());
+        ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+        const int top = 100, height = 540;
+        const qxtest::Screenshot home = ui.screenshot("home");
+        ui.pressKey("Return", 200);  // open the system
+        const qxtest::Screenshot games =
+            ui.screenshotChangedIn("games", home, 0, top, 1280, height);
+        ui.pressKey("y", 200);  // the game options, on their first row: Favourite
+        const qxtest::Screenshot options =
+            ui.screenshotChangedIn("options", games, 0, top, 1280, height);
+        ui.pressKey("Right", 200);
+        ui.screenshotChangedIn("favourite", options, 0, top, 1280, height);
+        EXPECT_FALSE(recordOf(ui.app(), kGameKey).fav) << "saved before closing";
+
+        ui.pressKey(quitKey);
+        EXPECT_EQ(ui.waitForExit(), 0) << ui.log();
+        EXPECT_TRUE(recordOf(ui.app(), kGameKey).fav)
+            << qxtest::readFile(ui.configFolder() + "/library.tsv");
+    }
+}
+
 TEST(UiSession, NoDisplayEndsTheSessionWithOneAndSaysWhy) {
     UiDriver ui;
     ui.writeSystems(kSystems);
