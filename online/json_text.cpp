@@ -1,5 +1,7 @@
 #include "online/json_text.h"
 
+#include "platform/utf8.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -32,25 +34,6 @@ bool readHex4(const std::string& text, size_t at, uint32_t& value) {
     return true;
 }
 
-// A surrogate comes out in its own three-byte form, as the replies' readers have always had it.
-void appendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The string whose text begins at `at` (just past its opening quote), up to the next unescaped
 // quote or the end of the text.
 std::string decodeString(const std::string& json, size_t at) {
@@ -74,7 +57,9 @@ std::string decodeString(const std::string& json, size_t at) {
                 unit = (unit - 0xD800) * 1024 + low + 0x2400;
                 i += 6;
             }
-            appendUtf8(out, unit);
+            // A lone surrogate comes out in its own three-byte form, as the replies' readers
+            // have always had it.
+            platform::appendUtf8(out, unit);
             continue;
         }
         switch (escaped) {

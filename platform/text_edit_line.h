@@ -41,8 +41,4 @@ private:
     bool takeSelection();  // removes the selected text; true when there was one
 };
 
-// Code points of a UTF-8 text; an invalid or cut sequence becomes U+FFFD.
-std::vector<char32_t> decodeUtf8(const std::string& text);
-void appendUtf8(std::string& out, char32_t code);
-
 }  // namespace platform
