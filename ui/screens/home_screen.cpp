@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_mapping.h"
 #include "ui/app.h"
 #include "ui/button_hint.h"
 #include "ui/display_options.h"
@@ -13,8 +14,8 @@ void App::drawHome() {
         std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
     drawHeader(label, "Quorvex", true);
     if (shelf.empty()) {
-        drawText(1, "No systems found in sdmc:/config/quorvex/systems.ini", 640, 360, theme.text,
-                 1);
+        drawText(1, "No systems found in " + platform::nativePath("sdmc:/config/quorvex/systems.ini"),
+                 640, 360, theme.text, 1);
         return;
     }
     const uint32_t ticks = SDL_GetTicks();
@@ -24,7 +25,7 @@ void App::drawHome() {
         drawHomeCarousel(*this, ticks);
     }
     const std::vector<ButtonHint> hints = {
-        buttonHint(kGlyphMinus, "Settings"),
+        // Minus "Settings" joins here with the settings overlay.
         // X "Store" joins here with the Store screen.
         buttonHint(kGlyphZR, "Search"),
         buttonHint(kGlyphY, showAll ? "Hide empty" : "Show all"),
