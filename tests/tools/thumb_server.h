@@ -1,0 +1,146 @@
+#pragma once
+// A scripted stand-in for the thumbnail sources: one HTTPS server on 127.0.0.1 that plays the
+// Quorvex proxy, the GitHub API and the raw file host at once (their paths do not collide),
+// trusted through the data folder's cacert.pem. Unscripted targets get 404.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "online/web_service.h"
+#include "tests/online/local_https.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+#include "tools/github_api_base.h"
+#include "tools/github_raw_base.h"
+#include "tools/net_session.h"
+#include "tools/scrape_caches.h"
+
+namespace thumbtest {
+
+struct Reply {
+    int status = 404;
+    std::string type = "text/plain";
+    std::string body;
+};
+
+inline Reply picture(const std::string& bytes) {
+    return {200, "image/png", bytes};
+}
+
+// The repository of "Nintendo - Game Boy" as the server sees it.
+inline const std::string repo = "Nintendo_-_Game_Boy";
+inline const std::string artName = "Nintendo - Game Boy";
+inline const std::string proxyListTarget = "/api/thumbs/list/" + repo;
+inline const std::string treeTarget =
+    "/repos/libretro-thumbnails/" + repo + "/git/trees/master?recursive=1";
+
+// The raw host's target of a picture; `escapedName` as the server sees it (%20, %28...).
+inline std::string rawTarget(const std::string& kind, const std::string& escapedName) {
+    return "/libretro-thumbnails/" + repo + "/master/" + kind + "/" + escapedName + ".png";
+}
+inline std::string proxyTarget(const std::string& kind, const std::string& escapedName) {
+    return "/api/thumbs/img/" + repo + "/" + kind + "/" + escapedName + ".png";
+}
+
+class ThumbServer {
+public:
+    ThumbServer(const webtest::Certificate& certificate, std::map<std::string, Reply> replies)
+        : replies_(std::move(replies)),
+          server_(certificate,
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      Reply reply;
+                      {
+                          std::lock_guard<std::mutex> lock(mutex_);
+                          const auto found = replies_.find(request.target);
+                          if (found != replies_.end()) reply = found->second;
+                      }
+                      response.status = reply.status;
+                      response.set_content(reply.body, reply.type);
+                  }) {}
+    std::string base() const { return server_.base(); }
+    void script(const std::string& target, const Reply& reply) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replies_[target] = reply;
+    }
+    std::vector<std::string> targets() {
+        std::vector<std::string> asked;
+        for (const webtest::SeenRequest& seen : server_.seen()) asked.push_back(seen.target);
+        return asked;
+    }
+    size_t hits(const std::string& target) {
+        size_t count = 0;
+        for (const std::string& asked : targets()) count += asked == target;
+        return count;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, Reply> replies_;
+    webtest::LocalServer server_;
+};
+
+// Each case: its own data folder trusting the suite's certificate, empty scraper caches, and the
+// three bases on the case's server.
+class ThumbTest : public qxtest::FoldersTest {
+protected:
+    static void SetUpTestSuite() {
+        netInit();
+        certificates_ = new qxtest::TempFolder;
+        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
+        pngBytes_ = makePicture("png");
+        jpegBytes_ = makePicture("jpg");
+    }
+    static void TearDownTestSuite() {
+        delete certificates_;
+        certificates_ = nullptr;
+        netShutdown();
+    }
+    void SetUp() override {
+        qxtest::FoldersTest::SetUp();
+        qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(trusted_.cert));
+        forgetScrapeCaches();
+    }
+    void TearDown() override {
+        setSiteBase("");
+        setGithubApiBase("");
+        setGithubRawBase("");
+        forgetScrapeCaches();
+        qxtest::FoldersTest::TearDown();
+    }
+    std::unique_ptr<ThumbServer> serve(std::map<std::string, Reply> replies = {}) {
+        auto server = std::make_unique<ThumbServer>(trusted_, std::move(replies));
+        EXPECT_TRUE(setSiteBase(server->base()));
+        setGithubApiBase(server->base());
+        setGithubRawBase(server->base());
+        return server;
+    }
+    static std::string deadBase() {
+        return "https://127.0.0.1:" + std::to_string(webtest::deadPort());
+    }
+    std::string local(const std::string& sdmcPath) const {
+        return data() + sdmcPath.substr(std::string("sdmc:").size());
+    }
+    std::string listCache(const std::string& kind) const {
+        return data() + "/config/quorvex/cache/thumbs/" + artName + " - " + kind + ".txt";
+    }
+
+    static std::string makePicture(const std::string& type) {
+        const std::string path = certificates_->path() + "/picture." + type;
+        const qxtest::ChildResult made =
+            qxtest::runChild({"/usr/bin/convert", "-size", "3x2", "xc:#1080f0", path});
+        EXPECT_TRUE(made.exited && made.exitCode == 0) << made.output;
+        return qxtest::readFile(path);
+    }
+
+    static inline qxtest::TempFolder* certificates_ = nullptr;
+    static inline webtest::Certificate trusted_;
+    static inline std::string pngBytes_;
+    static inline std::string jpegBytes_;
+};
+
+}  // namespace thumbtest

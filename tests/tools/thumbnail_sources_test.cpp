@@ -1,0 +1,329 @@
+#include "tools/thumbnail_sources.h"
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "online/web_request.h"
+#include "tests/tools/thumb_server.h"
+
+using thumbtest::artName;
+using thumbtest::picture;
+using thumbtest::proxyListTarget;
+using thumbtest::proxyTarget;
+using thumbtest::rawTarget;
+using thumbtest::Reply;
+using thumbtest::treeTarget;
+
+namespace {
+
+const std::string sha1 = "1111111111111111111111111111111111111111";
+const std::string sha2 = "2222222222222222222222222222222222222222";
+const std::string sha3 = "3333333333333333333333333333333333333333";
+
+// GitHub's compact tree reply.
+std::string treeReply(const std::vector<std::string>& paths, bool truncated) {
+    std::string body = "{\"sha\":\"abc\",\"url\":\"x\",\"tree\":[";
+    const std::string shas[] = {sha1, sha2, sha3};
+    int folder = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i) body += ",";
+        const bool isFolder = paths[i].find('.') == std::string::npos;
+        body += "{\"path\":\"" + paths[i] + "\",\"mode\":\"" + (isFolder ? "040000" : "100644") +
+                "\",\"type\":\"" + (isFolder ? "tree" : "blob") + "\",\"sha\":\"" +
+                (isFolder ? shas[folder++ % 3] : std::string(40, 'f')) + "\"}";
+    }
+    return body + "],\"truncated\":" + (truncated ? "true" : "false") + "}";
+}
+
+std::vector<std::string> byKeyNames(const ThumbIndex& index) {
+    std::vector<std::string> names;
+    for (const auto& [key, name] : index.byKey) names.push_back(name);
+    return names;
+}
+
+class ThumbnailSourcesTest : public thumbtest::ThumbTest {
+protected:
+    void SetUp() override {
+        ThumbTest::SetUp();
+        openHandle();
+    }
+    void TearDown() override {
+        curl_easy_cleanup(handle_);
+        ThumbTest::TearDown();
+    }
+    // Each case's server goes before the handle; a connection kept open would hold its stop.
+    void openHandle() {
+        handle_ = openSecureHandle("Quorvex/0.9", 8, pictureTimeoutSeconds);
+        ASSERT_NE(handle_, nullptr);
+        curl_easy_setopt(handle_, CURLOPT_FORBID_REUSE, 1L);
+    }
+    ThumbIndex list(const std::string& kind) {
+        ThumbIndex index;
+        fetchThumbList(handle_, job_, kind, index);
+        return index;
+    }
+    void writeCache(const std::string& kind, const std::string& text, int64_t ageSeconds) {
+        qxtest::writeFile(listCache(kind), text);
+        const time_t when = std::time(nullptr) - ageSeconds;
+        utimbuf times{when, when};
+        ASSERT_EQ(utime(listCache(kind).c_str(), &times), 0);
+    }
+    bool download(const std::string& name, const std::string& kindOverride = "", int pauseMs = 1) {
+        const ThumbDownload context{handle_, &job_, &stop_, pauseMs};
+        return downloadThumbnail(context, name, kindOverride);
+    }
+    std::string target() const { return local(job_.path); }
+    bool nothingSaved() const {
+        return !qxtest::pathExists(target()) && !qxtest::pathExists(target() + ".part");
+    }
+    void prepareFolder() { std::filesystem::create_directories(data() + "/roms/gb/covers"); }
+
+    CURL* handle_ = nullptr;
+    ScrapeJob job_{artName, "Tetris", "sdmc:/roms/gb/covers/Tetris.png", "Named_Boxarts"};
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace
+
+TEST_F(ThumbnailSourcesTest, ProxyListFillsTheIndexAndRewritesAllThreeCaches) {
+    auto server =
+        serve({{proxyListTarget,
+                {200, "text/plain",
+                 "Named_Boxarts/Tetris (World) (Rev 1)\nNamed_Boxarts/Dr. Mario (World)\r\n"
+                 "Named_Snaps/Tetris (World) (Rev 1)\nno slash here\nNamed_Boxarts/\n"}}});
+    const ThumbIndex titles = list("Named_Titles");
+    EXPECT_TRUE(titles.byKey.empty());
+    EXPECT_EQ(server->targets(), std::vector<std::string>{proxyListTarget});
+    EXPECT_EQ(qxtest::readFile(listCache("Named_Boxarts")),
+              "Tetris (World) (Rev 1)\nDr. Mario (World)\n");
+    EXPECT_EQ(qxtest::readFile(listCache("Named_Snaps")), "Tetris (World) (Rev 1)\n");
+    EXPECT_EQ(qxtest::readFile(listCache("Named_Titles")), "");
+    EXPECT_FALSE(qxtest::pathExists(listCache("Named_Boxarts") + ".part"));
+
+    // The fresh cache now serves the other kinds without a request.
+    const ThumbIndex boxes = list("Named_Boxarts");
+    EXPECT_EQ(byKeyNames(boxes).size(), 2u);
+    EXPECT_EQ(findThumbName(boxes, "Tetris"), "Tetris (World) (Rev 1)");
+    EXPECT_EQ(server->targets().size(), 1u);
+}
+
+TEST_F(ThumbnailSourcesTest, CacheFreshnessByAgeAndSize) {
+    struct Case {
+        const char* what;
+        std::string content;
+        int64_t age;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"one second short of 30 days", "Cached (USA)\r\n", 2591999, false},
+        {"exactly 30 days", "Cached (USA)\n", 2592000, true},
+        {"empty file, however new", "", 0, true},
+    };
+    for (const Case& c : cases) {
+        auto server =
+            serve({{proxyListTarget, {200, "text/plain", "Named_Boxarts/Fetched (USA)\n"}}});
+        writeCache("Named_Boxarts", c.content, c.age);
+        const ThumbIndex index = list("Named_Boxarts");
+        EXPECT_EQ(server->targets().size(), c.refreshed ? 1u : 0u) << c.what;
+        EXPECT_EQ(byKeyNames(index),
+                  std::vector<std::string>{c.refreshed ? "Fetched (USA)" : "Cached (USA)"})
+            << c.what;
+    }
+}
+
+TEST_F(ThumbnailSourcesTest, TreeListingWhenTheProxyHasNothing) {
+    const std::string tree =
+        treeReply({"Named_Boxarts", "Named_Boxarts/Game (USA).png", "Named_Boxarts/readme.txt",
+                   "Named_Snaps", "Named_Snaps/Caf\\u00e9 \\/ Bar.png", "README.png"},
+                  false);
+    struct Case {
+        const char* what;
+        Reply proxy;
+    };
+    const Case cases[] = {
+        {"proxy fails", {500, "text/plain", "Named_Boxarts/Wrong (USA)\n"}},
+        {"proxy lines without a folder", {200, "text/plain", "Game (USA)\nOther\n"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(data() + "/config/quorvex/cache");
+        auto server =
+            serve({{proxyListTarget, c.proxy}, {treeTarget, {200, "application/json", tree}}});
+        const ThumbIndex boxes = list("Named_Boxarts");
+        EXPECT_EQ(server->targets(), (std::vector<std::string>{proxyListTarget, treeTarget}))
+            << c.what;
+        EXPECT_EQ(byKeyNames(boxes), std::vector<std::string>{"Game (USA)"}) << c.what;
+        EXPECT_EQ(qxtest::readFile(listCache("Named_Snaps")), "Caf\xC3\xA9 / Bar\n") << c.what;
+        EXPECT_EQ(qxtest::readFile(listCache("Named_Titles")), "") << c.what;
+    }
+}
+
+TEST_F(ThumbnailSourcesTest, TruncatedTreeTakesOnlyTheSubTreeNames) {
+    const std::string tree = treeReply(
+        {"Named_Boxarts", "Named_Snaps", "Named_Titles", "Named_Boxarts/Partial.png"}, true);
+    const std::string base = "/repos/libretro-thumbnails/" + thumbtest::repo + "/git/trees/";
+    auto server = serve({
+        {treeTarget, {200, "application/json", tree}},
+        {base + sha1,
+         {200, "application/json", treeReply({"Game (USA).png", "x.txt", ".png"}, false)}},
+        // A failed sub-tree adds nothing for its kind; the others go on.
+        {base + sha2, {500, "application/json", "{\"message\":\"oops\"}"}},
+        {base + sha3, {200, "application/json", treeReply({"Game (Japan).png"}, false)}},
+    });
+    const ThumbIndex boxes = list("Named_Boxarts");
+    EXPECT_EQ(server->targets(), (std::vector<std::string>{proxyListTarget, treeTarget, base + sha1,
+                                                           base + sha2, base + sha3}));
+    EXPECT_EQ(byKeyNames(boxes), std::vector<std::string>{"Game (USA)"});
+    EXPECT_EQ(qxtest::readFile(listCache("Named_Snaps")), "");
+    EXPECT_EQ(qxtest::readFile(listCache("Named_Titles")), "Game (Japan)\n");
+}
+
+TEST_F(ThumbnailSourcesTest, StaleCacheServesWhenBothSourcesFail) {
+    auto server = serve({{proxyListTarget, {503, "text/plain", ""}}, {treeTarget, {403, "", ""}}});
+    writeCache("Named_Boxarts", "Old Name (Europe)\n", 90 * 86400);
+    EXPECT_EQ(byKeyNames(list("Named_Boxarts")), std::vector<std::string>{"Old Name (Europe)"});
+    EXPECT_EQ(qxtest::readFile(listCache("Named_Boxarts")), "Old Name (Europe)\n");
+    EXPECT_FALSE(qxtest::pathExists(listCache("Named_Snaps")));
+
+    // Without a cache, and with neither source reachable, the index stays empty.
+    setSiteBase(deadBase());
+    setGithubApiBase(deadBase());
+    EXPECT_TRUE(list("Named_Snaps").byKey.empty());
+}
+
+TEST_F(ThumbnailSourcesTest, AnUntrustedServerGivesNoList) {
+    auto server = serve({{proxyListTarget, {200, "text/plain", "Named_Boxarts/Game (USA)\n"}}});
+    curl_easy_cleanup(handle_);
+    std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
+    openHandle();
+    EXPECT_TRUE(list("Named_Boxarts").byKey.empty());
+    EXPECT_TRUE(server->targets().empty());
+    EXPECT_FALSE(qxtest::pathExists(listCache("Named_Boxarts")));
+}
+
+TEST_F(ThumbnailSourcesTest, PictureIsSavedByteForByteFromAnEscapedAddress) {
+    prepareFolder();
+    const std::string raw = rawTarget("Named_Boxarts", "Tetris%20%28World%29%20%26%20Co.%21");
+    auto server = serve({{raw, picture(pngBytes_)}});
+    qxtest::writeFile(target(), "old picture");
+    EXPECT_TRUE(download("Tetris (World) & Co.!"));
+    EXPECT_EQ(server->targets(), std::vector<std::string>{raw});
+    EXPECT_EQ(qxtest::readFile(target()), pngBytes_);
+    EXPECT_FALSE(qxtest::pathExists(target() + ".part"));
+
+    // A JPEG body passes too; the title-screen override asks the other folder.
+    const std::string titleRaw = rawTarget("Named_Titles", "Tetris");
+    server->script(titleRaw, {200, "image/jpeg", jpegBytes_});
+    EXPECT_TRUE(download("Tetris", "Named_Titles"));
+    EXPECT_EQ(qxtest::readFile(target()), jpegBytes_);
+}
+
+TEST_F(ThumbnailSourcesTest, NotFoundEndsAtOnce) {
+    prepareFolder();
+    auto server = serve();
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(download("Tetris", "", 60000));  // a pause would show as a minute
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+    EXPECT_EQ(server->targets(), std::vector<std::string>{rawTarget("Named_Boxarts", "Tetris")});
+    EXPECT_TRUE(nothingSaved());
+}
+
+TEST_F(ThumbnailSourcesTest, ServerErrorsRetryWithPausesThenTheProxy) {
+    prepareFolder();
+    const std::string raw = rawTarget("Named_Boxarts", "Tetris");
+    const std::string proxy = proxyTarget("Named_Boxarts", "Tetris");
+    auto server = serve({{raw, {500, "text/plain", "busy"}}, {proxy, picture(pngBytes_)}});
+    // The real pauses: 800 ms, then 1600 ms.
+    const auto begun = std::chrono::steady_clock::now();
+    const ThumbDownload context{handle_, &job_, &stop_, 800};
+    EXPECT_TRUE(downloadThumbnail(context, "Tetris", ""));
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2400));
+    EXPECT_EQ(server->targets(), (std::vector<std::string>{raw, raw, proxy}));
+    EXPECT_EQ(qxtest::readFile(target()), pngBytes_);
+
+    // An unreachable host is retried the same way, and the proxy failing too is a failure.
+    std::filesystem::remove(target());
+    server->script(proxy, {502, "text/html", "<html>bad gateway</html>"});
+    setGithubRawBase(deadBase());
+    EXPECT_FALSE(download("Tetris"));
+    EXPECT_EQ(server->hits(proxy), 2u);
+    EXPECT_TRUE(nothingSaved());
+}
+
+TEST_F(ThumbnailSourcesTest, OnlyRealPictureDataIsAccepted) {
+    prepareFolder();
+    const std::string raw = rawTarget("Named_Boxarts", "Tetris");
+    const std::string proxy = proxyTarget("Named_Boxarts", "Tetris");
+    struct Case {
+        const char* what;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"an HTML error page", {200, "text/html", "<html>rate limited</html>"}},
+        {"no content type", {200, "", pngBytes_}},
+        {"an image type on a page", {200, "image/png", "<!DOCTYPE html><html></html>"}},
+        {"an empty body", {200, "image/png", ""}},
+        {"a PNG signature cut short", {200, "image/png", pngBytes_.substr(0, 5)}},
+    };
+    for (const Case& c : cases) {
+        qxtest::writeFile(target(), "kept");
+        auto server = serve({{raw, c.reply}, {proxy, c.reply}});
+        EXPECT_FALSE(download("Tetris")) << c.what;
+        EXPECT_EQ(server->targets(), (std::vector<std::string>{raw, raw, proxy})) << c.what;
+        EXPECT_EQ(qxtest::readFile(target()), "kept") << c.what;
+        EXPECT_FALSE(qxtest::pathExists(target() + ".part")) << c.what;
+    }
+}
+
+TEST_F(ThumbnailSourcesTest, StopRequestedBeforeTheCallMakesNoRequest) {
+    prepareFolder();
+    auto server = serve({{rawTarget("Named_Boxarts", "Tetris"), picture(pngBytes_)}});
+    stop_ = true;
+    EXPECT_FALSE(download("Tetris"));
+    EXPECT_TRUE(server->targets().empty());
+    EXPECT_TRUE(nothingSaved());
+}
+
+TEST(ThumbnailSourceHelpers, JsonStringDecodesTheEscapesAsListed) {
+    struct Case {
+        std::string text;
+        std::string value;
+        size_t end;  // where the position is left
+    };
+    const Case cases[] = {
+        {"\"A\\u00e9\\/b.png\",", "A\xC3\xA9/b.png", 15},
+        {"\"\\u20ac\\n\\t\\r\\b\\f\\\"\\\\\"", "\xE2\x82\xAC\n\trbf\"\\", 21},
+        {"\"x\\u00\"", "xu00", 6},  // too short for a code unit
+        {"\"open to the end", "open to the end", 16},
+        {"\"ends in \\", "ends in \\", 10},
+    };
+    for (const Case& c : cases) {
+        size_t position = 0;
+        EXPECT_EQ(jsonString(c.text, position), c.value) << c.text;
+        EXPECT_EQ(position, c.end) << c.text;
+    }
+}
+
+TEST(ThumbnailSourceHelpers, NamesAndPaths) {
+    const ScrapeJob job{"Sega - Mega Drive - Genesis", "Sonic", "sdmc:/roms/md/covers/Sonic.png",
+                        "Named_Boxarts"};
+    EXPECT_EQ(thumbRepositoryName(job.artName), "Sega_-_Mega_Drive_-_Genesis");
+    EXPECT_EQ(thumbListCachePath("sdmc:/c", job, "Named_Snaps"),
+              "sdmc:/c/Sega - Mega Drive - Genesis - Named_Snaps.txt");
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0};
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    EXPECT_TRUE(hasPictureSignature(png, sizeof png));
+    EXPECT_FALSE(hasPictureSignature(png, 7));
+    EXPECT_TRUE(hasPictureSignature(jpeg, sizeof jpeg));
+    EXPECT_FALSE(hasPictureSignature(jpeg, 2));
+    EXPECT_FALSE(hasPictureSignature(gif, sizeof gif));
+}
+
+TEST_F(ThumbnailSourcesTest, MakeDirsCreatesEveryLevel) {
+    makeDirs("sdmc:/config/quorvex/cache/thumbs/deep");
+    EXPECT_TRUE(std::filesystem::is_directory(data() + "/config/quorvex/cache/thumbs/deep"));
+}

@@ -1,0 +1,132 @@
+#include "tools/scrape_caches.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/file_shims.h"
+#include "tools/thumbnail_sources.h"
+
+std::mutex scrapeCacheMutex;
+
+const char* const missingCachePath = "sdmc:/config/quorvex/cache/boxart-missing-v4.tsv";
+const char* const retryCachePath = "sdmc:/config/quorvex/cache/boxart-retry.tsv";
+const int32_t missingSkipSeconds = 2592000;
+const int32_t retrySkipSeconds = 259200;
+const int32_t snapMissesIgnoredUntil = 1796706426;
+
+namespace {
+
+const char* const cacheDirectory = "sdmc:/config/quorvex/cache";
+
+struct LoadedCache {
+    ScrapeCache map;
+    bool loaded = false;
+};
+
+LoadedCache missing;
+LoadedCache retry;
+
+// A leading sign, then digits up to the first other byte; no digits give 0.
+int32_t leadingNumber(const std::string& text) {
+    return static_cast<int32_t>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+std::string readWhole(const char* path) {
+    std::string text;
+    FILE* file = platform::openFile(path, "rb");
+    if (!file) return text;
+    char buffer[65536];
+    size_t length;
+    while ((length = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, length);
+    std::fclose(file);
+    return text;
+}
+
+ScrapeCache& load(LoadedCache& cache, const char* path) {
+    if (!cache.loaded) {
+        cache.loaded = true;
+        readScrapeCache(readWhole(path), cache.map);
+    }
+    return cache.map;
+}
+
+// A ".part" file that cannot be written leaves the previous file in use; the map stays in
+// memory and is written again after the next run that changes it.
+void writeWhole(const char* path, const std::string& text) {
+    const std::string temporary = std::string(path) + ".part";
+    FILE* file = platform::openFile(temporary.c_str(), "wb");
+    if (!file) return;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || platform::renamePath(temporary.c_str(), path) != 0) {
+        platform::removePath(temporary.c_str());
+    }
+}
+
+}  // namespace
+
+std::string scrapeCacheKey(const ScrapeJob& job) {
+    return job.artName + "\t" + job.kind + "\t" + job.title;
+}
+
+ScrapeCache& loadMissingCache() {
+    return load(missing, missingCachePath);
+}
+
+ScrapeCache& loadRetryCache() {
+    return load(retry, retryCachePath);
+}
+
+void readScrapeCache(const std::string& text, ScrapeCache& cache) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t tab = line.rfind('\t');
+        if (tab == std::string::npos) continue;
+        cache[line.substr(0, tab)] = leadingNumber(line.substr(tab + 1));
+    }
+}
+
+std::string scrapeCacheText(const ScrapeCache& cache) {
+    std::string text;
+    for (const auto& [key, time] : cache) {
+        // A title with a line break (file names may hold one) would split into lines that read
+        // back as other keys; such an entry is kept in memory only.
+        if (key.find_first_of("\r\n") != std::string::npos) continue;
+        text += key;
+        text += '\t';
+        text += std::to_string(time);
+        text += '\n';
+    }
+    return text;
+}
+
+bool shouldSkipScrape(const ScrapeJob& job, int64_t now) {
+    std::lock_guard<std::mutex> lock(scrapeCacheMutex);
+    const std::string key = scrapeCacheKey(job);
+    const ScrapeCache& missingMap = loadMissingCache();
+    const auto miss = missingMap.find(key);
+    if (miss != missingMap.end()) {
+        if (job.kind == snapsKind && miss->second <= snapMissesIgnoredUntil) return false;
+        if (now - miss->second < missingSkipSeconds) return true;
+    }
+    const ScrapeCache& retryMap = loadRetryCache();
+    const auto again = retryMap.find(key);
+    return again != retryMap.end() && now - again->second < retrySkipSeconds;
+}
+
+void saveScrapeCaches() {
+    makeDirs(cacheDirectory);
+    writeWhole(retryCachePath, scrapeCacheText(loadRetryCache()));
+    writeWhole(missingCachePath, scrapeCacheText(loadMissingCache()));
+}
+
+void forgetScrapeCaches() {
+    std::lock_guard<std::mutex> lock(scrapeCacheMutex);
+    missing = LoadedCache();
+    retry = LoadedCache();
+}

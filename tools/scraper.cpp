@@ -1,0 +1,155 @@
+#include "tools/scraper.h"
+
+#include <ctime>
+#include <map>
+
+#include "online/web_request.h"
+#include "platform/file_shims.h"
+#include "tools/scrape_caches.h"
+#include "tools/thumbnail_sources.h"
+#include "tools/title_match.h"
+
+namespace {
+
+const char* const pictureUserAgent = "Quorvex/0.9";
+const long pictureConnectSeconds = 8;
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The names the run has listed, by art name TAB kind; each filled once per run.
+class RunIndexes {
+public:
+    explicit RunIndexes(CURL* handle) : handle_(handle) {}
+    const ThumbIndex& of(const ScrapeJob& job, const std::string& kind) {
+        const std::string name = job.artName + "\t" + kind;
+        auto found = indexes_.find(name);
+        if (found == indexes_.end()) {
+            found = indexes_.emplace(name, ThumbIndex()).first;
+            fetchThumbList(handle_, job, kind, found->second);
+        }
+        return found->second;
+    }
+
+private:
+    CURL* handle_;
+    std::map<std::string, ThumbIndex> indexes_;
+};
+
+}  // namespace
+
+std::vector<std::string> guessedThumbNames(const std::string& title) {
+    static const char* const suffixes[] = {" (USA)",    " (USA, Europe)", " (Japan, USA)",
+                                           " (Europe)", " (World)",       " (Japan)"};
+    std::vector<std::string> names{title};
+    if (title.find('(') == std::string::npos) {
+        for (const char* suffix : suffixes) names.push_back(title + suffix);
+    }
+    for (std::string& name : names) {
+        for (char& c : name) {
+            if (std::string_view("&*/:`<>?\\|\"").find(c) != std::string_view::npos) c = '_';
+        }
+    }
+    return names;
+}
+
+Scraper::~Scraper() {
+    stopRequested = true;
+    join();
+}
+
+void Scraper::start(std::vector<ScrapeJob> jobs, const std::string& runLabel, bool automaticRun) {
+    if (running) return;
+    join();
+    automatic = automaticRun;
+    label = runLabel;
+    processed = 0;
+    found = 0;
+    failed = 0;
+    total = static_cast<int32_t>(jobs.size());
+    stopRequested = false;
+    finished = false;
+    running = true;
+    worker_ = std::thread(&Scraper::run, this, std::move(jobs));
+}
+
+void Scraper::stop() {
+    stopRequested = true;
+}
+
+void Scraper::join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+bool Scraper::shouldSkip(const ScrapeJob& job) {
+    return shouldSkipScrape(job, static_cast<int64_t>(std::time(nullptr)));
+}
+
+void Scraper::run(std::vector<ScrapeJob> jobs) {
+    CURL* handle = openSecureHandle(pictureUserAgent, pictureConnectSeconds, pictureTimeoutSeconds);
+    bool cachesChanged = false;
+    if (handle) {
+        RunIndexes indexes(handle);
+        for (const ScrapeJob& job : jobs) {
+            if (stopRequested) break;
+            if (onJobStart) onJobStart(job);
+            platform::makeDir(folderOf(job.path).c_str(), 0777);
+            const ThumbDownload context{handle, &job, &stopRequested, retryPauseMs};
+            const ThumbIndex& index = indexes.of(job, job.kind);
+            bool saved = false;
+            bool named = false;
+            const bool listed = !index.byKey.empty();
+            if (listed) {
+                const std::string name = findThumbName(index, job.title);
+                if (!name.empty()) {
+                    named = true;
+                    saved = downloadThumbnail(context, name, "");
+                }
+                if (!saved && (job.kind == boxartsKind || job.kind == snapsKind)) {
+                    const std::string screen =
+                        findThumbName(indexes.of(job, titlesKind), job.title);
+                    if (!screen.empty()) {
+                        named = true;
+                        saved = downloadThumbnail(context, screen, titlesKind);
+                    }
+                }
+            } else {
+                for (const std::string& guess : guessedThumbNames(job.title)) {
+                    if (stopRequested) break;
+                    if (downloadThumbnail(context, guess, "")) {
+                        saved = true;
+                        break;
+                    }
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(scrapeCacheMutex);
+                const std::string key = scrapeCacheKey(job);
+                const int32_t now = static_cast<int32_t>(std::time(nullptr));
+                if (saved) {
+                    const size_t erased =
+                        loadMissingCache().erase(key) + loadRetryCache().erase(key);
+                    if (erased > 0) cachesChanged = true;
+                    ++found;
+                } else if (listed && !named) {
+                    loadMissingCache()[key] = now;
+                    cachesChanged = true;
+                } else {
+                    loadRetryCache()[key] = now;
+                    cachesChanged = true;
+                    ++failed;
+                }
+            }
+            ++processed;
+        }
+        curl_easy_cleanup(handle);
+    }
+    if (cachesChanged) {
+        std::lock_guard<std::mutex> lock(scrapeCacheMutex);
+        saveScrapeCaches();
+    }
+    running = false;
+    finished = true;
+}
