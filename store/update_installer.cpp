@@ -368,8 +368,9 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
         if (!rel.empty() && rel.back() != '/' && isSafeArchivePath(rel) && !isLinkEntry(entry)) {
             const std::string target = app + "/" + rel;
             // A later entry of the same name wins, as it would by being written last.
-            const auto earlier = std::find_if(prepared.begin(), prepared.end(),
-                                              [&](const Prepared& p) { return p.target == target; });
+            const auto earlier =
+                std::find_if(prepared.begin(), prepared.end(),
+                             [&](const Prepared& p) { return p.target == target; });
             if (earlier != prepared.end()) {
                 unlink(earlier->temporary.c_str());
                 prepared.erase(earlier);

@@ -17,7 +17,7 @@
 
 // One central directory entry of an archive on disk.
 struct ZipFileEntry {
-    std::string name;  // as stored: bytes as they are, '/' separators
+    std::string name;     // as stored: bytes as they are, '/' separators
     uint16_t method = 0;  // 0 stored, 8 deflate; others are not extracted
     uint32_t crc32 = 0;
     uint32_t compressedSize = 0;

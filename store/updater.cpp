@@ -12,7 +12,7 @@
 #include "store/update_installer.h"
 
 const char* const updateSignatureTag = "quorvex-linux-x64";
-// The pair's private half is held by the publisher alone.
+// The release key's public half; its private half never enters the source tree.
 const char* const defaultUpdatePublicKey =
     "1f329b23981208acebce3f5790fc486e890b954b5c6274002cd274d451fb9901";
 const char* const updateArchivePath = "sdmc:/config/quorvex/update/quorvex-halvorn.zip";
@@ -77,9 +77,13 @@ int32_t leadingInteger(const std::string& text) {
 
 }  // namespace
 
-int32_t currentBuild() { return kCurrentBuild; }
+int32_t currentBuild() {
+    return kCurrentBuild;
+}
 
-std::string updateFeedAddress() { return siteBase() + "/download/latest-pc.json"; }
+std::string updateFeedAddress() {
+    return siteBase() + "/download/latest-pc.json";
+}
 
 std::array<uint8_t, 32> updatePublicKey() {
     std::lock_guard<std::mutex> lock(keyMutex);
@@ -246,7 +250,8 @@ void Updater::run() {
         setState(6, "Update failed: can't save the download");
         return;
     }
-    const std::string address = info.zip.compare(0, 4, "http") == 0 ? info.zip : siteBase() + info.zip;
+    const std::string address =
+        info.zip.compare(0, 4, "http") == 0 ? info.zip : siteBase() + info.zip;
     DownloadSink sink;
     sink.file = file;
     sink.progress = &progress;

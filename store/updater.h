@@ -3,11 +3,11 @@
 // downloads the archive while hashing it and installs it into the app folder. Nothing
 // downloaded is installed unless the feed's Ed25519 signature and the archive's SHA-256 both
 // verify. One run at a time on the updater's own worker thread.
+#include <curl/curl.h>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <curl/curl.h>
 #include <functional>
 #include <mutex>
 #include <string>
