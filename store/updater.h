@@ -1,0 +1,116 @@
+#pragma once
+// The program's self-update: reads the signed update feed, and when it offers a newer build,
+// downloads the archive while hashing it and installs it into the app folder. Nothing
+// downloaded is installed unless the feed's Ed25519 signature and the archive's SHA-256 both
+// verify. One run at a time on the updater's own worker thread.
+#include <curl/curl.h>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "online/sha256.h"
+
+// The parsed update feed.
+struct UpdateInfo {
+    int32_t build = 0;
+    std::string version;
+    std::string zip;     // the archive's address: absolute, or a path on the update site
+    std::string sha256;  // 64 hexadecimal digits
+    std::string sig;     // 128 hexadecimal digits: Ed25519 over signedText()
+
+    // The bytes the publisher signs, each line ended by a line feed: the tag line, then
+    // "build=", "version=", "zip=" and "sha256=" with the fields.
+    std::string signedText() const;
+    // True when `sig` is a valid signature of signedText() under updatePublicKey().
+    bool verifySignature() const;
+};
+
+// The user interface polls `changed` once per frame (exchanging it with false) and then reads
+// `state` and message(): 0 no run yet, 1 checking, 2 up to date, 3 downloading, 4 installing,
+// 5 updated (the user interface asks for a restart), 6 failed or skipped. While 3 or 4 it
+// shows message() with `progress`.
+class Updater {
+public:
+    Updater() = default;
+    // Asks a running transfer to stop, then joins the worker.
+    ~Updater();
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    // Ignored while a run is in states 1, 3 or 4; otherwise joins the finished worker, sets
+    // state 1 (without raising `changed`) and starts a run. Every caller passes true: a newer
+    // signed build is always downloaded and installed.
+    void start(bool install);
+    // Waits for the worker when there is one (the end of the user interface session).
+    void join();
+    // The text that goes with the current state.
+    std::string message();
+    // Worker side: the message first, then the state, then `changed`, so that whoever takes
+    // `changed` reads the message of that state.
+    void setState(int32_t newState, const std::string& text);
+    // One check-and-install run.
+    void run();
+    // Installs the archive at a local path into the app folder, advancing `progress`.
+    bool installProgramFiles(const std::string& archivePath, std::string& error);
+
+    std::atomic<int32_t> state{0};
+    std::atomic<bool> changed{false};
+    std::atomic<float> progress{0.0f};  // the download's fraction in state 3, the install's in 4
+
+private:
+    std::thread worker_;
+    std::mutex mutex_;
+    std::string message_;
+    std::atomic<bool> stop_{false};
+};
+
+// This build's number, compared with the feed's and sent with the reports.
+int32_t currentBuild();  // 198
+
+// The first line of the signed text. It names the platform, so that a feed signed for another
+// platform's build never verifies here.
+extern const char* const updateSignatureTag;  // "quorvex-linux-x64" (17 characters)
+// The publisher's Ed25519 public key as 64 hexadecimal digits: the value of the setting below
+// until it is set.
+extern const char* const defaultUpdatePublicKey;
+// Where the archive is downloaded to; removed after every attempt.
+extern const char* const updateArchivePath;  // "sdmc:/config/quorvex/update/quorvex-halvorn.zip"
+// The feed: siteBase() + "/download/latest-pc.json".
+std::string updateFeedAddress();
+
+// The public key the feed's signature is checked with. Safe from any thread.
+std::array<uint8_t, 32> updatePublicKey();
+// Sets the key from 64 hexadecimal digits (either case); an empty text restores the default.
+// Anything else is refused (false) and the key in force stays.
+bool setUpdatePublicKey(const std::string& hex);
+
+// The target of one transfer: exactly one of `file` (the archive) and `memory` (the feed).
+struct DownloadSink {
+    FILE* file = nullptr;
+    std::string* memory = nullptr;
+    online::Sha256 hash;                      // over what was written to `file`
+    std::atomic<float>* progress = nullptr;   // receives the download's fraction
+    const std::atomic<bool>* stop = nullptr;  // a set flag ends the transfer
+};
+
+// A verified HTTPS GET (user agent "Quorvex-Updater", 5 s to connect, `timeLimitSeconds` in
+// all) into the sink; true when it completed with HTTP status 200.
+bool updateFetch(const std::string& address, DownloadSink& sink, long timeLimitSeconds);
+// Transfer callbacks. The feed is capped at 65,536 bytes: one byte more ends the transfer.
+size_t updateWrite(char* data, size_t size, size_t count, void* sink);
+int updateProgress(void* sink, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t);
+
+// A key's raw value in the feed: a string value up to the next double quote (no escapes), or a
+// bare value up to ',', '}' or a line end; empty when the key or its value is missing.
+std::string feedField(const std::string& text, const std::string& key);
+// Reads the feed; true when build > 0, zip is not empty, sha256 has 64 characters and sig 128.
+// A build beyond the 32-bit range is not well formed.
+bool parseFeed(const std::string& text, UpdateInfo& info);
+
+// Test-only entry: called on the worker thread as each run begins; empty to remove.
+void setUpdaterWorkerHookForTest(std::function<void()> hook);

@@ -1,0 +1,111 @@
+#pragma once
+// Update archives for the installer's and the updater's tests, written by Python's zipfile so
+// that the reader is checked against an independent writer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+
+namespace updatetest {
+
+struct ArchiveEntry {
+    std::string name;
+    std::string content;
+    bool deflate = false;
+    int mode = -1;  // Unix mode with type bits (0100755, 0120777 for a link); -1: not Unix-made
+};
+
+inline std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+inline std::string jsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Writes a zip with the entries in order and a trailing comment of `commentLength` bytes.
+inline void writeArchive(const std::string& path, const std::vector<ArchiveEntry>& entries,
+                         int commentLength = 0) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    std::filesystem::create_directories(folder);
+    std::string spec = "{\"path\":" + jsonString(path) +
+                       ",\"comment\":" + std::to_string(commentLength) + ",\"entries\":[";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& entry = entries[i];
+        spec += std::string(i ? "," : "") + "{\"name\":" + jsonString(entry.name) + ",\"hex\":\"" +
+                hexOf(entry.content) + "\",\"deflate\":" + (entry.deflate ? "true" : "false") +
+                ",\"mode\":" + std::to_string(entry.mode) + "}";
+    }
+    spec += "]}";
+    const std::string specPath = path + ".json";
+    qxtest::writeFile(specPath, spec);
+    const char* script = R"(
+import json, sys, warnings, zipfile
+warnings.simplefilter("ignore")
+spec = json.load(open(sys.argv[1]))
+with zipfile.ZipFile(spec["path"], "w") as archive:
+    for entry in spec["entries"]:
+        info = zipfile.ZipInfo(entry["name"], date_time=(2024, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED if entry["deflate"] else zipfile.ZIP_STORED
+        if entry["mode"] >= 0:
+            info.create_system = 3
+            info.external_attr = entry["mode"] << 16
+        else:
+            info.create_system = 0
+            info.external_attr = 0
+        archive.writestr(info, bytes.fromhex(entry["hex"]))
+    archive.comment = b"c" * spec["comment"]
+)";
+    const qxtest::ChildResult made = qxtest::runChild({"/usr/bin/python3", "-c", script, specPath});
+    ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
+    std::filesystem::remove(specPath);
+}
+
+// Bytes that compress well but are not trivial, so a deflated entry spans several 64 KiB pieces.
+inline std::string patterned(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        if (i % 64 == 0) state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>("abcdefgh"[(state >> (i % 8 * 3)) & 7]);
+    }
+    return bytes;
+}
+
+// Every file below a folder with its content: what a failed install must leave unchanged.
+inline std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (item.is_symlink()) {
+            files[item.path().string()] = "-> " + std::filesystem::read_symlink(item).string();
+        } else if (item.is_regular_file()) {
+            files[item.path().string()] = qxtest::readFile(item.path().string());
+        }
+    }
+    return files;
+}
+
+inline unsigned modeOf(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+}  // namespace updatetest

@@ -1,0 +1,516 @@
+#include "store/updater.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "online/web_service.h"
+#include "store/update_installer.h"
+#include "tests/online/local_https.h"
+#include "tests/store/update_archives.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+using updatetest::hexOf;
+using updatetest::snapshot;
+
+// The publisher's side: an Ed25519 key made fresh for the run, signing through OpenSSL.
+class Signer {
+public:
+    Signer() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
+    ~Signer() { EVP_PKEY_free(key_); }
+    std::string publicHex() const {
+        unsigned char raw[32];
+        size_t length = sizeof raw;
+        EVP_PKEY_get_raw_public_key(key_, raw, &length);
+        return hexOf(std::string(reinterpret_cast<char*>(raw), length));
+    }
+    std::string sign(const std::string& text) const {
+        unsigned char signature[64];
+        size_t length = sizeof signature;
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key_);
+        EVP_DigestSign(context, signature, &length,
+                       reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        EVP_MD_CTX_free(context);
+        return hexOf(std::string(reinterpret_cast<char*>(signature), length));
+    }
+
+private:
+    EVP_PKEY* key_;
+};
+
+std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[32];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    return hexOf(std::string(reinterpret_cast<char*>(digest), length));
+}
+
+// What the publisher signs, written out here rather than taken from the code under test.
+std::string signedLines(int build, const std::string& version, const std::string& zip,
+                        const std::string& sha256, const std::string& tag = "quorvex-linux-x64") {
+    return tag + "\nbuild=" + std::to_string(build) + "\nversion=" + version + "\nzip=" + zip +
+           "\nsha256=" + sha256 + "\n";
+}
+
+struct FeedFields {
+    std::string build = "199";  // the raw JSON value
+    std::string version = "0.21.0";
+    bool hasVersion = true;
+    std::string zip = "/download/quorvex-halvorn-199.zip";
+    std::string sha256;
+    std::string sig;
+};
+
+std::string feedJson(const FeedFields& fields) {
+    std::string json = "{\n  \"build\": " + fields.build + ",\n";
+    if (fields.hasVersion) json += "  \"version\": \"" + fields.version + "\",\n";
+    return json + "  \"zip\": \"" + fields.zip + "\",\n  \"sha256\": \"" + fields.sha256 +
+           "\",\n  \"notes\": \"ignored\",\n  \"sig\": \"" + fields.sig + "\"\n}\n";
+}
+
+// Blocks a thread until released, or for a bounded 30 s so that a broken test still ends.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        condition_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        condition_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    bool open_ = false;
+};
+
+struct Route {
+    int status = 200;
+    std::string body;
+    std::function<void(httplib::Response&)> custom;  // replaces status and body when set
+};
+
+class UpdaterTest : public qxtest::FoldersTest {
+protected:
+    static void SetUpTestSuite() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        certificates_ = new qxtest::TempFolder;
+        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
+        signer_ = new Signer;
+    }
+    static void TearDownTestSuite() {
+        delete signer_;
+        delete certificates_;
+        curl_global_cleanup();
+    }
+    void SetUp() override {
+        qxtest::FoldersTest::SetUp();
+        qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(trusted_.cert));
+        server_ = std::make_unique<webtest::LocalServer>(
+            trusted_, [this](const httplib::Request& request, httplib::Response& response) {
+                Route route;
+                {
+                    std::lock_guard<std::mutex> lock(routesMutex_);
+                    const auto found = routes_.find(request.path);
+                    if (found == routes_.end()) {
+                        response.status = 404;
+                        return;
+                    }
+                    route = found->second;
+                }
+                if (route.custom) {
+                    route.custom(response);
+                    return;
+                }
+                response.status = route.status;
+                response.set_content(route.body, "application/octet-stream");
+            });
+        ASSERT_TRUE(setSiteBase(server_->base()));
+        ASSERT_TRUE(setUpdatePublicKey(signer_->publicHex()));
+        qxtest::writeFile(app() + "/quorvex", "#!/bin/sh\necho 198\n");
+        std::filesystem::permissions(app() + "/quorvex", std::filesystem::perms(0755));
+        writeArchive(updatetest::patterned(100000, 1));
+    }
+    void TearDown() override {
+        server_.reset();
+        setSiteBase("");
+        setUpdatePublicKey("");
+        setUpdaterWorkerHookForTest({});
+        setInstallSwapHookForTest({});
+        qxtest::FoldersTest::TearDown();
+    }
+
+    void route(const std::string& path, Route reply) {
+        std::lock_guard<std::mutex> lock(routesMutex_);
+        routes_[path] = std::move(reply);
+    }
+    // The archive the update site serves: a new program and a data file.
+    void writeArchive(const std::string& dataFile) {
+        const std::string path = root() + "/made/update.zip";
+        updatetest::writeArchive(
+            path, {{"Quorvex-Halvorn/quorvex", "#!/bin/sh\necho started 199\n", true, 0100755},
+                   {"Quorvex-Halvorn/data/shipped.bin", dataFile, true, 0100644}});
+        archive_ = qxtest::readFile(path);
+    }
+    // A feed for the archive, signed over the given build number (the value as it will read).
+    FeedFields signedFields(int signedBuild = 199) {
+        FeedFields fields;
+        fields.build = std::to_string(signedBuild);
+        fields.sha256 = sha256Hex(archive_);
+        fields.sig =
+            signer_->sign(signedLines(signedBuild, fields.version, fields.zip, fields.sha256));
+        return fields;
+    }
+    void serve(const FeedFields& fields) {
+        route("/download/latest-pc.json", {200, feedJson(fields), {}});
+        route("/download/quorvex-halvorn-199.zip", {200, archive_, {}});
+    }
+    int requests(const std::string& path) {
+        int count = 0;
+        for (const webtest::SeenRequest& seen : server_->seen()) count += seen.target == path;
+        return count;
+    }
+    std::string downloadFile() const {
+        return data() + "/config/quorvex/update/quorvex-halvorn.zip";
+    }
+    static void runOnce(Updater& updater) {
+        updater.start(true);
+        updater.join();
+    }
+
+    static inline qxtest::TempFolder* certificates_ = nullptr;
+    static inline webtest::Certificate trusted_;
+    static inline Signer* signer_ = nullptr;
+    std::unique_ptr<webtest::LocalServer> server_;
+    std::mutex routesMutex_;
+    std::map<std::string, Route> routes_;
+    std::string archive_;
+};
+
+TEST_F(UpdaterTest, ANewerSignedBuildIsInstalledThroughEveryState) {
+    Updater updater;
+    EXPECT_EQ(updater.state.load(), 0);
+    EXPECT_EQ(updater.message(), "");
+
+    FeedFields fields = signedFields();
+    serve(fields);
+    std::vector<std::pair<int, std::string>> states;  // as each step saw them
+    bool changedAtStart = true;
+    setUpdaterWorkerHookForTest([&] {
+        states.push_back({updater.state.load(), updater.message()});
+        changedAtStart = updater.changed.load();
+    });
+    route("/download/quorvex-halvorn-199.zip",
+          {0, "", [&](httplib::Response& response) {
+               states.push_back({updater.state.load(), updater.message()});
+               response.set_content(archive_, "application/zip");
+           }});
+    setInstallSwapHookForTest([&](const std::string& rel) {
+        if (rel == "quorvex") states.push_back({updater.state.load(), updater.message()});
+        return true;
+    });
+    runOnce(updater);
+
+    using Step = std::pair<int, std::string>;
+    EXPECT_EQ(states, (std::vector<Step>{{1, ""},
+                                         {3, "Downloading Quorvex 0.21.0..."},
+                                         {4, "Installing Quorvex 0.21.0..."}}));
+    EXPECT_FALSE(changedAtStart);
+    EXPECT_EQ(updater.state.load(), 5);
+    EXPECT_EQ(updater.message(), "Updated to Quorvex 0.21.0");
+    EXPECT_TRUE(updater.changed.exchange(false));
+    EXPECT_EQ(updater.progress.load(), 1.0f);
+
+    EXPECT_EQ(qxtest::readFile(app() + "/quorvex"), "#!/bin/sh\necho started 199\n");
+    EXPECT_EQ(qxtest::readFile(app() + "/quorvex.qxold"), "#!/bin/sh\necho 198\n");
+    const qxtest::ChildResult restarted = qxtest::runChild({app() + "/quorvex"});
+    EXPECT_EQ(restarted.output, "started 199\n");
+    EXPECT_TRUE(qxtest::readFile(app() + "/data/shipped.bin") == updatetest::patterned(100000, 1));
+    EXPECT_FALSE(qxtest::pathExists(downloadFile()));
+
+    const std::vector<webtest::SeenRequest> seen = server_->seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, "/download/latest-pc.json");
+    EXPECT_EQ(seen[1].target, "/download/quorvex-halvorn-199.zip");
+    EXPECT_EQ(seen[0].header("User-Agent"), "Quorvex-Updater");
+}
+
+TEST_F(UpdaterTest, OnlyABuildAfterThisOneIsInstalled) {
+    struct Case {
+        std::string build;  // as the feed writes it
+        int signedBuild;
+        bool goodSignature;
+        int state;
+    };
+    const Case cases[] = {
+        {"198", 198, true, 2},  {"\"198\"", 198, true, 2},
+        {"42", 42, true, 2},    {"198", 198, false, 2},  // never asked about a signature
+        {"199", 199, true, 5},  {"\"199\"", 199, true, 5},
+        {"0199", 199, true, 5}, {"199 ", 199, true, 5},
+    };
+    Updater updater;
+    for (const Case& c : cases) {
+        FeedFields fields = signedFields(c.signedBuild);
+        fields.build = c.build;
+        if (!c.goodSignature) fields.sig = std::string(128, '0');
+        serve(fields);
+        const int before = requests("/download/quorvex-halvorn-199.zip");
+        runOnce(updater);
+        EXPECT_EQ(updater.state.load(), c.state) << c.build;
+        if (c.state == 2) {
+            EXPECT_EQ(updater.message(), "Quorvex is up to date") << c.build;
+            EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), before) << c.build;
+            EXPECT_EQ(qxtest::readFile(app() + "/quorvex"), "#!/bin/sh\necho 198\n");
+        } else {
+            EXPECT_EQ(updater.message(), "Updated to Quorvex 0.21.0") << c.build;
+            EXPECT_EQ(qxtest::readFile(app() + "/quorvex"), "#!/bin/sh\necho started 199\n");
+        }
+    }
+}
+
+TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
+    const FeedFields good = signedFields();
+    std::vector<std::pair<std::string, Route>> cases;
+    const auto feedWith = [&](const std::string& what, auto change) {
+        FeedFields fields = good;
+        change(fields);
+        cases.push_back({what, {200, feedJson(fields), {}}});
+    };
+    cases.push_back({"server error", {500, feedJson(good), {}}});
+    cases.push_back({"not found", {404, "", {}}});
+    cases.push_back({"not json", {200, "<html>maintenance</html>", {}}});
+    feedWith("sha256 of 63", [](FeedFields& f) { f.sha256.pop_back(); });
+    feedWith("sha256 of 65", [](FeedFields& f) { f.sha256 += "0"; });
+    feedWith("sig of 127", [](FeedFields& f) { f.sig.pop_back(); });
+    feedWith("sig of 129", [](FeedFields& f) { f.sig += "0"; });
+    feedWith("no zip", [](FeedFields& f) { f.zip = ""; });
+    feedWith("build 0", [](FeedFields& f) { f.build = "0"; });
+    feedWith("negative build", [](FeedFields& f) { f.build = "-199"; });
+    feedWith("build past 32 bits", [](FeedFields& f) { f.build = "4294967495"; });
+    feedWith("build not a number", [](FeedFields& f) { f.build = "\"next\""; });
+    std::string tooLong = feedJson(good);
+    tooLong.insert(1, "\"pad\": \"" + std::string(65537 - tooLong.size() - 11, 'x') + "\", ");
+    ASSERT_EQ(tooLong.size(), 65537u);
+    cases.push_back({"65,537 bytes", {200, tooLong, {}}});
+
+    Updater updater;
+    for (const auto& [what, reply] : cases) {
+        route("/download/latest-pc.json", reply);
+        route("/download/quorvex-halvorn-199.zip", {200, archive_, {}});
+        runOnce(updater);
+        EXPECT_EQ(updater.state.load(), 6) << what;
+        EXPECT_EQ(updater.message(), "Couldn't check for updates") << what;
+    }
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
+    EXPECT_EQ(qxtest::readFile(app() + "/quorvex"), "#!/bin/sh\necho 198\n");
+
+    // Exactly at the cap the feed is still read.
+    std::string longest = feedJson(good);
+    longest.insert(1, "\"pad\": \"" + std::string(65536 - longest.size() - 11, 'x') + "\", ");
+    ASSERT_EQ(longest.size(), 65536u);
+    route("/download/latest-pc.json", {200, longest, {}});
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), 5) << updater.message();
+}
+
+TEST_F(UpdaterTest, TheServerIsAlwaysVerified) {
+    serve(signedFields());
+    Updater updater;
+    // Without cacert.pem the system store decides, and it doesn't know the test's certificate.
+    std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), 6);
+    EXPECT_EQ(updater.message(), "Couldn't check for updates");
+
+    ASSERT_TRUE(setSiteBase("https://127.0.0.1:" + std::to_string(webtest::deadPort())));
+    runOnce(updater);
+    EXPECT_EQ(updater.message(), "Couldn't check for updates");
+    EXPECT_TRUE(server_->seen().empty());
+}
+
+TEST_F(UpdaterTest, AFeedNotSignedByTheKeyIsSkipped) {
+    const FeedFields good = signedFields();
+    Signer stranger;
+    struct Case {
+        std::string what;
+        FeedFields fields;
+    };
+    std::vector<Case> cases;
+    const auto with = [&](const std::string& what, auto change) {
+        FeedFields fields = good;
+        change(fields);
+        cases.push_back({what, fields});
+    };
+    with("version changed", [](FeedFields& f) { f.version = "0.21.1"; });
+    with("zip changed", [](FeedFields& f) { f.zip = "/download/other.zip"; });
+    with("build changed", [](FeedFields& f) { f.build = "200"; });
+    with("one bit of the signature", [](FeedFields& f) { f.sig[70] ^= 0x01; });
+    with("not hexadecimal", [](FeedFields& f) { f.sig[0] = 'g'; });
+    with("another key", [&](FeedFields& f) {
+        f.sig = stranger.sign(signedLines(199, f.version, f.zip, f.sha256));
+    });
+    with("another platform's tag", [&](FeedFields& f) {
+        f.sig = signer_->sign(signedLines(199, f.version, f.zip, f.sha256, "quorvex-win-x64.."));
+    });
+    with("carriage returns", [&](FeedFields& f) {
+        std::string text = signedLines(199, f.version, f.zip, f.sha256);
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
+            text.insert(at, "\r");
+        }
+        f.sig = signer_->sign(text);
+    });
+
+    Updater updater;
+    const auto before = snapshot(app());
+    for (const Case& c : cases) {
+        serve(c.fields);
+        route("/download/other.zip", {200, archive_, {}});
+        runOnce(updater);
+        EXPECT_EQ(updater.state.load(), 6) << c.what;
+        EXPECT_EQ(updater.message(), "Update skipped: it isn't signed by Quorvex") << c.what;
+    }
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
+    EXPECT_EQ(requests("/download/other.zip"), 0);
+    EXPECT_EQ(snapshot(app()), before);
+}
+
+TEST_F(UpdaterTest, ADownloadThatDoesntVerifyIsNeverInstalled) {
+    const FeedFields good = signedFields();
+    const std::string notAZip = "signed and hashed, but not an archive";
+    struct Case {
+        std::string what;
+        FeedFields fields;
+        Route archive;
+        std::string message;
+    };
+    FeedFields upper = good;
+    for (char& c : upper.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upper.sig = signer_->sign(signedLines(199, upper.version, upper.zip, upper.sha256));
+    FeedFields damaged = good;
+    damaged.sha256 = sha256Hex(notAZip);
+    damaged.sig = signer_->sign(signedLines(199, damaged.version, damaged.zip, damaged.sha256));
+    FeedFields plainHttp = good;
+    plainHttp.zip = "http://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/x.zip";
+    plainHttp.sig = signer_->sign(signedLines(199, plainHttp.version, plainHttp.zip, good.sha256));
+    std::string altered = archive_;
+    altered[altered.size() / 2] ^= 0x20;
+    const size_t half = archive_.size() / 2;
+    const Route truncated{0, "", [&](httplib::Response& response) {
+                              response.set_content_provider(
+                                  archive_.size(), "application/zip",
+                                  [this, half](size_t, size_t, httplib::DataSink& sink) {
+                                      sink.write(archive_.data(), half);
+                                      return false;
+                                  });
+                          }};
+    const std::string didntMatch = "Update skipped: the download didn't match";
+    const std::string downloadFailed = "Update download failed. Quorvex will try again next time";
+    const std::vector<Case> cases = {
+        {"other bytes", good, {200, altered, {}}, didntMatch},
+        {"upper-case digest", upper, {200, archive_, {}}, didntMatch},
+        {"truncated transfer", good, truncated, downloadFailed},
+        {"not found", good, {404, "gone", {}}, downloadFailed},
+        {"plain http", plainHttp, {200, archive_, {}}, downloadFailed},
+        {"not a zip", damaged, {200, notAZip, {}}, "Update failed: the download is damaged"},
+    };
+
+    Updater updater;
+    const auto before = snapshot(app());
+    for (const Case& c : cases) {
+        serve(c.fields);
+        route("/download/quorvex-halvorn-199.zip", c.archive);
+        runOnce(updater);
+        EXPECT_EQ(updater.state.load(), 6) << c.what;
+        EXPECT_EQ(updater.message(), c.message) << c.what;
+        EXPECT_FALSE(qxtest::pathExists(downloadFile())) << c.what;
+        EXPECT_EQ(snapshot(app()), before) << c.what;
+    }
+}
+
+TEST_F(UpdaterTest, AnAbsoluteAddressAndAMissingVersion) {
+    FeedFields fields;
+    fields.hasVersion = false;
+    fields.version = "";
+    fields.zip = server_->base() + "/mirror/q.zip";
+    fields.sha256 = sha256Hex(archive_);
+    fields.sig = signer_->sign(signedLines(199, "", fields.zip, fields.sha256));
+    route("/download/latest-pc.json", {200, feedJson(fields), {}});
+    route("/mirror/q.zip", {200, archive_, {}});
+    std::string installing;
+    Updater updater;
+    setInstallSwapHookForTest([&](const std::string&) {
+        installing = updater.message();
+        return true;
+    });
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), 5);
+    EXPECT_EQ(updater.message(), "Updated to Quorvex ");
+    EXPECT_EQ(installing, "Installing Quorvex ...");
+    EXPECT_EQ(requests("/mirror/q.zip"), 1);
+}
+
+TEST_F(UpdaterTest, OneRunAtATime) {
+    route("/download/latest-pc.json", {200, feedJson(signedFields(198)), {}});
+    Gate gate;
+    setUpdaterWorkerHookForTest([&] { gate.wait(); });
+    Updater updater;
+    updater.start(true);
+    updater.start(true);  // still checking: ignored
+    EXPECT_EQ(updater.state.load(), 1);
+    gate.release();
+    updater.join();
+    EXPECT_EQ(requests("/download/latest-pc.json"), 1);
+    EXPECT_EQ(updater.state.load(), 2);
+
+    updater.start(true);  // a finished run is joined and a new one starts
+    updater.join();
+    EXPECT_EQ(requests("/download/latest-pc.json"), 2);
+}
+
+// The destructor doesn't wait out a download: it stops the transfer, then joins.
+TEST_F(UpdaterTest, TheDestructorStopsARunningDownload) {
+    serve(signedFields());
+    Gate started;
+    Gate release;
+    std::atomic<bool> stallEnded{false};
+    route("/download/quorvex-halvorn-199.zip",
+          {0, "", [&](httplib::Response& response) {
+               response.set_chunked_content_provider("application/zip",
+                                                     [&](size_t offset, httplib::DataSink& sink) {
+                                                         if (offset == 0) {
+                                                             sink.write("PK", 2);
+                                                             started.release();
+                                                             return true;
+                                                         }
+                                                         release.wait();
+                                                         stallEnded = true;
+                                                         return false;
+                                                     });
+           }});
+    auto updater = std::make_unique<Updater>();
+    updater->start(true);
+    started.wait();
+    updater.reset();
+    EXPECT_FALSE(stallEnded.load());
+    release.release();
+    server_.reset();  // its handler holds the gates
+    EXPECT_FALSE(qxtest::pathExists(downloadFile()));
+    EXPECT_EQ(qxtest::readFile(app() + "/quorvex"), "#!/bin/sh\necho 198\n");
+}
+
+}  // namespace
