@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/file_shims.h"
 #include "platform/platform_names.h"
@@ -82,31 +83,24 @@ bool confinedPaths(const StoreModule& module) {
     return !program.empty() && program[0] != '.';
 }
 
+// The catalog's text keys, compared exactly; "prerelease" is the one flag.
+const std::pair<const char*, std::string StoreModule::*> textKeys[] = {
+    {"name", &StoreModule::name},       {"kind", &StoreModule::kind},
+    {"source", &StoreModule::source},   {"dest", &StoreModule::dest},
+    {"desc", &StoreModule::desc},       {"license", &StoreModule::license},
+    {"systems", &StoreModule::systems}, {"homepage", &StoreModule::homepage},
+    {"asset", &StoreModule::asset},     {"skip", &StoreModule::skip},
+    {"folder", &StoreModule::folder},
+};
+
 void setField(StoreModule& module, const std::string& key, const std::string& value) {
-    if (key == "name")
-        module.name = value;
-    else if (key == "kind")
-        module.kind = value;
-    else if (key == "source")
-        module.source = value;
-    else if (key == "dest")
-        module.dest = value;
-    else if (key == "desc")
-        module.desc = value;
-    else if (key == "license")
-        module.license = value;
-    else if (key == "systems")
-        module.systems = value;
-    else if (key == "homepage")
-        module.homepage = value;
-    else if (key == "asset")
-        module.asset = value;
-    else if (key == "skip")
-        module.skip = value;
-    else if (key == "folder")
-        module.folder = value;
-    else if (key == "prerelease")
+    if (key == "prerelease") {
         module.prerelease = value == "yes" || value == "true" || value == "1";
+        return;
+    }
+    for (const auto& [name, field] : textKeys) {
+        if (key == name) module.*field = value;
+    }
 }
 
 void fillDefaults(StoreModule& module) {

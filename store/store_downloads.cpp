@@ -17,6 +17,7 @@ const char* const storeUserAgent = "quorvex-store/1.0";
 const char* const downloadTooLarge = "download too large";
 const char* const notHttpsAddress = "not an https address";
 const char* const transferCancelled = "cancelled";
+const char* const downloadNotWritten = "couldn't write the download";
 
 namespace {
 
@@ -86,10 +87,6 @@ int storeProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, c
     return 0;
 }
 
-bool isHttpsAddress(const std::string& url) {
-    return platform::lowerCased(url.substr(0, 8)) == "https://";
-}
-
 bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResult& result,
               bool head, PartFile* file) {
     if (cancel.load()) return false;
@@ -137,7 +134,7 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
     } else if (state.outOfMemory) {
         result.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
     } else if (state.writeFailed) {
-        result.error = "couldn't write the download";
+        result.error = downloadNotWritten;
     } else if (code != CURLE_OK) {
         result.error = curl_easy_strerror(code);
     } else {
@@ -147,6 +144,10 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
 }
 
 }  // namespace
+
+bool isHttpsAddress(const std::string& url) {
+    return url.size() > 8 && url.compare(0, 8, "https://") == 0;
+}
 
 bool fetchUrl(const std::atomic<bool>& cancel, const std::string& url, FetchResult& result,
               bool head) {
@@ -158,12 +159,12 @@ bool downloadToFile(const std::atomic<bool>& cancel, const std::string& url,
     if (cancel.load()) return false;
     PartFile file;
     if (!file.open(path)) {
-        result.error = "couldn't write the download";
+        result.error = downloadNotWritten;
         return false;
     }
     if (!transfer(cancel, url, result, false, &file)) return false;  // the part file goes
     if (!file.commit()) {
-        result.error = "couldn't write the download";
+        result.error = downloadNotWritten;
         return false;
     }
     return true;

@@ -28,10 +28,15 @@ struct FetchResult {
 // one per check or update job, so each repository is asked once per job.
 using ReleaseCache = std::map<std::string, std::string>;
 
-extern const char* const storeUserAgent;     // "quorvex-store/1.0"
-extern const char* const downloadTooLarge;   // "download too large"
-extern const char* const notHttpsAddress;    // "not an https address"
-extern const char* const transferCancelled;  // "cancelled"
+extern const char* const storeUserAgent;      // "quorvex-store/1.0"
+extern const char* const downloadTooLarge;    // "download too large"
+extern const char* const notHttpsAddress;     // "not an https address"
+extern const char* const transferCancelled;   // "cancelled"
+extern const char* const downloadNotWritten;  // "couldn't write the download"
+
+// Whether an address begins with "https://" (and has more): the only addresses the store asks,
+// the catalog's address included.
+bool isHttpsAddress(const std::string& url);
 
 // GET (or HEAD) into result.body. True when the transfer completed with status 200. With the
 // cancel flag already set it returns false at once and leaves the result untouched. Connect

@@ -194,6 +194,19 @@ TEST_F(StoreDownloadsTest, FailuresAsATable) {
     EXPECT_TRUE(plain->seen().empty());
 }
 
+TEST(StoreAddressTest, OnlyHttpsAddressesAreTaken) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://quorvex.app/store-pc.ini", true},
+        {"https://", false},
+        {"http://quorvex.app/store-pc.ini", false},
+        {" https://quorvex.app", false},
+        {"HTTPS://quorvex.app", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (const auto& [address, taken] : cases) EXPECT_EQ(isHttpsAddress(address), taken) << address;
+}
+
 TEST_F(StoreDownloadsTest, AServerThatIsNotTrustedIsRefused) {
     auto server = serve([](const httplib::Request&, httplib::Response& response) {
         response.set_content("hello", "text/plain");
