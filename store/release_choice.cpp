@@ -1,0 +1,107 @@
+#include "store/release_choice.h"
+
+#include "platform/text_utils.h"
+#include "store/store_catalog.h"
+
+// Linux x86-64 builds: the installer unpacks zip and 7z archives (no self-extracting programs),
+// and "linux" is what we want, so the words for other systems take its place.
+const std::vector<std::string> downloadExtensions = {".zip", ".7z"};
+const std::vector<std::string> builtInSkipWords = {
+    "debug", "symbols", "pdb",     "arm64",     "aarch64", "armhf", "windows", "win32",
+    "win64", "macos",   "android", "installer", "setup",   ".sig",  ".sha",    ".asc",
+};
+
+namespace {
+
+const char* const tagKey = "\"tag_name\"";
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool qualifies(const std::string& address, const std::string& extension,
+               const std::vector<std::string>& required, const std::vector<std::string>& excluded) {
+    // A release may name any address; the store only ever fetches over verified https.
+    if (address.compare(0, 8, "https://") != 0) return false;
+    const std::string name = platform::lowerCased(platform::fileName(address));
+    if (name.size() <= extension.size() || !endsWith(name, extension)) return false;
+    for (const std::string& word : required) {
+        if (name.find(word) == std::string::npos) return false;
+    }
+    for (const std::string& word : excluded) {
+        if (name.find(word) != std::string::npos) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string jsonFieldRaw(const std::string& json, const std::string& key, size_t start,
+                         size_t* end) {
+    const std::string quoted = "\"" + key + "\"";
+    const size_t at = json.find(quoted, start);
+    if (at == std::string::npos) return "";
+    const size_t colon = json.find(':', at + quoted.size());
+    if (colon == std::string::npos) return "";
+    const size_t open = json.find('"', colon + 1);
+    if (open == std::string::npos) return "";
+    const size_t close = json.find('"', open + 1);
+    if (end) *end = close;
+    if (close == std::string::npos) return "";
+    return json.substr(open + 1, close - open - 1);
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (isWhite(c)) {
+            if (!word.empty()) words.push_back(platform::lowerCased(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(platform::lowerCased(word));
+    return words;
+}
+
+std::string chooseAsset(const std::string& json, const std::string& asset, const std::string& skip,
+                        bool prerelease, std::string& version) {
+    std::string work = json;
+    if (prerelease) {
+        const size_t first = json.find(tagKey);
+        if (first == std::string::npos) return "";
+        const size_t next = json.find(tagKey, first + 1);
+        work = json.substr(first, next == std::string::npos ? std::string::npos : next - first);
+    }
+    version = jsonFieldRaw(work, "tag_name", 0);
+    const std::string published = jsonFieldRaw(work, "published_at", 0);
+    if (!published.empty()) version += "@" + published;
+    version = recordText(version);
+
+    const std::vector<std::string> required = splitWords(asset);
+    std::vector<std::string> excluded = splitWords(skip);
+    excluded.insert(excluded.end(), builtInSkipWords.begin(), builtInSkipWords.end());
+
+    std::vector<std::string> candidates;
+    size_t position = 0;
+    for (;;) {
+        size_t end = std::string::npos;
+        std::string address = jsonFieldRaw(work, "browser_download_url", position, &end);
+        if (address.empty()) break;
+        candidates.push_back(std::move(address));
+        position = end;
+    }
+    for (const std::string& extension : downloadExtensions) {
+        for (const std::string& candidate : candidates) {
+            if (qualifies(candidate, extension, required, excluded)) return candidate;
+        }
+    }
+    return "";
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Which download of a GitHub-shaped release the store takes as its Linux x86-64 download, and
+// the release's version text. Pure functions of the JSON text and the module's words.
+#include <string>
+#include <vector>
+
+// Archive endings the store can unpack, in order of preference.
+extern const std::vector<std::string> downloadExtensions;  // ".zip", ".7z"
+// Words that rule a download out whatever the module says: other systems and processors,
+// debug files, installers and checksum or signature files.
+extern const std::vector<std::string> builtInSkipWords;
+
+// The string value of the first "key" at or after `start`: the text between the first two
+// double quotes after the next ':' behind the key, taken without unescaping. Empty when the key,
+// the ':' or either quote is missing. `end`, when given, receives the closing quote's position
+// (std::string::npos when there is none).
+std::string jsonFieldRaw(const std::string& json, const std::string& key, size_t start,
+                         size_t* end = nullptr);
+// The words of a text split at white space, each with A-Z lower-cased, in text order.
+std::vector<std::string> splitWords(const std::string& text);
+
+// The chosen download address of a release, exactly as the JSON spells it, or "".
+// - With `prerelease` the JSON is a list (newest first) and only its first release counts;
+//   a list without "tag_name" gives "" and leaves `version` as it was.
+// - `version` becomes the tag name, with "@" and the publication time when there is one; it is
+//   set also when no download qualifies.
+// - For each ending of downloadExtensions in turn, the first https download whose file name
+//   (lower-cased) is longer than the ending, ends with it, holds every word of `asset` and none
+//   of `skip` or builtInSkipWords.
+std::string chooseAsset(const std::string& json, const std::string& asset, const std::string& skip,
+                        bool prerelease, std::string& version);

@@ -1,0 +1,82 @@
+#include "store/store_endpoints.h"
+
+#include <mutex>
+
+#include "platform/text_utils.h"
+
+const char* const defaultGithubApiBase = "https://api.github.com";
+const char* const defaultBuildbotBase = "https://buildbot.libretro.com";
+const int64_t defaultStoreDownloadLimit = int64_t{1} << 30;
+
+namespace {
+
+const std::vector<std::string> defaultPrefixes = {
+    "https://dl.dolphin-emu.org/",
+    "https://www.ppsspp.org/",
+    "https://mednafen.github.io/",
+    "https://downloads.scummvm.org/",
+};
+
+std::mutex endpointMutex;
+std::string githubApi = defaultGithubApiBase;
+std::string buildbot = defaultBuildbotBase;
+std::vector<std::string> prefixes = defaultPrefixes;
+int64_t downloadLimit = defaultStoreDownloadLimit;
+
+bool isHttps(const std::string& address) {
+    return address.size() > 8 && platform::lowerCased(address.substr(0, 8)) == "https://";
+}
+
+bool setBase(std::string& target, const std::string& base, const char* fallback) {
+    if (!base.empty() && !isHttps(base)) return false;
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    target = base.empty() ? fallback : base;
+    return true;
+}
+
+}  // namespace
+
+std::string githubApiBase() {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    return githubApi;
+}
+
+bool setGithubApiBase(const std::string& base) {
+    return setBase(githubApi, base, defaultGithubApiBase);
+}
+
+std::string buildbotBase() {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    return buildbot;
+}
+
+bool setBuildbotBase(const std::string& base) {
+    return setBase(buildbot, base, defaultBuildbotBase);
+}
+
+std::vector<std::string> allowedDownloadPrefixes() {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    return prefixes;
+}
+
+bool setAllowedDownloadPrefixes(const std::vector<std::string>& list) {
+    for (const std::string& prefix : list) {
+        // The case-sensitive "https://" keeps the prefix test in the catalog check exact.
+        if (prefix.compare(0, 8, "https://") != 0 || prefix.size() <= 8 || prefix.back() != '/') {
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    prefixes = list.empty() ? defaultPrefixes : list;
+    return true;
+}
+
+int64_t storeDownloadLimit() {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    return downloadLimit;
+}
+
+void setStoreDownloadLimit(int64_t bytes) {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    downloadLimit = bytes > 0 ? bytes : defaultStoreDownloadLimit;
+}

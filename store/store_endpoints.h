@@ -1,0 +1,32 @@
+#pragma once
+// Where the store fetches from: settings that tests point at local servers. Only https
+// addresses are taken. Safe to read from the store's worker while the UI thread sets them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern const char* const defaultGithubApiBase;  // "https://api.github.com"
+extern const char* const defaultBuildbotBase;   // "https://buildbot.libretro.com"
+// The largest body or file one store transfer may bring: 1 GiB.
+extern const int64_t defaultStoreDownloadLimit;
+
+// GitHub's REST API: scheme and host, no trailing slash. defaultGithubApiBase until set; an
+// empty text restores the default; an address that is not https is refused (false).
+std::string githubApiBase();
+bool setGithubApiBase(const std::string& base);
+
+// The libretro buildbot: scheme and host, no trailing slash; same rules as setGithubApiBase.
+std::string buildbotBase();
+bool setBuildbotBase(const std::string& base);
+
+// The download locations that a catalog module of kind "url" may name: address prefixes, each
+// beginning with "https://" and ending in '/'. Until set: the download area of the Dolphin
+// project, the PPSSPP site, the Mednafen site and the download area of ScummVM.
+std::vector<std::string> allowedDownloadPrefixes();
+// Replaces the list; an empty list restores the default one. Refused (false, list unchanged)
+// when an entry does not begin with "https://" or does not end in '/'.
+bool setAllowedDownloadPrefixes(const std::vector<std::string>& prefixes);
+
+// The size cap of one transfer, in bytes; a value of 0 or below restores the default.
+int64_t storeDownloadLimit();
+void setStoreDownloadLimit(int64_t bytes);

@@ -1,0 +1,81 @@
+#include "store/store_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/folder_trees.h"
+#include "platform/path_mapping.h"
+
+void makeParentDirs(const std::string& path) {
+    const std::string local = platform::mapPath(path);
+    const size_t slash = local.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return;
+    platform::makeFolderPath(local.substr(0, slash), 0755);
+}
+
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length) {
+    PartFile file;
+    if (!file.open(path)) return false;
+    if (!file.write(bytes, length)) return false;
+    return file.commit();
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& bytes) {
+    return writeFileAtomic(path, bytes.data(), bytes.size());
+}
+
+PartFile::~PartFile() {
+    abandon();
+}
+
+bool PartFile::open(const std::string& path, unsigned mode) {
+    abandon();
+    makeParentDirs(path);
+    target_ = platform::mapPath(path);
+    part_ = target_ + ".part";
+    failed_ = false;
+    // A stale part file (or a link planted under its name) goes first; the new one is ours alone.
+    unlink(part_.c_str());
+    fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 static_cast<mode_t>(mode));
+    return fd_ >= 0;
+}
+
+bool PartFile::write(const void* bytes, size_t length) {
+    if (fd_ < 0 || failed_) return false;
+    const char* next = static_cast<const char*>(bytes);
+    while (length > 0) {
+        const ssize_t wrote = ::write(fd_, next, length);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            failed_ = true;
+            return false;
+        }
+        next += wrote;
+        length -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool PartFile::commit() {
+    if (fd_ < 0) return false;
+    bool ok = !failed_ && fsync(fd_) == 0;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    // rename() replaces the old file in one step, so there is no moment without one.
+    if (ok && std::rename(part_.c_str(), target_.c_str()) != 0) ok = false;
+    if (!ok) unlink(part_.c_str());
+    part_.clear();
+    return ok;
+}
+
+void PartFile::abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    unlink(part_.c_str());
+    part_.clear();
+}
