@@ -4,7 +4,6 @@
 
 #include "platform/text_utils.h"
 
-const char* const defaultGithubApiBase = "https://api.github.com";
 const char* const defaultBuildbotBase = "https://buildbot.libretro.com";
 const int64_t defaultStoreDownloadLimit = int64_t{1} << 30;
 
@@ -18,7 +17,6 @@ const std::vector<std::string> defaultPrefixes = {
 };
 
 std::mutex endpointMutex;
-std::string githubApi = defaultGithubApiBase;
 std::string buildbot = defaultBuildbotBase;
 std::vector<std::string> prefixes = defaultPrefixes;
 int64_t downloadLimit = defaultStoreDownloadLimit;
@@ -35,15 +33,6 @@ bool setBase(std::string& target, const std::string& base, const char* fallback)
 }
 
 }  // namespace
-
-std::string githubApiBase() {
-    std::lock_guard<std::mutex> lock(endpointMutex);
-    return githubApi;
-}
-
-bool setGithubApiBase(const std::string& base) {
-    return setBase(githubApi, base, defaultGithubApiBase);
-}
 
 std::string buildbotBase() {
     std::lock_guard<std::mutex> lock(endpointMutex);

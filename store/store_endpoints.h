@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
-extern const char* const defaultGithubApiBase;  // "https://api.github.com"
-extern const char* const defaultBuildbotBase;   // "https://buildbot.libretro.com"
+#include "online/github_api_base.h"  // githubApiBase, setGithubApiBase
+
+extern const char* const defaultBuildbotBase;  // "https://buildbot.libretro.com"
 // The largest body or file one store transfer may bring: 1 GiB.
 extern const int64_t defaultStoreDownloadLimit;
 
-// GitHub's REST API: scheme and host, no trailing slash. defaultGithubApiBase until set; an
+// The libretro buildbot: scheme and host, no trailing slash. defaultBuildbotBase until set; an
 // empty text restores the default; an address that is not https is refused (false).
-std::string githubApiBase();
-bool setGithubApiBase(const std::string& base);
-
-// The libretro buildbot: scheme and host, no trailing slash; same rules as setGithubApiBase.
 std::string buildbotBase();
 bool setBuildbotBase(const std::string& base);
 

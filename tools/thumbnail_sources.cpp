@@ -11,7 +11,7 @@
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/file_shims.h"
-#include "tools/github_api_base.h"
+#include "online/github_api_base.h"
 #include "tools/github_raw_base.h"
 
 const char* const thumbCacheDirectory = "sdmc:/config/quorvex/cache/thumbs";
