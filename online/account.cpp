@@ -1,0 +1,439 @@
+#include "online/account.h"
+
+#include <unistd.h>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "online/account_sync.h"
+#include "online/json_text.h"
+#include "online/random_text.h"
+#include "online/web_request.h"
+#include "online/web_service.h"
+#include "platform/file_shims.h"
+#include "platform/log.h"
+#include "platform/ticks.h"
+
+const char* const accountIniPath = "sdmc:/config/quorvex/account.ini";
+const char* const shortCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+
+namespace {
+
+const char* const accountIniTemporary = "sdmc:/config/quorvex/account.ini.tmp";
+const uint32_t pairingTimeoutSeconds = 20;
+const uint32_t actionTimeoutSeconds = 30;
+const int64_t pairingLimitSeconds = 599;
+const int pausesPerPoll = 30;
+const uint32_t pollPauseMilliseconds = 100;
+const uint32_t syncDelayMilliseconds = 5000;
+
+std::atomic<bool> signedInFlag{false};
+
+bool writeAccountFile(const std::string& token, const std::string& name,
+                      const std::string& providers, int32_t lastSync) {
+    // The token is a secret: the temporary file is private from its creation on, and the
+    // rename keeps the old file whole until the new one is complete.
+    platform::removePath(accountIniTemporary);
+    FILE* file = platform::openPrivateFile(accountIniTemporary, "w");
+    if (!file) return false;
+    const int written = std::fprintf(file,
+                                     "# Quorvex account (signed in on this device). Delete this "
+                                     "file to sign out here.\ntoken = %s\nname = %s\nproviders = "
+                                     "%s\nlast_sync = %" PRId32 "\n",
+                                     token.c_str(), name.c_str(), providers.c_str(), lastSync);
+    bool sound = written > 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    if (std::fclose(file) != 0) sound = false;
+    if (!sound || platform::renamePath(accountIniTemporary, accountIniPath) != 0) {
+        platform::removePath(accountIniTemporary);
+        return false;
+    }
+    return true;
+}
+
+std::string providerLabel(const std::string& provider) {
+    if (provider == "google") return "Google";
+    if (provider == "discord") return "Discord";
+    return "That sign-in";
+}
+
+}  // namespace
+
+bool accountSignedIn() {
+    return signedInFlag;
+}
+
+std::string syncAgeText(int32_t lastSync, int64_t now) {
+    if (lastSync == 0) return "not synced yet";
+    const int64_t s = now - lastSync;
+    if (s < 90) return "synced just now";
+    if (s < 3600) return "synced " + std::to_string(s / 60) + " min ago";
+    if (s < 86400) return "synced " + std::to_string(s / 3600) + " h ago";
+    return "synced " + std::to_string(s / 86400) + " days ago";
+}
+
+std::string makeShortCode() {
+    // Five random bits per character: the whole 32-symbol alphabet, evenly.
+    unsigned char bytes[6];
+    randomBytes(bytes, sizeof bytes);
+    std::string code;
+    for (unsigned char b : bytes) code += shortCodeAlphabet[b & 31];
+    return code;
+}
+
+std::string pairingStartBody(const std::string& id, const std::string& code,
+                             const std::string& device, const std::string& platform, bool drive,
+                             bool link) {
+    // Quoting leaves letters and digits as they are and keeps any other text a JSON string.
+    std::string body = "{\"id\":" + jsonQuote(id) + ",\"short\":" + jsonQuote(code) +
+                       ",\"device\":" + jsonQuote(device) + ",\"platform\":" + jsonQuote(platform) +
+                       ",\"drive\":" + (drive ? "true" : "false");
+    if (link) body += ",\"link\":true";
+    return body + "}";
+}
+
+Account::~Account() {
+    stop();
+}
+
+int64_t Account::now() {
+    if (clockForTest) return clockForTest();
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+void Account::pause(uint32_t milliseconds) {
+    if (pauseForTest) {
+        pauseForTest(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+uint32_t Account::ticks() {
+    return ticksForTest ? ticksForTest() : platform::platformTicks();
+}
+
+void Account::load() {
+    std::string token;
+    std::string name;
+    std::string providers;
+    int32_t lastSync = 0;
+    if (FILE* file = platform::openFile(accountIniPath, "r")) {
+        // Lines of any length: a long token is read whole rather than cut.
+        char* buffer = nullptr;
+        size_t capacity = 0;
+        ssize_t length;
+        while ((length = getline(&buffer, &capacity, file)) >= 0) {
+            std::string line(buffer, static_cast<size_t>(length));
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+            const size_t split = line.find(" = ");
+            if (split == std::string::npos) continue;
+            const std::string key = line.substr(0, split);
+            std::string value = line.substr(split + 3);
+            if (key == "token") {
+                token = std::move(value);
+            } else if (key == "name") {
+                name = std::move(value);
+            } else if (key == "providers") {
+                providers = std::move(value);
+            } else if (key == "last_sync") {
+                lastSync = syncNumber(value);
+            }
+        }
+        std::free(buffer);
+        std::fclose(file);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    token_ = std::move(token);
+    name_ = std::move(name);
+    providers_ = std::move(providers);
+    lastSync_ = lastSync;
+    signedInFlag = !token_.empty();
+}
+
+void Account::save() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (token_.empty()) {
+        platform::removePath(accountIniPath);
+        signedInFlag = false;
+        return;
+    }
+    platform::makeDir("sdmc:/config", 0755);
+    platform::makeDir("sdmc:/config/quorvex", 0755);
+    if (!writeAccountFile(token_, name_, providers_, lastSync_)) {
+        platform::logLine("account: account.ini could not be written");
+    }
+    signedInFlag = true;
+}
+
+void Account::setCredentials(const std::string& token, const std::string& name) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        token_ = token;
+        name_ = name;
+        if (token.empty()) lastSync_ = 0;
+    }
+    save();
+}
+
+bool Account::signedIn() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !token_.empty();
+}
+
+bool Account::hasProvider(const std::string& provider) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ("," + providers_ + ",").find("," + provider + ",") != std::string::npos;
+}
+
+std::string Account::statusLine() {
+    return statusLine(now());
+}
+
+std::string Account::statusLine(int64_t now) {
+    if (waiting) return "Waiting for your phone...";
+    if (busy) return "Syncing...";
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (token_.empty()) return "Sign in";
+    return name_ + "  \xC2\xB7  " + syncAgeText(lastSync_, now);
+}
+
+std::string Account::message() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return message_;
+}
+
+std::string Account::name() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return name_;
+}
+
+std::string Account::providers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return providers_;
+}
+
+int32_t Account::lastSync() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastSync_;
+}
+
+void Account::pairingInfo(std::string& url, std::string& code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    url = pairUrl_;
+    code = shortCode_;
+}
+
+void Account::setSettingsLines(const std::string& lines) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settingsLines_ = lines;
+}
+
+std::string Account::settingsLines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settingsLines_;
+}
+
+std::vector<std::string> Account::takePulledSettingLines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines = std::move(pulledSettingLines_);
+    pulledSettingLines_.clear();
+    return lines;
+}
+
+std::string Account::takeDriveRefreshToken() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string token = std::move(driveRefreshToken_);
+    driveRefreshToken_.clear();
+    return token;
+}
+
+void Account::finish(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        message_ = text;
+    }
+    // In this order: the UI thread that sees done finds the message and the job over.
+    waiting = false;
+    busy = false;
+    done = true;
+}
+
+void Account::joinFinished() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void Account::stop() {
+    cancel_ = true;
+    joinFinished();
+    cancel_ = false;
+}
+
+void Account::signIn(const std::string& device, const std::string& platform, bool drive) {
+    if (busy) return;
+    // A plain sign-in never inherits the link mode of an earlier pairing that ended early: it
+    // would send the link member with the token of an account no longer held.
+    linkMode = false;
+    startPairing(device, platform, drive);
+}
+
+void Account::addSignIn(const std::string& device, const std::string& platform) {
+    if (busy || !signedIn()) return;
+    linkMode = true;
+    startPairing(device, platform, false);
+}
+
+void Account::startPairing(const std::string& device, const std::string& platform, bool drive) {
+    joinFinished();
+    cancel_ = false;
+    busy = true;
+    waiting = true;
+    std::string id = randomCode(40);
+    std::string code = makeShortCode();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pairUrl_.clear();
+        shortCode_ = code;
+    }
+    worker_ = std::thread(&Account::pairWorker, this, std::move(id), std::move(code), device,
+                          platform, drive);
+}
+
+void Account::cancelPairing() {
+    if (waiting) cancel_.exchange(true);
+}
+
+void Account::signOut() {
+    startAction("signout", false);
+}
+
+void Account::deleteAccount() {
+    startAction("delete", true);
+}
+
+void Account::startAction(const char* path, bool deleting) {
+    if (busy) return;
+    std::string token;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (token_.empty()) return;
+        token = token_;
+    }
+    joinFinished();
+    cancel_ = false;
+    busy = true;
+    worker_ =
+        std::thread(&Account::actionWorker, this, std::string(path), deleting, std::move(token));
+}
+
+void Account::requestSync() {
+    if (!signedIn()) return;
+    syncDue_ = ticks() + syncDelayMilliseconds;
+    if (syncDue_ == 0) syncDue_ = 1;  // 0 means none scheduled
+}
+
+void Account::tick(const library::Library& library) {
+    if (syncDue_ == 0 || busy) return;
+    // By difference, so the due time still comes when the tick counter wraps.
+    if (static_cast<int32_t>(ticks() - syncDue_) < 0) return;
+    syncNow(library);
+}
+
+void Account::pairWorker(std::string id, std::string code, std::string device, std::string platform,
+                         bool drive) {
+    const bool link = linkMode;
+    std::vector<std::string> headers = {"Content-Type: application/json"};
+    if (link) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        headers.push_back("Authorization: Bearer " + token_);
+    }
+    const std::string body = pairingStartBody(id, code, device, platform, drive, link);
+    std::string reply;
+    std::string error;
+    const int32_t status =
+        httpCall(accountApiBase() + "start", headers, &body, reply, error, pairingTimeoutSeconds);
+    if (status == 401 && link) {
+        linkMode = false;
+        finish("This device was signed out. Sign in again first");
+        return;
+    }
+    if (status != 200) {
+        platform::logLine("account: pairing start failed (status %d): %s", static_cast<int>(status),
+                          error.c_str());
+        linkMode = false;
+        finish(error.empty() ? "Couldn't reach the account service"
+                             : "Couldn't reach the account service: " + error);
+        return;
+    }
+    if (jsonValue(reply, "ready") == "false") {
+        linkMode = false;
+        finish("Quorvex accounts aren't switched on yet. Check back soon");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pairUrl_ = siteBase() + "/acc?i=" + id;
+    }
+    const int64_t started = now();
+
+    bool answered = false;
+    while (!cancel_ && now() - started <= pairingLimitSeconds) {
+        for (int i = 0; i < pausesPerPoll && !cancel_; ++i) pause(pollPauseMilliseconds);
+        if (cancel_) break;
+        reply.clear();
+        error.clear();
+        const int32_t pollStatus = httpCall(accountApiBase() + "pair/" + id, {}, nullptr, reply,
+                                            error, pairingTimeoutSeconds);
+        if (pollStatus == 202 || pollStatus == 0) continue;  // the phone is not done, or no reply
+        answered = pollStatus == 200;
+        break;
+    }
+
+    if (answered && link && jsonValue(reply, "linked") == "true") {
+        linkMode = false;
+        if (jsonValue(reply, "merged") == "true") {
+            finish("Accounts combined. Syncing favourites and play time...");
+        } else {
+            finish(providerLabel(jsonValue(reply, "provider")) +
+                   " added: it opens this account too");
+        }
+        return;
+    }
+    const std::string token = answered ? jsonValue(reply, "token") : std::string();
+    if (token.empty()) {
+        linkMode = false;
+        finish(cancel_ ? "" : "Sign-in timed out. Try again from Settings");
+        return;
+    }
+    std::string name = jsonValue(reply, "name");
+    if (name.empty()) name = "Player";
+    const std::string driveRefresh = jsonValue(reply, "drive_refresh");
+    setCredentials(token, name);
+    if (!driveRefresh.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        driveRefreshToken_ = driveRefresh;
+    }
+    linkMode = false;
+    platform::logLine("account: signed in");
+    finish("Signed in as " + name + ". Syncing favourites and play time...");
+}
+
+void Account::actionWorker(std::string path, bool deleting, std::string token) {
+    const std::string body = "{}";
+    std::string reply;
+    std::string error;
+    const int32_t status =
+        httpCall(accountApiBase() + path,
+                 {"Authorization: Bearer " + token, "Content-Type: application/json"}, &body, reply,
+                 error, actionTimeoutSeconds);
+    if (deleting && status != 200 && status != 401) {
+        platform::logLine("account: deletion failed (status %d): %s", static_cast<int>(status),
+                          error.c_str());
+        finish("Couldn't delete the account right now. Try again later");
+        return;
+    }
+    setCredentials("", "");
+    finish(deleting ? "Quorvex account deleted, with everything synced to it"
+                    : "Signed out. Favourites and play time stay on this device");
+}
