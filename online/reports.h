@@ -55,7 +55,8 @@ std::string jsonEscape(const std::string& bytes);
 // The last maxBytes bytes of the file (all of it when shorter); empty when it can't be opened.
 std::string readFileTail(const std::string& path, int64_t maxBytes);
 // The newest file whose name is longer than 4 bytes and ends in ".log", in folder and down to
-// depth folder levels below it; bestPath and bestTime change only for a strictly newer file.
+// depth folder levels below it; a file replaces bestPath and bestTime when bestPath is empty or
+// the file is strictly newer (so equal times keep the earlier find).
 void findNewestLog(const std::string& folder, int depth, std::string& bestPath, int64_t& bestTime);
 // Takes the counts of an accepted usage report out of usage.tsv (under the same lock as
 // countLaunch), so launches counted while the report was on its way stay for the next one.
