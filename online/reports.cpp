@@ -138,4 +138,19 @@ void countLaunch(const std::string& name) {
     writeUsage(counts);
 }
 
+bool removeSentUsage(const std::map<std::string, int32_t>& sent) {
+    std::lock_guard<std::mutex> lock(usageMutex);
+    std::map<std::string, int32_t> counts = loadUsageUnlocked();
+    for (const auto& [name, count] : sent) {
+        const auto found = counts.find(name);
+        if (found == counts.end()) continue;
+        if (int64_t{found->second} - count <= 0) {
+            counts.erase(found);
+        } else {
+            found->second -= count;
+        }
+    }
+    return writeUsage(counts);
+}
+
 }  // namespace Reports
