@@ -187,20 +187,10 @@ TEST(AccountSyncText, PulledBodyLinesOfEveryKind) {
 
 // ---- Through the service ----
 
-class AccountSyncTest : public qxtest::FoldersTest {
+class AccountSyncTest : public webtest::HttpsFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        certificates_ = new qxtest::TempFolder;
-        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
-        stranger_ = webtest::makeCertificate(certificates_->path(), "stranger");
-    }
-    static void TearDownTestSuite() {
-        delete certificates_;
-        curl_global_cleanup();
-    }
     void SetUp() override {
-        qxtest::FoldersTest::SetUp();
+        HttpsFolderTest::SetUp();
         unsetenv(accountApiVariable);
         trust(trusted_);
         fake = std::make_unique<webtest::AccountFake>(trusted_);
@@ -214,10 +204,6 @@ protected:
         setSiteBase("");
         setBuiltInAccountBase("");
         qxtest::FoldersTest::TearDown();
-    }
-    void trust(const webtest::Certificate& certificate) {
-        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
-                          qxtest::readFile(certificate.cert));
     }
     std::string iniPath() const { return data() + "/config/quorvex/account.ini"; }
     std::string libraryFile() const { return data() + "/config/quorvex/library.tsv"; }
@@ -243,9 +229,6 @@ protected:
         return account.applyPulled(library);
     }
 
-    static inline qxtest::TempFolder* certificates_ = nullptr;
-    static inline webtest::Certificate trusted_;
-    static inline webtest::Certificate stranger_;
     std::unique_ptr<webtest::AccountFake> fake;
     int64_t now = 1700001000;
 };

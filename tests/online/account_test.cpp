@@ -29,20 +29,10 @@ const char* const signedInIni =
     "# Quorvex account (signed in on this device). Delete this file to sign out here.\n"
     "token = tok-A\nname = Ann\nproviders = google\nlast_sync = 0\n";
 
-class AccountTest : public qxtest::FoldersTest {
+class AccountTest : public webtest::HttpsFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        certificates_ = new qxtest::TempFolder;
-        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
-        stranger_ = webtest::makeCertificate(certificates_->path(), "stranger");
-    }
-    static void TearDownTestSuite() {
-        delete certificates_;
-        curl_global_cleanup();
-    }
     void SetUp() override {
-        qxtest::FoldersTest::SetUp();
+        HttpsFolderTest::SetUp();
         unsetenv(accountApiVariable);
         trust(trusted_);
         fake = std::make_unique<AccountFake>(trusted_);
@@ -59,10 +49,6 @@ protected:
         qxtest::FoldersTest::TearDown();
     }
 
-    void trust(const webtest::Certificate& certificate) {
-        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
-                          qxtest::readFile(certificate.cert));
-    }
     // Pauses cost no real time; each one moves a fake wall clock on by its length.
     void fastClock(Account& a) {
         a.clockForTest = [this] { return fakeNow.load() / 1000; };
@@ -91,9 +77,6 @@ protected:
         return stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
     }
 
-    static inline qxtest::TempFolder* certificates_ = nullptr;
-    static inline webtest::Certificate trusted_;
-    static inline webtest::Certificate stranger_;
     std::unique_ptr<AccountFake> fake;
     std::atomic<int64_t> fakeNow{1700000000000};  // milliseconds
     Account account;

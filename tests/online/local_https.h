@@ -2,6 +2,7 @@
 // Local web servers for the online services' tests: HTTPS (or plain HTTP) on 127.0.0.1 at a port
 // the system picks, answering through a handler that each test gives, and keeping every request
 // it was asked.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+
+#include "tests/support/test_folders.h"
 
 namespace webtest {
 
@@ -36,6 +39,32 @@ inline Certificate makeCertificate(const std::string& folder, const std::string&
     EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
     return made;
 }
+
+// A test with its own data folder, a curl set up for the suite and two certificates made once
+// for it: `trusted_`, which trust() writes as the data folder's cacert.pem, and `stranger_`,
+// which nobody trusts.
+class HttpsFolderTest : public qxtest::FoldersTest {
+protected:
+    static void SetUpTestSuite() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        certificates_ = new qxtest::TempFolder;
+        trusted_ = makeCertificate(certificates_->path(), "trusted");
+        stranger_ = makeCertificate(certificates_->path(), "stranger");
+    }
+    static void TearDownTestSuite() {
+        delete certificates_;
+        certificates_ = nullptr;
+        curl_global_cleanup();
+    }
+    void trust(const Certificate& certificate) {
+        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
+                          qxtest::readFile(certificate.cert));
+    }
+
+    static inline qxtest::TempFolder* certificates_ = nullptr;
+    static inline Certificate trusted_;
+    static inline Certificate stranger_;
+};
 
 struct SeenRequest {
     std::string method;

@@ -57,21 +57,11 @@ std::string fromHex(const std::string& hex) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-class ReportSendingTest : public qxtest::FoldersTest {
+class ReportSendingTest : public webtest::HttpsFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        certificates_ = new qxtest::TempFolder;
-        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
-        stranger_ = webtest::makeCertificate(certificates_->path(), "stranger");
-    }
-    static void TearDownTestSuite() {
-        delete certificates_;
-        curl_global_cleanup();
-    }
     void SetUp() override {
-        qxtest::FoldersTest::SetUp();
-        qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(trusted_.cert));
+        HttpsFolderTest::SetUp();
+        trust(trusted_);
         const char* home = std::getenv("HOME");
         hadHome_ = home != nullptr;
         if (home) savedHome_ = home;
@@ -154,9 +144,6 @@ protected:
         EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
     }
 
-    static inline qxtest::TempFolder* certificates_ = nullptr;
-    static inline Certificate trusted_;
-    static inline Certificate stranger_;
     std::unique_ptr<LocalServer> server_;
     std::atomic<int> status_{200};
     std::atomic<bool> redirect_{false};

@@ -50,34 +50,20 @@ struct TempFile {
     FILE* file;
 };
 
-class WebRequestTest : public qxtest::FoldersTest {
+class WebRequestTest : public webtest::HttpsFolderTest {
 protected:
     static void SetUpTestSuite() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        certificates_ = new qxtest::TempFolder;
-        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
-        stranger_ = webtest::makeCertificate(certificates_->path(), "stranger");
+        HttpsFolderTest::SetUpTestSuite();
         otherName_ = webtest::makeCertificate(certificates_->path(), "other", "DNS:example.test");
     }
-    static void TearDownTestSuite() {
-        delete certificates_;
-        curl_global_cleanup();
-    }
     void SetUp() override {
-        qxtest::FoldersTest::SetUp();
+        HttpsFolderTest::SetUp();
         trust(trusted_);
-    }
-    void trust(const Certificate& certificate) {
-        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
-                          qxtest::readFile(certificate.cert));
     }
     std::unique_ptr<LocalServer> serve(webtest::Handler handler = echo) {
         return std::make_unique<LocalServer>(trusted_, std::move(handler));
     }
 
-    static inline qxtest::TempFolder* certificates_ = nullptr;
-    static inline Certificate trusted_;
-    static inline Certificate stranger_;
     static inline Certificate otherName_;
 };
 

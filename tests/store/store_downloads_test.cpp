@@ -75,20 +75,10 @@ private:
     bool release_ = false;
 };
 
-class StoreDownloadsTest : public qxtest::FoldersTest {
+class StoreDownloadsTest : public webtest::HttpsFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        certificates_ = new qxtest::TempFolder;
-        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
-        stranger_ = webtest::makeCertificate(certificates_->path(), "stranger");
-    }
-    static void TearDownTestSuite() {
-        delete certificates_;
-        curl_global_cleanup();
-    }
     void SetUp() override {
-        qxtest::FoldersTest::SetUp();
+        HttpsFolderTest::SetUp();
         trust(trusted_);
     }
     void TearDown() override {
@@ -97,10 +87,6 @@ protected:
         setBuildbotBase("");
         setStoreDownloadLimit(0);
         qxtest::FoldersTest::TearDown();
-    }
-    void trust(const Certificate& certificate) {
-        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
-                          qxtest::readFile(certificate.cert));
     }
     std::unique_ptr<LocalServer> serve(webtest::Handler handler) {
         return std::make_unique<LocalServer>(trusted_, std::move(handler));
@@ -113,9 +99,6 @@ protected:
     }
 
     std::atomic<bool> cancel{false};
-    static inline qxtest::TempFolder* certificates_ = nullptr;
-    static inline Certificate trusted_;
-    static inline Certificate stranger_;
 };
 
 TEST_F(StoreDownloadsTest, AGetBringsTheBodyByteForByteAndAHeadOnlyTheHeaders) {

@@ -105,22 +105,19 @@ struct Route {
     std::function<void(httplib::Response&)> custom;  // replaces status and body when set
 };
 
-class UpdaterTest : public qxtest::FoldersTest {
+class UpdaterTest : public webtest::HttpsFolderTest {
 protected:
     static void SetUpTestSuite() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        certificates_ = new qxtest::TempFolder;
-        trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
+        HttpsFolderTest::SetUpTestSuite();
         signer_ = new Signer;
     }
     static void TearDownTestSuite() {
         delete signer_;
-        delete certificates_;
-        curl_global_cleanup();
+        HttpsFolderTest::TearDownTestSuite();
     }
     void SetUp() override {
-        qxtest::FoldersTest::SetUp();
-        qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(trusted_.cert));
+        HttpsFolderTest::SetUp();
+        trust(trusted_);
         server_ = std::make_unique<webtest::LocalServer>(
             trusted_, [this](const httplib::Request& request, httplib::Response& response) {
                 Route route;
@@ -193,8 +190,6 @@ protected:
         updater.join();
     }
 
-    static inline qxtest::TempFolder* certificates_ = nullptr;
-    static inline webtest::Certificate trusted_;
     static inline Signer* signer_ = nullptr;
     std::unique_ptr<webtest::LocalServer> server_;
     std::mutex routesMutex_;
