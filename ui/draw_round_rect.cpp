@@ -55,13 +55,17 @@ void fillRect(SDL_Renderer* renderer, float x, float y, float w, float h) {
 
 void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t colour) {
     if (w <= 0 || h <= 0 || colourAlpha(colour) == 0) return;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // An opaque colour blended over anything gives itself; the software renderer fills without
+    // blending many times faster.
+    const bool opaque = colourAlpha(colour) == 255;
+    SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, colourRed(colour), colourGreen(colour), colourBlue(colour),
                            colourAlpha(colour));
     const int r = std::min(radius, static_cast<int>(std::min(w, h) * 0.5f));
     SDL_Texture* corner = r > 0 ? cornerTexture(renderer, r) : nullptr;
     if (!corner) {
         fillRect(renderer, x, y, w, h);
+        if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         return;
     }
     const float fr = static_cast<float>(r);
@@ -70,6 +74,7 @@ void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t
         fillRect(renderer, x + fr, y, w - 2 * fr, fr);
         fillRect(renderer, x + fr, y + h - fr, w - 2 * fr, fr);
     }
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(corner, colourRed(colour), colourGreen(colour), colourBlue(colour));
     SDL_SetTextureAlphaMod(corner, colourAlpha(colour));
     const SDL_Rect sources[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
