@@ -33,13 +33,16 @@ void fillScreen(SDL_Renderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t
     SDL_RenderFillRect(renderer, &screen);
 }
 
-SDL_Texture* makeGradient(SDL_Renderer* renderer, uint32_t top, uint32_t bottom) {
+SDL_Texture* makeGradient(SDL_Renderer* renderer, uint32_t top, uint32_t bottom,
+                          std::vector<uint32_t>& rows) {
+    rows.clear();
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, 1, kScreenHeight, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return nullptr;
     for (int i = 0; i < kScreenHeight; ++i) {
         const uint32_t colour =
             withAlpha(blendColour(top, bottom, static_cast<float>(i) / kScreenHeight), 255);
+        rows.push_back(colour);
         auto* pixel = static_cast<uint8_t*>(surface->pixels) + i * surface->pitch;
         pixel[0] = colourRed(colour);
         pixel[1] = colourGreen(colour);
@@ -49,6 +52,31 @@ SDL_Texture* makeGradient(SDL_Renderer* renderer, uint32_t top, uint32_t bottom)
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
     return texture;
+}
+
+bool unscaledScreen(SDL_Renderer* renderer) {
+    float scaleX = 0, scaleY = 0;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer, &viewport);
+    return scaleX == 1 && scaleY == 1 && viewport.x == 0 && viewport.y == 0 &&
+           viewport.w == kScreenWidth && viewport.h == kScreenHeight;
+}
+
+void copyGradient(SDL_Renderer* renderer) {
+    if (gradientCache.rows.size() != kScreenHeight || !unscaledScreen(renderer)) {
+        SDL_RenderCopy(renderer, gradientCache.texture, nullptr, nullptr);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    for (int i = 0; i < kScreenHeight; ++i) {
+        const uint32_t colour = gradientCache.rows[i];
+        SDL_SetRenderDrawColor(renderer, colourRed(colour), colourGreen(colour), colourBlue(colour),
+                               255);
+        const SDL_Rect row{0, i, kScreenWidth, 1};
+        SDL_RenderFillRect(renderer, &row);
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
 }  // namespace
@@ -70,20 +98,20 @@ void App::drawBackground(uint32_t top) {
     } else if (gradientCache.texture) {
         if (gradientCache.key == key && (gradientCache.top & 0xFFFFFF) == (top & 0xFFFFFF) &&
             (gradientCache.bottom & 0xFFFFFF) == (bottom & 0xFFFFFF)) {
-            SDL_RenderCopy(renderer, gradientCache.texture, nullptr, nullptr);
+            copyGradient(renderer);
             return;
         }
         SDL_DestroyTexture(gradientCache.texture);
         gradientCache.texture = nullptr;
     }
-    SDL_Texture* texture = makeGradient(renderer, top, bottom);
+    SDL_Texture* texture = makeGradient(renderer, top, bottom, gradientCache.rows);
     ++gradientCache.made;
     if (texture) {
         gradientCache.texture = texture;
         gradientCache.key = key;
         gradientCache.top = top;
         gradientCache.bottom = bottom;
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        copyGradient(renderer);
         return;
     }
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);

@@ -4,6 +4,7 @@
 // dropped without destroying the textures (destroying a renderer destroys its textures).
 #include <cstdint>
 #include <map>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -22,6 +23,10 @@ struct GradientCache {
     uint32_t top = 0;
     uint32_t bottom = 0;
     SDL_Texture* texture = nullptr;
+    // The texture's rows, opaque. On an unscaled screen they are filled row by row without
+    // blending, which gives the stretched texture's very pixels at a fraction of the cost of
+    // the software renderer's stretched, blended copy.
+    std::vector<uint32_t> rows;
     int made = 0;  // gradients made so far, for tests
 };
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "ui/app.h"
 #include "ui/colours.h"
 #include "ui/draw_caches.h"
+#include "ui/draw_shapes.h"
 
 CornerTextureCache cornerTextureCache;
 
@@ -51,17 +54,55 @@ void fillRect(SDL_Renderer* renderer, float x, float y, float w, float h) {
     SDL_RenderFillRectF(renderer, &rect);
 }
 
+int cornerRadius(float w, float h, int radius) {
+    return std::min(radius, static_cast<int>(std::min(w, h) * 0.5f));
+}
+
+// What SDL's own blended fill makes of the colour over an opaque pixel, asked of SDL itself
+// on a one-pixel surface so that it stays the renderer's arithmetic. The blend is the same in
+// every 8-bit-per-channel format. 0 when it can't be had.
+uint32_t blendedOverOpaque(uint32_t colour, uint32_t under) {
+    static std::map<std::pair<uint32_t, uint32_t>, uint32_t> known;
+    const auto found = known.find({colour, under});
+    if (found != known.end()) return found->second;
+    uint32_t result = 0;
+    SDL_Surface* pixel = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* scratch = pixel ? SDL_CreateSoftwareRenderer(pixel) : nullptr;
+    if (scratch) {
+        SDL_SetRenderDrawBlendMode(scratch, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(scratch, colourRed(under), colourGreen(under), colourBlue(under),
+                               255);
+        SDL_RenderFillRect(scratch, nullptr);
+        SDL_SetRenderDrawBlendMode(scratch, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(scratch, colourRed(colour), colourGreen(colour), colourBlue(colour),
+                               colourAlpha(colour));
+        SDL_RenderFillRect(scratch, nullptr);
+        SDL_RenderFlush(scratch);
+        const auto* bytes = static_cast<const uint8_t*>(pixel->pixels);
+        result = packedColour(bytes[0], bytes[1], bytes[2], bytes[3]);
+        SDL_DestroyRenderer(scratch);
+    }
+    if (pixel) SDL_FreeSurface(pixel);
+    if (known.size() > 256) known.clear();
+    known[{colour, under}] = result;
+    return result;
+}
+
 }  // namespace
 
 void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t colour) {
     if (w <= 0 || h <= 0 || colourAlpha(colour) == 0) return;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // An opaque colour blended over anything gives itself; the software renderer fills without
+    // blending many times faster.
+    const bool opaque = colourAlpha(colour) == 255;
+    SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, colourRed(colour), colourGreen(colour), colourBlue(colour),
                            colourAlpha(colour));
-    const int r = std::min(radius, static_cast<int>(std::min(w, h) * 0.5f));
+    const int r = cornerRadius(w, h, radius);
     SDL_Texture* corner = r > 0 ? cornerTexture(renderer, r) : nullptr;
     if (!corner) {
         fillRect(renderer, x, y, w, h);
+        if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         return;
     }
     const float fr = static_cast<float>(r);
@@ -70,6 +111,7 @@ void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t
         fillRect(renderer, x + fr, y, w - 2 * fr, fr);
         fillRect(renderer, x + fr, y + h - fr, w - 2 * fr, fr);
     }
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(corner, colourRed(colour), colourGreen(colour), colourBlue(colour));
     SDL_SetTextureAlphaMod(corner, colourAlpha(colour));
     const SDL_Rect sources[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
@@ -77,5 +119,44 @@ void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t
                                   {x + w - fr, y, fr, fr},
                                   {x, y + h - fr, fr, fr},
                                   {x + w - fr, y + h - fr, fr, fr}};
+    for (int i = 0; i < 4; ++i) SDL_RenderCopyF(renderer, corner, &sources[i], &targets[i]);
+}
+
+void fillRoundRectOnBody(App& app, int x, int y, int w, int h, int radius, uint32_t colour,
+                         uint32_t body, int bodyHeight) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const int r = cornerRadius(fw, fh, radius);
+    const uint32_t alpha = colourAlpha(colour);
+    // Inside a body of the same corners every pixel under the straight parts is the body's
+    // colour, so they can be filled opaque with the blend's result; the corners still blend.
+    const bool same =
+        r > 0 && h <= bodyHeight && r == cornerRadius(fw, static_cast<float>(bodyHeight), radius);
+    const uint32_t over = same && alpha > 0 && alpha < 255 && colourAlpha(body) == 255
+                              ? blendedOverOpaque(colour, body)
+                              : 0;
+    SDL_Texture* corner = over != 0 ? cornerTexture(app.renderer, r) : nullptr;
+    if (colourAlpha(over) != 255 || !corner) {
+        fillRoundRectI(app, x, y, w, h, radius, colour);
+        return;
+    }
+    SDL_Renderer* renderer = app.renderer;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, colourRed(over), colourGreen(over), colourBlue(over), 255);
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y), fr = static_cast<float>(r);
+    fillRect(renderer, fx, fy + fr, fw, fh - 2 * fr);
+    if (fw - 2 * fr > 0) {
+        fillRect(renderer, fx + fr, fy, fw - 2 * fr, fr);
+        fillRect(renderer, fx + fr, fy + fh - fr, fw - 2 * fr, fr);
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, colourRed(colour), colourGreen(colour), colourBlue(colour),
+                           alpha);
+    SDL_SetTextureColorMod(corner, colourRed(colour), colourGreen(colour), colourBlue(colour));
+    SDL_SetTextureAlphaMod(corner, alpha);
+    const SDL_Rect sources[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
+    const SDL_FRect targets[4] = {{fx, fy, fr, fr},
+                                  {fx + fw - fr, fy, fr, fr},
+                                  {fx, fy + fh - fr, fr, fr},
+                                  {fx + fw - fr, fy + fh - fr, fr, fr}};
     for (int i = 0; i < 4; ++i) SDL_RenderCopyF(renderer, corner, &sources[i], &targets[i]);
 }

@@ -11,3 +11,7 @@ void drawSparkle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t c
 void fillCircle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour);
 // App::fillRoundRect with integer arguments.
 void fillRoundRectI(App& app, int x, int y, int w, int h, int radius, uint32_t colour);
+// fillRoundRectI for a translucent colour drawn over the top of an opaque body just drawn by
+// fillRoundRectI(x, y, w, bodyHeight, radius, body): the same pixels, mostly without blending.
+void fillRoundRectOnBody(App& app, int x, int y, int w, int h, int radius, uint32_t colour,
+                         uint32_t body, int bodyHeight);

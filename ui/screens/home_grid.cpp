@@ -67,15 +67,18 @@ void drawHomeGrid(App& app, uint32_t ticks) {
         if (i == sel) {
             fillRoundRectI(app, cx + 55, y - 5, columnWidth - 12, h + 10, r + 4,
                            withAlpha(app.theme.select, bodyAlpha));
-            fillRoundRectI(app, x, y, w, h, r, withAlpha(entry->colour, bodyAlpha));
-            fillRoundRectI(app, x, y, w, h / 3, r,
-                           packedColour(255, 255, 255, static_cast<uint32_t>(28 * o)));
+            const uint32_t body = withAlpha(entry->colour, bodyAlpha);
+            fillRoundRectI(app, x, y, w, h, r, body);
+            fillRoundRectOnBody(app, x, y, w, h / 3, r,
+                                packedColour(255, 255, 255, static_cast<uint32_t>(28 * o)), body,
+                                h);
             ta = static_cast<int>(255 * o);
         } else {
-            fillRoundRectI(app, x, y, w, h, r,
-                           withAlpha(scaleColour(entry->colour, 0.6f), bodyAlpha));
-            fillRoundRectI(app, x, y, w, h / 3, r,
-                           packedColour(255, 255, 255, static_cast<uint32_t>(14 * o)));
+            const uint32_t body = withAlpha(scaleColour(entry->colour, 0.6f), bodyAlpha);
+            fillRoundRectI(app, x, y, w, h, r, body);
+            fillRoundRectOnBody(app, x, y, w, h / 3, r,
+                                packedColour(255, 255, 255, static_cast<uint32_t>(14 * o)), body,
+                                h);
             ta = static_cast<int>(190 * o);
         }
         bool cover = false;

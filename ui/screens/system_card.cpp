@@ -28,7 +28,8 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
         body = scaleColour(card->colour, 0.6f);
     }
     fillRoundRectI(*this, x, y, w, h, r, body);
-    fillRoundRectI(*this, x, y, w, h / 3, r, packedColour(255, 255, 255, selected ? 28 : 14));
+    fillRoundRectOnBody(*this, x, y, w, h / 3, r, packedColour(255, 255, 255, selected ? 28 : 14),
+                        body, h);
     const uint32_t tc = withAlpha(theme.cardText, selected ? 255 : 190);
     const int middle = x + w / 2;
 
