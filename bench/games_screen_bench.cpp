@@ -6,6 +6,8 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/screen_bench.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -35,14 +37,14 @@ struct GamesBench {
     SDL_Texture* cover = nullptr;
     App app;
 
-    GamesBench() {
+    explicit GamesBench(Uint32 screenFormat) {
         std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         root = pattern;
         std::filesystem::create_directories(root + "/data/config/quorvex");
         platform::platformSetFoldersForTest(root, root + "/data");
         TTF_Init();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, screenFormat);
         app.renderer = SDL_CreateSoftwareRenderer(surface);
         platform::readFontFile({platform::kSystemFontFallback}, fontBytes);
         app.fontData.data = fontBytes.data();
@@ -90,15 +92,8 @@ struct GamesBench {
     }
 };
 
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[at];
-}
-
 void GamesScreenScroll(benchmark::State& state) {
-    GamesBench bench;
+    GamesBench bench(benchScreenFormat(state.range(1)));
     App& app = bench.app;
     app.gamesView = static_cast<int32_t>(state.range(0));
     displayOptions = DisplayOptions{};
@@ -126,11 +121,10 @@ void GamesScreenScroll(benchmark::State& state) {
 
 }  // namespace
 
-// 0 Vexa, 1 grid, 2 collector's shelf.
+// View 0 Vexa, 1 grid, 2 collector's shelf; screen 0 RGBA32, 1 RGB888.
 BENCHMARK(GamesScreenScroll)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"view", "screen"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 

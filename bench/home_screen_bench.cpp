@@ -7,6 +7,8 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/screen_bench.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +38,7 @@ struct HomeBench {
     std::vector<SDL_Texture*> covers;
     App app;
 
-    HomeBench() {
+    explicit HomeBench(Uint32 screenFormat) {
         std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         root = pattern;
@@ -46,7 +48,7 @@ struct HomeBench {
         // As the session sets them before it makes its renderer and textures.
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, screenFormat);
         app.renderer = SDL_CreateSoftwareRenderer(surface);
         SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
         platform::readFontFile({platform::kSystemFontFallback}, fontBytes);
@@ -104,15 +106,8 @@ struct HomeBench {
     }
 };
 
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[at];
-}
-
 void HomeScreenFrame(benchmark::State& state) {
-    HomeBench bench;
+    HomeBench bench(benchScreenFormat(state.range(1)));
     App& app = bench.app;
     displayOptions = DisplayOptions{};
     displayOptions.homeLayout = static_cast<int>(state.range(0));
@@ -136,11 +131,10 @@ void HomeScreenFrame(benchmark::State& state) {
 
 }  // namespace
 
-// 0 carousel, 1 grid.
+// Layout 0 carousel, 1 grid; screen 0 RGBA32, 1 RGB888.
 BENCHMARK(HomeScreenFrame)
-    ->ArgName("layout")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"layout", "screen"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 

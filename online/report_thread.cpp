@@ -102,7 +102,11 @@ std::string usageBody(const ReportJob& job, const std::map<std::string, int32_t>
     for (const auto& [name, count] : counts) {
         if (!first) body += ',';
         first = false;
-        body += "\"" + jsonEscape(name) + "\":" + std::to_string(count);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "..." + string here.
+        body += '"';
+        body += jsonEscape(name);
+        body += "\":";
+        body += std::to_string(count);
     }
     return body + "}}";
 }
