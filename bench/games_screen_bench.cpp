@@ -77,18 +77,7 @@ struct GamesBench {
         // Every entry shares the one cover texture, which goes once.
         app.pictureCache.clear();
         SDL_DestroyTexture(cover);
-        app.clearTextCaches();
-        for (TTF_Font*& font : app.fonts) {
-            if (font) TTF_CloseFont(font);
-            font = nullptr;
-        }
-        SDL_DestroyRenderer(app.renderer);
-        forgetRendererCaches();
-        SDL_FreeSurface(surface);
-        TTF_Quit();
-        platform::platformSetFoldersForTest("", "");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        closeBenchScreen(app, surface, root);
     }
 };
 

@@ -91,18 +91,7 @@ struct HomeBench {
         // The cache's entries share the covers, which go once each.
         app.pictureCache.clear();
         for (SDL_Texture* cover : covers) SDL_DestroyTexture(cover);
-        app.clearTextCaches();
-        for (TTF_Font*& font : app.fonts) {
-            if (font) TTF_CloseFont(font);
-            font = nullptr;
-        }
-        SDL_DestroyRenderer(app.renderer);
-        forgetRendererCaches();
-        SDL_FreeSurface(surface);
-        TTF_Quit();
-        platform::platformSetFoldersForTest("", "");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        closeBenchScreen(app, surface, root);
     }
 };
 

@@ -1,10 +1,17 @@
 #pragma once
 // Shared by the frame-time benchmarks of the screens.
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "platform/path_mapping.h"
+#include "ui/app.h"
+#include "ui/draw_caches.h"
 
 // The screens are drawn into 0: the RGBA32 surface of the pixel tests, or 1: RGB888, the
 // surface of an X11 window at depth 24, which the software renderer draws on in the program.
@@ -17,4 +24,22 @@ inline double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
     return values[at];
+}
+
+// Releases what a screen benchmark made: the text textures, the fonts, the renderer and its
+// caches, the screen surface and the temporary folders. The caller has destroyed the picture
+// textures it shares between cache entries and emptied the picture cache.
+inline void closeBenchScreen(App& app, SDL_Surface* surface, const std::string& root) {
+    app.clearTextCaches();
+    for (TTF_Font*& font : app.fonts) {
+        if (font) TTF_CloseFont(font);
+        font = nullptr;
+    }
+    SDL_DestroyRenderer(app.renderer);
+    forgetRendererCaches();
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+    platform::platformSetFoldersForTest("", "");
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
 }

@@ -18,17 +18,6 @@ namespace {
 
 const char* const kBootlogoKey = "pcsx_rearmed_show_bios_bootlogo";
 
-std::string readWhole(const char* path) {
-    std::string text;
-    FILE* file = platform::openFile(path, "rb");
-    if (!file) return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
-
 bool writeWhole(FILE* file, const std::string& text) {
     if (!file) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -38,7 +27,7 @@ bool writeWhole(FILE* file, const std::string& text) {
 }  // namespace
 
 void rewriteBootlogoOption(bool skipBios) {
-    const std::string old = readWhole(pcsxOptionsPath);
+    const std::string old = platform::readFileBytes(pcsxOptionsPath);
     std::string kept;
     size_t start = 0;
     while (start < old.size()) {

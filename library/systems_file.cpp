@@ -49,17 +49,6 @@ bool isFlatExtension(const std::string& extension) {
     return extension == "exe" || extension == "bat" || extension == "com" || extension == "pak";
 }
 
-std::string readWholeFile(const char* path) {
-    std::string content;
-    FILE* file = platform::openFile(path, "rb");
-    if (!file) return content;
-    char block[16384];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, file)) > 0) content.append(block, got);
-    fclose(file);
-    return content;
-}
-
 }  // namespace
 
 bool parseSystemLine(const std::string& rawLine, System& system) {
@@ -107,7 +96,7 @@ bool parseSystemLine(const std::string& rawLine, System& system) {
 
 std::vector<System> loadSystems() {
     std::vector<System> systems;
-    const std::string content = readWholeFile(kSystemsFile);
+    const std::string content = platform::readFileBytes(kSystemsFile);
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);

@@ -9,7 +9,9 @@ namespace platform {
 
 namespace {
 
-bool isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 struct FileCloser {
     void operator()(FILE* file) const { fclose(file); }
@@ -39,14 +41,19 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::map<std::string, std::string> readIni(const std::string& path) {
-    std::map<std::string, std::string> values;
-    FileHandle file(openFile(path.c_str(), "rb"));
-    if (!file) return values;
+std::string readFileBytes(const std::string& path) {
     std::string content;
+    FileHandle file(openFile(path.c_str(), "rb"));
+    if (!file) return content;
     char block[16384];
     size_t got;
     while ((got = fread(block, 1, sizeof block, file.get())) > 0) content.append(block, got);
+    return content;
+}
+
+std::map<std::string, std::string> readIni(const std::string& path) {
+    std::map<std::string, std::string> values;
+    const std::string content = readFileBytes(path);
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);

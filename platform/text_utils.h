@@ -18,6 +18,8 @@ std::string trim(const std::string& text);
 std::string lowerCased(std::string text);
 // The text after the last '/'.
 std::string fileName(const std::string& path);
+// The bytes of a whole file (console or local path); empty when it can't be read.
+std::string readFileBytes(const std::string& path);
 // Block copy of a file (console or local paths); nothing is created when the source can't be read.
 void copyFile(const std::string& source, const std::string& target);
 // A JSON string literal: '"' and '\' escaped, bytes below 0x20 dropped.

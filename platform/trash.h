@@ -1,5 +1,5 @@
 #pragma once
-// The user's Trash as the freedesktop.org Trash specification (1.0) lays it out, so that file
+// The user's Trash in the freedesktop.org layout (version 1.0), so that file
 // managers and trash-cli can list and restore what Quorvex put there.
 #include <string>
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/file_shims.h"
+#include "platform/text_utils.h"
 #include "tools/thumbnail_sources.h"
 
 std::mutex scrapeCacheMutex;
@@ -31,21 +32,10 @@ int32_t leadingNumber(const std::string& text) {
     return static_cast<int32_t>(std::strtoll(text.c_str(), nullptr, 10));
 }
 
-std::string readWhole(const char* path) {
-    std::string text;
-    FILE* file = platform::openFile(path, "rb");
-    if (!file) return text;
-    char buffer[65536];
-    size_t length;
-    while ((length = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, length);
-    std::fclose(file);
-    return text;
-}
-
 ScrapeCache& load(LoadedCache& cache, const char* path) {
     if (!cache.loaded) {
         cache.loaded = true;
-        readScrapeCache(readWhole(path), cache.map);
+        readScrapeCache(platform::readFileBytes(path), cache.map);
     }
     return cache.map;
 }

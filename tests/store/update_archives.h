@@ -46,23 +46,24 @@ inline void writeArchive(const std::string& path, const std::vector<ArchiveEntry
                          int commentLength = 0) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::filesystem::create_directories(folder);
-    std::string spec = "{\"path\":" + jsonString(path) +
-                       ",\"comment\":" + std::to_string(commentLength) + ",\"entries\":[";
+    std::string request = "{\"path\":" + jsonString(path) +
+                          ",\"comment\":" + std::to_string(commentLength) + ",\"entries\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries[i];
-        spec += std::string(i ? "," : "") + "{\"name\":" + jsonString(entry.name) + ",\"hex\":\"" +
-                hexOf(entry.content) + "\",\"deflate\":" + (entry.deflate ? "true" : "false") +
-                ",\"mode\":" + std::to_string(entry.mode) + "}";
+        request += std::string(i ? "," : "") + "{\"name\":" + jsonString(entry.name) +
+                   ",\"hex\":\"" + hexOf(entry.content) +
+                   "\",\"deflate\":" + (entry.deflate ? "true" : "false") +
+                   ",\"mode\":" + std::to_string(entry.mode) + "}";
     }
-    spec += "]}";
-    const std::string specPath = path + ".json";
-    qxtest::writeFile(specPath, spec);
+    request += "]}";
+    const std::string requestPath = path + ".json";
+    qxtest::writeFile(requestPath, request);
     const char* script = R"(
 import json, sys, warnings, zipfile
 warnings.simplefilter("ignore")
-spec = json.load(open(sys.argv[1]))
-with zipfile.ZipFile(spec["path"], "w") as archive:
-    for entry in spec["entries"]:
+request = json.load(open(sys.argv[1]))
+with zipfile.ZipFile(request["path"], "w") as archive:
+    for entry in request["entries"]:
         info = zipfile.ZipInfo(entry["name"], date_time=(2024, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_DEFLATED if entry["deflate"] else zipfile.ZIP_STORED
         if entry["mode"] >= 0:
@@ -72,11 +73,12 @@ with zipfile.ZipFile(spec["path"], "w") as archive:
             info.create_system = 0
             info.external_attr = 0
         archive.writestr(info, bytes.fromhex(entry["hex"]))
-    archive.comment = b"c" * spec["comment"]
+    archive.comment = b"c" * request["comment"]
 )";
-    const qxtest::ChildResult made = qxtest::runChild({"/usr/bin/python3", "-c", script, specPath});
+    const qxtest::ChildResult made =
+        qxtest::runChild({"/usr/bin/python3", "-c", script, requestPath});
     ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
-    std::filesystem::remove(specPath);
+    std::filesystem::remove(requestPath);
 }
 
 // Bytes that compress well but are not trivial, so a deflated entry spans several 64 KiB pieces.
