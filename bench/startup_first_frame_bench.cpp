@@ -2,11 +2,13 @@
 // 50,000 games against the same 20 systems with empty ROM folders. The time is the one the
 // program's own log gives for "first frame shown", counted from its start.
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/xvfb_server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,40 +44,6 @@ std::string readText(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// A private Xvfb for the whole run.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        struct pollfd readable = {fds[0], POLLIN, 0};
-        while (poll(&readable, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // A portable app folder with 20 systems and `games` ROM files spread over them.
 struct AppFolder {
@@ -174,17 +142,18 @@ double startOnce(const AppFolder& folder, const std::string& display) {
 std::map<int64_t, double> medians;
 
 void BM_StartUpToFirstFrame(benchmark::State& state) {
-    static Xvfb xvfb;
-    if (xvfb.display.empty()) {
+    // A private Xvfb for the whole run.
+    static qxtest::XvfbServer xvfb;
+    if (!xvfb.ok()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
     const AppFolder folder(static_cast<int>(state.range(0)));
     // The first start copies the shipped data and creates the ROM folders' marker.
-    startOnce(folder, xvfb.display);
+    startOnce(folder, xvfb.display());
     std::vector<double> times;
     for (auto _ : state) {
-        const double seconds = startOnce(folder, xvfb.display);
+        const double seconds = startOnce(folder, xvfb.display());
         if (seconds < 0) {
             state.SkipWithError("no first frame in the log");
             return;

@@ -12,8 +12,8 @@
 
 namespace {
 
-static_assert(std::all_of(toneSpecs.begin(), toneSpecs.end(), [](const ToneSpec& spec) {
-    return spec.frames == spec.lengthMs * audioRate / 1000;
+static_assert(std::all_of(toneSpecs.begin(), toneSpecs.end(), [](const ToneSpec& tone) {
+    return tone.frames == tone.lengthMs * audioRate / 1000;
 }));
 
 constexpr int musicFadeInMs = 800;
@@ -85,8 +85,8 @@ bool Audio::init() {
         platform::logLine("audio: no OGG decoding (%s)", Mix_GetError());
     Mix_AllocateChannels(mixingChannels);
     for (size_t i = 0; i < tones.size(); ++i) {
-        const ToneSpec& spec = toneSpecs[i];
-        toneSamples[i] = synthTone(spec.startHz, spec.endHz, spec.lengthMs, spec.gain);
+        const ToneSpec& tone = toneSpecs[i];
+        toneSamples[i] = synthTone(tone.startHz, tone.endHz, tone.lengthMs, tone.gain);
         tones[i] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(toneSamples[i].data()),
                                      static_cast<Uint32>(toneSamples[i].size() * sizeof(int16_t)));
     }

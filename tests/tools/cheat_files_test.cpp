@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tools/github_raw_base.h"
@@ -32,21 +33,8 @@ const std::vector<std::string> variantTargets = {
     folderTarget + "Mario%20%26%20Luigi%20%28Pro%20Action%20Replay%29.cht",
 };
 
-// A self-signed certificate for 127.0.0.1, made fresh by OpenSSL.
-struct Certificate {
-    std::string cert;
-    std::string key;
-};
-
-Certificate makeCertificate(const std::string& folder, const std::string& name) {
-    Certificate made{folder + "/" + name + ".pem", folder + "/" + name + "-key.pem"};
-    const qxtest::ChildResult result = qxtest::runChild(
-        {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", made.key, "-out", made.cert});
-    EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
-    return made;
-}
+using webtest::Certificate;
+using webtest::deadPort;
 
 struct Reply {
     int status = 404;
@@ -94,40 +82,16 @@ private:
     std::thread thread_;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-int deadPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-class CheatFilesTest : public qxtest::FoldersTest {
+class CheatFilesTest : public webtest::HttpsFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        certificates_ = new qxtest::TempFolder;
-        trusted_ = makeCertificate(certificates_->path(), "trusted");
-        stranger_ = makeCertificate(certificates_->path(), "stranger");
-    }
-    static void TearDownTestSuite() { delete certificates_; }
-
     void SetUp() override {
-        qxtest::FoldersTest::SetUp();
+        HttpsFolderTest::SetUp();
         trust(trusted_);
         std::filesystem::create_directories(data() + "/retroarch");
     }
     void TearDown() override {
         setGithubRawBase("");
         qxtest::FoldersTest::TearDown();
-    }
-    void trust(const Certificate& certificate) {
-        qxtest::writeFile(data() + "/config/quorvex/cacert.pem",
-                          qxtest::readFile(certificate.cert));
     }
     std::unique_ptr<CheatServer> serve(std::map<std::string, Reply> replies = {}) {
         auto server = std::make_unique<CheatServer>(trusted_, std::move(replies));
@@ -144,9 +108,6 @@ protected:
     }
 
     const std::string destination = "sdmc:/retroarch/cheats/" + artName + "/" + title + ".cht";
-    static inline qxtest::TempFolder* certificates_ = nullptr;
-    static inline Certificate trusted_;
-    static inline Certificate stranger_;
 };
 
 TEST_F(CheatFilesTest, FoundFileIsSavedByteForByteAfterTheVariantsBeforeIt) {

@@ -83,11 +83,11 @@ TEST(SynthTone, TonesHaveTheirLengthSweepAndLevel) {
     for (size_t index = 0; index < 3; ++index) {
         SCOPED_TRACE(index);
         const Case& expected = cases[index];
-        const ToneSpec& spec = toneSpecs[index];
+        const ToneSpec& tone = toneSpecs[index];
         const std::vector<int16_t> samples =
-            synthTone(spec.startHz, spec.endHz, spec.lengthMs, spec.gain);
+            synthTone(tone.startHz, tone.endHz, tone.lengthMs, tone.gain);
         ASSERT_EQ(samples.size(), static_cast<size_t>(expected.frames) * 2);
-        EXPECT_EQ(spec.frames, expected.frames);
+        EXPECT_EQ(tone.frames, expected.frames);
         EXPECT_EQ(samples[0], 0);
         EXPECT_EQ(samples[1], 0);
         int peak = 0;
