@@ -3,11 +3,11 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_mixer.h>
 #include <SDL2/SDL_ttf.h>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstring>
+#include <string>
 
 #include "platform/path_mapping.h"
 
@@ -41,11 +41,17 @@ int statPath(const char* path, FileStat* status) {
     return 0;
 }
 
-int makeDir(const char* path, unsigned mode) { return mkdir(mapPath(path).c_str(), mode); }
+int makeDir(const char* path, unsigned mode) {
+    return mkdir(mapPath(path).c_str(), mode);
+}
 
-DIR* openDir(const char* path) { return opendir(mapPath(path).c_str()); }
+DIR* openDir(const char* path) {
+    return opendir(mapPath(path).c_str());
+}
 
-int removePath(const char* path) { return remove(mapPath(path).c_str()); }
+int removePath(const char* path) {
+    return remove(mapPath(path).c_str());
+}
 
 int renamePath(const char* source, const char* target) {
     return rename(mapPath(source).c_str(), mapPath(target).c_str());
@@ -55,12 +61,16 @@ SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
     return IMG_LoadTexture(renderer, mapPath(path).c_str());
 }
 
-SDL_Surface* loadSurface(const char* path) { return IMG_Load(mapPath(path).c_str()); }
+SDL_Surface* loadSurface(const char* path) {
+    return IMG_Load(mapPath(path).c_str());
+}
 
 TTF_Font* openFont(const char* path, int pointSize) {
     return TTF_OpenFont(mapPath(path).c_str(), pointSize);
 }
 
-Mix_Music* loadMusic(const char* path) { return Mix_LoadMUS(mapPath(path).c_str()); }
+Mix_Music* loadMusic(const char* path) {
+    return Mix_LoadMUS(mapPath(path).c_str());
+}
 
 }  // namespace platform

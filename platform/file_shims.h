@@ -1,9 +1,9 @@
 #pragma once
 // Every file access of the game library, the interface and the services goes through these:
 // each maps its console path first and makes one call.
+#include <dirent.h>
 #include <cstdint>
 #include <cstdio>
-#include <dirent.h>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -23,7 +23,8 @@ struct FileStat {
 
 // fopen with close-on-exec, so launched emulators inherit no descriptors.
 FILE* openFile(const char* path, const char* mode);
-// Like openFile for writing ("w"/"wb"), but a new file is created 0600: for files that hold secrets.
+// Like openFile for writing ("w"/"wb"), but a new file is created 0600: for files that hold
+// secrets.
 FILE* openPrivateFile(const char* path, const char* mode);
 // 0 when the entry exists (stat follows links), -1 otherwise.
 int statPath(const char* path, FileStat* status);

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-extern FILE* logFile;          // null until openLog succeeded
-extern uint32_t logOpenTick;   // platformTicks() right after the open
+extern FILE* logFile;         // null until openLog succeeded
+extern uint32_t logOpenTick;  // platformTicks() right after the open
 
 // Rotates <folder>/halvorn.log to halvorn-prev.log and opens a new halvorn.log.
 // The stream stays open until the process ends.

@@ -57,10 +57,13 @@ bool isInDataFolder(const std::string& path) {
     const std::string realRoot = physicalPath(root);
     const std::string realTarget = physicalPath(path);
     if (realRoot.empty() || realTarget.size() < realRoot.size() + 2) return false;
-    return realTarget.compare(0, realRoot.size(), realRoot) == 0 && realTarget[realRoot.size()] == '/';
+    return realTarget.compare(0, realRoot.size(), realRoot) == 0 &&
+           realTarget[realRoot.size()] == '/';
 }
 
-std::string appFolder() { return appFolderPath; }
+std::string appFolder() {
+    return appFolderPath;
+}
 
 void platformSetFoldersForTest(const std::string& app, const std::string& data) {
     appFolderPath = app;

@@ -5,8 +5,8 @@
 namespace platform {
 
 // Fixed during start-up, read without a lock by every thread afterwards.
-extern std::string appFolderPath;  // folder of the program file, no trailing '/'
-extern std::string dataFolder;     // the folder "sdmc:" stands for, no trailing '/'
+extern std::string appFolderPath;      // folder of the program file, no trailing '/'
+extern std::string dataFolder;         // the folder "sdmc:" stands for, no trailing '/'
 extern const std::string coresPrefix;  // "sdmc:/switch/quorvex/cores/"
 
 // Maps a console path to a local one; anything that is not a console path comes back unchanged.

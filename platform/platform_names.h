@@ -14,6 +14,7 @@ inline constexpr const char* kLibretroSuffix = "_libretro.so";
 // Debian's libretro cores (libretro-mgba and friends); searched after our own folders.
 inline constexpr const char* kDebianLibretroFolder = "/usr/lib/x86_64-linux-gnu/libretro";
 // The system font that stands in when the data folder has no font of its own.
-inline constexpr const char* kSystemFontFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kSystemFontFallback =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/stages.h"
 
-#include <cstring>
 #include <unistd.h>
+#include <cstring>
 
 #include "platform/ticks.h"
 
@@ -15,7 +15,9 @@ std::atomic<uint32_t> frameCount{0};
 std::atomic<uint32_t> lastPresentTick{0};
 std::atomic<uint32_t> mainThreadId{0};
 
-uint32_t currentThreadId() { return static_cast<uint32_t>(gettid()); }
+uint32_t currentThreadId() {
+    return static_cast<uint32_t>(gettid());
+}
 
 void setStage(const char* text) {
     currentStage.exchange(text);

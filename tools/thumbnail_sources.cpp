@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "online/github_api_base.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/file_shims.h"
-#include "online/github_api_base.h"
 #include "tools/github_raw_base.h"
 
 const char* const thumbCacheDirectory = "sdmc:/config/quorvex/cache/thumbs";

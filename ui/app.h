@@ -22,9 +22,9 @@
 #include "platform/system_font.h"
 #include "ui/audio.h"
 #include "ui/button_hint.h"
+#include "ui/picture_cache.h"
 #include "ui/qr_encoder.h"
 #include "ui/theme.h"
-#include "ui/picture_cache.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -10,6 +10,10 @@ SDL_Texture* App::stateThumbnail(const std::string& statePath) {
     return ::stateThumbnail(pictureCache, frameCounter, statePath);
 }
 
-void App::uploadPictures() { ::uploadPictures(pictureCache, renderer, frameCounter); }
+void App::uploadPictures() {
+    ::uploadPictures(pictureCache, renderer, frameCounter);
+}
 
-void App::clearPictureCache() { ::clearPictureCache(pictureCache); }
+void App::clearPictureCache() {
+    ::clearPictureCache(pictureCache);
+}

@@ -10,6 +10,6 @@ struct Directions {
 };
 
 struct FrameInput {
-    uint64_t pressed = 0;  // buttons that went down since the last reading
+    uint64_t pressed = 0;   // buttons that went down since the last reading
     Directions directions;  // direction presses after the repeat
 };

@@ -1,8 +1,8 @@
 #include "platform/path_mapping.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "tests/support/test_folders.h"
 
@@ -20,7 +20,8 @@ TEST(PathMapping, MapsConsolePathsByTheFirstRuleThatApplies) {
     } cases[] = {
         {"sdmc:/", "/home/u/Documents/Quorvex/"},
         {"sdmc:", "/home/u/Documents/Quorvex"},
-        {"sdmc:/config/quorvex/systems.ini", "/home/u/Documents/Quorvex/config/quorvex/systems.ini"},
+        {"sdmc:/config/quorvex/systems.ini",
+         "/home/u/Documents/Quorvex/config/quorvex/systems.ini"},
         {"sdmcx", "sdmcx"},
         {"sdmc:x", "sdmc:x"},
         {"SDMC:/a", "SDMC:/a"},

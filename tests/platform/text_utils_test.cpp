@@ -17,8 +17,8 @@ TEST_F(TextUtilsTest, ReadIniKeepsTheRulesOfTheFlatFormat) {
                       "[section]\nTheme=one\ntheme=two\n\xEF\xBB\xBFkey=bom");
     const auto values = readIni("sdmc:/a.ini");
     const std::map<std::string, std::string> expected = {
-        {"name", "Value"}, {"a", "b=c"}, {"z", "1 # note"}, {"", "orphan"}, {"theme", "two"},
-        {"\xEF\xBB\xBFkey", "bom"}};
+        {"name", "Value"}, {"a", "b=c"},     {"z", "1 # note"},
+        {"", "orphan"},    {"theme", "two"}, {"\xEF\xBB\xBFkey", "bom"}};
     EXPECT_EQ(values, expected);
     EXPECT_TRUE(readIni("sdmc:/missing.ini").empty());
 }
@@ -27,16 +27,22 @@ TEST(TextUtils, TrimLowerAndFileName) {
     EXPECT_EQ(trim(" \t\r\n"), "");
     EXPECT_EQ(trim(" a b "), "a b");
     EXPECT_EQ(trim("\va\f"), "\va\f");
-    EXPECT_EQ(lowerCased("\xC3\x84" "BC"), "\xC3\x84" "bc");
+    EXPECT_EQ(lowerCased("\xC3\x84"
+                         "BC"),
+              "\xC3\x84"
+              "bc");
     EXPECT_EQ(fileName("a/b/"), "");
     EXPECT_EQ(fileName("a\\b"), "a\\b");
     EXPECT_EQ(fileName("sdmc:/roms/x.gba"), "x.gba");
 }
 
 TEST(TextUtils, PlayTimeText) {
-    const std::pair<int32_t, const char*> cases[] = {
-        {-5, ""}, {59, ""}, {60, "about 1 min"}, {3599, "about 59 min"},
-        {3600, "about 1 h 0 min"}, {3661, "about 1 h 1 min"}};
+    const std::pair<int32_t, const char*> cases[] = {{-5, ""},
+                                                     {59, ""},
+                                                     {60, "about 1 min"},
+                                                     {3599, "about 59 min"},
+                                                     {3600, "about 1 h 0 min"},
+                                                     {3661, "about 1 h 1 min"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(playTimeText(seconds), text) << seconds;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A full disk for the length of a scope: the process may not write files past `bytes`, so a
 // write beyond that fails with EFBIG (SIGXFSZ is ignored meanwhile).
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace qxtest {
 

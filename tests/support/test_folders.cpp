@@ -1,10 +1,10 @@
 #include "tests/support/test_folders.h"
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 #include "platform/path_mapping.h"
 
@@ -34,7 +34,9 @@ void FoldersTest::SetUp() {
     platform::platformSetFoldersForTest(app(), data());
 }
 
-void FoldersTest::TearDown() { platform::platformSetFoldersForTest("", ""); }
+void FoldersTest::TearDown() {
+    platform::platformSetFoldersForTest("", "");
+}
 
 void writeFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -1,12 +1,12 @@
 #include "tests/support/xvfb_server.h"
 
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstring>
+#include <string>
 
 namespace qxtest {
 

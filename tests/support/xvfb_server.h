@@ -1,7 +1,7 @@
 #pragma once
 // A private X server for one test: Xvfb on a free display number, 1280x720x24.
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace qxtest {
 

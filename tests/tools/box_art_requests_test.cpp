@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "online/github_api_base.h"
 #include "online/web_service.h"
 #include "tests/online/local_https.h"
 #include "tests/support/test_folders.h"
-#include "online/github_api_base.h"
 #include "tools/github_raw_base.h"
 #include "tools/net_session.h"
 #include "tools/scrape_caches.h"

@@ -5,8 +5,8 @@
 #include "library/collections.h"
 #include "library/play_records.h"
 #include "library/resume_states.h"
-#include "platform/text_utils.h"
 #include "platform/path_mapping.h"
+#include "platform/text_utils.h"
 #include "ui/app.h"
 #include "ui/screens/games_parts.h"
 
@@ -113,8 +113,7 @@ void drawGamesEmpty(App& app, const library::System& entry) {
     // Paths shown to the user are the folders on this machine, not console paths.
     const std::string folder = platform::nativePath(entry.romFolder);
     app.drawText(1, "Put games in " + folder, 640, 330, app.theme.text, 1);
-    app.drawText(0, "Box art goes in " + folder + "/covers/", 640, 375, app.theme.textDim,
-                 1);
+    app.drawText(0, "Box art goes in " + folder + "/covers/", 640, 375, app.theme.textDim, 1);
     app.drawText(0,
                  std::string("Which files work, and BIOS help: ") + kWebSiteHost +
                      "/guides (or Settings > Guides & help)",

@@ -14,7 +14,8 @@ void App::drawHome() {
         std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
     drawHeader(label, "Quorvex", true);
     if (shelf.empty()) {
-        drawText(1, "No systems found in " + platform::nativePath("sdmc:/config/quorvex/systems.ini"),
+        drawText(1,
+                 "No systems found in " + platform::nativePath("sdmc:/config/quorvex/systems.ini"),
                  640, 360, theme.text, 1);
         return;
     }
