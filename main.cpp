@@ -1,7 +1,7 @@
 #include "platform/process_launch.h"
 #include "platform/program_entry.h"
 #include "platform/window.h"
-#include "ui/ui_session.h"
+#include "ui/session/ui_session.h"
 
 int main(int argc, char** argv) {
     platform::SessionCalls calls;

@@ -18,13 +18,13 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/system_font.h"
-#include "ui/app.h"
-#include "ui/card_metrics.h"
-#include "ui/display_options.h"
-#include "ui/draw_caches.h"
-#include "ui/frame_pacing.h"
-#include "ui/picture_cache.h"
+#include "ui/drawing/draw_caches.h"
+#include "ui/media/picture_cache.h"
+#include "ui/screens/card_metrics.h"
 #include "ui/screens/games_parts.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_pacing.h"
+#include "ui/settings/display_options.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/system_font.h"
-#include "ui/app.h"
-#include "ui/card_metrics.h"
-#include "ui/display_options.h"
-#include "ui/draw_caches.h"
-#include "ui/picture_cache.h"
-#include "ui/toast.h"
+#include "ui/drawing/draw_caches.h"
+#include "ui/media/picture_cache.h"
+#include "ui/screens/card_metrics.h"
+#include "ui/session/app.h"
+#include "ui/session/toast.h"
+#include "ui/settings/display_options.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/picture_decode.h"
+#include "ui/media/picture_decode.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/path_mapping.h"
-#include "ui/app.h"
-#include "ui/draw_caches.h"
+#include "ui/drawing/draw_caches.h"
+#include "ui/session/app.h"
 
 // The screens are drawn into 0: the RGBA32 surface of the pixel tests, or 1: RGB888, the
 // surface of an X11 window at depth 24, which the software renderer draws on in the program.

@@ -11,8 +11,8 @@
 #include "library/rom_scan.h"
 #include "library/unix_time.h"
 #include "tests/support/test_folders.h"
-#include "ui/app.h"
-#include "ui/collections.h"
+#include "ui/session/app.h"
+#include "ui/session/collections.h"
 
 namespace qxtest {
 

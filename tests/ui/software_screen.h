@@ -12,8 +12,8 @@
 #include "platform/platform_names.h"
 #include "platform/system_font.h"
 #include "tests/support/test_folders.h"
-#include "ui/app.h"
-#include "ui/draw_caches.h"
+#include "ui/drawing/draw_caches.h"
+#include "ui/session/app.h"
 
 namespace qxtest {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/app.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "library/collections.h"
 #include "platform/buttons.h"
-#include "ui/app.h"
-#include "ui/card_metrics.h"
-#include "ui/frame_input.h"
+#include "ui/screens/card_metrics.h"
 #include "ui/screens/games_parts.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_input.h"
 
 namespace {
 

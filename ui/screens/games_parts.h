@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "library/system.h"
-#include "ui/button_hint.h"
+#include "ui/drawing/button_hint.h"
 
 class App;
 

@@ -7,8 +7,8 @@
 #include "library/resume_states.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
-#include "ui/app.h"
 #include "ui/screens/games_parts.h"
+#include "ui/session/app.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "library/play_records.h"
-#include "ui/app.h"
-#include "ui/colours.h"
-#include "ui/draw_shapes.h"
-#include "ui/frame_pacing.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/draw_shapes.h"
 #include "ui/screens/games_parts.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_pacing.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "library/play_records.h"
 #include "library/resume_states.h"
-#include "ui/app.h"
-#include "ui/card_metrics.h"
-#include "ui/colours.h"
-#include "ui/display_options.h"
-#include "ui/draw_shapes.h"
-#include "ui/frame_pacing.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/draw_shapes.h"
+#include "ui/screens/card_metrics.h"
 #include "ui/screens/games_parts.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_pacing.h"
+#include "ui/settings/display_options.h"
 
 namespace {
 

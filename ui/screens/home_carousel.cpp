@@ -5,12 +5,12 @@
 
 #include "library/collections.h"
 #include "platform/text_utils.h"
-#include "ui/app.h"
-#include "ui/card_metrics.h"
-#include "ui/colours.h"
-#include "ui/display_options.h"
-#include "ui/frame_pacing.h"
+#include "ui/drawing/colours.h"
+#include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_pacing.h"
+#include "ui/settings/display_options.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "platform/text_utils.h"
-#include "ui/app.h"
-#include "ui/colours.h"
-#include "ui/display_options.h"
-#include "ui/draw_shapes.h"
-#include "ui/frame_pacing.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/draw_shapes.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_pacing.h"
+#include "ui/settings/display_options.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/buttons.h"
-#include "ui/app.h"
-#include "ui/card_metrics.h"
-#include "ui/display_options.h"
-#include "ui/frame_input.h"
+#include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_input.h"
+#include "ui/settings/display_options.h"
 
 namespace {
 

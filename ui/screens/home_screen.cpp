@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/path_mapping.h"
-#include "ui/app.h"
-#include "ui/button_hint.h"
-#include "ui/display_options.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
+#include "ui/settings/display_options.h"
 
 void App::drawHome() {
     const std::string label =

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "library/collections.h"
-#include "ui/app.h"
-#include "ui/display_options.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
+#include "ui/settings/display_options.h"
 
 const library::System* homeEntry(const App& app, int32_t id) {
     if (id >= 0) {

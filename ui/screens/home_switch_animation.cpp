@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/app.h"
-#include "ui/display_options.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
+#include "ui/settings/display_options.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "library/collections.h"
 #include "library/resume_states.h"
-#include "ui/app.h"
-#include "ui/colours.h"
-#include "ui/draw_shapes.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/draw_shapes.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/app.h"
 
 namespace {
 

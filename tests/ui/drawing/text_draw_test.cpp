@@ -1,0 +1,251 @@
+// Texts drawn through the caches, on the software renderer with the shipped fonts.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "tests/ui/software_screen.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/header_battery.h"
+#include "ui/drawing/text_caches.h"
+#include "ui/settings/display_options.h"
+
+namespace {
+
+class TextDraw : public qxtest::DrawTest {
+protected:
+    void SetUp() override {
+        qxtest::DrawTest::SetUp();
+        ASSERT_TRUE(app_.applyTheme(builtInTheme()));
+        textEvictionCursor.clear();
+    }
+    void TearDown() override {
+        displayOptions = DisplayOptions{};
+        headerBattery = HeaderBattery{};
+        qxtest::DrawTest::TearDown();
+    }
+    // The lit columns' span in rows y0..y1: {first, last}, or {-1, -1}.
+    std::pair<int, int> litColumns(int y0, int y1) {
+        int first = INT_MAX, last = -1;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = 0; x < 1280; ++x) {
+                if (screen_.lit(x, y)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        return last < 0 ? std::pair{-1, -1} : std::pair{first, last};
+    }
+    bool anyLit(int y0, int y1) { return litColumns(y0, y1).second >= 0; }
+    static constexpr uint32_t kWhite = packedColour(255, 255, 255);
+};
+
+TEST_F(TextDraw, LeftCentreAndRightLandWhereTheyShould) {
+    const std::string text = "Hyperdrive";
+    const int w = app_.drawText(0, text, 500, 300, kWhite, 0, 0);
+    ASSERT_GT(w, 0);
+    SDL_Texture* texture = app_.textTexture(app_.fonts[0], 0, text, kWhite, 0);
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    EXPECT_EQ(w, tw);
+    const auto left = litColumns(300, 300 + th);
+    EXPECT_GE(left.first, 500);
+    EXPECT_LT(left.second, 500 + w);
+    EXPECT_FALSE(anyLit(0, 299));
+    EXPECT_FALSE(anyLit(300 + th, 719));
+
+    // The centred text starts at x - w / 2, the right-aligned one at x - w: the same pixels
+    // as the left-aligned one at those positions.
+    for (const auto& [align, x] : {std::pair{1, 500 + w / 2}, {2, 500 + w}}) {
+        screen_.clear();
+        EXPECT_EQ(app_.drawText(0, text, x, 300, kWhite, align, 0), w);
+        EXPECT_EQ(litColumns(300, 300 + th), left) << align;
+    }
+    // An odd width centres at x - (w - 1) / 2.
+    std::string odd = text;
+    int ow = 0;
+    for (const char* candidate : {"Hyperdrive", "Hyperdrivex", "Hyperdrivexi", "Hyperdrivexil"}) {
+        odd = candidate;
+        ow = app_.textWidth(0, odd);
+        if (ow % 2 == 1) break;
+    }
+    ASSERT_EQ(ow % 2, 1);
+    screen_.clear();
+    app_.drawText(0, odd, 700, 300, kWhite, 0, 0);
+    const auto oddLeft = litColumns(300, 300 + th);
+    screen_.clear();
+    app_.drawText(0, odd, 700 + (ow - 1) / 2, 300, kWhite, 1, 0);
+    EXPECT_EQ(litColumns(300, 300 + th), oddLeft);
+}
+
+TEST_F(TextDraw, WrappedTextBreaksIntoLinesWithinItsWidth) {
+    const std::string text = "one two three four five six seven eight";
+    const int lineSkip = TTF_FontLineSkip(app_.fonts[0]);
+    const int w = app_.drawText(0, text, 100, 100, kWhite, 0, 160);
+    EXPECT_LE(w, 160);
+    const auto span = litColumns(100, 719);
+    EXPECT_GE(span.first, 100);
+    EXPECT_LE(span.second, 260);
+    EXPECT_TRUE(anyLit(100 + 2 * lineSkip, 100 + 3 * lineSkip));  // a third line
+    EXPECT_EQ(app_.textCache.count(textCacheKey(0, kWhite, 160, text)), 1u);
+}
+
+TEST_F(TextDraw, NothingForEmptyTextOrClearColour) {
+    EXPECT_EQ(app_.drawText(0, "", 100, 100, kWhite), 0);
+    EXPECT_EQ(app_.drawText(0, "Hidden", 100, 100, withAlpha(kWhite, 0)), 0);
+    EXPECT_TRUE(app_.textCache.empty());
+    EXPECT_FALSE(anyLit(0, 719));
+}
+
+TEST_F(TextDraw, CacheKeysColoursAndFontsButNotAlpha) {
+    const uint32_t gold = packedColour(255, 212, 71);
+    app_.drawText(0, "Star", 100, 100, gold);
+    SDL_Texture* first = app_.textCache.begin()->second.texture;
+    app_.drawText(0, "Star", 100, 200, withAlpha(gold, 100));
+    EXPECT_EQ(app_.textCache.size(), 1u);
+    EXPECT_EQ(app_.textCache.begin()->second.texture, first);
+    EXPECT_EQ(app_.textCache.begin()->first, "0|ffd447ff|0|Star");
+    app_.drawText(0, "Star", 100, 300, kWhite);
+    app_.drawText(1, "Star", 100, 400, gold);
+    EXPECT_EQ(app_.textCache.size(), 3u);
+    // The faded copy is drawn dimmer from the same opaque texture.
+    screen_.invalidate();
+    int full = 0, faded = 0;
+    for (int y = 100; y < 140; ++y) {
+        for (int x = 100; x < 200; ++x) full = std::max<int>(full, colourRed(screen_.at(x, y)));
+    }
+    for (int y = 200; y < 240; ++y) {
+        for (int x = 100; x < 200; ++x) faded = std::max<int>(faded, colourRed(screen_.at(x, y)));
+    }
+    EXPECT_EQ(full, 255);
+    EXPECT_NEAR(faded, 100, 2);
+}
+
+TEST_F(TextDraw, CachesClearAtTheirLimits) {
+    app_.textWidth(0, "kept until the text cache clears");
+    // Texts of a missing font are cached as null textures: cheap to fill the cache with.
+    for (size_t i = 0; i <= kTextCacheLimit; ++i) {
+        app_.textTexture(nullptr, 5, std::to_string(i), kWhite, 0);
+    }
+    EXPECT_EQ(app_.textCache.size(), kTextCacheLimit + 1);  // the 4001st still goes in
+    EXPECT_EQ(app_.widthCache.size(), 1u);
+    app_.textTexture(nullptr, 5, "0", kWhite, 0);  // a hit clears nothing
+    EXPECT_EQ(app_.textCache.size(), kTextCacheLimit + 1);
+    app_.textTexture(nullptr, 5, "one more", kWhite, 0);
+    EXPECT_EQ(app_.textCache.size(), 1u);
+    EXPECT_TRUE(app_.widthCache.empty());
+
+    for (size_t i = 0; i <= kWidthCacheLimit; ++i) app_.textWidth(5, std::to_string(i));
+    EXPECT_EQ(app_.widthCache.size(), kWidthCacheLimit + 1);
+    app_.textWidth(5, "0");
+    EXPECT_EQ(app_.widthCache.size(), kWidthCacheLimit + 1);
+    app_.textWidth(0, "next");
+    EXPECT_EQ(app_.widthCache.size(), 1u);
+    EXPECT_EQ(app_.textCache.size(), 1u);  // measuring leaves the texts alone
+    EXPECT_GT(app_.textWidth(0, "next"), 0);
+}
+
+TEST_F(TextDraw, TrimEvictsOnlyStaleEntriesSixtyFourAtATime) {
+    const auto fill = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%04d", i);
+            app_.textTexture(nullptr, 5, name, kWhite, 0);
+        }
+    };
+    fill(399);
+    app_.frameCounter = 10000;
+    app_.trimTextCache();
+    EXPECT_EQ(app_.textCache.size(), 399u);  // below 400 nothing is trimmed
+
+    app_.clearTextCaches();
+    app_.frameCounter = 0;
+    fill(600);
+    const auto key = [&](const char* name) { return textCacheKey(5, kWhite, 0, name); };
+    app_.frameCounter = 180;
+    app_.trimTextCache();
+    EXPECT_EQ(app_.textCache.size(), 600u);  // drawn 180 frames ago: kept
+    EXPECT_EQ(textEvictionCursor, key("0064"));
+    app_.frameCounter = 181;
+    app_.trimTextCache();
+    EXPECT_EQ(app_.textCache.size(), 536u);
+    EXPECT_EQ(app_.textCache.count(key("0064")), 0u);
+    EXPECT_EQ(app_.textCache.count(key("0063")), 1u);
+    EXPECT_EQ(textEvictionCursor, key("0128"));
+
+    // A fresh entry on the way is visited but stays.
+    app_.textTexture(nullptr, 5, "0150", kWhite, 0);
+    app_.trimTextCache();
+    EXPECT_EQ(app_.textCache.size(), 473u);
+    EXPECT_EQ(app_.textCache.count(key("0150")), 1u);
+    EXPECT_EQ(textEvictionCursor, key("0192"));
+
+    // The pass wraps at the end of the map; a cursor whose entry is gone starts after it.
+    textEvictionCursor = key("0579x");
+    app_.trimTextCache();
+    EXPECT_EQ(app_.textCache.size(), 409u);
+    EXPECT_EQ(app_.textCache.count(key("0579")), 1u);
+    EXPECT_EQ(app_.textCache.begin()->first, key("0044"));
+    EXPECT_EQ(textEvictionCursor, key("0044"));
+}
+
+TEST_F(TextDraw, HintRowWithoutGlyphsEndsAt1240) {
+    const std::vector<ButtonHint> hints{buttonHint(kGlyphB, "Close"),
+                                        buttonHint(kGlyphA, "Select")};
+    app_.drawButtonHints(hints);
+    const auto drawn = litColumns(660, 719);
+    EXPECT_LE(drawn.second, 1240);
+    EXPECT_GE(drawn.second, 1230);
+
+    screen_.clear();
+    int x = 1240 - app_.textWidth(0, "Select");
+    app_.drawTextAt(0, "Select", x, 676, app_.theme.textDim);
+    x -= app_.textWidth(0, "(A)") + 8;
+    app_.drawTextAt(0, "(A)", x, 676, app_.theme.textDim);
+    x -= 34 + app_.textWidth(0, "Close");
+    app_.drawTextAt(0, "Close", x, 676, app_.theme.textDim);
+    x -= app_.textWidth(0, "(B)") + 8;
+    app_.drawTextAt(0, "(B)", x, 676, app_.theme.textDim);
+    EXPECT_EQ(litColumns(660, 719), drawn);
+}
+
+TEST_F(TextDraw, HeaderBatteryAndRuleLine) {
+    const struct {
+        int percent;
+        uint32_t fill;
+        int width;
+    } rows[] = {{15, packedColour(230, 80, 70), 5}, {16, packedColour(120, 220, 140), 6}};
+    for (const auto& row : rows) {
+        screen_.clear();
+        headerBattery = HeaderBattery{row.percent, 0, SDL_GetTicks() | 1};
+        app_.drawHeader("Library", "Systems", true);
+        EXPECT_EQ(screen_.at(1189 + 2, 41), row.fill) << row.percent;
+        EXPECT_EQ(screen_.at(1189 + row.width - 1, 41), row.fill) << row.percent;
+        EXPECT_FALSE(screen_.lit(1189 + row.width, 41)) << row.percent;
+        EXPECT_TRUE(screen_.lit(640, 92));
+        EXPECT_TRUE(screen_.lit(1186, 40));  // the outline
+        EXPECT_TRUE(anyLit(18, 40));         // label, and the logo beside it
+    }
+    displayOptions.statusBar = false;
+    screen_.clear();
+    app_.drawHeader("Library", "Systems", false);
+    EXPECT_FALSE(screen_.lit(640, 92));
+    EXPECT_FALSE(anyLit(0, 719) && litColumns(0, 719).second > 1000);
+    EXPECT_GE(litColumns(0, 719).first, 50);
+}
+
+TEST_F(TextDraw, ProgressPanelsStackUpward) {
+    int bottom = 700;
+    app_.drawProgressPanel(bottom, "Downloading box art", 0.5f);
+    EXPECT_EQ(bottom, 644);
+    app_.drawProgressPanel(bottom, "Checking the library", -1);
+    EXPECT_EQ(bottom, 588);
+    const uint32_t accent = app_.theme.accent;
+    EXPECT_EQ(screen_.at(48 + 100, 681), accent);
+    EXPECT_NE(screen_.at(48 + 300, 681), accent);
+    EXPECT_TRUE(screen_.lit(48 + 300, 681));       // the panel
+    EXPECT_NE(screen_.at(48 + 100, 625), accent);  // no bar on the second
+}
+
+}  // namespace

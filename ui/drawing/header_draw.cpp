@@ -1,0 +1,107 @@
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/battery.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/header_battery.h"
+#include "ui/session/app.h"
+#include "ui/settings/display_options.h"
+
+HeaderBattery headerBattery;
+
+namespace {
+
+constexpr uint32_t kBatteryReadEvery = 2000;
+
+// SDL's ticks start again at 0 in every session, so only the difference of two ticks counts.
+// Both sides carry bit 0, or a reading stamped in an even millisecond would look older than
+// a later call in that same millisecond.
+void refreshBattery(uint32_t now) {
+    const uint32_t stamp = now | 1;
+    if (headerBattery.readAt != 0 && stamp - headerBattery.readAt < kBatteryReadEvery) return;
+    platform::batteryPercent(headerBattery.percent);
+    platform::isCharging(headerBattery.charging);
+    headerBattery.readAt = stamp;
+}
+
+void setDrawColour(SDL_Renderer* renderer, uint32_t colour) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, colourRed(colour), colourGreen(colour), colourBlue(colour),
+                           colourAlpha(colour));
+}
+
+}  // namespace
+
+void App::drawProgressPanel(int& bottom, const std::string& text, float progress) {
+    bottom -= 56;
+    fillRoundRect(40, static_cast<float>(bottom), 600, 46, 12, theme.panel);
+    if (progress >= 0) {
+        const float width = static_cast<float>(static_cast<int>(584 * std::min(progress, 1.0f)));
+        fillRoundRect(48, static_cast<float>(bottom + 36), width, 4, 2, theme.accent);
+    }
+    drawTextAt(0, text, 58, bottom + 6, theme.text);
+}
+
+void App::drawHeader(const std::string& label, const std::string& title, bool withLogo) {
+    const uint32_t now = SDL_GetTicks();
+    int x = 50;
+    uint32_t titleColour = theme.text;
+    if (withLogo) {
+        drawLogo(72, 46, 64, static_cast<float>(now) / 1000.0f);
+        x = 112;
+        titleColour = theme.accent;
+    }
+    drawTextAt(0, label, x, 18, theme.textDim);
+    drawTextAt(1, title, x, 44, titleColour);
+    if (!displayOptions.statusBar) return;
+
+    char clock[16] = "";
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&seconds, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
+
+    refreshBattery(now);
+    const int percent = std::clamp(headerBattery.percent, 0, 100);
+    setDrawColour(renderer, theme.text);
+    const SDL_Rect outline{1186, 30, 44, 22};
+    SDL_RenderDrawRect(renderer, &outline);
+    const SDL_Rect nub{1230, 37, 3, 8};
+    SDL_RenderFillRect(renderer, &nub);
+    const uint32_t level = percent < 16 ? packedColour(230, 80, 70) : packedColour(120, 220, 140);
+    fillRoundRect(1189, 33, static_cast<float>(percent * 38 / 100), 16, 2, level);
+
+    char battery[16];
+    std::snprintf(battery, sizeof battery, "%u%%%s", static_cast<unsigned>(percent),
+                  headerBattery.charging ? " +" : "");
+    const int w = drawText(0, battery, 1176, 29, theme.text, 2);
+    drawText(1, clock, 1152 - w, 25, theme.text, 2);
+
+    setDrawColour(renderer, withAlpha(theme.text, 40));
+    SDL_RenderDrawLine(renderer, 40, 92, 1240, 92);
+}
+
+void App::drawButtonHints(const std::vector<ButtonHint>& hints) {
+    const uint32_t colour = theme.textDim;
+    int x = 1240;
+    for (auto hint = hints.rbegin(); hint != hints.rend(); ++hint) {
+        x -= textWidth(0, hint->label);
+        drawTextAt(0, hint->label, x, 676, colour);
+        SDL_Texture* glyph =
+            glyphFontReady ? textTexture(glyphFont, 9, hint->glyph, colour, 0) : nullptr;
+        int w = 0;
+        if (glyph && SDL_QueryTexture(glyph, nullptr, nullptr, &w, nullptr) == 0) {
+            x -= w + 8;
+            int h = 0;
+            SDL_QueryTexture(glyph, nullptr, nullptr, nullptr, &h);
+            const SDL_Rect target{x, 674, w, h};
+            SDL_RenderCopy(renderer, glyph, nullptr, &target);
+        } else {
+            x -= textWidth(0, hint->fallback) + 8;
+            drawTextAt(0, hint->fallback, x, 676, colour);
+        }
+        x -= 34;
+    }
+}

@@ -1,0 +1,148 @@
+#include "ui/media/theme.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "library/colour_text.h"
+#include "platform/file_shims.h"
+#include "platform/text_utils.h"
+
+const char* const kThemesFolder = "sdmc:/config/quorvex/themes";
+const char* const kFontsFolder = "sdmc:/config/quorvex/fonts";
+
+const TextColour textColours[kTextColourCount] = {
+    {"Theme", ""},
+    {"Quorvex white", "#F4EEFF"},
+    {"Pure white", "#FFFFFF"},
+    {"Quorvex purple", "#CC77FF"},
+    {"Galaxy blue", "#7B8CFF"},
+    {"Aurora green", "#5CFFB0"},
+    {"Gold", "#FFD447"},
+    {"Neon pink", "#FF7EB6"},
+    {"Ice", "#6FE3FF"},
+    {"Peach", "#FFB070"},
+};
+
+Theme builtInTheme() {
+    Theme theme;
+    theme.name = "Quorvex (built-in)";
+    theme.defaultFont = "sdmc:/config/quorvex/fonts/SpaceGrotesk-Regular.ttf";
+    theme.defaultBoldFont = "sdmc:/config/quorvex/fonts/SpaceGrotesk-Bold.ttf";
+    theme.titleFont = "sdmc:/config/quorvex/fonts/Unbounded-Bold.ttf";
+    theme.author = "The Quorvex team";
+    return theme;
+}
+
+namespace {
+
+// The value's leading integer as atoi reads it, held within int's range.
+int leadingInt(const std::string& text) {
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+// Relative and free of "..": the path stays inside the theme's folder.
+bool staysInsideFolder(const std::string& value) {
+    return value[0] != '/' && value.find("..") == std::string::npos;
+}
+
+// The folder name becomes the theme's id, which settings.ini stores as "theme = <id>": a
+// control byte in it would break that line.
+bool usableFolderName(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name[0] == '_') return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+bool isRegularFile(const std::string& path) {
+    platform::FileStat status;
+    return platform::statPath(path.c_str(), &status) == 0 && status.isFile;
+}
+
+bool isPresentButNotFile(const std::string& path) {
+    platform::FileStat status;
+    return platform::statPath(path.c_str(), &status) == 0 && !status.isFile;
+}
+
+}  // namespace
+
+std::string themeFilePath(const std::map<std::string, std::string>& values,
+                          const std::string& folder, const std::string& key) {
+    const auto found = values.find(key);
+    if (found == values.end() || found->second.empty()) return "";
+    if (!staysInsideFolder(found->second)) return "";
+    return folder + "/" + found->second;
+}
+
+Theme themeFromIni(const std::string& id, const std::map<std::string, std::string>& values) {
+    Theme theme = builtInTheme();
+    theme.id = id;
+    const auto value = [&](const char* key) -> const std::string* {
+        const auto found = values.find(key);
+        return found == values.end() ? nullptr : &found->second;
+    };
+    const std::string* name = value("name");
+    theme.name = name ? *name : id;
+    const std::string* author = value("author");
+    theme.author = author ? *author : "";
+
+    const std::pair<const char*, uint32_t Theme::*> colours[] = {
+        {"bg_top", &Theme::bgTop},     {"bg_bottom", &Theme::bgBottom}, {"text", &Theme::text},
+        {"text_dim", &Theme::textDim}, {"accent", &Theme::accent},      {"select", &Theme::select},
+        {"panel", &Theme::panel},      {"card_text", &Theme::cardText},
+    };
+    for (const auto& [key, field] : colours) {
+        if (const std::string* text = value(key)) {
+            theme.*field = library::parseHexColour(*text, theme.*field);
+        }
+    }
+    if (const std::string* text = value("radius")) theme.radius = std::max(0, leadingInt(*text));
+    if (const std::string* text = value("tint_with_system")) {
+        theme.tintWithSystem = platform::lowerCased(*text) == "true";
+    }
+    if (const std::string* text = value("background_dim")) {
+        theme.backgroundDim = std::clamp(leadingInt(*text), 0, 255);
+    }
+    if (const std::string* text = value("music_volume")) theme.musicVolume = leadingInt(*text);
+
+    const std::string folder = std::string(kThemesFolder) + "/" + id;
+    const std::pair<const char*, std::string Theme::*> files[] = {
+        {"background", &Theme::background}, {"font", &Theme::font},
+        {"font_bold", &Theme::fontBold},    {"music", &Theme::music},
+        {"sound_move", &Theme::soundMove},  {"sound_select", &Theme::soundSelect},
+        {"sound_back", &Theme::soundBack},
+    };
+    for (const auto& [key, field] : files) {
+        std::string path = themeFilePath(values, folder, key);
+        // A folder, FIFO or device under a file name would block or confuse the loaders.
+        if (!path.empty() && isPresentButNotFile(path)) path.clear();
+        theme.*field = path;
+    }
+    return theme;
+}
+
+std::vector<Theme> loadThemes() {
+    std::vector<Theme> themes{builtInTheme()};
+    DIR* folder = platform::openDir(kThemesFolder);
+    if (!folder) return themes;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (!usableFolderName(name)) continue;
+        if (isRegularFile(std::string(kThemesFolder) + "/" + name + "/theme.ini")) {
+            names.push_back(name);
+        }
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string ini = std::string(kThemesFolder) + "/" + name + "/theme.ini";
+        themes.push_back(themeFromIni(name, platform::readIni(ini)));
+    }
+    return themes;
+}

@@ -1,0 +1,87 @@
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include "library/colour_text.h"
+#include "platform/file_shims.h"
+#include "ui/session/app.h"
+
+namespace {
+
+constexpr int kFontSizes[3] = {22, 28, 44};
+constexpr int kTitleFontSize = 38;
+
+// Only regular files count: a FIFO under a font's name would block the UI thread.
+bool fileExists(const std::string& path) {
+    platform::FileStat status;
+    return !path.empty() && platform::statPath(path.c_str(), &status) == 0 && status.isFile;
+}
+
+TTF_Font* openFontFile(const std::string& path, int size) {
+    return fileExists(path) ? platform::openFont(path.c_str(), size) : nullptr;
+}
+
+TTF_Font* openSystemFont(const platform::FontData& data, int size) {
+    if (!data.data || data.size == 0) return nullptr;
+    SDL_RWops* stream = SDL_RWFromConstMem(data.data, static_cast<int>(data.size));
+    if (!stream) return nullptr;
+    return TTF_OpenFontRW(stream, 1, size);  // the font closes the stream
+}
+
+}  // namespace
+
+bool App::applyTheme(const Theme& chosen) {
+    Theme t = chosen;
+    if (textColour >= 1 && textColour < kTextColourCount) {
+        t.text = library::parseHexColour(textColours[textColour].colour, t.text);
+        const uint32_t r = t.text & 0xFF, g = (t.text >> 8) & 0xFF, b = (t.text >> 16) & 0xFF;
+        t.textDim = packedColour(r * 7 / 10, g * 7 / 10, b * 7 / 10);
+    }
+    const bool fontSetting = !fontName.empty();
+    bool markedCustom = false;
+    if (fontSetting) {
+        t.font = fontName == "switch" ? "" : std::string(kFontsFolder) + "/" + fontName;
+        t.fontBold.clear();
+        if (t.id.empty()) {
+            t.id = "custom-font";
+            markedCustom = true;
+        }
+    }
+    theme = t;
+    // Only the mark made above is undone, so a folder theme really named "custom-font" keeps
+    // its id.
+    if (markedCustom) theme.id.clear();
+
+    clearTextCaches();
+    for (TTF_Font*& font : fonts) {
+        if (font) TTF_CloseFont(font);
+        font = nullptr;
+    }
+
+    const bool builtInFonts = t.id.empty();
+    const std::string regular = builtInFonts ? t.defaultFont : t.font;
+    const std::string bold = builtInFonts ? t.defaultBoldFont : t.fontBold;
+    const bool folderThemeOwnFonts = !builtInFonts && !fontSetting;
+    for (int slot = 0; slot < 3; ++slot) {
+        const int size = kFontSizes[slot];
+        TTF_Font* font = nullptr;
+        if (slot == 2 && builtInFonts) font = openFontFile(t.titleFont, kTitleFontSize);
+        if (!font && slot > 0) font = openFontFile(bold, size);
+        if (!font) {
+            font = openFontFile(regular, size);
+            if (font && slot > 0 && !folderThemeOwnFonts) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        }
+        if (!font) {
+            font = openSystemFont(fontData, size);
+            if (!font) return false;
+            if (slot > 0 && fontSetting) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        }
+        fonts[slot] = font;
+    }
+
+    if (backgroundTexture) SDL_DestroyTexture(backgroundTexture);
+    backgroundTexture = nullptr;
+    if (renderer && fileExists(t.background)) {
+        backgroundTexture = platform::loadTexture(renderer, t.background.c_str());
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "library/game_files.h"
+#include "library/rom_scan.h"
+#include "platform/folder_trees.h"
+#include "ui/overlays/game_options.h"
+#include "ui/session/app.h"
+#include "ui/session/collections.h"
+#include "ui/session/toast.h"
+
+namespace {
+
+// The search result is a copy made at search time: the deleted game must leave it too.
+void dropFromSearch(App& app, const library::Game& game) {
+    std::vector<library::Game>& found = app.collections[library::kSearchCollection].games;
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const library::Game& other) {
+                                   return other.system == game.system && other.file == game.file;
+                               }),
+                found.end());
+}
+
+}  // namespace
+
+void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
+    if (!gameDeletePending(app, now)) {
+        app.deleteGameDeadline = now + kDeleteConfirmMs;
+        if (app.deleteGameDeadline == 0) app.deleteGameDeadline = 1;  // 0 means none pending
+        toast(app, "Press A again to move " + game.title + " to the Trash. Saves are kept");
+        return;
+    }
+    app.deleteGameDeadline = 0;
+    library::System& system = app.systems[static_cast<size_t>(game.system)];
+    const std::vector<std::string> files = library::filesOfGame(system.romFolder, game.file);
+    size_t failed = 0;
+    // Only inside the data folder, and only ever into the Trash: a refused move deletes
+    // nothing for good.
+    for (const std::string& file : files) {
+        if (!platform::recycleInData(file)) ++failed;
+    }
+    if (files.empty() || failed == files.size()) {
+        toast(app, "Couldn't delete " + game.title + ". Is the file read-only?");
+        return;
+    }
+    app.library.entries.erase(library::gameKey(system.romFolder, game.file));
+    app.library.save();
+    app.gameOptionsOpen = false;
+    const int id = selectedShelfId(app);
+    library::scanSystem(system, game.system);
+    dropFromSearch(app, game);
+    rebuildCollections(app);
+    rebuildShelf(app);
+    selectShelfEntry(app, id);
+    leaveEmptiedEntry(app, id);
+    toast(app, failed == 0 ? "Deleted " + game.title
+                           : "Deleted " + game.title + " (some of its files couldn't be removed)");
+}

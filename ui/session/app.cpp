@@ -1,0 +1,20 @@
+#include "ui/session/app.h"
+
+#include <cstddef>
+
+// The host is ours to choose; the setting replaces it.
+const char* const kDefaultStoreCatalog = "https://quorvex.app/store-pc.ini";
+
+App::App() = default;
+
+// Members go in reverse order of declaration; nothing here may touch SDL.
+App::~App() = default;
+
+std::array<library::System, library::kCollectionCount> App::initialCollections() {
+    std::vector<library::System> made = library::makeCollections();
+    std::array<library::System, library::kCollectionCount> collections;
+    for (std::size_t i = 0; i < collections.size() && i < made.size(); ++i) {
+        collections[i] = std::move(made[i]);
+    }
+    return collections;
+}

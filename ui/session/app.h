@@ -1,0 +1,316 @@
+#pragma once
+// The record of one UI session: everything the interface draws from or changes between two
+// games. runUi builds exactly one as a local, fills it step by step and destroys it when the
+// session ends. The constructor opens nothing and the destructor touches no SDL object:
+// App::shutdown must have released the textures, fonts, renderer and window first.
+//
+// The members are destroyed in reverse order of declaration, so their order here is the
+// order of destruction read backwards: the service objects stay alive until the members
+// after them are gone, and the caches' entries outlive everything but the theme copy.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/collections.h"
+#include "library/journal.h"
+#include "library/play_records.h"
+#include "library/system.h"
+#include "platform/drop_zone.h"
+#include "platform/system_font.h"
+#include "ui/drawing/button_hint.h"
+#include "ui/media/audio.h"
+#include "ui/media/picture_cache.h"
+#include "ui/media/theme.h"
+#include "ui/overlays/qr_encoder.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+// One rendered text of App::textCache. The texture is null when rendering failed; the entry
+// owns it.
+struct TextCacheEntry {
+    SDL_Texture* texture = nullptr;
+    int32_t stamp = 0;  // App::frameCounter when last used
+};
+
+// The store catalog's address until the store_catalog setting says otherwise.
+extern const char* const kDefaultStoreCatalog;
+
+class App {
+public:
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Drawing: colours and primitives
+
+    // 0..1: the entrance animation's progress, `delay` ms after the last change of screen.
+    float entranceProgress(float delay) const;
+    // Copies the texture cropped around its centre so that it fills the box.
+    void drawTextureFill(SDL_Texture* texture, float x, float y, float w, float h);
+    // The animated logo, a 64 x 64 design centred on (cx, cy); time in seconds.
+    void drawLogo(float cx, float cy, float size, float time);
+    // A filled rectangle with anti-aliased corners; alpha 0 draws nothing.
+    void fillRoundRect(float x, float y, float w, float h, int radius, uint32_t colour);
+    // The glow line under the header, grown from the centre by progress 0..1.
+    void drawGlowLine(int y, float time, uint8_t red, uint8_t green, uint8_t blue, float progress);
+    // The background picture or the gradient from `top` to the theme's bottom colour.
+    void drawBackground(uint32_t top);
+
+    // Text rendering
+
+    // The cached texture of a text (null when it can't be rendered); wrap 0 = one line.
+    SDL_Texture* textTexture(TTF_Font* font, int fontIndex, const std::string& text,
+                             uint32_t colour, int wrap);
+    // Draws a text aligned at x (0 left, 1 centre, 2 right); the width drawn, 0 for nothing.
+    int drawText(int fontIndex, const std::string& text, int x, int y, uint32_t colour,
+                 int align = 0, int wrap = 0);
+    void drawTextAt(int fontIndex, const std::string& text, int x, int y, uint32_t colour,
+                    int wrap = 0);
+    // The width of a text on one line, measured once.
+    int textWidth(int fontIndex, const std::string& text);
+    // Destroys every cached text texture and forgets every cached width.
+    void clearTextCaches();
+    // Evicts text textures not drawn for 180 frames, 64 entries a call; once per frame.
+    void trimTextCache();
+    // One panel of a running job above `bottom`, which moves up by 56; progress < 0: no bar.
+    void drawProgressPanel(int& bottom, const std::string& text, float progress);
+    // The page header: logo, label and title, and with the status bar the clock and battery.
+    void drawHeader(const std::string& label, const std::string& title, bool withLogo);
+    // The hint row, right-aligned at the bottom, in on-screen order left to right.
+    void drawButtonHints(const std::vector<ButtonHint>& hints);
+
+    // Themes
+
+    // Makes the theme current with the text colour and font overrides; false only when not
+    // even the system font opened (the fonts are then incomplete).
+    bool applyTheme(const Theme& chosen);
+
+    // Pictures
+    // The cached texture of a game's cover, snap or title screen ("covers", "snaps", "titles");
+    // null until the loader has it, or when there is none.
+    SDL_Texture* gameImage(const library::System& system, const library::Game& game,
+                           const char* kind);
+    // The cached picture of a resume state; null for an empty path.
+    SDL_Texture* stateThumbnail(const std::string& statePath);
+    // Turns at most two decoded pictures a frame into textures.
+    void uploadPictures();
+    // Destroys every cached picture and empties the loader, so pictures load anew.
+    void clearPictureCache();
+
+    // Settings
+
+    // Reads settings.ini into the settings values, the display options and the music switch.
+    void loadSettings();
+    // Writes settings.ini in its fixed form, then stamps the changed synced settings.
+    void saveSettings();
+    // Brings settings-sync.ini up to date with settings.ini and the runner's button layouts;
+    // the "#set" lines of every synced setting, for the account's next push.
+    std::string collectSettingsForSync();
+    // Merges "#set" lines pulled from the account (without line ends): a pulled value wins
+    // only with a later time. True when a value of settings.ini changed; the settings were
+    // then reloaded and saved.
+    bool applySyncedSettings(const std::vector<std::string>& lines);
+
+    // Frame loop
+
+    // When the loop ends with an overlay open, does that overlay's save on closing, so that
+    // quitting (Ctrl+Q, the close button, Plus) keeps its changes.
+    void saveOpenOverlay();
+
+    // Frame drawing
+
+    // One whole frame: timing and animation scale, caches, background, base screen, modal
+    // layer, progress lines, toast, performance overlay; presents, then paces the loop.
+    void drawFrame();
+
+    // Home screen
+
+    // The home entry list (collections with games, then systems) and its clamped selection,
+    // which it returns. These free functions are found through their App argument.
+    friend int rebuildShelf(App& app);
+    // Selects the first home entry with the id; nothing changes when it is not listed.
+    friend void selectShelfEntry(App& app, int32_t id);
+    // The home screen's input: moves, show all, opening the selected entry.
+    friend void homeInput(App& app, const struct FrameInput& input);
+    // The whole home screen: header, carousel or grid, info line and hints.
+    void drawHome();
+    // One carousel card of the home entry (a system index or a collection id).
+    void drawSystemCard(int x, int y, int width, int height, bool selected, int32_t entry);
+    // Up to three loaded covers of the entry's first games, fanned inside the box; false when
+    // none was drawn.
+    bool drawCoverFan(int32_t entry, int x, int y, int width, int height, int alpha);
+
+    // Games screen
+
+    // The games of the selected home entry in the view of gamesView (or the guidance of an
+    // empty entry), with the header, the details and the hints.
+    void drawGames();
+    // The games screen's input; true when a launch handed a game over and the loop must end.
+    friend bool gamesInput(App& app, const struct FrameInput& input);
+
+    // Game launch
+
+    // Starts the game in its emulator: the command, its side files, the records and the
+    // splash; true when the command was handed over and the session must end, false with a
+    // toast saying why nothing started.
+    bool launchGame(const library::Game& game, bool resume);
+    // The splash shown while the session hands the game over.
+    void drawLaunchSplash(const library::Game& game, bool resume, const std::string& emulatorFile,
+                          const std::string& clockLine);
+
+    // Collections and search
+
+    // Asks for part of a name and shows the matching games of every system in Search.
+    void searchGames();
+    // Scans every system again and rebuilds what depends on the game lists, keeping the
+    // selected home entry where it is still listed.
+    void rescanAll();
+
+    // Game options
+
+    void drawGameOptions();
+    // One frame of input while the overlay is open.
+    void gameOptionsInput(const struct FrameInput& input);
+    // Closes the overlay with its save; also run when the program closes while it is open,
+    // so that no change made in it is lost.
+    void closeGameOptions();
+
+    // Session
+
+    // Stops the picture loader and releases every texture, the fonts, the renderer and the
+    // window, then quits SDL_image, SDL_ttf and SDL; safe on a half-opened session.
+    void shutdown();
+
+    // 1. Appearance choices
+    int32_t textColour = 0;  // index into textColours; 0 keeps the theme's text colour
+    std::string fontName;    // font file in the fonts folder, "switch", or empty
+
+    // 2. Window and fonts
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;  // 1280 x 720 logical
+    platform::FontData fontData;       // the system font's bytes: every font's last fallback
+    std::array<TTF_Font*, 3> fonts{};  // 0 body, 1 medium, 2 title
+    TTF_Font* glyphFont = nullptr;     // the console's button glyphs; stays null on the PC
+    bool glyphFontReady = false;
+
+    // 3. Current theme
+    Theme theme = builtInTheme();
+    SDL_Texture* backgroundTexture = nullptr;
+
+    // 4. Caches
+    std::map<std::string, TextCacheEntry> textCache;
+    int32_t frameCounter = 0;
+    PictureCache pictureCache;
+    std::map<std::pair<int, std::string>, int32_t> widthCache;
+
+    // 5. Service objects of this session
+    // Scraper scraper;  (added by the box-art downloads)
+    platform::DropZone dropZone;
+    // NameFixer nameFixer;  (added by the file renaming)
+    library::Library library;
+    Audio audio;
+    // LibrarySnapshot librarySnapshot;  (added by the library check)
+    // Backups backups;  (added by the backups)
+    // Updater updater;  (added by the self-update)
+
+    // 6. Settings values and panel state
+    bool autoUpdate = true;
+    bool libraryCheckOpen = false;
+    int32_t libraryCheckScroll = 0;
+    int32_t gamesView = 0;  // 0 Vexa, 1 Grid, 2 Collector's shelf
+    float shelfScroll = 0;
+    float gamesScroll = 0;
+    uint32_t screenChangedAt = 0;
+    int32_t lastDrawnView = -1;
+    int32_t screenSize = 0;  // 0 Automatic, 1 Handheld, 2 TV
+    bool tvLayout = false;
+    bool media = true;
+    bool skipBios = true;
+    bool crashReports = true;
+    bool crashNotice = false;
+    int32_t accountAskAt = 0;
+    bool accountAskNever = false;
+    bool accountPromptOpen = false;
+    bool accountPromptQuiet = false;
+    bool usageStats = false;
+    bool autoBoxArt = true;
+    std::string backgroundArtKey;
+    float backgroundArtAlpha = 0;
+    bool renamePreviewOpen = false;
+    int32_t renamePreviewScroll = 0;
+    // std::vector<FixRename> renameRows;  (added by the file renaming)
+
+    // 7. Library and screens
+    std::vector<library::System> systems;
+    // 0 Search, 1 Recently played, 2 Favourites, 3 My collection, 4 Continue: an array, so
+    // that Continue goes first when the App is destroyed.
+    std::array<library::System, library::kCollectionCount> collections = initialCollections();
+    bool searching = false;
+    std::vector<int32_t> shelf;  // a system index, or -1 minus a collection index
+    std::vector<Theme> themes;
+    int32_t themeIndex = 0;
+    bool showAll = false;
+    int32_t screen = 0;  // 0 home, 1 games, 2 Store
+
+    // 8. Store, overlays and online objects
+    // Store store;  (added by the store)
+    int32_t storeSelection = 0;
+    int32_t storeScroll = 0;
+    std::string storeCatalog = kDefaultStoreCatalog;
+    bool qrOverlayOpen = false;
+    bool qrOverlayCloud = false;
+    bool qrOverlayAccount = false;
+    bool qrOverlayGuides = false;
+    std::string qrOverlayText;
+    // Cloud cloud;  (added by the cloud saves)
+    // Account account;  (added by the account)
+    uint32_t confirmDeadline = 0;
+    bool deletePending = false;
+    uint32_t deleteGameDeadline = 0;
+    std::string optionsEmulatorText;
+    std::string optionsJournalKey;
+    std::vector<library::Session> optionsSessions;
+    std::string optionsNote;
+    QrImage overlayQr;
+    std::string storeRemoveId;
+    uint32_t storeRemoveDeadline = 0;
+
+    // 9. Settings overlay and game options
+    bool settingsOpen = false;
+    int32_t settingsRow = 0;
+    int32_t settingsPage = 0;
+    bool undoAvailable = false;
+    std::string lastBackupText;
+    uint32_t settingsRefreshedAt = 0;  // bit 0 set
+    bool gameOptionsOpen = false;
+    int32_t gameOptionsRow = 0;
+
+    // 10. Selection, scrolling and frame timing
+    int32_t shelfSelection = 0;
+    float homeScroll = 0;
+    float gamesGridScroll = 0;
+    float homeScrollPos = 0;
+    uint64_t lastFrameCounter = 0;  // performance counter at the previous frame; 0 = none
+    float avgFrameMs = 16.6f;
+    float avgFps = 60;
+    float avgRenderMs = 5.0f;
+    int32_t fastFrames = 0;
+    char perfText[96] = {};
+    uint32_t perfTextAt = 0;  // bit 0 set
+    uint32_t homeSwitchAt = 0;
+    SDL_Texture* homeSwitchTexture = nullptr;
+    int32_t gamesGridRow = 0;
+    uint32_t backgroundTint = packedColour(23, 12, 41);
+    std::string toastText;
+    uint32_t toastUntil = 0;
+
+private:
+    static std::array<library::System, library::kCollectionCount> initialCollections();
+};

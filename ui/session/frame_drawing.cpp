@@ -1,0 +1,177 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "library/play_records.h"
+#include "platform/renderer.h"
+#include "ui/drawing/colours.h"
+#include "ui/media/picture_eviction.h"
+#include "ui/media/picture_loader.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_pacing.h"
+#include "ui/session/shelf_entry.h"
+#include "ui/session/toast.h"
+#include "ui/settings/display_options.h"
+
+namespace {
+
+constexpr float kEaseRate = 0.08f;
+constexpr uint32_t kDisplayCheckMs = 2000;
+constexpr uint32_t kPerfTextMs = 250;
+constexpr float kBackgroundArtAlpha = 80.0f;
+constexpr int kFirstProgressLine = 672;
+
+// Where the previous picture-cache eviction pass stopped.
+std::string evictionCursor;
+
+double msPerCounterTick() {
+    return 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void readRefreshRate(SDL_Window* window, uint32_t now) {
+    if (!stampDue(displayCheckedAt, now, kDisplayCheckMs)) return;
+    displayCheckedAt = tickStamp(now);
+    int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (display < 0) display = 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && refreshRateAccepted(mode.refresh_rate)) {
+        displayPeriodMs = 1000.0 / mode.refresh_rate;
+    }
+}
+
+// The part of a w x h picture that fills a 16:9 screen, cut around its centre.
+SDL_Rect sixteenByNine(int w, int h) {
+    if (w * 9 > h * 16) {
+        const int cropped = h * 16 / 9;
+        return {(w - cropped) / 2, 0, cropped, h};
+    }
+    const int cropped = w * 9 / 16;
+    return {0, (h - cropped) / 2, w, cropped};
+}
+
+}  // namespace
+
+void App::drawFrame() {
+    // 1 to 4: timing, averages, refresh rate and animation scale.
+    const double msPerTick = msPerCounterTick();
+    const uint64_t frameStart = SDL_GetPerformanceCounter();
+    const float dt = frameDeltaMs(frameStart, lastFrameCounter, msPerTick);
+    lastFrameCounter = frameStart;
+    const FrameAverages averages = averageFrame({avgFrameMs, avgFps}, dt);
+    avgFrameMs = averages.frameMs;
+    avgFps = averages.fps;
+    readRefreshRate(window, SDL_GetTicks());
+    const float period = static_cast<float>(displayPeriodMs);
+    ++frameCounter;
+    animationScale = animationScaleFor(dt, period);
+    const float ease = std::min(1.0f, kEaseRate * animationScale);
+
+    // 5. Caches.
+    trimTextCache();
+    evictPictures(pictureCache, frameCounter, evictionCursor);
+    uploadPictures();
+
+    // 6. Background, tinted towards the current system's colour when the theme asks.
+    library::System* current = selectedShelfSystem(*this);
+    uint32_t target = theme.bgTop;
+    if (theme.tintWithSystem && current != nullptr) {
+        target = blendColour(theme.bgTop, scaleColour(current->colour, 0.45f), 0.75f);
+    }
+    backgroundTint = blendColour(backgroundTint, target, ease);
+    drawBackground(backgroundTint);
+
+    // 7. The selected game's snap behind the games list.
+    if (displayOptions.backgroundArt && screen == 1 && current != nullptr &&
+        !current->games.empty()) {
+        const int selected =
+            std::clamp(current->selected, 0, static_cast<int>(current->games.size()) - 1);
+        const library::Game& game = current->games[selected];
+        // A collection's game keeps its own system's folder and pictures.
+        const library::System* own =
+            game.system >= 0 && static_cast<size_t>(game.system) < systems.size()
+                ? &systems[game.system]
+                : current;
+        const std::string key = library::gameKey(own->romFolder, game.file);
+        if (key != backgroundArtKey) {
+            backgroundArtKey = key;
+            backgroundArtAlpha = 0;
+        }
+        if (SDL_Texture* snap = gameImage(*own, game, "snaps")) {
+            backgroundArtAlpha += ease * (kBackgroundArtAlpha - backgroundArtAlpha);
+            int w = 0, h = 0;
+            SDL_QueryTexture(snap, nullptr, nullptr, &w, &h);
+            const SDL_Rect source = sixteenByNine(w, h);
+            SDL_SetTextureAlphaMod(snap, static_cast<uint8_t>(backgroundArtAlpha));
+            SDL_RenderCopy(renderer, snap, &source, nullptr);
+            SDL_SetTextureAlphaMod(snap, 255);
+        }
+    }
+
+    // 8. A change of screen restarts the entrance animation.
+    if (screen != lastDrawnView) {
+        lastDrawnView = screen;
+        screenChangedAt = SDL_GetTicks();
+        if (current != nullptr) gamesScroll = static_cast<float>(current->selected);
+    }
+
+    // 9. The base screen.
+    if (screen == 0) drawHome();
+    if (screen == 1) drawGames();
+    // Screen 2, the Store view, comes with the Store.
+
+    // 10. At most one modal layer, over an opaque strip that hides the base screen's hints.
+    if (gameOptionsOpen) {
+        SDL_SetRenderDrawColor(renderer, theme.bgBottom & 0xff, (theme.bgBottom >> 8) & 0xff,
+                               (theme.bgBottom >> 16) & 0xff, 255);
+        const SDL_Rect strip = {0, 662, 1280, 58};
+        SDL_RenderFillRect(renderer, &strip);
+        // The QR overlay, the library-check panel and the rename preview go first, with their
+        // panels.
+        drawGameOptions();
+        // The settings overlay goes last, with the settings screen.
+    }
+
+    // 11. Progress lines of the running jobs, stacked upwards: box art, file names, Store,
+    // backups, update and library check each come with their service.
+    int line = kFirstProgressLine;
+
+    // 12. The toast, above the progress lines.
+    if (toastVisible(*this, SDL_GetTicks())) {
+        const int w = std::min(textWidth(0, toastText) + 48, 1200);
+        fillRoundRect(static_cast<float>(640 - w / 2), static_cast<float>(line - 62),
+                      static_cast<float>(w), 46, 23, theme.panel);
+        drawText(0, toastText, 640, line - 52, theme.accent, 1);
+    }
+
+    // 13. The performance overlay.
+    if (displayOptions.perfOverlay) {
+        const uint32_t now = SDL_GetTicks();
+        if (stampDue(perfTextAt, now, kPerfTextMs)) {
+            perfTextAt = tickStamp(now);
+            std::snprintf(perfText, sizeof perfText,
+                          "%.0f fps  \xC2\xB7  render %.1f ms  \xC2\xB7  art queue %zu",
+                          static_cast<double>(avgFps), static_cast<double>(avgRenderMs),
+                          pictureLoader.queuedJobs());
+        }
+        fillRoundRect(12, 12, static_cast<float>(textWidth(0, perfText) + 24), 34, 8,
+                      packedColour(0, 0, 0, 170));
+        drawTextAt(0, perfText, 24, 18, packedColour(120, 255, 160));
+    }
+
+    // 14 and 15. Render time, then present.
+    const auto msSince = [&] {
+        return static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * msPerTick;
+    };
+    avgRenderMs = 0.9f * avgRenderMs + 0.1f * static_cast<float>(msSince());
+    platform::presentFrame(renderer);
+
+    // 16. A present that does not wait for the display (the software renderer) is held to the
+    // display's period here.
+    const LimiterPlan plan = planLimiter(fastFrames, msSince(), period);
+    if (plan.hold) {
+        if (plan.sleepMs > 0) SDL_Delay(plan.sleepMs);
+        while (msSince() < period) {
+        }
+    }
+}

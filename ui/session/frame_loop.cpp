@@ -1,0 +1,80 @@
+#include "ui/session/frame_loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/console_services.h"
+#include "platform/events.h"
+#include "platform/stages.h"
+#include "ui/screens/card_metrics.h"
+#include "ui/session/app.h"
+#include "ui/session/direction_repeat.h"
+#include "ui/session/frame_pacing.h"
+#include "ui/session/input_dispatch.h"
+#include "ui/session/job_results.h"
+#include "ui/session/shelf_entry.h"
+
+namespace {
+
+// Process-wide: the layout is applied again in a new session only when it differs.
+uint32_t dockedCheckedAt = 0;  // SDL ticks with bit 0 set; 0 = never
+bool docked = false;
+bool layoutApplied = false;
+
+constexpr uint32_t kDockedCheckMs = 500;
+
+}  // namespace
+
+double perfNowMs() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void followLayout(App& app, uint32_t now) {
+    if (stampDue(dockedCheckedAt, now, kDockedCheckMs)) {
+        dockedCheckedAt = tickStamp(now);
+        docked = platform::operationMode() == 1;
+    }
+    const bool tv = app.screenSize == 2 || (app.screenSize == 0 && docked);
+    if (layoutApplied && app.tvLayout == tv) return;
+    layoutApplied = true;
+    app.tvLayout = tv;
+    applyCardSize(tv);
+    const CardMetrics& m = cardMetrics;
+    app.homeScroll = static_cast<float>(m.carouselCardWidth + m.carouselGap) * app.shelfSelection;
+    if (const library::System* entry = selectedShelfSystem(app)) {
+        app.gamesGridRow = std::max(0, entry->selected / m.gridColumns - 1);
+    }
+    app.gamesGridScroll = static_cast<float>(app.gamesGridRow * (m.gridCardHeight + m.gridRowGap));
+}
+
+void playInputSounds(App& app, const FrameInput& input) {
+    const Directions& d = input.directions;
+    if (d.up || d.down || d.left || d.right) app.audio.play(0);
+    if ((input.pressed & platform::kButtonA) != 0) app.audio.play(1);
+    if ((input.pressed & platform::kButtonB) != 0) app.audio.play(2);
+}
+
+bool runFrame(App& app, platform::ButtonState& buttons) {
+    if (!platform::pumpEvents()) return false;
+    platform::setStage("reading input");
+    platform::readButtons(buttons);
+    FrameInput input;
+    input.pressed = buttons.held & ~buttons.previous;
+    input.directions =
+        directionsOf(repeatDirections(directionRepeat, buttons.held, input.pressed, perfNowMs()));
+    followLayout(app, SDL_GetTicks());
+    playInputSounds(app, input);
+    if (!collectJobResults(app, input.pressed)) return false;
+    if (dispatchInput(app, input)) return false;
+    platform::setStage("drawing");
+    app.drawFrame();
+    platform::setStage("showing the frame");
+    return true;
+}
+
+void runFrameLoop(App& app, platform::ButtonState& buttons) {
+    while (runFrame(app, buttons)) {
+    }
+}

@@ -1,0 +1,123 @@
+#include "ui/session/game_launch.h"
+
+#include <SDL.h>
+
+#include <ctime>
+
+#include "library/emulator_choice.h"
+#include "library/launch_command.h"
+#include "library/launch_files.h"
+#include "online/reports.h"
+#include "platform/clock_profiles.h"
+#include "platform/file_shims.h"
+#include "platform/log.h"
+#include "platform/process_launch.h"
+#include "platform/renderer.h"
+#include "tools/cheat_files.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/draw_shapes.h"
+#include "ui/session/app.h"
+#include "ui/session/toast.h"
+
+namespace {
+
+void (*splashPause)(uint32_t) = SDL_Delay;
+
+bool exists(const std::string& path) {
+    platform::FileStat status;
+    return platform::statPath(path.c_str(), &status) == 0;
+}
+
+// Asks the cheat database once per game: a found file or the no-cheats marker ends the asking,
+// an error leaves both missing so that the next launch asks again.
+void fetchMissingCheats(const library::System& system, const library::Game& game,
+                        const std::string& cheatPath) {
+    if (cheatPath.empty() || exists(cheatPath) ||
+        exists(library::noCheatsMarkerPath(system.artName, game.title))) {
+        return;
+    }
+    if (fetchCheats(system.artName, game.title, cheatPath) == cheatsNotInDatabase) {
+        library::writeNoCheatsMarker(system.artName, game.title);
+    }
+}
+
+}  // namespace
+
+void setLaunchSplashPauseForTest(void (*pause)(uint32_t)) {
+    splashPause = pause ? pause : SDL_Delay;
+}
+
+bool App::launchGame(const library::Game& game, bool resume) {
+    if (game.system < 0 || game.system >= static_cast<int>(systems.size())) return false;
+    const library::System& system = systems[game.system];
+    const std::string emulator = library::resolveEmulator(systems, library, game);
+    if (emulator.empty() || !exists(emulator)) {
+        toast(*this, "Emulator not found: " + emulator);
+        return false;
+    }
+    // The launch waits here while a cloud sync runs, once the cloud saves are built.
+
+    const std::string key = library::gameKey(system.romFolder, game.file);
+    const std::string& gameClock = library.entries[key].clock;
+    const platform::ClockProfile profile =
+        platform::parseClockProfile(gameClock.empty() ? system.clock : gameClock);
+    // Only profiles above Stock change the clocks; this platform always declines them.
+    const bool clocksTried = profile >= 2;
+    std::string clockLine;
+    if (clocksTried) {
+        std::string error;
+        if (!platform::applyClockProfile(profile, error)) {
+            clockLine = "Clock profile skipped: " + error;
+        }
+    }
+
+    library::LaunchFacts facts;
+    facts.emulator = emulator;
+    if (!system.core.empty() && emulator == system.emulator) {
+        facts.usableCore = library::firstUsableCore(system.core);
+    }
+    facts.engine = library::coreFromCorePath(emulator);
+    if (facts.engine.empty()) facts.runnerCore = library::coreNameFor(systems, game, emulator);
+    facts.resume = resume;
+    facts.skipBios = skipBios;
+    const library::LaunchPlan plan = library::planLaunch(system, game, facts);
+    if (!plan.refusal.empty()) {
+        if (clocksTried) platform::restoreClocks();
+        toast(*this, plan.refusal);
+        return false;
+    }
+
+    if (plan.rewritesBootlogo) library::rewriteBootlogoOption(skipBios);
+    fetchMissingCheats(system, game, plan.cheatPath);
+    if (plan.writesSessionFile) {
+        library::writeSessionFile(static_cast<int64_t>(std::time(nullptr)));
+    } else {
+        library::removeSessionFile();
+    }
+
+    platform::logLine("launching %s", plan.command.quotedText().c_str());
+    platform::setPendingLaunch(plan.command);
+    library.recordLaunch(key);
+    Reports::countLaunch(plan.emulatorFile);
+    library::writeNowPlaying(game.title, system.name, plan.emulatorFile);
+
+    if (renderer) {
+        drawLaunchSplash(game, resume, plan.emulatorFile, clockLine);
+        platform::presentFrame(renderer);
+    }
+    splashPause(clockLine.empty() ? 300 : 900);
+    return true;
+}
+
+void App::drawLaunchSplash(const library::Game& game, bool resume, const std::string& emulatorFile,
+                           const std::string& clockLine) {
+    const library::System& system = systems[game.system];
+    drawBackground(scaleColour(system.colour, 0.5f));
+    drawSparkle(renderer, 640, 240, 34, theme.accent);
+    drawText(2, game.title, 640, 320, theme.text, 1, 1080);
+    drawText(0,
+             std::string(resume ? "Resuming " : "Starting ") + system.name + " with " +
+                 emulatorFile + "...",
+             640, 400, theme.textDim, 1);
+    drawText(0, clockLine, 640, 436, theme.textDim, 1);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The frame's input goes to exactly one receiver: the first open panel, else a global button,
+// else the base screen.
+#include <cstdint>
+
+#include "ui/session/frame_input.h"
+
+class App;
+
+enum class InputReceiver {
+    GameOptions,  // the game options overlay is open
+    Search,       // ZR outside the Store
+    Home,
+    Games,
+    None,
+};
+
+// Who gets this frame's input, in the fixed order of the panels and screens.
+InputReceiver inputReceiver(const App& app, uint64_t pressed);
+// Hands the input over; true when a game was handed over for launch and the loop must end.
+bool dispatchInput(App& app, const FrameInput& input);

@@ -1,0 +1,233 @@
+#include "ui/session/ui_session.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "library/crash_loop.h"
+#include "library/journal.h"
+#include "library/rom_folders.h"
+#include "library/systems_file.h"
+#include "online/reports.h"
+#include "platform/buttons.h"
+#include "platform/clock_profiles.h"
+#include "platform/console_services.h"
+#include "platform/controllers.h"
+#include "platform/file_shims.h"
+#include "platform/log.h"
+#include "platform/renderer.h"
+#include "platform/stages.h"
+#include "platform/system_font.h"
+#include "platform/window.h"
+#include "ui/media/picture_loader.h"
+#include "ui/session/app.h"
+#include "ui/session/collections.h"
+#include "ui/session/frame_loop.h"
+#include "ui/session/toast.h"
+
+namespace {
+
+constexpr const char* kNowPlayingFile = "sdmc:/config/quorvex/now-playing.txt";
+constexpr const char* kLastErrorFile = "sdmc:/config/quorvex/last-error.txt";
+// The console's button-glyph font and the glyph that shows it has them.
+constexpr int kGlyphFontType = 5;
+constexpr int kGlyphFontPoints = 26;
+constexpr uint32_t kGlyphProbe = 0xE0E0;
+
+// Start-up steps 4 to 6: SDL, the window, the renderer and the system font. False on the
+// first failure, with SDL's error still set.
+bool openWindowAndFonts(App& app) {
+    platform::setStage("opening the window");
+    // Audio starts apart (Audio::init), so that a missing sound device never ends the UI.
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+    if (TTF_Init() < 0) return false;
+    IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
+
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    app.window = platform::createMainWindow("Quorvex", 0, 0, 1280, 720, 0);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (app.window == nullptr) return false;
+    app.renderer = platform::createMainRenderer(
+        app.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (app.renderer == nullptr) return false;
+    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
+
+    if (platform::systemFont(app.fontData, 0) != 0) {
+        SDL_SetError("no system font");
+        return false;
+    }
+    platform::FontData glyphs;
+    if (platform::systemFont(glyphs, kGlyphFontType) == 0) {
+        app.glyphFont = TTF_OpenFontRW(
+            SDL_RWFromConstMem(glyphs.data, static_cast<int>(glyphs.size)), 1, kGlyphFontPoints);
+        app.glyphFontReady =
+            app.glyphFont != nullptr && TTF_GlyphIsProvided32(app.glyphFont, kGlyphProbe) != 0;
+    }
+    return true;
+}
+
+// The theme of the settings, or the built-in one when that fails.
+void applyStartTheme(App& app) {
+    if (app.themes.empty()) app.themes.push_back(builtInTheme());
+    if (app.themeIndex < 0 || static_cast<size_t>(app.themeIndex) >= app.themes.size()) {
+        app.themeIndex = 0;
+    }
+    if (!app.applyTheme(app.themes[app.themeIndex])) {
+        app.themeIndex = 0;
+        app.applyTheme(app.themes[0]);
+    }
+    app.audio.loadTheme(app.theme);
+    app.backgroundTint = app.theme.bgTop;
+}
+
+// Books the game that has just ended: its play time, its journal entry and the crash-loop
+// rule for a quick exit.
+void bookLastSession(App& app) {
+    app.library.load();
+    bool quickExit = false;
+    const std::string key = app.library.takeLastSession(quickExit);
+    if (key.empty()) return;
+    library::recordSession(app.systems, app.library, key, app.library.sessionStart,
+                           app.library.sessionSeconds);
+    if (!quickExit) return;
+    const std::string message =
+        library::applyCrashLoopRule(app.systems, app.library, key, Reports::runnerClosedRecently());
+    if (!message.empty()) toast(app, message);
+}
+
+// The error that the previous run left for the user: its first line becomes a toast.
+void showLastError(App& app) {
+    FILE* file = platform::openFile(kLastErrorFile, "r");
+    if (file == nullptr) return;
+    char line[512] = {};
+    if (std::fgets(line, sizeof line, file) != nullptr) {
+        size_t length = std::strlen(line);
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
+            line[--length] = '\0';
+        }
+        if (length > 0) toast(app, line);
+    }
+    std::fclose(file);
+    platform::removePath(kLastErrorFile);
+}
+
+void showCrashNotices(App& app) {
+    if (app.crashReports && !app.crashNotice) {
+        toast(app,
+              "Crash reports are on to help fix bugs (no IDs or folders). Turn off in Settings");
+        app.crashNotice = true;
+        app.saveSettings();
+    } else if (!app.crashReports && Reports::lastGameCrashed()) {
+        toast(app, "The last game crashed. Settings > Send crash reports helps get it fixed");
+    }
+}
+
+int systemGames(const App& app) {
+    int games = 0;
+    for (const library::System& system : app.systems)
+        games += static_cast<int>(system.games.size());
+    return games;
+}
+
+}  // namespace
+
+int runUi() {
+    platform::removePath(kNowPlayingFile);
+    platform::initExtraServices(0);
+    platform::initConsoleServices();
+    // netInit comes with the network tools.
+    platform::restoreClocks();
+    platform::initControllers(1, 0);
+    platform::ButtonState buttons;
+    platform::buttonStateInit(buttons);
+
+    App app;
+    if (!openWindowAndFonts(app)) {
+        platform::logLine("couldn't open the window and fonts: %s", SDL_GetError());
+        app.shutdown();
+        platform::exitConsoleServices();
+        platform::exitExtraServices();
+        return 1;
+    }
+    pictureLoader.start();
+    app.audio.init();
+    platform::logLine("window open");
+
+    app.themes = loadThemes();
+    app.loadSettings();
+    platform::logLine("settings loaded, %d themes", static_cast<int>(app.themes.size()));
+    platform::setStage("loading the theme");
+    applyStartTheme(app);
+    // The five collections got their names, colours and flags when the App was built.
+
+    platform::setStage("finding games");
+    app.systems = library::loadSystems();
+    library::ensureRomFolders(app.systems);
+    platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
+                      systemGames(app));
+    bookLastSession(app);
+    rebuildCollections(app);
+    rebuildShelf(app);
+    // The library check starts here, with the library check.
+    // The automatic backup and the update check start here, with their services.
+    showLastError(app);
+    platform::setStage("starting background jobs");
+    // The cloud sync, the account and the first-run sign-in, and the automatic box-art
+    // download start here, with their services.
+    showCrashNotices(app);
+    // The report thread starts here, with the reports' sending.
+
+    platform::logLine("main loop starting");
+    runFrameLoop(app, buttons);
+    // Quitting with an overlay open must not lose what it saves on closing.
+    app.saveOpenOverlay();
+
+    // The "Closing..." frame and the stop of the Store, cloud, account, update, report,
+    // box-art, library-check, backup and file-name workers come with those services.
+    app.dropZone.stop();
+    app.audio.shutdown();
+    app.shutdown();
+    // netShutdown comes with the network tools.
+    platform::exitConsoleServices();
+    platform::exitExtraServices();
+    return 0;
+}
+
+void App::saveOpenOverlay() {
+    // The settings overlay's closing save comes with the settings screen.
+    if (gameOptionsOpen) closeGameOptions();
+}
+
+void App::shutdown() {
+    pictureLoader.stopAndJoin();
+    pictureLoader.clear();
+    clearTextCaches();
+    clearPictureCache();
+    if (backgroundTexture != nullptr) {
+        SDL_DestroyTexture(backgroundTexture);
+        backgroundTexture = nullptr;
+    }
+    for (TTF_Font*& font : fonts) {
+        if (font != nullptr) TTF_CloseFont(font);
+        font = nullptr;
+    }
+    if (glyphFont != nullptr) {
+        TTF_CloseFont(glyphFont);
+        glyphFont = nullptr;
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    IMG_Quit();
+    TTF_Quit();
+    SDL_Quit();
+}

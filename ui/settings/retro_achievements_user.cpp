@@ -1,0 +1,25 @@
+#include "ui/settings/retro_achievements_user.h"
+
+#include "platform/text_utils.h"
+
+namespace {
+std::string cachedUser;
+bool cacheRead = false;
+}  // namespace
+
+std::string retroAchievementsUser() {
+    if (!cacheRead) {
+        const auto values = platform::readIni("sdmc:/config/quorvex/retroachievements.ini");
+        const auto token = values.find("token");
+        const auto user = values.find("user");
+        // A name left without its token is a signed-out account.
+        const bool signedIn = token != values.end() && !token->second.empty();
+        cachedUser = signedIn && user != values.end() ? user->second : "";
+        cacheRead = true;
+    }
+    return cachedUser;
+}
+
+void dropRetroAchievementsUser() {
+    cacheRead = false;
+}

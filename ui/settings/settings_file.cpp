@@ -1,0 +1,186 @@
+#include "ui/settings/settings_file.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+
+#include "library/file_numbers.h"
+#include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
+#include "platform/text_utils.h"
+#include "ui/media/theme.h"
+#include "ui/session/app.h"
+#include "ui/settings/display_options.h"
+
+namespace {
+
+using Ini = std::map<std::string, std::string>;
+
+std::string valueOf(const Ini& ini, const char* key) {
+    const auto found = ini.find(key);
+    return found == ini.end() ? std::string() : found->second;
+}
+bool present(const Ini& ini, const char* key) {
+    return ini.count(key) != 0;
+}
+bool trueUnlessFalse(const Ini& ini, const char* key) {
+    return platform::lowerCased(valueOf(ini, key)) != "false";
+}
+bool onlyTrue(const Ini& ini, const char* key) {
+    return platform::lowerCased(valueOf(ini, key)) == "true";
+}
+int32_t number(const Ini& ini, const char* key) {
+    return library::leadingInt32(valueOf(ini, key));
+}
+int32_t clamped(const Ini& ini, const char* key) {
+    return std::clamp(number(ini, key), 0, 2);
+}
+
+std::string text(bool value) {
+    return value ? "true" : "false";
+}
+std::string text(int32_t value) {
+    return std::to_string(value);
+}
+
+std::string currentThemeId(const App& app) {
+    if (app.themeIndex >= 0 && app.themeIndex < static_cast<int32_t>(app.themes.size())) {
+        return app.themes[app.themeIndex].id;
+    }
+    return app.theme.id;
+}
+
+void readTheme(App& app, const Ini& ini, const char* key) {
+    // Every match counts, so of two themes with one id the later is chosen.
+    const std::string id = valueOf(ini, key);
+    for (size_t i = 0; i < app.themes.size(); ++i) {
+        if (app.themes[i].id == id) app.themeIndex = static_cast<int32_t>(i);
+    }
+}
+
+void readTextColour(App& app, const Ini& ini, const char* key) {
+    const std::string name = valueOf(ini, key);
+    for (int i = 0; i < kTextColourCount; ++i) {
+        if (name == textColours[i].name) app.textColour = i;
+    }
+}
+
+std::string textColourName(const App& app) {
+    const bool known = app.textColour >= 0 && app.textColour < kTextColourCount;
+    return textColours[known ? app.textColour : 0].name;
+}
+
+void readFont(App& app, const Ini& ini, const char* key) {
+    app.fontName = valueOf(ini, key);
+    // The name is appended to the fonts folder, so it must not lead out of it.
+    if (app.fontName.find('/') != std::string::npos ||
+        app.fontName.find("..") != std::string::npos) {
+        app.fontName.clear();
+    }
+}
+
+void readView(App& app, const Ini& ini, const char* key) {
+    // `shelf` is the older flag for the collector's shelf view.
+    if (present(ini, key)) {
+        app.gamesView = clamped(ini, key);
+    } else {
+        app.gamesView = onlyTrue(ini, "shelf") ? 2 : 0;
+    }
+}
+
+// Options that keep their value when the file lacks their key.
+void readWhenPresent(int& option, const Ini& ini, const char* key) {
+    if (present(ini, key)) option = clamped(ini, key);
+}
+
+void nothing(App&, const Ini&, const char*) {}
+
+// One row per line of settings.ini, in the order the file is written.
+struct SettingsKey {
+    const char* key;
+    std::string (*write)(const App&);
+    void (*read)(App&, const Ini&, const char* key);
+};
+
+const std::array<SettingsKey, 28> settingsKeys = {{
+    {"theme", currentThemeId, readTheme},
+    {"show_all", [](const App& a) { return text(a.showAll); },
+     [](App& a, const Ini& i, const char* k) { a.showAll = onlyTrue(i, k); }},
+    {"sounds", [](const App& a) { return text(a.audio.soundsOn); },
+     [](App& a, const Ini& i, const char* k) { a.audio.soundsOn = trueUnlessFalse(i, k); }},
+    {"music", [](const App& a) { return text(a.audio.musicOn); },
+     [](App& a, const Ini& i, const char* k) { a.audio.setMusic(trueUnlessFalse(i, k)); }},
+    {"layout", [](const App& a) { return text(a.screenSize); },
+     [](App& a, const Ini& i, const char* k) { a.screenSize = clamped(i, k); }},
+    {"media", [](const App& a) { return text(a.media); },
+     [](App& a, const Ini& i, const char* k) { a.media = trueUnlessFalse(i, k); }},
+    {"shelf", [](const App& a) { return text(a.gamesView == 2); }, nothing},
+    // Written for other readers of the file; never read back.
+    {"store_catalog", [](const App& a) { return a.storeCatalog; }, nothing},
+    {"auto_update", [](const App& a) { return text(a.autoUpdate); },
+     [](App& a, const Ini& i, const char* k) { a.autoUpdate = trueUnlessFalse(i, k); }},
+    {"auto_boxart", [](const App& a) { return text(a.autoBoxArt); },
+     [](App& a, const Ini& i, const char* k) { a.autoBoxArt = trueUnlessFalse(i, k); }},
+    {"skip_bios", [](const App& a) { return text(a.skipBios); },
+     [](App& a, const Ini& i, const char* k) { a.skipBios = trueUnlessFalse(i, k); }},
+    {"text_color", textColourName, readTextColour},
+    {"font", [](const App& a) { return a.fontName; }, readFont},
+    {"crash_reports", [](const App& a) { return text(a.crashReports); },
+     [](App& a, const Ini& i, const char* k) { a.crashReports = trueUnlessFalse(i, k); }},
+    {"usage_stats", [](const App& a) { return text(a.usageStats); },
+     [](App& a, const Ini& i, const char* k) { a.usageStats = onlyTrue(i, k); }},
+    {"crash_notice", [](const App& a) { return text(a.crashNotice); },
+     [](App& a, const Ini& i, const char* k) { a.crashNotice = onlyTrue(i, k); }},
+    {"view", [](const App& a) { return text(a.gamesView); }, readView},
+    {"card_size", [](const App&) { return text(displayOptions.cardSize); },
+     [](App&, const Ini& i, const char* k) { readWhenPresent(displayOptions.cardSize, i, k); }},
+    {"animations", [](const App&) { return text(displayOptions.animations); },
+     [](App&, const Ini& i, const char* k) { readWhenPresent(displayOptions.animations, i, k); }},
+    {"background_art", [](const App&) { return text(displayOptions.backgroundArt); },
+     [](App&, const Ini& i, const char* k) {
+         displayOptions.backgroundArt = trueUnlessFalse(i, k);
+     }},
+    {"vexa_line", [](const App&) { return text(displayOptions.vexaLine); },
+     [](App&, const Ini& i, const char* k) { displayOptions.vexaLine = trueUnlessFalse(i, k); }},
+    {"status_bar", [](const App&) { return text(displayOptions.statusBar); },
+     [](App&, const Ini& i, const char* k) { displayOptions.statusBar = trueUnlessFalse(i, k); }},
+    {"home_layout", [](const App&) { return text(displayOptions.homeLayout); },
+     [](App&, const Ini& i, const char* k) {
+         if (present(i, k)) displayOptions.homeLayout = number(i, k) > 0 ? 1 : 0;
+     }},
+    {"game_details", [](const App&) { return text(displayOptions.gameDetails); },
+     [](App&, const Ini& i, const char* k) { readWhenPresent(displayOptions.gameDetails, i, k); }},
+    {"home_animation", [](const App&) { return text(displayOptions.homeAnimation); },
+     [](App&, const Ini& i, const char* k) {
+         readWhenPresent(displayOptions.homeAnimation, i, k);
+     }},
+    {"perf_overlay", [](const App&) { return text(displayOptions.perfOverlay); },
+     [](App&, const Ini& i, const char* k) { displayOptions.perfOverlay = onlyTrue(i, k); }},
+    {"account_ask_at", [](const App& a) { return text(a.accountAskAt); },
+     [](App& a, const Ini& i, const char* k) { a.accountAskAt = number(i, k); }},
+    {"account_ask", [](const App& a) { return std::string(a.accountAskNever ? "never" : "yes"); },
+     [](App& a, const Ini& i, const char* k) {
+         a.accountAskNever = platform::lowerCased(valueOf(i, k)) == "never";
+     }},
+}};
+
+}  // namespace
+
+void App::loadSettings() {
+    const Ini ini = platform::readIni(settingsPath);
+    for (const SettingsKey& row : settingsKeys) row.read(*this, ini, row.key);
+}
+
+void App::saveSettings() {
+    platform::makeDir("sdmc:/config", 0777);
+    platform::makeDir("sdmc:/config/quorvex", 0777);
+    std::string out;
+    for (const SettingsKey& row : settingsKeys)
+        out += std::string(row.key) + " = " + row.write(*this) + "\n";
+    // A failed write keeps the old file and the values in memory; the next save tries again.
+    platform::replaceFileContents(platform::mapPath(settingsPath), out);
+    // The account takes the returned lines as its settings lines, then is asked for a sync.
+    collectSettingsForSync();
+}
