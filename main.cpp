@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     platform::SessionCalls calls;
-    calls.runUi = runUi;
+    calls.runUi = ui::runUi;
     calls.hasPendingLaunch = [] { return !platform::pendingLaunch.empty(); };
     calls.clearPendingLaunch = [] { platform::pendingLaunch = {}; };
     calls.runPendingLaunch = platform::runPendingLaunch;

@@ -28,6 +28,8 @@
 
 namespace {
 
+using namespace ui;
+
 constexpr int gameCount = 10000;
 
 struct GamesBench {

@@ -28,6 +28,8 @@
 
 namespace {
 
+using namespace ui;
+
 constexpr int kSystems = 20;
 constexpr int kGamesPerSystem = 40;
 

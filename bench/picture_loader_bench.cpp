@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace ui;
+
 // A cover-like picture: smooth gradients with some detail, so the PNG is not trivially small.
 SDL_Surface* coverSurface() {
     SDL_Surface* surface =

@@ -29,14 +29,14 @@ inline double percentile(std::vector<double> values, double fraction) {
 // Releases what a screen benchmark made: the text textures, the fonts, the renderer and its
 // caches, the screen surface and the temporary folders. The caller has destroyed the picture
 // textures it shares between cache entries and emptied the picture cache.
-inline void closeBenchScreen(App& app, SDL_Surface* surface, const std::string& root) {
+inline void closeBenchScreen(ui::App& app, SDL_Surface* surface, const std::string& root) {
     app.clearTextCaches();
     for (TTF_Font*& font : app.fonts) {
         if (font) TTF_CloseFont(font);
         font = nullptr;
     }
     SDL_DestroyRenderer(app.renderer);
-    forgetRendererCaches();
+    ui::forgetRendererCaches();
     SDL_FreeSurface(surface);
     TTF_Quit();
     platform::platformSetFoldersForTest("", "");

@@ -91,7 +91,7 @@ protected:
     }
 
     int32_t unixTime = 1700000000;
-    App ui;
+    ::ui::App ui;
 };
 
 }  // namespace qxtest

@@ -26,7 +26,7 @@ public:
     }
     ~SoftwareScreen() {
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        forgetRendererCaches();
+        ui::forgetRendererCaches();
         if (surface_) SDL_FreeSurface(surface_);
     }
     SoftwareScreen(const SoftwareScreen&) = delete;
@@ -95,7 +95,7 @@ protected:
     std::string fontsFolder() const { return data() + "/config/quorvex/fonts"; }
 
     SoftwareScreen screen_;
-    App app_;
+    ui::App app_;
 
 private:
     std::vector<uint8_t> systemFontBytes_;

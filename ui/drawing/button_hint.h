@@ -3,6 +3,8 @@
 // missing (always on the PC), and the label after it.
 #include <string>
 
+namespace ui {
+
 struct ButtonHint {
     std::string glyph;     // UTF-8 of one private-use character of the glyph font
     std::string fallback;  // e.g. "(A)"
@@ -29,3 +31,5 @@ inline constexpr ButtonGlyph kGlyphMinus{"\xEE\x83\xB0", "(-)"};
 inline ButtonHint buttonHint(const ButtonGlyph& button, const std::string& label) {
     return ButtonHint{button.glyph, button.fallback, label};
 }
+
+}  // namespace ui

@@ -6,6 +6,8 @@
 
 #include "ui/session/app.h"
 
+namespace ui {
+
 uint32_t scaleColour(uint32_t colour, float factor) {
     const auto scale = [factor](uint32_t channel) {
         return static_cast<uint32_t>(std::min(static_cast<float>(channel) * factor, 255.0f));
@@ -45,3 +47,5 @@ float entranceProgressAt(uint32_t elapsed, float delay) {
 float App::entranceProgress(float delay) const {
     return entranceProgressAt(SDL_GetTicks() - screenChangedAt, delay);
 }
+
+}  // namespace ui

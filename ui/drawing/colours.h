@@ -3,6 +3,8 @@
 // Colour texts are read by library::parseHexColour.
 #include <cstdint>
 
+namespace ui {
+
 // Red, green and blue times the factor, truncated and limited to 255; alpha kept.
 uint32_t scaleColour(uint32_t colour, float factor);
 // Per channel, alpha included: truncate((b - a) x t + a); t is not clamped.
@@ -30,3 +32,5 @@ float curveAt(float x, const float knots[5], const float values[5]);
 // Ease-out cubic over 420 ms, starting `delay` ms into `elapsed` ms since the last screen
 // change.
 float entranceProgressAt(uint32_t elapsed, float delay);
+
+}  // namespace ui

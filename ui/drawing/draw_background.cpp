@@ -6,6 +6,8 @@
 #include "ui/drawing/draw_caches.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 GradientCache gradientCache;
 
 void forgetRendererCaches() {
@@ -139,3 +141,5 @@ void App::drawTextureFill(SDL_Texture* texture, float x, float y, float w, float
     const SDL_FRect target{x, y, w, h};
     SDL_RenderCopyF(renderer, texture, &source, &target);
 }
+
+}  // namespace ui

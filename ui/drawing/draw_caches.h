@@ -9,6 +9,8 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
+namespace ui {
+
 struct CornerTextureCache {
     SDL_Renderer* renderer = nullptr;
     // radius -> a 2r x 2r white disc with an anti-aliased edge; null when making it failed
@@ -39,3 +41,5 @@ void forgetRendererCaches();
 
 // The gradient's cache key of a top and bottom colour (alphas are not part of it).
 uint32_t gradientKey(uint32_t top, uint32_t bottom);
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 void App::drawGlowLine(int y, float time, uint8_t red, uint8_t green, uint8_t blue,
                        float progress) {
     if (!displayOptions.vexaLine) return;
@@ -31,3 +33,5 @@ void App::drawGlowLine(int y, float time, uint8_t red, uint8_t green, uint8_t bl
     }
     drawSparkle(renderer, static_cast<float>(sx), static_cast<float>(y), 9, withAlpha(b, 230));
 }
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 #include "ui/drawing/draw_shapes.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 CornerTextureCache cornerTextureCache;
 
 namespace {
@@ -160,3 +162,5 @@ void fillRoundRectOnBody(App& app, int x, int y, int w, int h, int radius, uint3
                                   {fx + fw - fr, fy + fh - fr, fr, fr}};
     for (int i = 0; i < 4; ++i) SDL_RenderCopyF(renderer, corner, &sources[i], &targets[i]);
 }
+
+}  // namespace ui

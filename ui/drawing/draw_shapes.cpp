@@ -8,6 +8,8 @@
 #include "ui/drawing/colours.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -154,3 +156,5 @@ void App::drawLogo(float cx, float cy, float size, float time) {
                  turn - 90.0f, colour);
     }
 }
+
+}  // namespace ui

@@ -3,6 +3,9 @@
 #include <cstdint>
 
 struct SDL_Renderer;
+
+namespace ui {
+
 class App;
 
 // A four-point star: tips at radius r straight up, right, down and left, waists at 0.3 r.
@@ -15,3 +18,5 @@ void fillRoundRectI(App& app, int x, int y, int w, int h, int radius, uint32_t c
 // fillRoundRectI(x, y, w, bodyHeight, radius, body): the same pixels, mostly without blending.
 void fillRoundRectOnBody(App& app, int x, int y, int w, int h, int radius, uint32_t colour,
                          uint32_t body, int bodyHeight);
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 // 2000 ms, across sessions too.
 #include <cstdint>
 
+namespace ui {
+
 struct HeaderBattery {
     int percent = 100;
     int charging = 1;
@@ -10,3 +12,5 @@ struct HeaderBattery {
 };
 
 extern HeaderBattery headerBattery;
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 HeaderBattery headerBattery;
 
 namespace {
@@ -105,3 +107,5 @@ void App::drawButtonHints(const std::vector<ButtonHint>& hints) {
         x -= 34;
     }
 }
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ui {
+
 // A miss with more entries than this empties both caches before rendering.
 inline constexpr std::size_t kTextCacheLimit = 4000;
 // A measurement with more cached widths than this empties the width cache first.
@@ -21,3 +23,5 @@ extern std::string textEvictionCursor;
 
 // The cache key of a text: font index, colour, wrap width and the text.
 std::string textCacheKey(int fontIndex, uint32_t colour, int wrap, const std::string& text);
+
+}  // namespace ui

@@ -7,6 +7,8 @@
 #include "ui/drawing/text_caches.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 std::string textEvictionCursor;
 
 std::string textCacheKey(int fontIndex, uint32_t colour, int wrap, const std::string& text) {
@@ -108,3 +110,5 @@ void App::trimTextCache() {
     }
     textEvictionCursor = entry == textCache.end() ? std::string() : entry->first;
 }
+
+}  // namespace ui

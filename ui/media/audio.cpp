@@ -10,6 +10,8 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 
+namespace ui {
+
 namespace {
 
 static_assert(std::all_of(toneSpecs.begin(), toneSpecs.end(), [](const ToneSpec& tone) {
@@ -151,3 +153,5 @@ void Audio::shutdown() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     initialised = false;
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
+namespace ui {
+
 // One synthesised interface tone.
 struct ToneSpec {
     float startHz;
@@ -64,3 +66,5 @@ public:
     std::array<std::vector<int16_t>, 3> toneSamples;
     int musicVolume = 45;
 };
+
+}  // namespace ui

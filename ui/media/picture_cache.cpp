@@ -6,6 +6,8 @@
 
 #include "ui/media/picture_loader.h"
 
+namespace ui {
+
 namespace {
 
 SDL_Texture* cachedPicture(PictureCache& cache, int32_t frameCounter, const std::string& key,
@@ -63,3 +65,5 @@ void clearPictureCache(PictureCache& cache) {
     cache.clear();
     pictureLoader.clear();
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
+namespace ui {
+
 struct PictureCacheEntry {
     SDL_Texture* texture = nullptr;  // null = no picture, remembered so it is not asked for again
     int32_t stamp = 0;               // frame counter when last used
@@ -36,3 +38,5 @@ SDL_Texture* stateThumbnail(PictureCache& cache, int32_t frameCounter,
 void uploadPictures(PictureCache& cache, SDL_Renderer* renderer, int32_t frameCounter);
 // Destroys every texture, empties the cache and clears the picture loader.
 void clearPictureCache(PictureCache& cache);
+
+}  // namespace ui

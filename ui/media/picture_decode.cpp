@@ -11,6 +11,8 @@
 #include "platform/file_shims.h"
 #include "platform/log.h"
 
+namespace ui {
+
 namespace {
 
 uint32_t bigEndian16(const unsigned char* p) {
@@ -221,3 +223,5 @@ SDL_Surface* reducePicture(SDL_Surface* loaded) {
     SDL_FreeSurface(loaded);
     return target;
 }
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 
 struct SDL_Surface;
 
+namespace ui {
+
 // Pictures taller than this are reduced to it; lower ones are used as decoded.
 constexpr int32_t kPictureHeight = 480;
 // Decoded-size cap. Pictures arrive from downloads, and a small compressed file can claim a
@@ -31,3 +33,5 @@ bool pictureSizeAllowed(int64_t width, int64_t height);
 // The size a PNG, JPEG or BMP file declares in its header, read without decoding. False for
 // other formats, an unreadable header or a declared size of zero.
 bool pictureHeaderSize(const std::string& path, int64_t& width, int64_t& height);
+
+}  // namespace ui

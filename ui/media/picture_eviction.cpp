@@ -4,6 +4,8 @@
 
 #include "ui/media/picture_loader.h"
 
+namespace ui {
+
 void evictPictures(PictureCache& cache, int32_t frameCounter, std::string& cursor) {
     if (cache.size() <= kPictureCacheLimit) return;
     auto entry = cache.lower_bound(cursor);
@@ -23,3 +25,5 @@ void evictPictures(PictureCache& cache, int32_t frameCounter, std::string& curso
     }
     cursor = entry == cache.end() ? std::string() : entry->first;
 }
+
+}  // namespace ui

@@ -7,6 +7,8 @@
 
 #include "ui/media/picture_cache.h"
 
+namespace ui {
+
 inline constexpr size_t kPictureCacheLimit = 160;
 inline constexpr int kEvictionVisitsPerFrame = 32;
 inline constexpr uint32_t kPictureKeepFrames = 300;
@@ -14,3 +16,5 @@ inline constexpr uint32_t kPictureKeepFrames = 300;
 // `cursor` is the key where the previous call stopped (empty: the start). An evicted key is
 // dropped from the picture loader's pending set, so it can be asked for again.
 void evictPictures(PictureCache& cache, int32_t frameCounter, std::string& cursor);
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include "platform/log.h"
 #include "ui/media/picture_decode.h"
 
+namespace ui {
+
 PictureLoader pictureLoader;
 
 void PictureLoader::start() {
@@ -108,3 +110,5 @@ PictureLoader::~PictureLoader() {
     stopAndJoin();
     clear();
 }
+
+}  // namespace ui

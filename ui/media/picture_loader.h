@@ -14,6 +14,8 @@
 
 struct SDL_Surface;
 
+namespace ui {
+
 struct PictureJob {
     std::string key;
     std::vector<std::string> candidates;  // paths tried in this order
@@ -59,3 +61,5 @@ struct PictureLoader {
 };
 
 extern PictureLoader pictureLoader;
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
 
+namespace ui {
+
 const char* const kThemesFolder = "sdmc:/config/quorvex/themes";
 const char* const kFontsFolder = "sdmc:/config/quorvex/fonts";
 
@@ -146,3 +148,5 @@ std::vector<Theme> loadThemes() {
     }
     return themes;
 }
+
+}  // namespace ui

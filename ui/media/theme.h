@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ui {
+
 // Packed colour with red in the lowest byte: 0xAABBGGRR.
 constexpr uint32_t packedColour(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return r | (g << 8) | (b << 16) | (a << 24);
@@ -64,3 +66,5 @@ Theme themeFromIni(const std::string& id, const std::map<std::string, std::strin
 
 extern const char* const kThemesFolder;  // "sdmc:/config/quorvex/themes"
 extern const char* const kFontsFolder;   // "sdmc:/config/quorvex/fonts"
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 #include "platform/file_shims.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 namespace {
 
 constexpr int kFontSizes[3] = {22, 28, 44};
@@ -85,3 +87,5 @@ bool App::applyTheme(const Theme& chosen) {
     }
     return true;
 }
+
+}  // namespace ui

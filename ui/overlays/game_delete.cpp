@@ -10,6 +10,8 @@
 #include "ui/session/collections.h"
 #include "ui/session/toast.h"
 
+namespace ui {
+
 namespace {
 
 // The search result is a copy made at search time: the deleted game must leave it too.
@@ -57,3 +59,5 @@ void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
     toast(app, failed == 0 ? "Deleted " + game.title
                            : "Deleted " + game.title + " (some of its files couldn't be removed)");
 }
+
+}  // namespace ui

@@ -12,6 +12,8 @@
 #include "ui/session/toast.h"
 #include "ui/utf8_cut.h"
 
+namespace ui {
+
 namespace {
 
 constexpr size_t kHeaderBytes = 60;
@@ -71,3 +73,5 @@ void editGameNote(App& app, const library::Game& game) {
     if (app.optionsJournalKey == key) app.optionsNote = text;
     toast(app, "Note saved");
 }
+
+}  // namespace ui

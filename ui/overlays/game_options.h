@@ -6,6 +6,8 @@
 
 #include "library/system.h"
 
+namespace ui {
+
 class App;
 
 // The rows in their fixed order.
@@ -51,3 +53,5 @@ void editGameNote(App& app, const library::Game& game);
 // One press of A on Delete game: the first warns, a second before the deadline moves the
 // game's files to the Trash and takes the game off every list.
 void pressDeleteGame(App& app, const library::Game& game, uint32_t now);
+
+}  // namespace ui

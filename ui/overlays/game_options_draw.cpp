@@ -14,6 +14,8 @@
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 namespace {
 
 constexpr int kRowPitch = 70;
@@ -136,3 +138,5 @@ void App::drawGameOptions() {
         yy += lh + 32 + th;
     }
 }
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 #include "ui/session/collections.h"
 #include "ui/session/frame_input.h"
 
+namespace ui {
+
 namespace {
 
 int wrapped(int value, int count) {
@@ -109,3 +111,5 @@ void App::closeGameOptions() {
     selectShelfEntry(*this, id);
     leaveEmptiedEntry(*this, id);
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 namespace {
 
 void loadJournal(App& app, const std::string& key) {
@@ -126,3 +128,5 @@ void refreshGameJournal(App& app, const library::Game& game) {
     const library::System& system = app.systems[static_cast<size_t>(game.system)];
     loadJournal(app, library::gameKey(system.romFolder, game.file));
 }
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace ui {
+
 namespace {
 
 constexpr int kMinVersion = 1;
@@ -331,3 +333,5 @@ bool qrEncodeWithMask(const std::string& text, int mask, QrImage& image) {
     copyInto(grid, image);
     return true;
 }
+
+}  // namespace ui

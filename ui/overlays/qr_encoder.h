@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ui {
+
 // A finished symbol. size 0 means no symbol.
 struct QrImage {
     int32_t size = 0;
@@ -44,3 +46,5 @@ struct QrGrid {
     // Sets a module and marks it as a function module.
     void setFunction(int32_t x, int32_t y, bool isDark);
 };
+
+}  // namespace ui

@@ -4,6 +4,8 @@
 
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 DisplayOptions displayOptions;
 CardMetrics cardMetrics;
 
@@ -38,3 +40,5 @@ void applyCardSize(bool tv) {
     metrics.carouselGap = scaled(base.carouselGap, scale);
     cardMetrics = metrics;
 }
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 // The card and grid metrics of the home and games screens. Process-wide, written only by
 // applyCardSize, which follows the card size setting and the TV or handheld layout.
 
+namespace ui {
+
 struct CardMetrics {
     int gridColumns = 5;
     int gridColumnGap = 36;
@@ -20,3 +22,5 @@ extern const float cardScale[3];
 
 // Sets cardMetrics from the layout (TV or handheld) and displayOptions.cardSize.
 void applyCardSize(bool tv);
+
+}  // namespace ui

@@ -6,6 +6,8 @@
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 namespace {
 
 // Looking further would cost a picture request per game for a card that shows three.
@@ -77,3 +79,5 @@ bool App::drawCoverFan(int32_t entry, int x, int y, int w, int h, int alpha) {
     }
     return true;
 }
+
+}  // namespace ui

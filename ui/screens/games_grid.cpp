@@ -10,6 +10,8 @@
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
 
+namespace ui {
+
 namespace {
 
 constexpr uint32_t kCardBack = packedColour(15, 15, 20);
@@ -106,3 +108,5 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
         }
     }
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
 
+namespace ui {
+
 namespace {
 
 // Moves never wrap; up and down move only in the grid.
@@ -65,3 +67,5 @@ bool gamesInput(App& app, const FrameInput& input) {
     }
     return false;
 }
+
+}  // namespace ui

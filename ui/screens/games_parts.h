@@ -11,6 +11,8 @@
 #include "library/system.h"
 #include "ui/drawing/button_hint.h"
 
+namespace ui {
+
 class App;
 
 // The home entry the games screen shows; null when the shelf has none selected.
@@ -41,3 +43,5 @@ void drawGamesAt(App& app, uint32_t ticks);
 
 // The hint row of a view (0 Vexa, 1 grid, 2 shelf).
 std::vector<ButtonHint> gamesHints(int view, bool fromContinue);
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 #include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 namespace {
 
 const char* const kDot = "  \xC2\xB7  ";
@@ -150,3 +152,5 @@ void drawGamesAt(App& app, uint32_t ticks) {
 void App::drawGames() {
     drawGamesAt(*this, SDL_GetTicks());
 }
+
+}  // namespace ui

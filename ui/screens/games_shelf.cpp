@@ -9,6 +9,8 @@
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
 
+namespace ui {
+
 namespace {
 
 constexpr int kPitch = 74;
@@ -99,3 +101,5 @@ void drawGamesShelf(App& app, library::System& entry, uint32_t) {
     fillRoundRectI(app, 20, 548, 1240, 16, 6, withAlpha(scaleColour(app.theme.panel, 1.8f), 255));
     app.drawText(0, gameDetailsText(app, entry.games[sel]), 640, 578, app.theme.textDim, 1);
 }
+
+}  // namespace ui

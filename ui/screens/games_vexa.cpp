@@ -16,6 +16,8 @@
 #include "ui/session/frame_pacing.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 namespace {
 
 constexpr uint32_t kBlack = packedColour(0, 0, 0);
@@ -190,3 +192,5 @@ void drawGamesVexa(App& app, library::System& entry, uint32_t ticks) {
     const float p = n > 1 ? app.gamesScroll / (n - 1) : 0.0f;
     app.fillRoundRect(static_cast<int>((220 - tw) * p) + 1000, 132, tw, 4, 2, app.theme.accent);
 }
+
+}  // namespace ui

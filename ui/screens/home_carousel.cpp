@@ -12,6 +12,8 @@
 #include "ui/session/frame_pacing.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 namespace {
 
 std::string carouselInfoLine(const App& app, int32_t id) {
@@ -95,3 +97,5 @@ void drawHomeCarousel(App& app, uint32_t ticks) {
                      1);
     }
 }
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 #include "ui/session/frame_pacing.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 namespace {
 
 std::string gridInfoLine(const library::System& entry) {
@@ -108,3 +110,5 @@ void drawHomeGrid(App& app, uint32_t ticks) {
         app.drawText(0, gridInfoLine(*selected), 640, 592, app.theme.textDim, 1);
     }
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 #include "ui/session/frame_input.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 namespace {
 
 // Right, then left (both wrap, in both layouts); in the grid also down, then up.
@@ -59,3 +61,5 @@ void homeInput(App& app, const FrameInput& input) {
             app.gamesGridRow * (cardMetrics.gridRowGap + cardMetrics.gridCardHeight));
     }
 }
+
+}  // namespace ui

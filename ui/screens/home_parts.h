@@ -6,6 +6,8 @@
 
 #include "library/system.h"
 
+namespace ui {
+
 class App;
 
 // The system or collection of a shelf id; null for an id that names neither.
@@ -36,3 +38,5 @@ CardSwitch cardSwitchOf(const App& app, int i, int sel, int x, int y, int cw, in
 // transform is neutral or the texture can't be made.
 void drawSwitchedCard(App& app, const CardSwitch& change, int x, int y, int cw, int ch,
                       bool selected, int32_t entry);
+
+}  // namespace ui

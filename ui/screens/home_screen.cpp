@@ -9,6 +9,8 @@
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 void App::drawHome() {
     const std::string label =
         std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
@@ -35,3 +37,5 @@ void App::drawHome() {
     };
     drawButtonHints(hints);
 }
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 const library::System* homeEntry(const App& app, int32_t id) {
     if (id >= 0) {
         if (static_cast<size_t>(id) >= app.systems.size()) return nullptr;
@@ -58,3 +60,5 @@ void selectShelfEntry(App& app, int32_t id) {
         app.shelfSelection = static_cast<int32_t>(found - app.shelf.begin());
     }
 }
+
+}  // namespace ui

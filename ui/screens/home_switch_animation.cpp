@@ -7,6 +7,8 @@
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -84,3 +86,5 @@ void drawSwitchedCard(App& app, const CardSwitch& change, int x, int y, int cw, 
                       change.flipped ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     SDL_SetTextureColorMod(app.homeSwitchTexture, 255, 255, 255);
 }
+
+}  // namespace ui

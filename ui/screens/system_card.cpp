@@ -9,6 +9,8 @@
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 namespace {
 
 std::string gameCount(size_t n) {
@@ -56,3 +58,5 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
         drawText(0, "Emulator not installed", middle, y + h - 90, packedColour(255, 180, 160), 1);
     }
 }
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace ui {
+
 // The host is ours to choose; the setting replaces it.
 const char* const kDefaultStoreCatalog = "https://quorvex.app/store-pc.ini";
 
@@ -18,3 +20,5 @@ std::array<library::System, library::kCollectionCount> App::initialCollections()
     }
     return collections;
 }
+
+}  // namespace ui

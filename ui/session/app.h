@@ -31,6 +31,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
+namespace ui {
+
 // One rendered text of App::textCache. The texture is null when rendering failed; the entry
 // owns it.
 struct TextCacheEntry {
@@ -314,3 +316,5 @@ public:
 private:
     static std::array<library::System, library::kCollectionCount> initialCollections();
 };
+
+}  // namespace ui

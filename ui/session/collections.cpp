@@ -14,6 +14,8 @@
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
 
+namespace ui {
+
 void rebuildCollections(App& app) {
     library::fillRecordCollections(
         app.systems, app.library, app.collections[library::kRecentlyPlayedCollection],
@@ -62,3 +64,5 @@ void App::rescanAll() {
     clearPictureCache();
     // startLibrarySnapshot(*this) comes here with the library check.
 }
+
+}  // namespace ui

@@ -1,8 +1,13 @@
 #pragma once
 // The collections beside the systems, rebuilt from the scanned games and the play records.
+
+namespace ui {
+
 class App;
 
 // Recently played, Favourites and My collection from the play records, then Continue from
 // Recently played; every collection's selection kept within its games. The Search
 // collection's games stay as the last search left them.
 void rebuildCollections(App& app);
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 
 #include "platform/buttons.h"
 
+namespace ui {
+
 DirectionRepeat directionRepeat;
 
 namespace {
@@ -37,3 +39,5 @@ Directions directionsOf(uint64_t directionPresses) {
     directions.right = (directionPresses & (kButtonRight | kStickRight)) != 0;
     return directions;
 }
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 
 #include "ui/session/frame_input.h"
 
+namespace ui {
+
 // The d-pad and left-stick direction bits of the console's button mask.
 inline constexpr uint64_t kDirectionBits = 0xff000;
 inline constexpr double kRepeatFirstMs = 350.0;
@@ -22,3 +24,5 @@ extern DirectionRepeat directionRepeat;
 uint64_t repeatDirections(DirectionRepeat& state, uint64_t held, uint64_t pressed, double nowMs);
 // Up, down, left and right from the d-pad and left-stick bits of a direction mask.
 Directions directionsOf(uint64_t directionPresses);
+
+}  // namespace ui

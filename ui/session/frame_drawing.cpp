@@ -14,6 +14,8 @@
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 namespace {
 
 constexpr float kEaseRate = 0.08f;
@@ -175,3 +177,5 @@ void App::drawFrame() {
         }
     }
 }
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 // The input of one frame, handed to the panel or screen that has the input.
 #include <cstdint>
 
+namespace ui {
+
 struct Directions {
     bool up = false;
     bool down = false;
@@ -13,3 +15,5 @@ struct FrameInput {
     uint64_t pressed = 0;   // buttons that went down since the last reading
     Directions directions;  // direction presses after the repeat
 };
+
+}  // namespace ui

@@ -15,6 +15,8 @@
 #include "ui/session/job_results.h"
 #include "ui/session/shelf_entry.h"
 
+namespace ui {
+
 namespace {
 
 // Process-wide: the layout is applied again in a new session only when it differs.
@@ -78,3 +80,5 @@ void runFrameLoop(App& app, platform::ButtonState& buttons) {
     while (runFrame(app, buttons)) {
     }
 }
+
+}  // namespace ui

@@ -7,6 +7,8 @@
 #include "platform/buttons.h"
 #include "ui/session/frame_input.h"
 
+namespace ui {
+
 class App;
 
 // Runs frames until the window closes (Ctrl+Q), Plus is pressed or a game is handed over.
@@ -21,3 +23,5 @@ void followLayout(App& app, uint32_t now);
 void playInputSounds(App& app, const FrameInput& input);
 // Milliseconds of the performance counter.
 double perfNowMs();
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ui {
+
 double displayPeriodMs = kSixtyHzPeriodMs;
 uint32_t displayCheckedAt = 0;
 float animationScale = 1.0f;
@@ -51,3 +53,5 @@ LimiterPlan planLimiter(int32_t& fastFrames, double elapsedMs, double periodMs) 
         plan.sleepMs = static_cast<uint32_t>(periodMs - elapsedMs - 1.0);
     return plan;
 }
+
+}  // namespace ui

@@ -4,6 +4,8 @@
 // not wait for vertical sync (the software renderer).
 #include <cstdint>
 
+namespace ui {
+
 inline constexpr double kSixtyHzPeriodMs = 1000.0 / 60.0;
 
 // Process-wide, main thread only; they keep their values across UI sessions.
@@ -47,3 +49,5 @@ struct LimiterPlan {
 // After 30 frames in a row faster than half a period the frame is held to a whole period; one
 // slower frame resets the count, so a display whose present waits is never slowed.
 LimiterPlan planLimiter(int32_t& fastFrames, double elapsedMs, double periodMs);
+
+}  // namespace ui

@@ -19,6 +19,8 @@
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
 
+namespace ui {
+
 namespace {
 
 void (*splashPause)(uint32_t) = SDL_Delay;
@@ -121,3 +123,5 @@ void App::drawLaunchSplash(const library::Game& game, bool resume, const std::st
              640, 400, theme.textDim, 1);
     drawText(0, clockLine, 640, 436, theme.textDim, 1);
 }
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include "platform/buttons.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 InputReceiver inputReceiver(const App& app, uint64_t pressed) {
     // The QR overlay, the library-check panel and the rename preview come first, with their
     // panels.
@@ -33,3 +35,5 @@ bool dispatchInput(App& app, const FrameInput& input) {
     }
     return false;
 }
+
+}  // namespace ui

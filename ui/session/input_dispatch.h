@@ -5,6 +5,8 @@
 
 #include "ui/session/frame_input.h"
 
+namespace ui {
+
 class App;
 
 enum class InputReceiver {
@@ -19,3 +21,5 @@ enum class InputReceiver {
 InputReceiver inputReceiver(const App& app, uint64_t pressed);
 // Hands the input over; true when a game was handed over for launch and the loop must end.
 bool dispatchInput(App& app, const FrameInput& input);
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include "platform/buttons.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 bool collectJobResults([[maybe_unused]] App& app, uint64_t pressed) {
     // 1. Box art: comes with the box-art downloads.
     // 2. Library check: comes with the library check.
@@ -15,3 +17,5 @@ bool collectJobResults([[maybe_unused]] App& app, uint64_t pressed) {
     // 12. File-name check: comes with the file renaming.
     return true;
 }
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include "library/collections.h"
 #include "ui/session/app.h"
 
+namespace ui {
+
 library::System* selectedShelfSystem(App& app) {
     if (app.shelfSelection < 0 || static_cast<size_t>(app.shelfSelection) >= app.shelf.size()) {
         return nullptr;
@@ -14,3 +16,5 @@ library::System* selectedShelfSystem(App& app) {
     const int index = library::collectionIndexOfId(id);
     return index < library::kCollectionCount ? &app.collections[index] : nullptr;
 }
+
+}  // namespace ui

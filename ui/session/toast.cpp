@@ -4,6 +4,8 @@
 
 #include "ui/session/app.h"
 
+namespace ui {
+
 void toast(App& app, const std::string& text) {
     toastAt(app, text, SDL_GetTicks());
 }
@@ -16,3 +18,5 @@ void toastAt(App& app, const std::string& text, uint32_t now) {
 bool toastVisible(const App& app, uint32_t now) {
     return !app.toastText.empty() && static_cast<int32_t>(app.toastUntil - now) > 0;
 }
+
+}  // namespace ui

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ui {
+
 class App;
 
 inline constexpr uint32_t kToastMs = 4000;
@@ -15,3 +17,5 @@ void toastAt(App& app, const std::string& text, uint32_t now);
 // The toast has a text and its time has not run out at `now`; compared by subtraction, so a
 // wrap of the tick counter does no harm.
 bool toastVisible(const App& app, uint32_t now);
+
+}  // namespace ui

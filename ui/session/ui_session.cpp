@@ -29,6 +29,8 @@
 #include "ui/session/frame_loop.h"
 #include "ui/session/toast.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kNowPlayingFile = "sdmc:/config/quorvex/now-playing.txt";
@@ -231,3 +233,5 @@ void App::shutdown() {
     TTF_Quit();
     SDL_Quit();
 }
+
+}  // namespace ui

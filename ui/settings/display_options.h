@@ -3,6 +3,8 @@
 // values from one session to the next. The settings file reads and writes them; the drawing
 // of every screen reads them.
 
+namespace ui {
+
 struct DisplayOptions {
     int cardSize = 1;           // 0 Small, 1 Medium, 2 Large
     int animations = 0;         // 0 Full, 1 Calm, 2 Off
@@ -16,3 +18,5 @@ struct DisplayOptions {
 };
 
 extern DisplayOptions displayOptions;
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 
 #include "platform/text_utils.h"
 
+namespace ui {
+
 namespace {
 std::string cachedUser;
 bool cacheRead = false;
@@ -23,3 +25,5 @@ std::string retroAchievementsUser() {
 void dropRetroAchievementsUser() {
     cacheRead = false;
 }
+
+}  // namespace ui

@@ -14,6 +14,8 @@
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
 
+namespace ui {
+
 namespace {
 
 using Ini = std::map<std::string, std::string>;
@@ -184,3 +186,5 @@ void App::saveSettings() {
     // The account takes the returned lines as its settings lines, then is asked for a sync.
     collectSettingsForSync();
 }
+
+}  // namespace ui

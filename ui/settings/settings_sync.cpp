@@ -14,6 +14,8 @@
 #include "ui/settings/settings_file.h"
 #include "ui/settings/settings_sync_records.h"
 
+namespace ui {
+
 namespace {
 
 bool isRemapKey(const std::string& key) {
@@ -121,3 +123,5 @@ bool App::applySyncedSettings(const std::vector<std::string>& lines) {
     saveSettings();
     return true;
 }
+
+}  // namespace ui

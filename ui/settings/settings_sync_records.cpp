@@ -9,6 +9,8 @@
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 
+namespace ui {
+
 SyncedSettings loadSettingsSync() {
     SyncedSettings records;
     FILE* file = platform::openFile(settingsSyncPath, "rb");
@@ -58,3 +60,5 @@ bool isPulledLayout(const std::string& key, const std::string& value) {
     if (!library::isRemapCoreName(key.substr(prefix))) return false;
     return value.size() == 37 && value[32] == ':';
 }
+
+}  // namespace ui

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+namespace ui {
+
 struct SyncedSetting {
     std::string value;
     int32_t time = 0;  // Unix seconds of the last change known here; 0 = none recorded yet
@@ -41,3 +43,5 @@ bool isTravellingValue(const std::string& value);
 // A pulled "remap_<core>" key and layout the runner would accept: a valid core name and a
 // layout of exactly 37 bytes with ':' as its 33rd.
 bool isPulledLayout(const std::string& key, const std::string& value);
+
+}  // namespace ui

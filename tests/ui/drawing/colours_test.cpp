@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace ui;
+
 TEST(Colours, ParseScaleAndBlend) {
     const struct {
         const char* text;

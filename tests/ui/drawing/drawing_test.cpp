@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace ui;
+
 constexpr uint32_t kBlack = packedColour(0, 0, 0);
 constexpr uint32_t kRed = packedColour(200, 40, 30);
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace ui;
+
 class TestScreen : public qxtest::DrawTest {};
 
 TEST_F(TestScreen, IsWrittenAsPng) {

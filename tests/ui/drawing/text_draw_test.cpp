@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace ui;
+
 class TextDraw : public qxtest::DrawTest {
 protected:
     void SetUp() override {

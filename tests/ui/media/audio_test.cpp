@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace ui;
+
 // A 16-bit stereo PCM WAV at the device's rate.
 std::string wavFile(const std::vector<int16_t>& interleaved) {
     auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace ui;
+
 using qxtest::Rgba;
 
 constexpr Rgba kColour{200, 100, 50, 255};

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace ui;
+
 std::string keyOf(int i) {
     char key[16];
     std::snprintf(key, sizeof key, "k%04d", i);

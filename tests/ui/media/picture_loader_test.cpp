@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace ui;
+
 using namespace std::chrono_literals;
 
 constexpr qxtest::Rgba kColour{30, 160, 90, 255};

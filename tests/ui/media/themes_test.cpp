@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace ui;
+
 using qxtest::writeFile;
 
 class Themes : public qxtest::DrawTest {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace ui;
+
 class GameOptionsDrawTest : public qxtest::GameLibraryTest {
 protected:
     void SetUp() override {

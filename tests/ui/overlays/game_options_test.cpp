@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace ui;
+
 using platform::kButtonA;
 using platform::kButtonB;
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace ui;
+
 // Bytes that exercise every bit position, so that a slip in RS or placement shows.
 std::string mixedBytes(size_t length, unsigned seed = 11) {
     std::string text;

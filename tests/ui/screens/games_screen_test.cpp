@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace ui;
+
 class GamesScreen : public qxtest::DrawTest {
 protected:
     void SetUp() override {

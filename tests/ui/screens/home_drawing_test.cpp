@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace ui;
+
 struct Rgb {
     int r, g, b;
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace ui;
+
 library::System systemWith(const std::string& name, int games) {
     library::System system;
     system.name = name;

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace ui;
+
 // runUi builds the App before SDL starts and destroys it after SDL has quit, also when the
 // window never opened: neither may touch SDL.
 TEST(AppRecord, IsBuiltAndDestroyedWithoutSdl) {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace ui;
+
 using library::collectionId;
 
 class CollectionsTest : public qxtest::GameLibraryTest {

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace ui;
+
 using namespace platform;
 
 constexpr double kFrameMs = 1000.0 / 60.0;

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace ui;
+
 constexpr float k60 = 1000.0f / 60.0f;
 constexpr float k120 = 1000.0f / 120.0f;
 constexpr float k144 = 1000.0f / 144.0f;

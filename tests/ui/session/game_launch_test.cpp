@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace ui;
+
 using library::Game;
 using library::System;
 

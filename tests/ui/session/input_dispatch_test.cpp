@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace ui;
+
 using namespace platform;
 
 TEST(InputDispatch, TheFirstReceiverThatAppliesGetsTheInput) {

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace ui;
+
 TEST(Toast, OneMessageForFourSecondsANewOneReplacesIt) {
     App app;
     EXPECT_FALSE(toastVisible(app, 0));

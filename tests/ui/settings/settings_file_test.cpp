@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace ui;
+
 Theme namedTheme(const std::string& id) {
     Theme theme;
     theme.id = id;

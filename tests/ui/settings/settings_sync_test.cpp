@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace ui;
+
 // 37 bytes with ':' as the 33rd: the shape of a runner layout.
 const std::string kLayout = std::string(32, 'a') + ":bcde";
 
