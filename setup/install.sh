@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quorvex needs and is missing on this machine:
-# the Debian packages of setup/packages.txt, npm (only when no npm command exists),
-# and the built-in theme's fonts.
+# the Debian packages of setup/packages.txt (with QX_WINDOWS=1 also those of
+# setup/windows/packages.txt), npm (only when no npm command exists), and the built-in
+# theme's fonts.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -9,12 +10,14 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+lists=("$here/packages.txt")
+[ "${QX_WINDOWS:-0}" = 1 ] && lists+=("$here/windows/packages.txt")
 missing=()
 while read -r pkg; do
     case "$pkg" in ""|\#*) continue ;; esac
     status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
     [ "$status" = "install ok installed" ] || missing+=("$pkg")
-done < "$here/packages.txt"
+done < <(cat "${lists[@]}")
 if ! command -v npm >/dev/null 2>&1; then
     missing+=(npm)
 fi

@@ -1,0 +1,46 @@
+# Sourced by the scripts that run the Windows edition under Wine:
+#   . setup/windows/wine.sh <state folder>
+# Sets up a private Wine prefix in <state folder>/wineprefix (made once, with no downloads),
+# a private X display (Xvfb) unless QX_WINE_DISPLAY names one, and starts a persistent
+# wineserver with one first Wine process. That first process must not run under ctest: it
+# would keep ctest's output pipe open and ctest would never finish. `qx_wine_stop` ends the
+# wineserver and the display again.
+qx_wine_state="$(mkdir -p "$1" && cd "$1" && pwd)"
+export WINEPREFIX="$qx_wine_state/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export WINEARCH=win64
+# Wine's Recycle Bin is the freedesktop Trash under XDG_DATA_HOME: keep it in the state folder.
+export XDG_DATA_HOME="$qx_wine_state/xdg-data"
+# Wine finds no sound device here.
+export SDL_AUDIODRIVER=dummy
+mkdir -p "$XDG_DATA_HOME"
+
+qx_wine_xvfb_pid=""
+if [ -n "${QX_WINE_DISPLAY:-}" ]; then
+    export DISPLAY="$QX_WINE_DISPLAY"
+else
+    qx_wine_display_file="$qx_wine_state/display"
+    rm -f "$qx_wine_display_file"
+    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$qx_wine_display_file" 2>/dev/null &
+    qx_wine_xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$qx_wine_display_file" ] && break
+        sleep 0.05
+    done
+    export DISPLAY=":$(head -n 1 "$qx_wine_display_file")"
+fi
+
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+fi
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+
+qx_wine_stop() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$qx_wine_xvfb_pid" ]; then
+        kill "$qx_wine_xvfb_pid" 2>/dev/null || true
+        wait "$qx_wine_xvfb_pid" 2>/dev/null || true
+    fi
+}
