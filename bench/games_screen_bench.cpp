@@ -73,7 +73,7 @@ struct GamesBench {
         }
         app.systems.push_back(std::move(system));
         app.shelf = {0};
-        app.screen = 1;
+        app.screen = Screen::Games;
     }
     ~GamesBench() {
         // Every entry shares the one cover texture, which goes once.
@@ -86,7 +86,7 @@ struct GamesBench {
 void GamesScreenScroll(benchmark::State& state) {
     GamesBench bench(benchScreenFormat(state.range(1)));
     App& app = bench.app;
-    app.gamesView = static_cast<int32_t>(state.range(0));
+    app.gamesView = static_cast<GamesView>(state.range(0));
     displayOptions = DisplayOptions{};
     animationScale = 1;
     library::System& system = app.systems[0];

@@ -86,8 +86,8 @@ struct HomeBench {
             app.systems.push_back(std::move(system));
         }
         rebuildShelf(app);
-        app.screen = 0;
-        app.lastDrawnView = 0;
+        app.screen = Screen::Home;
+        app.lastDrawnView = Screen::Home;
     }
     ~HomeBench() {
         // The cache's entries share the covers, which go once each.
@@ -101,7 +101,7 @@ void HomeScreenFrame(benchmark::State& state) {
     HomeBench bench(benchScreenFormat(state.range(1)));
     App& app = bench.app;
     displayOptions = DisplayOptions{};
-    displayOptions.homeLayout = static_cast<int>(state.range(0));
+    displayOptions.homeLayout = static_cast<HomeLayout>(state.range(0));
     std::vector<double> frames;
     int frame = 0;
     for (auto _ : state) {

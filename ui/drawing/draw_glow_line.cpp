@@ -24,7 +24,7 @@ void App::drawGlowLine(int y, float time, uint8_t red, uint8_t green, uint8_t bl
                       static_cast<float>(layer.height), layer.radius,
                       withAlpha(layer.colour, layer.alpha));
     }
-    if (displayOptions.animations != 0) return;
+    if (displayOptions.animations != Animations::Full) return;
     const float o = std::fmod(0.35f * time, 1.0f);
     const int sx = static_cast<int>(half * 2 * o + 640 - half);
     for (int i = 0; i < 6; ++i) {

@@ -122,7 +122,8 @@ void Audio::setMusic(bool on) {
     if (!Mix_PlayingMusic()) Mix_FadeInMusic(music, -1, musicFadeInMs);
 }
 
-void Audio::play(int index) {
+void Audio::play(Sound sound) {
+    const int index = static_cast<int>(sound);
     if (!initialised || !soundsOn || index < 0 || index >= static_cast<int>(tones.size())) return;
     Mix_Chunk* chunk = themeSounds[index] ? themeSounds[index] : tones[index];
     if (chunk) Mix_PlayChannel(-1, chunk, 0);

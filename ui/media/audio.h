@@ -11,6 +11,9 @@ typedef struct _Mix_Music Mix_Music;
 
 namespace ui {
 
+// The interface sounds, in the order of the theme's soundMove, soundSelect and soundBack.
+enum class Sound : int32_t { Move = 0, Select = 1, Back = 2 };
+
 // One synthesised interface tone.
 struct ToneSpec {
     float startHz;
@@ -19,7 +22,7 @@ struct ToneSpec {
     float gain;
     int frames;  // lengthMs x 48 frames
 };
-// Indexes 0 move, 1 select, 2 back: the order of the theme's soundMove, soundSelect, soundBack.
+// By Sound.
 inline constexpr std::array<ToneSpec, 3> toneSpecs = {{
     {1900.0f, 1700.0f, 28, 0.16f, 1344},
     {880.0f, 1320.0f, 90, 0.22f, 4320},
@@ -49,8 +52,8 @@ public:
     void loadTheme(const Theme& theme);
     // Records the music switch and fades the music out (400 ms) or in (800 ms).
     void setMusic(bool on);
-    // Plays sound 0 move, 1 select or 2 back on the first free channel; dropped when all are busy.
-    void play(int index);
+    // Plays the sound on the first free channel; dropped when all are busy.
+    void play(Sound sound);
     // Halts and releases the theme music and sounds.
     void freeTheme();
     // Releases everything, closes the device and stops SDL's audio.
@@ -60,8 +63,8 @@ public:
     bool soundsOn = true;
     bool musicOn = true;
     Mix_Music* music = nullptr;
-    std::array<Mix_Chunk*, 3> themeSounds{};
-    std::array<Mix_Chunk*, 3> tones{};
+    std::array<Mix_Chunk*, 3> themeSounds{};  // by Sound
+    std::array<Mix_Chunk*, 3> tones{};        // by Sound
     // Each tone chunk plays straight from its buffer, so a buffer lives as long as its chunk.
     std::array<std::vector<int16_t>, 3> toneSamples;
     int musicVolume = 45;

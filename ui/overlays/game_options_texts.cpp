@@ -53,7 +53,7 @@ void leaveEmptiedEntry(App& app, int id) {
     // not go on showing a list the user never opened.
     if (entry == nullptr || app.shelf[static_cast<size_t>(app.shelfSelection)] != id ||
         entry->games.empty()) {
-        app.screen = 0;
+        app.screen = Screen::Home;
         return;
     }
     entry->selected = std::min(entry->selected, static_cast<int>(entry->games.size()) - 1);

@@ -22,15 +22,19 @@ int scaled(int base, float scale) {
 
 }  // namespace
 
+int cardSizeIndex(CardSize size) {
+    return std::clamp(static_cast<int>(size), 0, 2);
+}
+
 void applyCardSize(bool tv) {
     const CardMetrics& base = tv ? kTv : kHandheld;
-    const int size = std::clamp(displayOptions.cardSize, 0, 2);
+    const int size = cardSizeIndex(displayOptions.cardSize);
     const float scale = cardScale[size];
     CardMetrics metrics = base;
-    if (size == 0) {
+    if (size == cardSizeIndex(CardSize::Small)) {
         metrics.gridColumns += 1;
         metrics.gridColumnGap = static_cast<int>(static_cast<double>(base.gridColumnGap) * 0.8);
-    } else if (size == 2) {
+    } else if (size == cardSizeIndex(CardSize::Large)) {
         metrics.gridColumns -= 1;
     }
     metrics.gridCardWidth = scaled(base.gridCardWidth, scale);

@@ -1,6 +1,7 @@
 #pragma once
 // The card and grid metrics of the home and games screens. Process-wide, written only by
 // applyCardSize, which follows the card size setting and the TV or handheld layout.
+#include "ui/settings/display_options.h"
 
 namespace ui {
 
@@ -19,6 +20,8 @@ extern CardMetrics cardMetrics;
 
 // Card scale by card size: Small, Medium, Large.
 extern const float cardScale[3];
+// The card size as an index of cardScale; a value beyond the three is taken as the nearest.
+int cardSizeIndex(CardSize size);
 
 // Sets cardMetrics from the layout (TV or handheld) and displayOptions.cardSize.
 void applyCardSize(bool tv);

@@ -14,11 +14,11 @@ namespace ui {
 namespace {
 
 // Moves never wrap; up and down move only in the grid.
-int movedGame(int sel, int n, int view, uint64_t pressed, const Directions& d) {
+int movedGame(int sel, int n, GamesView view, uint64_t pressed, const Directions& d) {
     const int columns = std::max(cardMetrics.gridColumns, 1);
     if (d.right && sel + 1 < n) sel += 1;
     if (d.left && sel > 0) sel -= 1;
-    if (view == 1) {
+    if (view == GamesView::Grid) {
         if (d.down) sel = std::min(sel + columns, n - 1);
         if (d.up && sel - columns >= 0) sel -= columns;
     }
@@ -32,7 +32,7 @@ int movedGame(int sel, int n, int view, uint64_t pressed, const Directions& d) {
 bool gamesInput(App& app, const FrameInput& input) {
     library::System* entry = gamesEntry(app);
     if (!entry) {
-        app.screen = 0;
+        app.screen = Screen::Home;
         return false;
     }
     const int n = static_cast<int>(entry->games.size());
@@ -41,7 +41,7 @@ bool gamesInput(App& app, const FrameInput& input) {
         entry->selected = movedGame(sel, n, app.gamesView, input.pressed, input.directions);
     }
     if (input.pressed & platform::kButtonB) {
-        app.screen = 0;
+        app.screen = Screen::Home;
         if (entry == &app.collections[library::kSearchCollection]) {
             app.searching = false;
             rebuildShelf(app);
@@ -51,7 +51,7 @@ bool gamesInput(App& app, const FrameInput& input) {
     // X starts or stops the box-art download here once the box-art downloads are built.
     if (input.pressed & platform::kButtonZL) {
         app.shelfScroll = 0;
-        app.gamesView = (app.gamesView + 1) % 3;
+        app.gamesView = nextGamesView(app.gamesView);
         app.gamesScroll = static_cast<float>(n > 0 ? entry->selected : 0);
         app.screenChangedAt = SDL_GetTicks();
         app.saveSettings();

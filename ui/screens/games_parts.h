@@ -10,6 +10,7 @@
 
 #include "library/system.h"
 #include "ui/drawing/button_hint.h"
+#include "ui/session/screen_states.h"
 
 namespace ui {
 
@@ -41,7 +42,7 @@ void drawGamesEmpty(App& app, const library::System& entry);
 // The whole screen at the given tick.
 void drawGamesAt(App& app, uint32_t ticks);
 
-// The hint row of a view (0 Vexa, 1 grid, 2 shelf).
-std::vector<ButtonHint> gamesHints(int view, bool fromContinue);
+// The hint row of a view.
+std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue);
 
 }  // namespace ui

@@ -30,7 +30,7 @@ void drawGamesHeader(App& app, const library::System& entry) {
             game.system < static_cast<int>(app.systems.size())) {
             label = entry.name + kDot + app.systems[game.system].name;
         }
-        if (app.gamesView != 0) title = game.title;
+        if (app.gamesView != GamesView::Vexa) title = game.title;
     }
     app.drawHeader(label, title, false);
 }
@@ -96,17 +96,17 @@ std::string gameDetailsText(App& app, const library::Game& game) {
     return text;
 }
 
-std::vector<ButtonHint> gamesHints(int view, bool fromContinue) {
+std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue) {
     // X (box art) joins these rows once the box-art downloads are built.
     const std::string play = fromContinue ? "Resume" : "Play";
-    if (view == 2) {
+    if (view == GamesView::CollectorsShelf) {
         return {buttonHint(kGlyphZL, "Vexa view"), buttonHint(kGlyphY, "Options"),
                 buttonHint(kGlyphB, "Back"), buttonHint(kGlyphA, "Play")};
     }
     return {buttonHint(kGlyphL, ""),
-            buttonHint(kGlyphR, view == 0 ? "Jump" : "Page"),
+            buttonHint(kGlyphR, view == GamesView::Vexa ? "Jump" : "Page"),
             buttonHint(kGlyphY, "Options"),
-            buttonHint(kGlyphZL, view == 0 ? "Grid view" : "Shelf view"),
+            buttonHint(kGlyphZL, view == GamesView::Vexa ? "Grid view" : "Shelf view"),
             buttonHint(kGlyphB, "Back"),
             buttonHint(kGlyphA, play)};
 }
@@ -131,22 +131,23 @@ void drawGamesAt(App& app, uint32_t ticks) {
     const bool fromContinue = isContinueEntry(app, *entry);
     if (n == 0) {
         drawGamesEmpty(app, *entry);
-        app.drawButtonHints(gamesHints(1, fromContinue));
+        app.drawButtonHints(gamesHints(GamesView::Grid, fromContinue));
         return;
     }
     switch (app.gamesView) {
-        case 1:
+        case GamesView::Grid:
             drawGamesGrid(app, *entry, ticks);
             break;
-        case 2:
+        case GamesView::CollectorsShelf:
             drawGamesShelf(app, *entry, ticks);
             break;
         default:
             drawGamesVexa(app, *entry, ticks);
             break;
     }
-    app.drawButtonHints(
-        gamesHints(app.gamesView == 1 || app.gamesView == 2 ? app.gamesView : 0, fromContinue));
+    const bool known =
+        app.gamesView == GamesView::Grid || app.gamesView == GamesView::CollectorsShelf;
+    app.drawButtonHints(gamesHints(known ? app.gamesView : GamesView::Vexa, fromContinue));
 }
 
 void App::drawGames() {

@@ -29,7 +29,7 @@ struct VexaCard {
 };
 
 void easeScroll(App& app, int sel) {
-    if (displayOptions.animations == 2) {
+    if (displayOptions.animations == Animations::Off) {
         app.gamesScroll = static_cast<float>(sel);
     } else {
         app.gamesScroll += (sel - app.gamesScroll) * std::min(0.18f * animationScale, 1.0f);
@@ -40,7 +40,7 @@ void easeScroll(App& app, int sel) {
 
 void drawVexaCard(App& app, const library::System& entry, int i, int sel, int W, int HB, float t,
                   uint32_t ticks) {
-    const bool full = displayOptions.animations == 0;
+    const bool full = displayOptions.animations == Animations::Full;
     const library::Game& game = entry.games[i];
     const library::System& system = app.systems[game.system];
     const float d = i - app.gamesScroll, a = std::fabs(d), near = std::max(0.0f, 1 - a);
@@ -138,12 +138,12 @@ void drawVexaDetails(App& app, const library::System& entry, int sel, int half, 
         detailsChangedAt = ticks;
     }
     float f = p0;
-    if (displayOptions.animations == 0) {
+    if (displayOptions.animations == Animations::Full) {
         const float u = std::min(static_cast<float>(ticks - detailsChangedAt) / 260.0f, 1.0f);
         f *= 1 - (1 - u) * (1 - u) * (1 - u);
     }
-    const bool top = displayOptions.gameDetails == 1;
-    if (displayOptions.gameDetails == 2) return;
+    const bool top = displayOptions.gameDetails == GameDetails::AtTheTop;
+    if (displayOptions.gameDetails == GameDetails::Hidden) return;
     const int y =
         top ? 86 + static_cast<int>((1 - f) * -14) : half + 398 + static_cast<int>((1 - f) * 18);
     const int alpha = static_cast<int>(255 * f);
@@ -163,7 +163,7 @@ void drawGamesVexa(App& app, library::System& entry, uint32_t ticks) {
     easeScroll(app, sel);
 
     const int base = app.tvLayout ? 270 : 250;
-    const int W = static_cast<int>(base * cardScale[std::clamp(displayOptions.cardSize, 0, 2)]);
+    const int W = static_cast<int>(base * cardScale[cardSizeIndex(displayOptions.cardSize)]);
     const int HB = static_cast<int>(W * 1.38f);
     const int half = HB / 2;
 
@@ -176,7 +176,7 @@ void drawGamesVexa(App& app, library::System& entry, uint32_t ticks) {
     std::stable_sort(cards.begin(), cards.end(),
                      [](const VexaCard& a, const VexaCard& b) { return a.distance > b.distance; });
 
-    const float p0 = displayOptions.animations == 0 ? app.entranceProgress(0) : 1.0f;
+    const float p0 = displayOptions.animations == Animations::Full ? app.entranceProgress(0) : 1.0f;
     app.drawGlowLine(376 + half, t, colourRed(app.theme.accent), colourGreen(app.theme.accent),
                      colourBlue(app.theme.accent), p0);
     for (const VexaCard& card : cards) drawVexaCard(app, entry, card.index, sel, W, HB, t, ticks);

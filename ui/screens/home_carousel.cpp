@@ -41,11 +41,11 @@ void drawHomeCarousel(App& app, uint32_t ticks) {
     const int h = cardMetrics.carouselCardHeight;
     const float pitch = static_cast<float>(w + cardMetrics.carouselGap);
     const int sel = app.shelfSelection;
-    const bool full = displayOptions.animations == 0;
+    const bool full = displayOptions.animations == Animations::Full;
     const float t = ticks / 1000.0f;
 
     const float target = pitch * sel;
-    if (displayOptions.animations == 2) {
+    if (displayOptions.animations == Animations::Off) {
         app.homeScroll = target;
     } else {
         app.homeScroll += (target - app.homeScroll) * std::min(0.18f * animationScale, 1.0f);
@@ -74,7 +74,7 @@ void drawHomeCarousel(App& app, uint32_t ticks) {
             o = 1 - (1 - e) * (1 - e) * (1 - e);
             u = 1 - o;
         }
-        const float g = displayOptions.homeAnimation == 0 ? u : 0;
+        const float g = displayOptions.homeAnimation == HomeAnimation::Glide ? u : 0;
         const float bob = (i == sel && full) ? 5 * std::sin(2.2f * t) : 0;
         const float side = rel < 0 ? -1.0f : 1.0f;
         const int x = static_cast<int>((std::fabs(rel) * 80 + 200) * g * side +
@@ -82,7 +82,7 @@ void drawHomeCarousel(App& app, uint32_t ticks) {
         const int y = static_cast<int>(380 - ch / 2 + (1 - near) * 18 + bob + 50 * g);
         const bool visible = x <= 1280 && x + cw >= 0;
 
-        if (displayOptions.homeAnimation == 0) {
+        if (displayOptions.homeAnimation == HomeAnimation::Glide) {
             if (visible) app.drawSystemCard(x, y, cw, ch, i == sel, app.shelf[index]);
             continue;
         }

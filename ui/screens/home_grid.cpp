@@ -35,11 +35,11 @@ void drawHomeGrid(App& app, uint32_t ticks) {
     const int n = static_cast<int>(app.shelf.size());
     const int rows = (n + columns - 1) / columns;
     const int sel = app.shelfSelection;
-    const bool full = displayOptions.animations == 0;
+    const bool full = displayOptions.animations == Animations::Full;
     const int r = app.theme.radius;
 
     const int top = std::max(std::min(sel / columns - visibleRows / 2, rows - visibleRows), 0);
-    if (displayOptions.animations == 2) {
+    if (displayOptions.animations == Animations::Off) {
         app.homeScrollPos = static_cast<float>(top);
     } else {
         app.homeScrollPos += (top - app.homeScrollPos) * std::min(0.2f * animationScale, 1.0f);

@@ -17,7 +17,7 @@ namespace {
 int movedSelection(int sel, int n, const Directions& d) {
     if (d.right) sel = (sel + 1) % n;
     if (d.left) sel = (sel + n - 1) % n;
-    if (displayOptions.homeLayout == 1) {
+    if (displayOptions.homeLayout == HomeLayout::Grid) {
         const int columns = homeGridColumns();
         if (d.down) {
             if (sel + columns < n) {
@@ -55,7 +55,7 @@ void homeInput(App& app, const FrameInput& input) {
     if (input.pressed & platform::kButtonA) {
         const library::System* entry = homeEntry(app, app.shelf[app.shelfSelection]);
         if (entry == nullptr) return;
-        app.screen = 1;
+        app.screen = Screen::Games;
         app.gamesGridRow = std::max(entry->selected / cardMetrics.gridColumns - 1, 0);
         app.gamesGridScroll = static_cast<float>(
             app.gamesGridRow * (cardMetrics.gridRowGap + cardMetrics.gridCardHeight));

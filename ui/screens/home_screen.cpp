@@ -22,7 +22,7 @@ void App::drawHome() {
         return;
     }
     const uint32_t ticks = SDL_GetTicks();
-    if (displayOptions.homeLayout == 1) {
+    if (displayOptions.homeLayout == HomeLayout::Grid) {
         drawHomeGrid(*this, ticks);
     } else {
         drawHomeCarousel(*this, ticks);

@@ -19,9 +19,9 @@ const library::System* homeEntry(const App& app, int32_t id) {
 
 int homeGridColumns() {
     switch (displayOptions.cardSize) {
-        case 0:
+        case CardSize::Small:
             return 5;
-        case 2:
+        case CardSize::Large:
             return 3;
         default:
             return 4;

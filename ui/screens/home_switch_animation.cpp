@@ -36,20 +36,20 @@ bool makeSwitchTexture(App& app) {
 CardSwitch cardSwitchOf(const App& app, int i, int sel, int x, int y, int cw, int ch, float o,
                         float u, uint32_t ticks) {
     CardSwitch c;
-    if (displayOptions.animations != 0) return c;
+    if (displayOptions.animations != Animations::Full) return c;
     float f = 0;
     if (i == sel) {
         // 1 when the selection changes, down to 0 after 650 ms.
         const float p = std::min(static_cast<float>(ticks - app.homeSwitchAt) / 650.0f, 1.0f);
         f = (1 - p) * (1 - p) * (1 - p);
     }
-    if (displayOptions.homeAnimation == 1) {
+    if (displayOptions.homeAnimation == HomeAnimation::Spiral) {
         const float a = 0.9f * i + 9.4f * u;
         c.scale = 0.25f + 0.75f * o;
         c.dx = (640 - (x + cw / 2)) * u + kSpiralRadius * u * std::cos(a);
         c.dy = (360 - (y + ch / 2)) * u + kSpiralRadius * u * std::sin(a) * kSpiralSqueeze;
         c.angle = 540 * u + 360 * f;
-    } else if (displayOptions.homeAnimation == 2) {
+    } else if (displayOptions.homeAnimation == HomeAnimation::BarrelRoll) {
         const float roll = std::cos(2 * kPi * u + 2 * kPi * f);
         c.height = std::fabs(roll) > 0.04f ? std::fabs(roll) : 0.04f;
         c.flipped = roll < 0;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "ui/media/picture_cache.h"
 #include "ui/media/theme.h"
 #include "ui/overlays/qr_encoder.h"
+#include "ui/session/screen_states.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -226,12 +228,12 @@ public:
     bool autoUpdate = true;
     bool libraryCheckOpen = false;
     int32_t libraryCheckScroll = 0;
-    int32_t gamesView = 0;  // 0 Vexa, 1 Grid, 2 Collector's shelf
+    GamesView gamesView = GamesView::Vexa;
     float shelfScroll = 0;
     float gamesScroll = 0;
     uint32_t screenChangedAt = 0;
-    int32_t lastDrawnView = -1;
-    int32_t screenSize = 0;  // 0 Automatic, 1 Handheld, 2 TV
+    std::optional<Screen> lastDrawnView;  // none before the session's first frame
+    ScreenSize screenSize = ScreenSize::Automatic;
     bool tvLayout = false;
     bool media = true;
     bool skipBios = true;
@@ -259,7 +261,7 @@ public:
     std::vector<Theme> themes;
     int32_t themeIndex = 0;
     bool showAll = false;
-    int32_t screen = 0;  // 0 home, 1 games, 2 Store
+    Screen screen = Screen::Home;
 
     // 8. Store, overlays and online objects
     // Store store;  (added by the store)

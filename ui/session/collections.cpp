@@ -46,7 +46,7 @@ void App::searchGames() {
     searching = true;
     rebuildShelf(*this);
     selectShelfEntry(*this, library::collectionId(library::kSearchCollection));
-    screen = 1;
+    screen = Screen::Games;
     gamesGridRow = 0;
     gamesGridScroll = 0;
     homeScroll = static_cast<float>(shelfSelection) *

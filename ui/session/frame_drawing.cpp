@@ -84,7 +84,7 @@ void App::drawFrame() {
     drawBackground(backgroundTint);
 
     // 7. The selected game's snap behind the games list.
-    if (displayOptions.backgroundArt && screen == 1 && current != nullptr &&
+    if (displayOptions.backgroundArt && screen == Screen::Games && current != nullptr &&
         !current->games.empty()) {
         const int selected =
             std::clamp(current->selected, 0, static_cast<int>(current->games.size()) - 1);
@@ -111,15 +111,15 @@ void App::drawFrame() {
     }
 
     // 8. A change of screen restarts the entrance animation.
-    if (screen != lastDrawnView) {
+    if (lastDrawnView != screen) {
         lastDrawnView = screen;
         screenChangedAt = SDL_GetTicks();
         if (current != nullptr) gamesScroll = static_cast<float>(current->selected);
     }
 
     // 9. The base screen.
-    if (screen == 0) drawHome();
-    if (screen == 1) drawGames();
+    if (screen == Screen::Home) drawHome();
+    if (screen == Screen::Games) drawGames();
     // Screen 2, the Store view, comes with the Store.
 
     // 10. At most one modal layer, over an opaque strip that hides the base screen's hints.

@@ -38,7 +38,8 @@ void followLayout(App& app, uint32_t now) {
         dockedCheckedAt = tickStamp(now);
         docked = platform::operationMode() == 1;
     }
-    const bool tv = app.screenSize == 2 || (app.screenSize == 0 && docked);
+    const bool tv =
+        app.screenSize == ScreenSize::Tv || (app.screenSize == ScreenSize::Automatic && docked);
     if (layoutApplied && app.tvLayout == tv) return;
     layoutApplied = true;
     app.tvLayout = tv;
@@ -53,9 +54,9 @@ void followLayout(App& app, uint32_t now) {
 
 void playInputSounds(App& app, const FrameInput& input) {
     const Directions& d = input.directions;
-    if (d.up || d.down || d.left || d.right) app.audio.play(0);
-    if ((input.pressed & platform::kButtonA) != 0) app.audio.play(1);
-    if ((input.pressed & platform::kButtonB) != 0) app.audio.play(2);
+    if (d.up || d.down || d.left || d.right) app.audio.play(Sound::Move);
+    if ((input.pressed & platform::kButtonA) != 0) app.audio.play(Sound::Select);
+    if ((input.pressed & platform::kButtonB) != 0) app.audio.play(Sound::Back);
 }
 
 bool runFrame(App& app, platform::ButtonState& buttons) {

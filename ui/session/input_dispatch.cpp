@@ -10,10 +10,11 @@ InputReceiver inputReceiver(const App& app, uint64_t pressed) {
     // panels.
     if (app.gameOptionsOpen) return InputReceiver::GameOptions;
     // The settings overlay comes next, and Minus opening it, with the settings screen.
-    if ((pressed & platform::kButtonZR) != 0 && app.screen != 2) return InputReceiver::Search;
+    if ((pressed & platform::kButtonZR) != 0 && app.screen != Screen::Store)
+        return InputReceiver::Search;
     // Screen 2 goes to the Store screen, with the Store.
-    if (app.screen == 0) return InputReceiver::Home;
-    if (app.screen == 1) return InputReceiver::Games;
+    if (app.screen == Screen::Home) return InputReceiver::Home;
+    if (app.screen == Screen::Games) return InputReceiver::Games;
     return InputReceiver::None;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "library/file_numbers.h"
 #include "platform/file_shims.h"
@@ -36,8 +37,10 @@ bool onlyTrue(const Ini& ini, const char* key) {
 int32_t number(const Ini& ini, const char* key) {
     return library::leadingInt32(valueOf(ini, key));
 }
-int32_t clamped(const Ini& ini, const char* key) {
-    return std::clamp(number(ini, key), 0, 2);
+// A choice of three stored as 0, 1 or 2; a number beyond them is taken as the nearest.
+template <typename Choice>
+Choice clamped(const Ini& ini, const char* key) {
+    return static_cast<Choice>(std::clamp(number(ini, key), 0, 2));
 }
 
 std::string text(bool value) {
@@ -45,6 +48,10 @@ std::string text(bool value) {
 }
 std::string text(int32_t value) {
     return std::to_string(value);
+}
+template <typename Choice>
+requires std::is_enum_v<Choice> std::string text(Choice value) {
+    return text(static_cast<int32_t>(value));
 }
 
 std::string currentThemeId(const App& app) {
@@ -86,15 +93,16 @@ void readFont(App& app, const Ini& ini, const char* key) {
 void readView(App& app, const Ini& ini, const char* key) {
     // `shelf` is the older flag for the collector's shelf view.
     if (present(ini, key)) {
-        app.gamesView = clamped(ini, key);
+        app.gamesView = clamped<GamesView>(ini, key);
     } else {
-        app.gamesView = onlyTrue(ini, "shelf") ? 2 : 0;
+        app.gamesView = onlyTrue(ini, "shelf") ? GamesView::CollectorsShelf : GamesView::Vexa;
     }
 }
 
 // Options that keep their value when the file lacks their key.
-void readWhenPresent(int& option, const Ini& ini, const char* key) {
-    if (present(ini, key)) option = clamped(ini, key);
+template <typename Choice>
+void readWhenPresent(Choice& option, const Ini& ini, const char* key) {
+    if (present(ini, key)) option = clamped<Choice>(ini, key);
 }
 
 void nothing(App&, const Ini&, const char*) {}
@@ -115,10 +123,11 @@ const std::array<SettingsKey, 28> settingsKeys = {{
     {"music", [](const App& a) { return text(a.audio.musicOn); },
      [](App& a, const Ini& i, const char* k) { a.audio.setMusic(trueUnlessFalse(i, k)); }},
     {"layout", [](const App& a) { return text(a.screenSize); },
-     [](App& a, const Ini& i, const char* k) { a.screenSize = clamped(i, k); }},
+     [](App& a, const Ini& i, const char* k) { a.screenSize = clamped<ScreenSize>(i, k); }},
     {"media", [](const App& a) { return text(a.media); },
      [](App& a, const Ini& i, const char* k) { a.media = trueUnlessFalse(i, k); }},
-    {"shelf", [](const App& a) { return text(a.gamesView == 2); }, nothing},
+    {"shelf", [](const App& a) { return text(a.gamesView == GamesView::CollectorsShelf); },
+     nothing},
     // Written for other readers of the file; never read back.
     {"store_catalog", [](const App& a) { return a.storeCatalog; }, nothing},
     {"auto_update", [](const App& a) { return text(a.autoUpdate); },
@@ -150,7 +159,9 @@ const std::array<SettingsKey, 28> settingsKeys = {{
      [](App&, const Ini& i, const char* k) { displayOptions.statusBar = trueUnlessFalse(i, k); }},
     {"home_layout", [](const App&) { return text(displayOptions.homeLayout); },
      [](App&, const Ini& i, const char* k) {
-         if (present(i, k)) displayOptions.homeLayout = number(i, k) > 0 ? 1 : 0;
+         if (present(i, k)) {
+             displayOptions.homeLayout = number(i, k) > 0 ? HomeLayout::Grid : HomeLayout::Carousel;
+         }
      }},
     {"game_details", [](const App&) { return text(displayOptions.gameDetails); },
      [](App&, const Ini& i, const char* k) { readWhenPresent(displayOptions.gameDetails, i, k); }},

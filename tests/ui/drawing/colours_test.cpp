@@ -62,15 +62,15 @@ TEST(Colours, ParseScaleAndBlend) {
 TEST(CardMetrics, FollowCardSizeAndLayout) {
     const struct {
         bool tv;
-        int cardSize;
+        CardSize cardSize;
         CardMetrics expected;
     } rows[] = {
-        {false, 0, {6, 28, 30, 159, 218, 218, 285, 33}},
-        {false, 1, {5, 36, 30, 190, 260, 260, 340, 40}},
-        {false, 2, {4, 36, 30, 216, 296, 296, 387, 45}},
-        {true, 0, {5, 48, 28, 171, 235, 243, 310, 36}},
-        {true, 1, {4, 60, 28, 204, 280, 290, 370, 44}},
-        {true, 2, {3, 60, 28, 232, 319, 330, 421, 50}},
+        {false, CardSize::Small, {6, 28, 30, 159, 218, 218, 285, 33}},
+        {false, CardSize::Medium, {5, 36, 30, 190, 260, 260, 340, 40}},
+        {false, CardSize::Large, {4, 36, 30, 216, 296, 296, 387, 45}},
+        {true, CardSize::Small, {5, 48, 28, 171, 235, 243, 310, 36}},
+        {true, CardSize::Medium, {4, 60, 28, 204, 280, 290, 370, 44}},
+        {true, CardSize::Large, {3, 60, 28, 232, 319, 330, 421, 50}},
     };
     const DisplayOptions saved = displayOptions;
     for (const auto& row : rows) {
@@ -78,7 +78,8 @@ TEST(CardMetrics, FollowCardSizeAndLayout) {
         applyCardSize(row.tv);
         const CardMetrics& m = cardMetrics;
         const CardMetrics& e = row.expected;
-        SCOPED_TRACE(testing::Message() << "tv " << row.tv << " size " << row.cardSize);
+        SCOPED_TRACE(testing::Message()
+                     << "tv " << row.tv << " size " << static_cast<int>(row.cardSize));
         EXPECT_EQ(m.gridColumns, e.gridColumns);
         EXPECT_EQ(m.gridColumnGap, e.gridColumnGap);
         EXPECT_EQ(m.gridRowGap, e.gridRowGap);

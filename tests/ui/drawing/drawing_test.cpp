@@ -111,7 +111,7 @@ TEST_F(Drawing, GlowLineFollowsItsSettings) {
     for (int x = 0; x < 1280; x += 7) ASSERT_FALSE(screen.lit(x, y)) << x;
 
     displayOptions.vexaLine = true;
-    displayOptions.animations = 1;  // Calm: the line without its spark
+    displayOptions.animations = Animations::Calm;  // the line without its spark
     app.drawGlowLine(y, sparkAtCentre, 204, 119, 255, 0.5f);
     screen.invalidate();
     EXPECT_TRUE(screen.lit(640, y));
@@ -129,7 +129,7 @@ TEST_F(Drawing, GlowLineFollowsItsSettings) {
     // The core is the text colour over the accent: brighter than the outer glow.
     EXPECT_GT(colourGreen(screen.at(640, y)), colourGreen(screen.at(640, y - 6)));
 
-    displayOptions.animations = 0;  // Full: the spark rises above the line at x = 640
+    displayOptions.animations = Animations::Full;  // the spark rises above the line at x = 640
     screen.clear();
     app.drawGlowLine(y, sparkAtCentre, 204, 119, 255, 0.5f);
     EXPECT_GT(brightestNearCentre(y - 5), 180);  // the spark's upper tip

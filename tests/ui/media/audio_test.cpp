@@ -161,7 +161,7 @@ protected:
 
 TEST_F(DiskAudioTest, PlayedToneReachesTheOutputUnchanged) {
     ASSERT_TRUE(audio.init());
-    audio.play(1);
+    audio.play(Sound::Select);
     const std::vector<int16_t> out = finish();
     const std::vector<int16_t>& tone = audio.toneSamples[1];
     auto first = std::find_if(out.begin(), out.end(), [](int16_t v) { return v != 0; });
@@ -177,7 +177,7 @@ TEST_F(DiskAudioTest, PlayedToneReachesTheOutputUnchanged) {
 TEST_F(DiskAudioTest, SoundsOffStaysSilent) {
     ASSERT_TRUE(audio.init());
     audio.soundsOn = false;
-    for (int index = 0; index < 3; ++index) audio.play(index);
+    for (Sound sound : {Sound::Move, Sound::Select, Sound::Back}) audio.play(sound);
     const std::vector<int16_t> out = finish();
     EXPECT_FALSE(out.empty());
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t v) { return v == 0; }));
@@ -199,15 +199,15 @@ TEST_F(AudioTest, ThemeSoundsPlayFromFilesAndFallBackToTheTones) {
     ASSERT_EQ(audio.themeSounds[1]->alen, select.size() * 2);
     EXPECT_EQ(std::memcmp(audio.themeSounds[1]->abuf, select.data(), select.size() * 2), 0);
 
-    audio.play(0);
+    audio.play(Sound::Move);
     EXPECT_TRUE(channelHolds(audio.tones[0]));
-    audio.play(1);
+    audio.play(Sound::Select);
     EXPECT_TRUE(channelHolds(audio.themeSounds[1]));
-    audio.play(2);
+    audio.play(Sound::Back);
     EXPECT_TRUE(channelHolds(audio.tones[2]));
 
     // All 8 channels busy: the ninth sound is dropped, none is cut off.
-    for (int i = 0; i < 8; ++i) audio.play(1);
+    for (int i = 0; i < 8; ++i) audio.play(Sound::Select);
     EXPECT_EQ(Mix_Playing(-1), 8);
 
     // A theme without sound files goes back to the tones.
@@ -311,7 +311,7 @@ TEST_F(AudioTest, WithoutADeviceEveryCallIsHarmless) {
     audio.loadTheme(theme);
     audio.setMusic(false);
     audio.setMusic(true);
-    for (int index = 0; index < 3; ++index) audio.play(index);
+    for (Sound sound : {Sound::Move, Sound::Select, Sound::Back}) audio.play(sound);
     audio.freeTheme();
     audio.shutdown();
     EXPECT_EQ(audio.music, nullptr);

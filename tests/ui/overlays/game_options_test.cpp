@@ -34,7 +34,7 @@ protected:
         rom("nes", "Gamma.gba");
         start({gbaSystem("GBA", "gba"), gbaSystem("NES", "nes", false)});
         select(id, title);
-        ui.screen = 1;
+        ui.screen = Screen::Games;
         ui.gameOptionsOpen = true;
         ui.gameOptionsRow = kOptionsFavourite;
     }
@@ -82,7 +82,7 @@ TEST_F(GameOptionsTest, MarksChangeWithTheirTimesAndReachTheCollectionsWhenClose
     EXPECT_EQ(titles(ui.collections[library::kFavouritesCollection]),
               std::vector<std::string>{"Alpha"});
     EXPECT_EQ(titles(ui.collections[library::kMyCollection]), std::vector<std::string>{"Alpha"});
-    EXPECT_EQ(ui.screen, 1);
+    EXPECT_EQ(ui.screen, Screen::Games);
 }
 
 TEST_F(GameOptionsTest, EmulatorCyclesThroughItsAlternativesByIdentity) {
@@ -173,7 +173,7 @@ TEST_F(GameOptionsTest, DeleteWarnsFirstAndMovesTheGameToTheTrashOnTheSecondPres
     EXPECT_FALSE(ui.gameOptionsOpen);
     EXPECT_EQ(titles(ui.systems[0]), std::vector<std::string>{"Beta"});
     EXPECT_EQ(saved().entries.count("sdmc:/roms/gba/Alpha.gba"), 0u);
-    EXPECT_EQ(ui.screen, 1);
+    EXPECT_EQ(ui.screen, Screen::Games);
 }
 
 TEST_F(GameOptionsTest, DeletingAPlaylistTakesItsDiscsAlong) {
@@ -230,7 +230,7 @@ TEST_F(GameOptionsTest, DeletingTheLastGameOfACollectionGoesHomeAndLeavesTheSear
     press(kButtonA);
     press(kButtonA);
     EXPECT_EQ(ui.toastText, "Deleted Beta");
-    EXPECT_EQ(ui.screen, 0);
+    EXPECT_EQ(ui.screen, Screen::Home);
     EXPECT_TRUE(ui.collections[library::kFavouritesCollection].games.empty());
     EXPECT_TRUE(ui.collections[library::kSearchCollection].games.empty());
 }

@@ -22,7 +22,8 @@ protected:
         qxtest::DrawTest::SetUp();
         ASSERT_TRUE(app_.applyTheme(builtInTheme()));
         displayOptions = DisplayOptions{};
-        displayOptions.animations = 2;  // still frames: what is drawn doesn't depend on time
+        displayOptions.animations =
+            Animations::Off;  // still frames: what is drawn doesn't depend on time
         animationScale = 1;
         cardMetrics = CardMetrics{};
         cardMetrics.gridColumns = 4;
@@ -39,7 +40,7 @@ protected:
         app_.systems.push_back(gba);
         app_.shelf = {0};
         app_.shelfSelection = 0;
-        app_.screen = 1;
+        app_.screen = Screen::Games;
     }
     void TearDown() override {
         displayOptions = DisplayOptions{};
@@ -93,7 +94,7 @@ TEST_F(GamesScreen, MovesStopAtTheEndsAndUpDownMoveOnlyInTheGrid) {
         {0, 4, 0, right, 5},
     };
     for (const Row& row : rows) {
-        app_.gamesView = row.view;
+        app_.gamesView = static_cast<GamesView>(row.view);
         selected() = row.from;
         EXPECT_FALSE(press(row.buttons, row.directions));
         EXPECT_EQ(selected(), row.to) << "view " << row.view << " from " << row.from;
@@ -103,12 +104,13 @@ TEST_F(GamesScreen, MovesStopAtTheEndsAndUpDownMoveOnlyInTheGrid) {
 TEST_F(GamesScreen, ZlCyclesTheViewsAndSavesEachChange) {
     setGames(3);
     selected() = 2;
-    for (int expected : {1, 2, 0}) {
+    for (GamesView expected : {GamesView::Grid, GamesView::CollectorsShelf, GamesView::Vexa}) {
         press(platform::kButtonZL);
         EXPECT_EQ(app_.gamesView, expected);
         EXPECT_EQ(app_.gamesScroll, 2.0f);
         const std::string saved = qxtest::readFile(data() + "/config/quorvex/settings.ini");
-        EXPECT_NE(saved.find("view = " + std::to_string(expected) + "\n"), std::string::npos)
+        EXPECT_NE(saved.find("view = " + std::to_string(static_cast<int>(expected)) + "\n"),
+                  std::string::npos)
             << saved;
     }
 }
@@ -121,7 +123,7 @@ TEST_F(GamesScreen, BackOnSearchResultsDropsTheSearchEntry) {
     app_.shelfSelection = 0;
     ASSERT_EQ(app_.shelf[0], library::collectionId(library::kSearchCollection));
     press(platform::kButtonB);
-    EXPECT_EQ(app_.screen, 0);
+    EXPECT_EQ(app_.screen, Screen::Home);
     EXPECT_FALSE(app_.searching);
     for (int32_t id : app_.shelf) EXPECT_NE(id, library::collectionId(library::kSearchCollection));
 }
@@ -141,15 +143,15 @@ TEST_F(GamesScreen, YOpensTheGameOptionsOnlyWithGames) {
 
 TEST_F(GamesScreen, ContinueReadsResumeExceptOnTheShelf) {
     const auto label = [](const std::vector<ButtonHint>& hints) { return hints.back().label; };
-    EXPECT_EQ(label(gamesHints(0, true)), "Resume");
-    EXPECT_EQ(label(gamesHints(1, true)), "Resume");
-    EXPECT_EQ(label(gamesHints(2, true)), "Play");
-    EXPECT_EQ(label(gamesHints(0, false)), "Play");
+    EXPECT_EQ(label(gamesHints(GamesView::Vexa, true)), "Resume");
+    EXPECT_EQ(label(gamesHints(GamesView::Grid, true)), "Resume");
+    EXPECT_EQ(label(gamesHints(GamesView::CollectorsShelf, true)), "Play");
+    EXPECT_EQ(label(gamesHints(GamesView::Vexa, false)), "Play");
 }
 
 TEST_F(GamesScreen, GridRingsTheSelectedCard) {
     setGames(6);
-    app_.gamesView = 1;
+    app_.gamesView = GamesView::Grid;
     drawGamesAt(app_, 1000);
     // x0 = 142, rows from y = 112; the selected card grows by 16 about (-8, -8), the ring by 5.
     EXPECT_EQ(screen_.at(131, 250), app_.theme.select);
@@ -174,7 +176,7 @@ TEST_F(GamesScreen, HiddenDetailsDrawNothingButKeepThePosition) {
     drawGamesAt(app_, 1000);
     EXPECT_TRUE(anyLit(300, 584, 980, 650));
     screen_.clear();
-    displayOptions.gameDetails = 2;
+    displayOptions.gameDetails = GameDetails::Hidden;
     drawGamesAt(app_, 1000);
     EXPECT_FALSE(anyLit(300, 584, 980, 650));
     EXPECT_TRUE(anyLit(1150, 96, 1219, 120));
@@ -184,7 +186,7 @@ TEST_F(GamesScreen, HiddenDetailsDrawNothingButKeepThePosition) {
 TEST_F(GamesScreen, ShelfOpensTheSelectedSpineOnItsBoard) {
     setGames(40);
     selected() = 20;
-    app_.gamesView = 2;
+    app_.gamesView = GamesView::CollectorsShelf;
     app_.shelfScroll = 74 * 20 + 125 - 640;
     drawGamesAt(app_, 1000);
     // The selected spine's frame (250 + 10 wide) is centred on x = 640; the board is opaque.
@@ -195,7 +197,7 @@ TEST_F(GamesScreen, ShelfOpensTheSelectedSpineOnItsBoard) {
 
 TEST_F(GamesScreen, EmptyEntryShowsWhereGamesGo) {
     setGames(0);
-    app_.gamesView = 0;
+    app_.gamesView = GamesView::Vexa;
     drawGamesAt(app_, 1000);
     EXPECT_TRUE(anyLit(300, 330, 980, 360));
     EXPECT_TRUE(anyLit(300, 440, 980, 460));

@@ -53,10 +53,10 @@ protected:
     void SetUp() override {
         FoldersTest::SetUp();
         savedOptions_ = displayOptions;
-        displayOptions.cardSize = 1;
-        displayOptions.animations = 2;
-        displayOptions.homeLayout = 0;
-        displayOptions.homeAnimation = 0;
+        displayOptions.cardSize = CardSize::Medium;
+        displayOptions.animations = Animations::Off;
+        displayOptions.homeLayout = HomeLayout::Carousel;
+        displayOptions.homeAnimation = HomeAnimation::Glide;
         displayOptions.statusBar = false;
         applyCardSize(false);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -184,7 +184,7 @@ TEST_F(HomeDrawingTest, CarouselShowsTheSelectedCardCentredAndFollowsTheSelectio
 }
 
 TEST_F(HomeDrawingTest, GridRingsTheSelectedCardAndShowsTheSameSystems) {
-    displayOptions.homeLayout = 1;
+    displayOptions.homeLayout = HomeLayout::Grid;
     clear();
     app.drawHome();
     EXPECT_EQ(pixel(57, 200), rgbOf(app.theme.select));
@@ -204,12 +204,12 @@ TEST_F(HomeDrawingTest, GridRingsTheSelectedCardAndShowsTheSameSystems) {
 
 TEST_F(HomeDrawingTest, MissingEmulatorVeilsTheCardInBothLayouts) {
     app.systems[0].installed = false;
-    for (int layout : {0, 1}) {
-        SCOPED_TRACE(layout);
+    for (HomeLayout layout : {HomeLayout::Carousel, HomeLayout::Grid}) {
+        SCOPED_TRACE(static_cast<int>(layout));
         displayOptions.homeLayout = layout;
         clear();
         app.drawHome();
-        const Rgb veiled = layout == 0 ? pixel(kBodyX, kBodyY) : pixel(70, 280);
+        const Rgb veiled = layout == HomeLayout::Carousel ? pixel(kBodyX, kBodyY) : pixel(70, 280);
         const Rgb body = rgbOf(kColours[0]);
         EXPECT_LT(veiled.r, body.r * 6 / 10);
         EXPECT_LE(veiled.g, body.g * 6 / 10);
@@ -235,17 +235,18 @@ TEST_F(HomeDrawingTest, EmptyShelfDrawsOnlyTheHeaderAndItsText) {
 }
 
 TEST_F(HomeDrawingTest, SwitchAnimationsDifferMidwayAndEndOnTheRestingFrame) {
-    displayOptions.animations = 0;
+    displayOptions.animations = Animations::Full;
     app.shelfSelection = 2;
     // The glow line's entrance reads SDL's own clock, so the frames' ticks must be now.
     const uint32_t ticks = SDL_GetTicks();
-    for (int animation : {0, 1, 2}) {
-        SCOPED_TRACE(animation);
+    for (HomeAnimation animation :
+         {HomeAnimation::Glide, HomeAnimation::Spiral, HomeAnimation::BarrelRoll}) {
+        SCOPED_TRACE(static_cast<int>(animation));
         displayOptions.homeAnimation = animation;
         const std::vector<uint8_t> resting = carouselFrame(ticks, 100000, 100000);
         EXPECT_GT(bytesApart(carouselFrame(ticks, 150, 100000), resting), 1000u)
             << "entrance midway";
-        if (animation != 0) {
+        if (animation != HomeAnimation::Glide) {
             EXPECT_GT(bytesApart(carouselFrame(ticks, 100000, 325), resting), 1000u)
                 << "switch midway";
             ASSERT_NE(app.homeSwitchTexture, nullptr);
@@ -256,8 +257,8 @@ TEST_F(HomeDrawingTest, SwitchAnimationsDifferMidwayAndEndOnTheRestingFrame) {
 }
 
 TEST_F(HomeDrawingTest, CalmAnimationsNeedNoSwitchTexture) {
-    displayOptions.animations = 1;
-    for (int animation : {1, 2}) {
+    displayOptions.animations = Animations::Calm;
+    for (HomeAnimation animation : {HomeAnimation::Spiral, HomeAnimation::BarrelRoll}) {
         displayOptions.homeAnimation = animation;
         carouselFrame(SDL_GetTicks(), 100, 100);
     }
@@ -353,7 +354,7 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        displayOptions.homeLayout = c.layout;
+        displayOptions.homeLayout = static_cast<HomeLayout>(c.layout);
         app.shelfSelection = c.selection;
         app.clearTextCaches();
         clear();
@@ -363,7 +364,7 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
     }
     continued.games.resize(1);
     app.shelfSelection = 0;
-    displayOptions.homeLayout = 0;
+    displayOptions.homeLayout = HomeLayout::Carousel;
     app.clearTextCaches();
     app.drawHome();
     EXPECT_TRUE(drewText(app, "Pick up right where you stopped  \xC2\xB7  1 game"));
@@ -383,13 +384,13 @@ TEST_F(HomeDrawingTest, PicturesForAPerson) {
     rebuildShelf(app);
     displayOptions.statusBar = true;
     app.shelfSelection = 1;
-    for (int layout : {0, 1}) {
+    for (HomeLayout layout : {HomeLayout::Carousel, HomeLayout::Grid}) {
         displayOptions.homeLayout = layout;
         app.homeScroll = static_cast<float>(
             (cardMetrics.carouselCardWidth + cardMetrics.carouselGap) * app.shelfSelection);
         app.drawBackground(app.theme.bgTop);
         app.drawHome();
-        savePng(layout == 0 ? "carousel.png" : "grid.png");
+        savePng(layout == HomeLayout::Carousel ? "carousel.png" : "grid.png");
     }
 }
 

@@ -171,8 +171,8 @@ TEST_F(HomeTest, MovesWrapSidewaysAndRowsStopAtTheGridEdges) {
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        displayOptions.homeLayout = c.layout;
-        displayOptions.cardSize = c.cardSize;
+        displayOptions.homeLayout = static_cast<HomeLayout>(c.layout);
+        displayOptions.cardSize = static_cast<CardSize>(c.cardSize);
         App fresh;
         for (int i = 0; i < c.entries; ++i) fresh.systems.push_back(systemWith("s", 1));
         rebuildShelf(fresh);
@@ -183,14 +183,14 @@ TEST_F(HomeTest, MovesWrapSidewaysAndRowsStopAtTheGridEdges) {
         EXPECT_EQ(fresh.shelfSelection, c.to);
         // The switch animation starts only when the selection changed.
         EXPECT_EQ(fresh.homeSwitchAt != untouched, c.to != c.from);
-        EXPECT_EQ(fresh.screen, 0);
+        EXPECT_EQ(fresh.screen, Screen::Home);
     }
 }
 
 TEST_F(HomeTest, EmptyShelfIgnoresEveryButton) {
     FrameInput input{platform::kButtonA | platform::kButtonY, {true, true, true, true}};
     homeInput(app, input);
-    EXPECT_EQ(app.screen, 0);
+    EXPECT_EQ(app.screen, Screen::Home);
     EXPECT_FALSE(app.showAll);
     EXPECT_EQ(app.shelfSelection, 0);
     EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/settings.ini"));
@@ -231,11 +231,11 @@ TEST_F(HomeTest, OpeningPutsTheSelectedGameInTheGamesGridsSecondRow) {
     } cases[] = {{0, 0}, {columns - 1, 0}, {columns, 0}, {2 * columns, 1}, {3 * columns + 1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selectedGame);
-        app.screen = 0;
+        app.screen = Screen::Home;
         app.shelfSelection = 1;
         app.systems[1].selected = c.selectedGame;
         homeInput(app, FrameInput{platform::kButtonA, {}});
-        EXPECT_EQ(app.screen, 1);
+        EXPECT_EQ(app.screen, Screen::Games);
         EXPECT_EQ(app.gamesGridRow, c.row);
         EXPECT_EQ(app.gamesGridScroll, static_cast<float>(c.row * (cardMetrics.gridRowGap +
                                                                    cardMetrics.gridCardHeight)));
@@ -249,7 +249,7 @@ TEST_F(HomeTest, OpeningACollectionUsesItsSelection) {
     rebuildShelf(app);
     ASSERT_EQ(app.shelf.front(), -3);
     homeInput(app, FrameInput{platform::kButtonA, {}});
-    EXPECT_EQ(app.screen, 1);
+    EXPECT_EQ(app.screen, Screen::Games);
     EXPECT_EQ(app.gamesGridRow, 2);
 }
 

@@ -21,7 +21,7 @@ TEST(AppRecord, IsBuiltAndDestroyedWithoutSdl) {
         for (TTF_Font* font : app.fonts) EXPECT_EQ(font, nullptr);
         EXPECT_EQ(app.theme.name, builtInTheme().name);
         EXPECT_EQ(app.backgroundTint, app.theme.bgTop);
-        EXPECT_EQ(app.lastDrawnView, -1);
+        EXPECT_FALSE(app.lastDrawnView.has_value());
         EXPECT_TRUE(app.crashReports);
         EXPECT_FALSE(app.usageStats);
         EXPECT_FLOAT_EQ(app.avgFrameMs, 16.6f);

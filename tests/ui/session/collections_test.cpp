@@ -76,7 +76,7 @@ TEST_F(CollectionsTest, SearchFindsPartOfANameAcrossSystems) {
     EXPECT_TRUE(ui.searching);
     EXPECT_EQ(ui.shelf[static_cast<size_t>(ui.shelfSelection)],
               collectionId(library::kSearchCollection));
-    EXPECT_EQ(ui.screen, 1);
+    EXPECT_EQ(ui.screen, Screen::Games);
     EXPECT_EQ(ui.gamesGridRow, 0);
     EXPECT_FLOAT_EQ(ui.homeScroll, static_cast<float>(ui.shelfSelection) *
                                        (cardMetrics.carouselCardWidth + cardMetrics.carouselGap));
@@ -98,7 +98,7 @@ TEST_F(CollectionsTest, ABlankOrCancelledSearchChangesNothingAndNoMatchSaysSo) {
     EXPECT_TRUE(ui.collections[library::kSearchCollection].games.empty());
     EXPECT_FALSE(ui.searching);
     EXPECT_EQ(ui.shelf, shelf);
-    EXPECT_EQ(ui.screen, 0);
+    EXPECT_EQ(ui.screen, Screen::Home);
 }
 
 TEST_F(CollectionsTest, RescanKeepsTheSelectedEntryOrItsClampedPlace) {

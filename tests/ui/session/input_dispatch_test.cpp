@@ -15,20 +15,24 @@ TEST(InputDispatch, TheFirstReceiverThatAppliesGetsTheInput) {
     struct Case {
         const char* name;
         bool gameOptionsOpen;
-        int screen;
+        Screen screen;
         uint64_t pressed;
         InputReceiver receiver;
     };
     const Case cases[] = {
-        {"home", false, 0, kButtonA, InputReceiver::Home},
-        {"games", false, 1, kButtonA, InputReceiver::Games},
-        {"nothing pressed still reaches the screen", false, 1, 0, InputReceiver::Games},
-        {"ZR searches from home", false, 0, kButtonZR, InputReceiver::Search},
-        {"ZR searches from the games", false, 1, kButtonZR | kButtonA, InputReceiver::Search},
-        {"ZR does not search on the Store", false, 2, kButtonZR, InputReceiver::None},
-        {"the game options come before ZR", true, 1, kButtonZR, InputReceiver::GameOptions},
-        {"the game options come before the screen", true, 0, kButtonB, InputReceiver::GameOptions},
-        {"an unknown screen gets nothing", false, 7, kButtonA, InputReceiver::None},
+        {"home", false, Screen::Home, kButtonA, InputReceiver::Home},
+        {"games", false, Screen::Games, kButtonA, InputReceiver::Games},
+        {"nothing pressed still reaches the screen", false, Screen::Games, 0, InputReceiver::Games},
+        {"ZR searches from home", false, Screen::Home, kButtonZR, InputReceiver::Search},
+        {"ZR searches from the games", false, Screen::Games, kButtonZR | kButtonA,
+         InputReceiver::Search},
+        {"ZR does not search on the Store", false, Screen::Store, kButtonZR, InputReceiver::None},
+        {"the game options come before ZR", true, Screen::Games, kButtonZR,
+         InputReceiver::GameOptions},
+        {"the game options come before the screen", true, Screen::Home, kButtonB,
+         InputReceiver::GameOptions},
+        {"an unknown screen gets nothing", false, static_cast<Screen>(7), kButtonA,
+         InputReceiver::None},
     };
     for (const Case& c : cases) {
         App app;

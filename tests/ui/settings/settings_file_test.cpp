@@ -84,12 +84,14 @@ TEST_F(SettingsFileTest, MissingOrEmptyFileGivesDefaultsAndKeepsWhatOnlyAFileLin
         loaded.showAll = loaded.crashNotice = loaded.usageStats = true;
         loaded.audio.soundsOn = loaded.audio.musicOn = loaded.media = loaded.autoUpdate = false;
         loaded.autoBoxArt = loaded.skipBios = loaded.crashReports = false;
-        loaded.screenSize = 2;
-        loaded.gamesView = 1;
+        loaded.screenSize = ScreenSize::Tv;
+        loaded.gamesView = GamesView::Grid;
         loaded.accountAskAt = 77;
         loaded.accountAskNever = true;
         loaded.fontName = "x.ttf";
-        displayOptions = {2, 1, false, false, false, 1, 2, 2, true};
+        displayOptions = {
+            CardSize::Large,     Animations::Calm,          false, false, false, HomeLayout::Grid,
+            GameDetails::Hidden, HomeAnimation::BarrelRoll, true};
         if (fileExists) qxtest::writeFile(settingsFile(), "");
         loaded.loadSettings();
 
@@ -100,19 +102,19 @@ TEST_F(SettingsFileTest, MissingOrEmptyFileGivesDefaultsAndKeepsWhatOnlyAFileLin
                     displayOptions.statusBar);
         EXPECT_FALSE(loaded.showAll || loaded.crashNotice || loaded.usageStats ||
                      displayOptions.perfOverlay);
-        EXPECT_EQ(loaded.screenSize, 0);
-        EXPECT_EQ(loaded.gamesView, 0);
+        EXPECT_EQ(loaded.screenSize, ScreenSize::Automatic);
+        EXPECT_EQ(loaded.gamesView, GamesView::Vexa);
         EXPECT_EQ(loaded.accountAskAt, 0);
         EXPECT_FALSE(loaded.accountAskNever);
         EXPECT_EQ(loaded.fontName, "");
         EXPECT_EQ(loaded.themeIndex, 0);  // the built-in theme's id is empty
         // Kept: these change only through a line of their own.
         EXPECT_EQ(loaded.textColour, 4);
-        EXPECT_EQ(displayOptions.cardSize, 2);
-        EXPECT_EQ(displayOptions.animations, 1);
-        EXPECT_EQ(displayOptions.homeLayout, 1);
-        EXPECT_EQ(displayOptions.gameDetails, 2);
-        EXPECT_EQ(displayOptions.homeAnimation, 2);
+        EXPECT_EQ(displayOptions.cardSize, CardSize::Large);
+        EXPECT_EQ(displayOptions.animations, Animations::Calm);
+        EXPECT_EQ(displayOptions.homeLayout, HomeLayout::Grid);
+        EXPECT_EQ(displayOptions.gameDetails, GameDetails::Hidden);
+        EXPECT_EQ(displayOptions.homeAnimation, HomeAnimation::BarrelRoll);
     }
 }
 
@@ -124,15 +126,17 @@ TEST_F(SettingsFileTest, SaveWritesTheTwentyEightLinesInTheirOrder) {
     app.showAll = true;
     app.audio.soundsOn = false;
     app.audio.musicOn = false;
-    app.screenSize = 2;
+    app.screenSize = ScreenSize::Tv;
     app.media = false;
-    app.gamesView = 2;
+    app.gamesView = GamesView::CollectorsShelf;
     app.storeCatalog = "https://example.test/store-pc.ini";
     app.autoUpdate = app.autoBoxArt = app.skipBios = app.crashReports = false;
     app.textColour = 7;
     app.fontName = "Mono.ttf";
     app.usageStats = app.crashNotice = true;
-    displayOptions = {0, 2, false, false, false, 1, 1, 2, true};
+    displayOptions = {
+        CardSize::Small,       Animations::Off,           false, false, false, HomeLayout::Grid,
+        GameDetails::AtTheTop, HomeAnimation::BarrelRoll, true};
     app.accountAskAt = -2147483647 - 1;
     app.accountAskNever = true;
     app.saveSettings();
@@ -171,14 +175,16 @@ TEST_F(SettingsFileTest, RoundTripKeepsEveryValue) {
     app.themeIndex = 1;
     app.showAll = true;
     app.audio.soundsOn = false;
-    app.screenSize = 1;
-    app.gamesView = 1;
+    app.screenSize = ScreenSize::Handheld;
+    app.gamesView = GamesView::Grid;
     app.textColour = 9;
     app.fontName = "switch";
     app.crashReports = false;
     app.usageStats = true;
     app.accountAskAt = 1700000000;
-    displayOptions = {2, 1, false, true, false, 1, 2, 1, true};
+    displayOptions = {
+        CardSize::Large,     Animations::Calm,      false, true, false, HomeLayout::Grid,
+        GameDetails::Hidden, HomeAnimation::Spiral, true};
     app.saveSettings();
     const std::string written = qxtest::readFile(settingsFile());
 
@@ -190,8 +196,8 @@ TEST_F(SettingsFileTest, RoundTripKeepsEveryValue) {
     EXPECT_EQ(loaded.themeIndex, 1);
     EXPECT_TRUE(loaded.showAll);
     EXPECT_FALSE(loaded.audio.soundsOn);
-    EXPECT_EQ(loaded.screenSize, 1);
-    EXPECT_EQ(loaded.gamesView, 1);
+    EXPECT_EQ(loaded.screenSize, ScreenSize::Handheld);
+    EXPECT_EQ(loaded.gamesView, GamesView::Grid);
     EXPECT_EQ(loaded.textColour, 9);
     EXPECT_EQ(loaded.fontName, "switch");
     EXPECT_FALSE(loaded.crashReports);
@@ -214,21 +220,26 @@ struct ValueCase {
 
 TEST_F(SettingsFileTest, NumbersAreClampedAndBooleansReadInAnyCase) {
     const auto sounds = [](const App& a) { return int(a.audio.soundsOn); };
-    const auto layout = [](const App& a) { return a.screenSize; };
+    const auto layout = [](const App& a) { return static_cast<int>(a.screenSize); };
     const ValueCase cases[] = {
         {"layout = 7", layout, 2},
         {"layout = -1", layout, 0},
         {"layout = 1x", layout, 1},
         {"layout = abc", layout, 0},
         {"layout = 99999999999", layout, 2},
-        {"card_size = -3", [](const App&) { return displayOptions.cardSize; }, 0},
-        {"card_size = 9", [](const App&) { return displayOptions.cardSize; }, 2},
-        {"animations = 2", [](const App&) { return displayOptions.animations; }, 2},
-        {"home_layout = 5", [](const App&) { return displayOptions.homeLayout; }, 1},
-        {"home_layout = -2", [](const App&) { return displayOptions.homeLayout; }, 0},
-        {"game_details = 3", [](const App&) { return displayOptions.gameDetails; }, 2},
-        {"home_animation = -1", [](const App&) { return displayOptions.homeAnimation; }, 0},
-        {"view = 9", [](const App& a) { return a.gamesView; }, 2},
+        {"card_size = -3", [](const App&) { return static_cast<int>(displayOptions.cardSize); }, 0},
+        {"card_size = 9", [](const App&) { return static_cast<int>(displayOptions.cardSize); }, 2},
+        {"animations = 2", [](const App&) { return static_cast<int>(displayOptions.animations); },
+         2},
+        {"home_layout = 5", [](const App&) { return static_cast<int>(displayOptions.homeLayout); },
+         1},
+        {"home_layout = -2", [](const App&) { return static_cast<int>(displayOptions.homeLayout); },
+         0},
+        {"game_details = 3",
+         [](const App&) { return static_cast<int>(displayOptions.gameDetails); }, 2},
+        {"home_animation = -1",
+         [](const App&) { return static_cast<int>(displayOptions.homeAnimation); }, 0},
+        {"view = 9", [](const App& a) { return static_cast<int>(a.gamesView); }, 2},
         {"account_ask_at = -123", [](const App& a) { return a.accountAskAt; }, -123},
         {"sounds = FALSE", sounds, 0},
         {"sounds = False", sounds, 0},
@@ -268,9 +279,9 @@ TEST_F(SettingsFileTest, EqualThemeIdsChooseTheLastOne) {
 
 TEST_F(SettingsFileTest, ShelfIsReadOnlyWithoutView) {
     load("shelf = TRUE\n");
-    EXPECT_EQ(app.gamesView, 2);
+    EXPECT_EQ(app.gamesView, GamesView::CollectorsShelf);
     load("shelf = true\nview = 1\n");
-    EXPECT_EQ(app.gamesView, 1);
+    EXPECT_EQ(app.gamesView, GamesView::Grid);
     app.saveSettings();
     const std::string written = qxtest::readFile(settingsFile());
     EXPECT_NE(written.find("\nshelf = false\n"), std::string::npos);
@@ -307,9 +318,9 @@ TEST_F(SettingsFileTest, JunkLinesAndOddSpacingAreSkipped) {
     EXPECT_TRUE(app.audio.soundsOn);
     EXPECT_TRUE(app.audio.musicOn);
     EXPECT_TRUE(app.showAll);
-    EXPECT_EQ(app.screenSize, 2);
+    EXPECT_EQ(app.screenSize, ScreenSize::Tv);
     EXPECT_TRUE(app.media);  // the last repeat wins
-    EXPECT_EQ(app.gamesView, 1);
+    EXPECT_EQ(app.gamesView, GamesView::Grid);
     app.saveSettings();
     const std::string written = qxtest::readFile(settingsFile());
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 28);

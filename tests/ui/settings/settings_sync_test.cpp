@@ -170,9 +170,9 @@ TEST_F(SettingsSyncTest, MergedSettingsAreReloadedAndWrittenInTheFixedForm) {
     now = 9000;
     EXPECT_TRUE(app.applySyncedSettings({"#set\tview\t1\t500", "#set\tcard_size\t2\t500",
                                          "#set\thome_layout\t1\t600", "#set\tmusic\tfalse\t10"}));
-    EXPECT_EQ(app.gamesView, 1);
-    EXPECT_EQ(displayOptions.cardSize, 2);
-    EXPECT_EQ(displayOptions.homeLayout, 1);
+    EXPECT_EQ(app.gamesView, GamesView::Grid);
+    EXPECT_EQ(displayOptions.cardSize, CardSize::Large);
+    EXPECT_EQ(displayOptions.homeLayout, HomeLayout::Grid);
     EXPECT_FALSE(app.audio.musicOn);
     const std::string file = qxtest::readFile(settingsFile());
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 28);
@@ -249,7 +249,7 @@ TEST_F(SettingsSyncTest, APulledThemeWhoseFontsFailKeepsTheCurrentTheme) {
     // Without SDL_ttf started no font opens, so applying the pulled theme fails.
     EXPECT_TRUE(app.applySyncedSettings({"#set\ttheme\tdusk\t500", "#set\tlayout\t1\t500"}));
     EXPECT_EQ(app.themeIndex, 0);
-    EXPECT_EQ(app.screenSize, 1);
+    EXPECT_EQ(app.screenSize, ScreenSize::Handheld);
     EXPECT_TRUE(qxtest::readFile(settingsFile()).starts_with("theme = \n"));
     EXPECT_EQ(record("theme").time, 7000);
 }
