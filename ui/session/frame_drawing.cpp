@@ -10,6 +10,7 @@
 #include "ui/media/picture_loader.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
+#include "ui/session/overlays.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
@@ -122,17 +123,15 @@ void App::drawFrame() {
     if (screen == Screen::Games) drawGames();
     // Screen 2, the Store view, comes with the Store.
 
-    // 10. At most one modal layer, over an opaque strip that hides the base screen's hints.
-    if (gameOptionsOpen) {
+    // 10. The overlay on top, over an opaque strip that hides the base screen's hints.
+    const Overlay overlay = topOverlay(*this);
+    if (overlay != Overlay::None) {
         SDL_SetRenderDrawColor(renderer, theme.bgBottom & 0xff, (theme.bgBottom >> 8) & 0xff,
                                (theme.bgBottom >> 16) & 0xff, 255);
         const SDL_Rect strip = {0, 662, 1280, 58};
         SDL_RenderFillRect(renderer, &strip);
-        // The QR overlay, the library-check panel and the rename preview go first, with their
-        // panels.
-        drawGameOptions();
-        // The settings overlay goes last, with the settings screen.
     }
+    if (overlay == Overlay::GameOptions) drawGameOptions();
 
     // 11. Progress lines of the running jobs, stacked upwards: box art, file names, Store,
     // backups, update and library check each come with their service.

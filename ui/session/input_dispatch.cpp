@@ -2,17 +2,22 @@
 
 #include "platform/buttons.h"
 #include "ui/session/app.h"
+#include "ui/session/overlays.h"
 
 namespace ui {
 
 InputReceiver inputReceiver(const App& app, uint64_t pressed) {
-    // The QR overlay, the library-check panel and the rename preview come first, with their
-    // panels.
-    if (app.gameOptionsOpen) return InputReceiver::GameOptions;
-    // The settings overlay comes next, and Minus opening it, with the settings screen.
+    switch (topOverlay(app)) {
+        case Overlay::None:
+            break;
+        case Overlay::GameOptions:
+            return InputReceiver::GameOptions;
+        default:
+            // An open overlay holds the input, also one that reads none of it.
+            return InputReceiver::None;
+    }
     if ((pressed & platform::kButtonZR) != 0 && app.screen != Screen::Store)
         return InputReceiver::Search;
-    // Screen 2 goes to the Store screen, with the Store.
     if (app.screen == Screen::Home) return InputReceiver::Home;
     if (app.screen == Screen::Games) return InputReceiver::Games;
     return InputReceiver::None;

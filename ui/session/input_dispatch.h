@@ -1,6 +1,6 @@
 #pragma once
-// The frame's input goes to exactly one receiver: the first open panel, else a global button,
-// else the base screen.
+// The frame's input goes to exactly one receiver: the overlay on top (see overlays.h), else a
+// global button, else the base screen.
 #include <cstdint>
 
 #include "ui/session/frame_input.h"
@@ -10,7 +10,7 @@ namespace ui {
 class App;
 
 enum class InputReceiver {
-    GameOptions,  // the game options overlay is open
+    GameOptions,  // the game options overlay is on top
     Search,       // ZR outside the Store
     Home,
     Games,

@@ -4,6 +4,7 @@
 #include "platform/buttons.h"
 #include "ui/session/app.h"
 #include "ui/session/input_dispatch.h"
+#include "ui/session/overlays.h"
 
 namespace {
 
@@ -40,6 +41,28 @@ TEST(InputDispatch, TheFirstReceiverThatAppliesGetsTheInput) {
         app.screen = c.screen;
         EXPECT_EQ(inputReceiver(app, c.pressed), c.receiver) << c.name;
     }
+}
+
+TEST(InputDispatch, TheOverlayOnTopIsTheFirstOpenOneInTheFixedOrder) {
+    App app;
+    EXPECT_EQ(topOverlay(app), Overlay::None);
+    // Opened from the last in the order to the first, each new one goes on top.
+    const struct {
+        bool App::*open;
+        Overlay top;
+    } steps[] = {
+        {&App::settingsOpen, Overlay::Settings},
+        {&App::gameOptionsOpen, Overlay::GameOptions},
+        {&App::renamePreviewOpen, Overlay::RenamePreview},
+        {&App::libraryCheckOpen, Overlay::LibraryCheck},
+        {&App::qrOverlayOpen, Overlay::Qr},
+    };
+    for (const auto& step : steps) {
+        app.*step.open = true;
+        EXPECT_EQ(topOverlay(app), step.top);
+    }
+    // The game options under the QR overlay get nothing, and neither does the screen.
+    EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::None);
 }
 
 }  // namespace
