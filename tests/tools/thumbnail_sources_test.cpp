@@ -1,11 +1,13 @@
 #include "tools/thumbnail_sources.h"
 
 #include <gtest/gtest.h>
+
 #include <utime.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "online/web_request.h"
 #include "tests/tools/thumb_server.h"
@@ -39,9 +41,12 @@ std::string treeReply(const std::vector<std::string>& paths, bool truncated) {
     return body + "],\"truncated\":" + (truncated ? "true" : "false") + "}";
 }
 
+// The name kept for each key, in key order.
 std::vector<std::string> byKeyNames(const ThumbIndex& index) {
+    std::map<std::string_view, std::string> ordered;
+    for (const auto& [key, names] : index.byKey) ordered[key] = index.listed[names.holder].name;
     std::vector<std::string> names;
-    for (const auto& [key, name] : index.byKey) names.push_back(name);
+    for (const auto& [key, name] : ordered) names.push_back(name);
     return names;
 }
 
