@@ -8,6 +8,7 @@
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
+#include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 
 namespace ui {

@@ -25,13 +25,9 @@ enum GameOptionsRow : int32_t {
 // A second A on Delete game within this many ms moves the game to the Trash.
 inline constexpr uint32_t kDeleteConfirmMs = 4000;
 
-// The selected home entry (a system or a collection); null when the shelf is empty.
-library::System* selectedShelfEntry(App& app);
 // The selected game of the selected home entry, copied; false when there is none or its
 // system index names no system.
 bool gameOptionsGame(App& app, library::Game& game);
-// The id of the selected home entry, 0 when the shelf is empty.
-int selectedShelfId(const App& app);
 
 // After the shelf was rebuilt with the entry id reselected: the home screen when that entry
 // is gone from the shelf or has no games left, else its selected game kept within its games.

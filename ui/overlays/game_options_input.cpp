@@ -10,6 +10,7 @@
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_input.h"
+#include "ui/session/shelf_entry.h"
 
 namespace ui {
 

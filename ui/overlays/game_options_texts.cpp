@@ -8,6 +8,7 @@
 #include "platform/text_utils.h"
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
+#include "ui/session/shelf_entry.h"
 
 namespace ui {
 
@@ -21,21 +22,6 @@ void loadJournal(App& app, const std::string& key) {
 }
 
 }  // namespace
-
-library::System* selectedShelfEntry(App& app) {
-    if (app.shelfSelection < 0 || app.shelfSelection >= static_cast<int>(app.shelf.size())) {
-        return nullptr;
-    }
-    const int id = app.shelf[static_cast<size_t>(app.shelfSelection)];
-    if (id < 0) {
-        const int index = library::collectionIndexOfId(id);
-        return index < static_cast<int>(app.collections.size())
-                   ? &app.collections[static_cast<size_t>(index)]
-                   : nullptr;
-    }
-    return id < static_cast<int>(app.systems.size()) ? &app.systems[static_cast<size_t>(id)]
-                                                     : nullptr;
-}
 
 bool gameOptionsGame(App& app, library::Game& game) {
     const library::System* entry = selectedShelfEntry(app);
@@ -51,8 +37,7 @@ void leaveEmptiedEntry(App& app, int id) {
     library::System* entry = selectedShelfEntry(app);
     // An entry that left the shelf leaves the selection on a neighbour: the games screen must
     // not go on showing a list the user never opened.
-    if (entry == nullptr || app.shelf[static_cast<size_t>(app.shelfSelection)] != id ||
-        entry->games.empty()) {
+    if (entry == nullptr || selectedShelfId(app) != id || entry->games.empty()) {
         app.screen = Screen::Home;
         return;
     }
@@ -62,13 +47,6 @@ void leaveEmptiedEntry(App& app, int id) {
 bool gameDeletePending(const App& app, uint32_t now) {
     // Ticks compared by subtraction: the deadline may lie past a wrap of the counter.
     return app.deleteGameDeadline != 0 && static_cast<int32_t>(app.deleteGameDeadline - now) > 0;
-}
-
-int selectedShelfId(const App& app) {
-    if (app.shelfSelection < 0 || app.shelfSelection >= static_cast<int>(app.shelf.size())) {
-        return 0;
-    }
-    return app.shelf[static_cast<size_t>(app.shelfSelection)];
 }
 
 const char* gameOptionsLabel(int row) {

@@ -5,6 +5,7 @@
 
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/shelf_entry.h"
 
 namespace ui {
 
@@ -31,7 +32,7 @@ FanPlace fanPlace(int n, int k) {
 }  // namespace
 
 bool App::drawCoverFan(int32_t entry, int x, int y, int w, int h, int alpha) {
-    const library::System* source = homeEntry(*this, entry);
+    const library::System* source = shelfEntry(*this, entry);
     if (source == nullptr) return false;
     std::array<SDL_Texture*, 3> covers{};
     int n = 0;

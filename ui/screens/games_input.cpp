@@ -8,6 +8,7 @@
 #include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
+#include "ui/session/shelf_entry.h"
 
 namespace ui {
 
@@ -30,7 +31,7 @@ int movedGame(int sel, int n, GamesView view, uint64_t pressed, const Directions
 }  // namespace
 
 bool gamesInput(App& app, const FrameInput& input) {
-    library::System* entry = gamesEntry(app);
+    library::System* entry = selectedShelfEntry(app);
     if (!entry) {
         app.screen = Screen::Home;
         return false;

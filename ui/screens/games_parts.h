@@ -1,7 +1,7 @@
 #pragma once
-// The pieces of the games screen that its files share: the entry it shows, the picture and the
-// details of a game, and the three views drawn at a given tick (drawGames passes SDL's ticks;
-// tests pass their own).
+// The pieces of the games screen that its files share: whether the entry it shows (the
+// selected home entry) is Continue, the picture and the details of a game, and the three views
+// drawn at a given tick (drawGames passes SDL's ticks; tests pass their own).
 #include <SDL.h>
 
 #include <cstdint>
@@ -16,8 +16,6 @@ namespace ui {
 
 class App;
 
-// The home entry the games screen shows; null when the shelf has none selected.
-library::System* gamesEntry(App& app);
 bool isContinueEntry(const App& app, const library::System& entry);
 
 // A game's picture: for Continue its resume-state picture first (fromState is then set), else

@@ -9,6 +9,7 @@
 #include "platform/text_utils.h"
 #include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/shelf_entry.h"
 
 namespace ui {
 
@@ -39,18 +40,6 @@ void drawGamesHeader(App& app, const library::System& entry) {
 
 int detailsSelection = -1;
 uint32_t detailsChangedAt = 0;
-
-library::System* gamesEntry(App& app) {
-    if (app.shelfSelection < 0 || app.shelfSelection >= static_cast<int>(app.shelf.size())) {
-        return nullptr;
-    }
-    const int32_t id = app.shelf[app.shelfSelection];
-    if (id >= 0) {
-        return id < static_cast<int>(app.systems.size()) ? &app.systems[id] : nullptr;
-    }
-    const int index = library::collectionIndexOfId(id);
-    return index < library::kCollectionCount ? &app.collections[index] : nullptr;
-}
 
 bool isContinueEntry(const App& app, const library::System& entry) {
     return &entry == &app.collections[library::kContinueCollection];
@@ -123,7 +112,7 @@ void drawGamesEmpty(App& app, const library::System& entry) {
 }
 
 void drawGamesAt(App& app, uint32_t ticks) {
-    library::System* entry = gamesEntry(app);
+    library::System* entry = selectedShelfEntry(app);
     if (!entry) return;
     const int n = static_cast<int>(entry->games.size());
     if (n > 0) entry->selected = std::clamp(entry->selected, 0, n - 1);

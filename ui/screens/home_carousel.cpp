@@ -10,6 +10,7 @@
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
+#include "ui/session/shelf_entry.h"
 #include "ui/settings/display_options.h"
 
 namespace ui {
@@ -17,7 +18,7 @@ namespace ui {
 namespace {
 
 std::string carouselInfoLine(const App& app, int32_t id) {
-    const library::System* entry = homeEntry(app, id);
+    const library::System* entry = shelfEntry(app, id);
     if (entry == nullptr) return "";
     if (!entry->isCollection) return "Launches with " + platform::fileName(entry->emulator);
     if (entry->games.empty()) return "";

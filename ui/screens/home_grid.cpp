@@ -9,6 +9,7 @@
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
+#include "ui/session/shelf_entry.h"
 #include "ui/settings/display_options.h"
 
 namespace ui {
@@ -49,7 +50,7 @@ void drawHomeGrid(App& app, uint32_t ticks) {
     SDL_RenderSetClipRect(app.renderer, &clip);
     const uint32_t sinceChange = ticks - app.screenChangedAt;
     for (int i = 0; i < n; ++i) {
-        const library::System* entry = homeEntry(app, app.shelf[i]);
+        const library::System* entry = shelfEntry(app, app.shelf[i]);
         if (entry == nullptr) continue;
         float o = 1;
         float drop = 0;
@@ -104,8 +105,7 @@ void drawHomeGrid(App& app, uint32_t ticks) {
     }
     SDL_RenderSetClipRect(app.renderer, nullptr);
 
-    const library::System* selected =
-        sel >= 0 && sel < n ? homeEntry(app, app.shelf[sel]) : nullptr;
+    const library::System* selected = selectedShelfEntry(app);
     if (selected != nullptr) {
         app.drawText(0, gridInfoLine(*selected), 640, 592, app.theme.textDim, 1);
     }

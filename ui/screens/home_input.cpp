@@ -7,6 +7,7 @@
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
+#include "ui/session/shelf_entry.h"
 #include "ui/settings/display_options.h"
 
 namespace ui {
@@ -53,7 +54,7 @@ void homeInput(App& app, const FrameInput& input) {
         app.saveSettings();
     }
     if (input.pressed & platform::kButtonA) {
-        const library::System* entry = homeEntry(app, app.shelf[app.shelfSelection]);
+        const library::System* entry = selectedShelfEntry(app);
         if (entry == nullptr) return;
         app.screen = Screen::Games;
         app.gamesGridRow = std::max(entry->selected / cardMetrics.gridColumns - 1, 0);

@@ -10,9 +10,6 @@ namespace ui {
 
 class App;
 
-// The system or collection of a shelf id; null for an id that names neither.
-const library::System* homeEntry(const App& app, int32_t id);
-
 // Columns of the home grid by card size: 5 small, 4 medium, 3 large.
 int homeGridColumns();
 

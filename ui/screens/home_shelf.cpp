@@ -7,16 +7,6 @@
 
 namespace ui {
 
-const library::System* homeEntry(const App& app, int32_t id) {
-    if (id >= 0) {
-        if (static_cast<size_t>(id) >= app.systems.size()) return nullptr;
-        return &app.systems[id];
-    }
-    const int index = library::collectionIndexOfId(id);
-    if (index >= library::kCollectionCount) return nullptr;
-    return &app.collections[index];
-}
-
 int homeGridColumns() {
     switch (displayOptions.cardSize) {
         case CardSize::Small:

@@ -8,6 +8,7 @@
 #include "ui/drawing/draw_shapes.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/shelf_entry.h"
 
 namespace ui {
 
@@ -20,7 +21,7 @@ std::string gameCount(size_t n) {
 }  // namespace
 
 void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entry) {
-    const library::System* card = homeEntry(*this, entry);
+    const library::System* card = shelfEntry(*this, entry);
     if (card == nullptr) return;
     const int r = theme.radius;
     uint32_t body = card->colour;

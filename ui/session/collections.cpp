@@ -12,6 +12,7 @@
 #include "platform/text_prompt.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/session/app.h"
+#include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -54,8 +55,7 @@ void App::searchGames() {
 }
 
 void App::rescanAll() {
-    const bool selected = shelfSelection >= 0 && shelfSelection < static_cast<int>(shelf.size());
-    const int id = selected ? shelf[static_cast<size_t>(shelfSelection)] : 0;
+    const int32_t id = selectedShelfId(*this);
     for (size_t i = 0; i < systems.size(); ++i)
         library::scanSystem(systems[i], static_cast<int>(i));
     rebuildCollections(*this);

@@ -76,7 +76,7 @@ void App::drawFrame() {
     uploadPictures();
 
     // 6. Background, tinted towards the current system's colour when the theme asks.
-    library::System* current = selectedShelfSystem(*this);
+    library::System* current = selectedShelfEntry(*this);
     uint32_t target = theme.bgTop;
     if (theme.tintWithSystem && current != nullptr) {
         target = blendColour(theme.bgTop, scaleColour(current->colour, 0.45f), 0.75f);

@@ -46,7 +46,7 @@ void followLayout(App& app, uint32_t now) {
     applyCardSize(tv);
     const CardMetrics& m = cardMetrics;
     app.homeScroll = static_cast<float>(m.carouselCardWidth + m.carouselGap) * app.shelfSelection;
-    if (const library::System* entry = selectedShelfSystem(app)) {
+    if (const library::System* entry = selectedShelfEntry(app)) {
         app.gamesGridRow = std::max(0, entry->selected / m.gridColumns - 1);
     }
     app.gamesGridScroll = static_cast<float>(app.gamesGridRow * (m.gridCardHeight + m.gridRowGap));
