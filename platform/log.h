@@ -13,7 +13,7 @@ extern uint32_t logOpenTick;  // platformTicks() right after the open
 // The stream stays open until the process ends.
 void openLog(const std::string& logsFolder);
 // One printf-style line, written with a single write and flushed; nothing while no log is open.
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logLine(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 // Formats the line prefix for the given tick into buffer (at least 24 bytes); returns its length.
 int formatLogPrefix(char* buffer, size_t size, uint32_t tick);
 

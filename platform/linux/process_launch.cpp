@@ -17,54 +17,11 @@ DisplayRect displayRect;
 
 namespace {
 
-bool needsQuotes(const std::string& element) {
-    return element.empty() || element.find_first_of(" \t\"") != std::string::npos;
-}
-
 bool isCoreProgram(const std::string& program) {
     return program.compare(0, coresPrefix.size(), coresPrefix) == 0;
 }
 
 }  // namespace
-
-// Quoted so that splitArguments reads the same elements back.
-std::string LaunchCommand::quotedText() const {
-    std::string text;
-    for (const std::string& element : argv) {
-        if (!text.empty()) text += ' ';
-        if (needsQuotes(element)) {
-            text += '"' + replaceAll(element, "\"", "\"\"") + '"';
-        } else {
-            text += element;
-        }
-    }
-    return text;
-}
-
-std::string replaceAll(std::string text, const std::string& pattern,
-                       const std::string& replacement) {
-    if (pattern.empty()) return text;
-    size_t at = 0;
-    while ((at = text.find(pattern, at)) != std::string::npos) {
-        text.replace(at, pattern.size(), replacement);
-        at += replacement.size();
-    }
-    return text;
-}
-
-std::vector<std::string> mappedLaunchArgv(const LaunchCommand& command) {
-    std::vector<std::string> argv = command.argv;
-    if (!argv.empty() && isCoreProgram(argv[0])) argv[0] = mapCorePath(argv[0]);
-    const std::string dataRoot = dataFolder + "/";
-    for (std::string& element : argv) element = replaceAll(element, "sdmc:/", dataRoot);
-    return argv;
-}
-
-std::string programFolder(const std::string& program) {
-    const size_t slash = program.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : program.substr(0, slash);
-}
 
 int setPendingLaunch(const LaunchCommand& command) {
     pendingLaunch = command;

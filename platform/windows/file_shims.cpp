@@ -1,0 +1,75 @@
+#include "platform/file_shims.h"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+#include <SDL2/SDL_ttf.h>
+#include <direct.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/path_mapping.h"
+
+namespace platform {
+
+// "N": the handle is not inherited by launched emulators.
+FILE* openFile(const char* path, const char* mode) {
+    const std::string notInherited = std::string(mode) + "N";
+    return fopen(mapPath(path).c_str(), notInherited.c_str());
+}
+
+// Windows keeps a file private through the user's profile folder's access rights.
+FILE* openPrivateFile(const char* path, const char* mode) {
+    return openFile(path, mode);
+}
+
+int statPath(const char* path, FileStat* status) {
+    struct _stat64i32 raw;
+    if (_stat64i32(mapPath(path).c_str(), &raw) != 0) return -1;
+    status->isDir = (raw.st_mode & _S_IFMT) == _S_IFDIR;
+    status->isFile = (raw.st_mode & _S_IFMT) == _S_IFREG;
+    status->size = raw.st_size;
+    status->mtime = raw.st_mtime;
+    status->mode = raw.st_mode & 0777;
+    return 0;
+}
+
+int makeDir(const char* path, unsigned) {
+    return _mkdir(mapPath(path).c_str());
+}
+
+DIR* openDir(const char* path) {
+    return opendir(mapPath(path).c_str());
+}
+
+int removePath(const char* path) {
+    return remove(mapPath(path).c_str());
+}
+
+// Windows' rename() refuses an existing target; MoveFileEx replaces it in one step, so a move
+// that fails keeps the old target.
+int renamePath(const char* source, const char* target) {
+    return MoveFileExA(mapPath(source).c_str(), mapPath(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : -1;
+}
+
+SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
+    return IMG_LoadTexture(renderer, mapPath(path).c_str());
+}
+
+SDL_Surface* loadSurface(const char* path) {
+    return IMG_Load(mapPath(path).c_str());
+}
+
+TTF_Font* openFont(const char* path, int pointSize) {
+    return TTF_OpenFont(mapPath(path).c_str(), pointSize);
+}
+
+Mix_Music* loadMusic(const char* path) {
+    return Mix_LoadMUS(mapPath(path).c_str());
+}
+
+}  // namespace platform

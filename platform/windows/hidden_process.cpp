@@ -1,0 +1,57 @@
+#include <windows.h>
+
+#include <climits>
+
+#include "platform/argument_split.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/process_launch.h"
+#include "platform/windows/command_line.h"
+
+namespace platform {
+
+// Without a window (CREATE_NO_WINDOW, SW_HIDE), in the program's own folder; a program that
+// runs past the time-out is ended with everything it started (a job object).
+bool runHidden(const std::string& program, const std::string& arguments, int timeoutSeconds) {
+    std::vector<std::string> argv;
+    argv.push_back(nativePath(program));
+    const std::string dataRoot = dataFolder + "/";
+    for (const std::string& argument : splitArguments(arguments)) {
+        std::string mapped = replaceAll(argument, "sdmc:/", dataRoot);
+        for (char& c : mapped) {
+            if (c == '/') c = '\\';
+        }
+        argv.push_back(mapped);
+    }
+    const std::string folder = programFolder(argv[0]);
+
+    STARTUPINFOA startup = {};
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    const StartedProcess started = startProcess(argv, folder, CREATE_NO_WINDOW, startup, nullptr);
+    if (!started.process) {
+        if (job) CloseHandle(job);
+        return false;
+    }
+    if (job) AssignProcessToJobObject(job, started.process);
+
+    const DWORD timeoutMs = timeoutSeconds <= 0               ? 0
+                            : timeoutSeconds > INT_MAX / 1000 ? INFINITE - 1
+                                                              : timeoutSeconds * 1000u;
+    bool ok = false;
+    if (WaitForSingleObject(started.process, timeoutMs) == WAIT_OBJECT_0) {
+        DWORD exitCode = 1;
+        ok = GetExitCodeProcess(started.process, &exitCode) && exitCode == 0;
+    } else {
+        logLine("%s ran past %d s and was ended", argv[0].c_str(), timeoutSeconds);
+        if (job) TerminateJobObject(job, 1);
+        TerminateProcess(started.process, 1);
+        WaitForSingleObject(started.process, 5000);
+    }
+    CloseHandle(started.process);
+    if (job) CloseHandle(job);
+    return ok;
+}
+
+}  // namespace platform

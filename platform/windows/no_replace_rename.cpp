@@ -1,0 +1,22 @@
+#include "platform/no_replace_rename.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/path_mapping.h"
+
+namespace platform {
+
+// MoveFileEx without REPLACE_EXISTING takes the name only while it is free, in one step.
+int renamePathNoReplace(const char* source, const char* target) {
+    if (MoveFileExA(mapPath(source).c_str(), mapPath(target).c_str(), 0)) return 0;
+    const DWORD error = GetLastError();
+    errno = (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)      ? EEXIST
+            : (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? ENOENT
+                                                                               : EACCES;
+    return -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#include "platform/program_entry.h"
+
+#include <SDL2/SDL_version.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/crash_handlers.h"
+#include "platform/data_folder.h"
+#include "platform/folder_trees.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
+#include "platform/systems_merge.h"
+
+namespace platform {
+
+bool restartRequested = false;
+
+void requestRestart() {
+    restartRequested = true;
+}
+
+namespace {
+
+std::string programFile() {
+    char buffer[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return std::string(buffer, length < sizeof buffer ? length : 0);
+}
+
+unsigned long windowsBuild() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!GetVersionExA(&version)) return 0;
+#pragma GCC diagnostic pop
+    return version.dwBuildNumber;
+}
+
+}  // namespace
+
+void startUp(const char*) {
+    // Window sizes and mouse positions in real pixels on a scaled desktop.
+    SetProcessDPIAware();
+    const std::string program = programFile();
+    const size_t slash = program.find_last_of("\\/");
+    appFolderPath = slash == std::string::npos ? program : program.substr(0, slash);
+
+    const DataFolderChoice choice = chooseDataFolder(appFolderPath, systemLookups());
+    dataFolder = choice.folder;
+
+    makeFolderPath(dataFolder, 0755);
+    const std::string logs = dataFolder + "\\config\\quorvex\\logs";
+    makeFolderPath(logs, 0755);
+
+    openLog(logs);
+    SDL_version sdl;
+    SDL_GetVersion(&sdl);
+    logLine("Quorvex Halvorn, SDL %d.%d.%d, Windows build %lu", sdl.major, sdl.minor, sdl.patch,
+            windowsBuild());
+    logLine("app folder: %s", appFolderPath.c_str());
+    logLine("Quorvex folder: %s", dataFolder.c_str());
+    if (choice.homeMissing) logLine("no Documents folder is known: the app folder holds the data");
+
+    installCrashHandlers();
+    startWatchdog();
+
+    copyTreeKeep(appFolderPath + "\\data", dataFolder);
+    const std::string shippedFolder = appFolderPath + "\\data\\config\\quorvex";
+    const std::string userCopy = dataFolder + "\\config\\quorvex\\systems.ini";
+    mergeSystemsIni(userCopy, shippedFolder + "\\systems.ini",
+                    shippedFolder + "\\systems-previous.ini");
+    createRomFolders(userCopy, dataFolder);
+    // From here on the data folder is joined with the '/' of console paths.
+    for (char& c : dataFolder) {
+        if (c == '\\') c = '/';
+    }
+    removeOldFiles(appFolderPath, 0);
+}
+
+int runSessionLoop(const SessionCalls& calls) {
+    for (;;) {
+        calls.clearPendingLaunch();
+        logLine("starting Quorvex");
+        const int result = calls.runUi();
+        const bool gameChosen = calls.hasPendingLaunch();
+        logLine("Quorvex closed (%d)%s", result, gameChosen ? ", starting a game" : "");
+        calls.forgetWindow();
+        if (restartRequested) {
+            // The game chosen in the same session is dropped: the new program starts clean.
+            logLine("restarting after the update");
+            calls.restart();
+            calls.closeCurtain();
+            return result;
+        }
+        if (!gameChosen || calls.quitRequested()) {
+            calls.closeCurtain();
+            return result;
+        }
+        calls.runPendingLaunch();
+    }
+}
+
+// The program by its fixed name in the app folder, which an update has just replaced.
+bool restartProgram() {
+    const std::string program = appFolderPath + "\\" + kProgramFileName;
+    std::string commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        appFolderPath.c_str(), &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+int programEntry(int argc, char** argv, const SessionCalls& calls) {
+    startUp(argc > 0 ? argv[0] : nullptr);
+    return runSessionLoop(calls);
+}
+
+}  // namespace platform
