@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 // Names that differ between the console's conventions and this platform.
 
 namespace platform {
@@ -18,6 +19,19 @@ inline constexpr const char* kDebianLibretroFolder = "";
 inline constexpr const char* kSystemFontFallback = "C:\\Windows\\Fonts\\segoeui.ttf";
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/\\";
+// The libretro buildbot's folder of this system's nightly cores.
+inline constexpr const char* kBuildbotSystemFolder = "windows/x86_64";
+// The 17-character first line of the update feed's signed text: a feed signed for another
+// system never verifies here.
+inline constexpr const char* kUpdateSignatureTag = "quorvex-win-amd64";
+// The store's release downloads, in order of preference: archives, then self-extracting
+// programs.
+inline constexpr std::initializer_list<const char*> kReleaseDownloadExtensions = {".zip", ".7z",
+                                                                                  ".exe"};
+// Words that mark a release download as one for another system or not a program at all.
+inline constexpr std::initializer_list<const char*> kReleaseSkipWords = {
+    "debug", "symbols",  "pdb",     "arm64",     "aarch64", "linux", "macos",
+    "appimage", "android", "installer", "setup", ".sig",    ".sha",  ".asc"};
 #else
 // The platform text the account and store services send.
 inline constexpr const char* kPlatformName = "linux";
@@ -34,6 +48,19 @@ inline constexpr const char* kSystemFontFallback =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/";
+// The libretro buildbot's folder of this system's nightly cores.
+inline constexpr const char* kBuildbotSystemFolder = "linux/x86_64";
+// The 17-character first line of the update feed's signed text: a feed signed for another
+// system never verifies here.
+inline constexpr const char* kUpdateSignatureTag = "quorvex-linux-x64";
+// The store's release downloads, in order of preference: Linux builds come as zip and 7z
+// archives (no self-extracting programs).
+inline constexpr std::initializer_list<const char*> kReleaseDownloadExtensions = {".zip", ".7z"};
+// Words that mark a release download as one for another system or not a program at all:
+// "linux" is what is wanted here, so the words for other systems take its place.
+inline constexpr std::initializer_list<const char*> kReleaseSkipWords = {
+    "debug", "symbols", "pdb",     "arm64",     "aarch64", "armhf", "windows", "win32",
+    "win64", "macos",   "android", "installer", "setup",   ".sig",  ".sha",    ".asc"};
 #endif
 
 }  // namespace platform

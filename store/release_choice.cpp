@@ -1,15 +1,13 @@
 #include "store/release_choice.h"
 
+#include "platform/platform_names.h"
 #include "platform/text_utils.h"
 #include "store/store_catalog.h"
 
-// Linux x86-64 builds: the installer unpacks zip and 7z archives (no self-extracting programs),
-// and "linux" is what we want, so the words for other systems take its place.
-const std::vector<std::string> downloadExtensions = {".zip", ".7z"};
-const std::vector<std::string> builtInSkipWords = {
-    "debug", "symbols", "pdb",     "arm64",     "aarch64", "armhf", "windows", "win32",
-    "win64", "macos",   "android", "installer", "setup",   ".sig",  ".sha",    ".asc",
-};
+const std::vector<std::string> downloadExtensions(platform::kReleaseDownloadExtensions.begin(),
+                                                  platform::kReleaseDownloadExtensions.end());
+const std::vector<std::string> builtInSkipWords(platform::kReleaseSkipWords.begin(),
+                                                platform::kReleaseSkipWords.end());
 
 namespace {
 

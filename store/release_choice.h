@@ -5,7 +5,7 @@
 #include <vector>
 
 // Archive endings the store can unpack, in order of preference.
-extern const std::vector<std::string> downloadExtensions;  // ".zip", ".7z"
+extern const std::vector<std::string> downloadExtensions;  // platform::kReleaseDownloadExtensions
 // Words that rule a download out whatever the module says: other systems and processors,
 // debug files, installers and checksum or signature files.
 extern const std::vector<std::string> builtInSkipWords;

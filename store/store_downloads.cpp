@@ -183,7 +183,7 @@ bool fetchRelease(const std::atomic<bool>& cancel, const std::string& repo, bool
 }
 
 std::string buildbotCoreUrl(const std::string& core) {
-    return buildbotBase() + "/nightly/linux/x86_64/latest/" + core + platform::kLibretroSuffix +
+    return buildbotBase() + "/nightly/" + platform::kBuildbotSystemFolder + "/latest/" + core + platform::kLibretroSuffix +
            ".zip";
 }
 

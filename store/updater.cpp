@@ -9,9 +9,10 @@
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 #include "store/update_installer.h"
 
-const char* const updateSignatureTag = "quorvex-linux-x64";
+const char* const updateSignatureTag = platform::kUpdateSignatureTag;
 // The release key's public half; its private half never enters the source tree.
 const char* const defaultUpdatePublicKey =
     "1f329b23981208acebce3f5790fc486e890b954b5c6274002cd274d451fb9901";

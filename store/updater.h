@@ -74,7 +74,7 @@ int32_t currentBuild();  // 198
 
 // The first line of the signed text. It names the platform, so that a feed signed for another
 // platform's build never verifies here.
-extern const char* const updateSignatureTag;  // "quorvex-linux-x64" (17 characters)
+extern const char* const updateSignatureTag;  // platform::kUpdateSignatureTag (17 characters)
 // The publisher's Ed25519 public key as 64 hexadecimal digits: the value of the setting below
 // until it is set.
 extern const char* const defaultUpdatePublicKey;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "online/web_service.h"
+#include "platform/platform_names.h"
 #include "store/store_endpoints.h"
 #include "tests/online/local_https.h"
 #include "tests/support/test_folders.h"
@@ -469,8 +470,10 @@ TEST_F(ReleaseLookupTest, WhenBothFailTheSecondAnswerIsTheResult) {
 }
 
 TEST_F(ReleaseLookupTest, LatestVersionPerKind) {
+    const std::string corePath = std::string("/nightly/") + platform::kBuildbotSystemFolder +
+                                 "/latest/mgba" + platform::kLibretroSuffix + ".zip";
     onSite("/api/gh/o/r/latest", 200, releaseJson);
-    onSite("/nightly/linux/x86_64/latest/mgba_libretro.so.zip", 200, "zip");
+    onSite(corePath, 200, "zip");
     onSite("/dl/emu.zip", 200, "zip");
     ReleaseCache cache;
 
@@ -482,8 +485,7 @@ TEST_F(ReleaseLookupTest, LatestVersionPerKind) {
     EXPECT_EQ(latestModuleVersion(cancel, picky, cache), "v2@2024-03-05T10:00:00Z");
 
     StoreModule core = module("mgba", "libretro", "mgba");
-    EXPECT_EQ(latestModuleVersion(cancel, core, cache),
-              "stamp of /nightly/linux/x86_64/latest/mgba_libretro.so.zip");
+    EXPECT_EQ(latestModuleVersion(cancel, core, cache), "stamp of " + corePath);
     EXPECT_EQ(site_->seen().back().method, "HEAD");
 
     StoreModule direct = module("d", "url", site_->base() + "/dl/emu.zip");
@@ -496,7 +498,7 @@ TEST_F(ReleaseLookupTest, LatestVersionPerKind) {
     // The repository was asked once for both github modules.
     EXPECT_EQ(targets(*site_),
               (std::vector<std::string>{"GET /api/gh/o/r/latest",
-                                        "HEAD /nightly/linux/x86_64/latest/mgba_libretro.so.zip",
+                                        "HEAD " + corePath,
                                         "HEAD /dl/emu.zip", "HEAD /dl/none.zip"}));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "online/web_service.h"
+#include "platform/platform_names.h"
 #include "store/update_installer.h"
 #include "tests/online/local_https.h"
 #include "tests/store/update_archives.h"
@@ -59,7 +60,7 @@ std::string sha256Hex(const std::string& bytes) {
 
 // What the publisher signs, written out here rather than taken from the code under test.
 std::string signedLines(int build, const std::string& version, const std::string& zip,
-                        const std::string& sha256, const std::string& tag = "quorvex-linux-x64") {
+                        const std::string& sha256, const std::string& tag = platform::kUpdateSignatureTag) {
     return tag + "\nbuild=" + std::to_string(build) + "\nversion=" + version + "\nzip=" + zip +
            "\nsha256=" + sha256 + "\n";
 }
