@@ -8,14 +8,14 @@
 #include "library/fnv1a.h"
 #include "library/game_of_key.h"
 #include "library/resume_states.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace library {
 
 namespace {
-
-const char* const journalRoot = "sdmc:/config/quorvex/journal";
 
 // How much older than the session's start the resume state's picture may be and still count
 // as that session's.
@@ -53,7 +53,7 @@ Session readSession(const std::string& folder, const std::string& name) {
 }  // namespace
 
 std::string journalDir(const std::string& key) {
-    return std::string(journalRoot) + "/" + fnv1aText(key);
+    return std::string(platform::kJournalFolder) + "/" + fnv1aText(key);
 }
 
 std::string readNote(const std::string& key) {
@@ -92,9 +92,9 @@ void recordSession(const std::vector<System>& systems, Library& library, const s
     if (!gameOfKey(systems, key, game)) return;
 
     const std::string folder = journalDir(key);
-    platform::makeDir("sdmc:/config", 0777);
-    platform::makeDir("sdmc:/config/quorvex", 0777);
-    platform::makeDir(journalRoot, 0777);
+    platform::makeDir(platform::kConfigRoot, 0777);
+    platform::makeDir(platform::kConfigFolder, 0777);
+    platform::makeDir(platform::kJournalFolder, 0777);
     platform::makeDir(folder.c_str(), 0777);
 
     const std::string base = folder + "/" + std::to_string(start);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/argument_split.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
 
@@ -45,16 +46,17 @@ std::string cheatPathFor(const System& system, const Game& game, const LaunchFac
                          const std::string& fileName, bool isDefault) {
     if (system.artName.empty()) return "";
     const std::string cht = "/" + game.title + ".cht";
-    if (!facts.engine.empty()) return "sdmc:/config/quorvex/cheats/" + facts.engine + cht;
+    if (!facts.engine.empty())
+        return std::string(platform::kCheatsFolder) + "/" + facts.engine + cht;
     if (fileName.compare(0, kRunnerPrefix.size(), kRunnerPrefix) == 0 &&
         fileName.size() > kRunnerPrefix.size() + 4) {
         const std::string core =
             fileName.substr(kRunnerPrefix.size(), fileName.size() - kRunnerPrefix.size() - 4);
-        return "sdmc:/config/quorvex-pellion/cheats/" + core + cht;
+        return std::string(platform::kRunnerCheatsFolder) + "/" + core + cht;
     }
     if (isPlainRunner(platform::lowerCased(fileName)) && !system.core.empty() && isDefault) {
         const std::string core = coreOfLibrary(facts.usableCore);
-        return core.empty() ? "" : "sdmc:/config/quorvex-pellion/cheats/" + core + cht;
+        return core.empty() ? "" : std::string(platform::kRunnerCheatsFolder) + "/" + core + cht;
     }
     if (facts.emulator.compare(0, 22, "sdmc:/retroarch/cores/") == 0) {
         return "sdmc:/retroarch/cheats/" + system.artName + cht;

@@ -2,17 +2,15 @@
 
 #include <cstdio>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/json_text.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace library {
-
-const char* const pcsxOptionsPath = "sdmc:/config/quorvex-pellion/options/pcsx_rearmed.opt";
-const char* const sessionFilePath = "sdmc:/config/quorvex/session.json";
-const char* const nowPlayingPath = "sdmc:/config/quorvex/now-playing.txt";
-const char* const raLoginPath = "sdmc:/config/quorvex/retroachievements.ini";
 
 namespace {
 
@@ -27,7 +25,7 @@ bool writeWhole(FILE* file, const std::string& text) {
 }  // namespace
 
 void rewriteBootlogoOption(bool skipBios) {
-    const std::string old = platform::readFileBytes(pcsxOptionsPath);
+    const std::string old = platform::readFileBytes(platform::kPcsxOptionsFile);
     std::string kept;
     size_t start = 0;
     while (start < old.size()) {
@@ -40,19 +38,19 @@ void rewriteBootlogoOption(bool skipBios) {
     // A last line without its line end would run into the appended one.
     if (!kept.empty() && kept.back() != '\n') kept += '\n';
     kept += std::string(kBootlogoKey) + " = " + (skipBios ? "disabled" : "enabled") + "\n";
-    platform::makeDir("sdmc:/config/quorvex-pellion", 0777);
-    platform::makeDir("sdmc:/config/quorvex-pellion/options", 0777);
-    platform::replaceFileContents(platform::mapPath(pcsxOptionsPath), kept);
+    platform::makeDir(platform::kRunnerConfigFolder, 0777);
+    platform::makeDir(platform::kRunnerOptionsFolder, 0777);
+    platform::replaceFileContents(platform::mapPath(platform::kPcsxOptionsFile), kept);
 }
 
 std::string noCheatsMarkerPath(const std::string& artName, const std::string& title) {
-    return "sdmc:/config/quorvex/cheats/_none/" + artName + "/" + title;
+    return std::string(platform::kNoCheatsFolder) + "/" + artName + "/" + title;
 }
 
 void writeNoCheatsMarker(const std::string& artName, const std::string& title) {
-    platform::makeDir("sdmc:/config/quorvex/cheats", 0777);
-    platform::makeDir("sdmc:/config/quorvex/cheats/_none", 0777);
-    platform::makeDir(("sdmc:/config/quorvex/cheats/_none/" + artName).c_str(), 0777);
+    platform::makeDir(platform::kCheatsFolder, 0777);
+    platform::makeDir(platform::kNoCheatsFolder, 0777);
+    platform::makeDir((std::string(platform::kNoCheatsFolder) + "/" + artName).c_str(), 0777);
     FILE* file = platform::openFile(noCheatsMarkerPath(artName, title).c_str(), "wb");
     if (file) std::fclose(file);
 }
@@ -72,23 +70,24 @@ std::string sessionJson(const std::map<std::string, std::string>& login, int64_t
 }
 
 void writeSessionFile(int64_t created) {
-    const std::string json = sessionJson(platform::readIni(raLoginPath), created);
+    const std::string json =
+        sessionJson(platform::readIni(platform::kRetroAchievementsFile), created);
     // A new private file renamed over the old one: an older copy may still carry wider bits.
-    const std::string temporary = std::string(sessionFilePath) + ".tmp";
+    const std::string temporary = std::string(platform::kSessionJsonFile) + ".tmp";
     platform::removePath(temporary.c_str());
     if (!writeWhole(platform::openPrivateFile(temporary.c_str(), "wb"), json) ||
-        platform::renamePath(temporary.c_str(), sessionFilePath) != 0) {
+        platform::renamePath(temporary.c_str(), platform::kSessionJsonFile) != 0) {
         platform::removePath(temporary.c_str());
     }
 }
 
 void removeSessionFile() {
-    platform::removePath(sessionFilePath);
+    platform::removePath(platform::kSessionJsonFile);
 }
 
 void writeNowPlaying(const std::string& title, const std::string& systemName,
                      const std::string& emulatorFile) {
-    writeWhole(platform::openFile(nowPlayingPath, "wb"),
+    writeWhole(platform::openFile(platform::kNowPlayingFile, "wb"),
                title + "\t" + systemName + "\t" + emulatorFile + "\n");
 }
 

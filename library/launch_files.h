@@ -8,11 +8,6 @@
 
 namespace library {
 
-extern const char* const pcsxOptionsPath;  // sdmc:/config/quorvex-pellion/options/pcsx_rearmed.opt
-extern const char* const sessionFilePath;  // sdmc:/config/quorvex/session.json
-extern const char* const nowPlayingPath;   // sdmc:/config/quorvex/now-playing.txt
-extern const char* const raLoginPath;      // sdmc:/config/quorvex/retroachievements.ini
-
 // Keeps every other line of the option file in its order and appends the one bootlogo line:
 // "disabled" when the BIOS is skipped, else "enabled".
 void rewriteBootlogoOption(bool skipBios);

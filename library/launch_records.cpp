@@ -4,13 +4,11 @@
 
 #include "library/file_numbers.h"
 #include "library/unix_time.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 
 namespace library {
-
-const char* const lastLaunchPath = "sdmc:/config/quorvex/last-launch.txt";
-const char* const lastSessionPath = "sdmc:/config/quorvex/last-session.txt";
 
 namespace {
 
@@ -51,7 +49,7 @@ void Library::recordLaunch(const std::string& key) {
     save();
 
     const std::string line = std::to_string(now) + "\t" + key + "\n";
-    const std::string temporary = std::string(lastLaunchPath) + ".tmp";
+    const std::string temporary = std::string(platform::kLastLaunchFile) + ".tmp";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     if (!file) {
         platform::logLine("last-launch.txt could not be written");
@@ -59,7 +57,7 @@ void Library::recordLaunch(const std::string& key) {
     }
     const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
     if (std::fclose(file) != 0 || !written ||
-        platform::renamePath(temporary.c_str(), lastLaunchPath) != 0) {
+        platform::renamePath(temporary.c_str(), platform::kLastLaunchFile) != 0) {
         platform::logLine("last-launch.txt could not be written");
         platform::removePath(temporary.c_str());
     }
@@ -68,9 +66,9 @@ void Library::recordLaunch(const std::string& key) {
 std::string Library::takeLastSession(bool& quickExit) {
     quickExit = false;
     std::string line;
-    if (readFirstLine(lastSessionPath, line)) {
-        platform::removePath(lastSessionPath);
-        platform::removePath(lastLaunchPath);
+    if (readFirstLine(platform::kLastSessionFile, line)) {
+        platform::removePath(platform::kLastSessionFile);
+        platform::removePath(platform::kLastLaunchFile);
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) return "";
         const int32_t played = leadingInt32(line.substr(0, tab));
@@ -89,8 +87,8 @@ std::string Library::takeLastSession(bool& quickExit) {
         save();
         return key;
     }
-    if (readFirstLine(lastLaunchPath, line)) {
-        platform::removePath(lastLaunchPath);
+    if (readFirstLine(platform::kLastLaunchFile, line)) {
+        platform::removePath(platform::kLastLaunchFile);
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) return "";
         const int32_t launched = leadingInt32(line.substr(0, tab));

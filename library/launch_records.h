@@ -8,10 +8,9 @@
 
 namespace library {
 
-// "<launch time>\t<key>\n", written at each launch, removed when booked.
-extern const char* const lastLaunchPath;  // "sdmc:/config/quorvex/last-launch.txt"
-// "<seconds played>\t<key>", left by the runner; read only, and it wins over last-launch.txt.
-extern const char* const lastSessionPath;  // "sdmc:/config/quorvex/last-session.txt"
+// last-launch.txt: "<launch time>\t<key>\n", written at each launch, removed when booked.
+// last-session.txt: "<seconds played>\t<key>", left by the runner; read only, and it wins over
+// last-launch.txt.
 
 constexpr uint32_t quickExitSeconds = 60;          // a launch that ended sooner is a quick exit
 constexpr uint32_t longestCountedSession = 43200;  // 12 h: longer sessions add no play time

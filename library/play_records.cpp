@@ -9,13 +9,13 @@
 
 #include "library/file_numbers.h"
 #include "library/unix_time.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace library {
-
-const char* const libraryPath = "sdmc:/config/quorvex/library.tsv";
 
 namespace {
 
@@ -118,49 +118,33 @@ std::string gameKey(const std::string& romFolder, const std::string& file) {
 bool Library::load() {
     entries.clear();
     unsoundFile_.clear();
-    FILE* file = platform::openFile(libraryPath, "rb");
-    if (!file) {
+    std::string text;
+    const platform::FileRead read = platform::readWholeFile(platform::kLibraryFile, text);
+    if (read == platform::FileRead::unopened) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
         unsoundFile_ = std::string("could not be opened: ") + std::strerror(errno);
         platform::logLine("library.tsv %s", unsoundFile_.c_str());
         return false;
     }
-    std::string text;
-    platform::FileStat status;
-    if (platform::statPath(libraryPath, &status) == 0 && status.size > 0)
-        text.reserve(static_cast<size_t>(status.size) + 1);
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
 
     // The writer ends every line with LF and never writes a NUL: a file without its last line
     // end was cut short, and NUL bytes are what a disk leaves in blocks it never wrote.
-    if (readError)
+    if (read == platform::FileRead::cutShort)
         unsoundFile_ = "could not be read to its end";
     else if (text.find('\0') != std::string::npos)
         unsoundFile_ = "holds NUL bytes";
     else if (!text.empty() && text.back() != '\n')
         unsoundFile_ = "ends inside a line";
 
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        size_t length = end - start;
-        if (length > 0 && text[start + length - 1] == '\r') --length;
-        if (length > 0 && text[start] != '#') {
-            std::vector<std::string> fields =
-                platform::splitFields(text.substr(start, length), '\t');
-            // The writer keeps key order, so the end is the right place for almost every line.
-            if (fields.size() >= 7) {
-                LibraryEntry entry = entryFromFields(fields);
-                entries.insert_or_assign(entries.end(), std::move(fields[0]), std::move(entry));
-            }
+    platform::forEachLine(text, [&](std::string_view line) {
+        if (line.empty() || line[0] == '#') return;
+        std::vector<std::string> fields = platform::splitFields(std::string(line), '\t');
+        // The writer keeps key order, so the end is the right place for almost every line.
+        if (fields.size() >= 7) {
+            LibraryEntry entry = entryFromFields(fields);
+            entries.insert_or_assign(entries.end(), std::move(fields[0]), std::move(entry));
         }
-        start = end + 1;
-    }
+    });
     if (!unsoundFile_.empty()) {
         platform::logLine("library.tsv %s; %zu records read, the file is kept before the next save",
                           unsoundFile_.c_str(), entries.size());
@@ -177,13 +161,13 @@ bool Library::keepUnsoundFileAside(std::string& aside) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = std::string(libraryPath) + ".damaged-" + stamp;
+    const std::string base = std::string(platform::kLibraryFile) + ".damaged-" + stamp;
     aside = base;
     for (int n = 2; pathExists(aside); ++n) aside = base + "-" + std::to_string(n);
-    if (platform::renamePath(libraryPath, aside.c_str()) != 0) {
+    if (platform::renamePath(platform::kLibraryFile, aside.c_str()) != 0) {
         const int error = errno;
         aside.clear();
-        if (!pathExists(libraryPath)) return true;
+        if (!pathExists(platform::kLibraryFile)) return true;
         platform::logLine("library.tsv %s and could not be kept aside (%s): not saved",
                           unsoundFile_.c_str(), std::strerror(error));
         return false;
@@ -194,8 +178,8 @@ bool Library::keepUnsoundFileAside(std::string& aside) {
 }
 
 bool Library::save() {
-    platform::makeDir("sdmc:/config", 0777);
-    platform::makeDir("sdmc:/config/quorvex", 0777);
+    platform::makeDir(platform::kConfigRoot, 0777);
+    platform::makeDir(platform::kConfigFolder, 0777);
     std::string out = header;
     out.reserve(entries.size() * 96 + out.size());
     size_t unstorable = 0;
@@ -211,7 +195,7 @@ bool Library::save() {
         platform::logLine("library.tsv: %zu records with control bytes in their texts left out",
                           unstorable);
 
-    const std::string temporary = std::string(libraryPath) + ".tmp";
+    const std::string temporary = std::string(platform::kLibraryFile) + ".tmp";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     if (!file) return false;
     const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
@@ -229,11 +213,11 @@ bool Library::save() {
         return false;
     }
     // rename() alone: it replaces library.tsv in one step, so a failure keeps the old file.
-    if (platform::renamePath(temporary.c_str(), libraryPath) != 0) {
+    if (platform::renamePath(temporary.c_str(), platform::kLibraryFile) != 0) {
         platform::logLine("library.tsv could not be replaced (%s); the old file stays",
                           std::strerror(errno));
         platform::removePath(temporary.c_str());
-        if (!aside.empty()) platform::renamePath(aside.c_str(), libraryPath);
+        if (!aside.empty()) platform::renamePath(aside.c_str(), platform::kLibraryFile);
         return false;
     }
     unsoundFile_.clear();

@@ -32,8 +32,6 @@ struct LibraryEntry {
 // The key of a game in the play records and the journal.
 std::string gameKey(const std::string& romFolder, const std::string& file);
 
-extern const char* const libraryPath;  // "sdmc:/config/quorvex/library.tsv"
-
 class Library {
 public:
     int32_t sessionStart = 0;    // start of the session booked by takeLastSession

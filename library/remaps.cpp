@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
 
@@ -17,7 +18,7 @@ bool isRemapCoreName(const std::string& name) {
 
 std::map<std::string, std::string> loadRemaps() {
     std::map<std::string, std::string> layouts;
-    DIR* folder = platform::openDir(remapsFolder);
+    DIR* folder = platform::openDir(platform::kRemapsFolder);
     if (!folder) return layouts;
     static const std::string kSuffix = ".ini";
     while (dirent* entry = readdir(folder)) {
@@ -25,7 +26,7 @@ std::map<std::string, std::string> loadRemaps() {
         if (name.size() < 5 || name.compare(name.size() - 4, 4, kSuffix) != 0) continue;
         const std::string core = name.substr(0, name.size() - 4);
         if (!isRemapCoreName(core)) continue;
-        const auto values = platform::readIni(std::string(remapsFolder) + "/" + name);
+        const auto values = platform::readIni(std::string(platform::kRemapsFolder) + "/" + name);
         const auto layout = values.find("layout");
         if (layout != values.end()) layouts["remap_" + core] = layout->second;
     }

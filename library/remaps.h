@@ -5,9 +5,6 @@
 
 namespace library {
 
-// The runner's remap folder.
-inline constexpr const char* remapsFolder = "sdmc:/config/quorvex-pellion/remaps";
-
 // "remap_" + core name -> the `layout` value of that core's remap file. Only files named
 // "<core>.ini" with a core name the runner accepts count; a missing folder gives an empty map.
 std::map<std::string, std::string> loadRemaps();

@@ -5,6 +5,7 @@
 
 #include "library/collections.h"
 #include "library/emulator_choice.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
 
@@ -46,10 +47,10 @@ std::string resumeStatePath(const std::vector<System>& systems, Library& library
     if (emulator.empty()) return "";
     const std::string engine = coreFromCorePath(emulator);
     if (!engine.empty())
-        return "sdmc:/config/quorvex/states/" + engine + "/" + game.title + ".auto";
+        return std::string(platform::kStatesFolder) + "/" + engine + "/" + game.title + ".auto";
     const std::string core = coreNameFor(systems, game, emulator);
     if (!core.empty() && systems[static_cast<size_t>(game.system)].passGame) {
-        return "sdmc:/config/quorvex-pellion/saves/" + core + "/" +
+        return std::string(platform::kRunnerSavesFolder) + "/" + core + "/" +
                withoutExtension(platform::fileName(game.file)) + ".auto";
     }
     return "";

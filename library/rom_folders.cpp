@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "library/fnv1a.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
 
@@ -11,7 +12,7 @@ namespace library {
 namespace {
 
 std::string storedHash() {
-    FILE* file = platform::openFile(kRomFoldersFile, "rb");
+    FILE* file = platform::openFile(platform::kRomFoldersFile, "rb");
     if (!file) return "";
     char line[32] = {};
     const bool read = fgets(line, sizeof line, file) != nullptr;
@@ -32,12 +33,12 @@ void createRomFolder(const std::string& folder) {
 }
 
 void storeHash(const std::string& hash) {
-    const std::string temporary = std::string(kRomFoldersFile) + ".tmp";
+    const std::string temporary = std::string(platform::kRomFoldersFile) + ".tmp";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     if (!file) return;
     const bool written = fwrite(hash.data(), 1, hash.size(), file) == hash.size();
     if (fclose(file) == 0 && written) {
-        platform::renamePath(temporary.c_str(), kRomFoldersFile);
+        platform::renamePath(temporary.c_str(), platform::kRomFoldersFile);
     } else {
         platform::removePath(temporary.c_str());
     }

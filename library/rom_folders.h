@@ -8,8 +8,6 @@
 
 namespace library {
 
-inline constexpr const char* kRomFoldersFile = "sdmc:/config/quorvex/rom-folders";
-
 // The hash text of the list: FNV-1a over every ROM folder followed by '|', in list order.
 std::string romFoldersHash(const std::vector<System>& systems);
 // When the hash differs from the one in rom-folders: creates every level of each ROM folder

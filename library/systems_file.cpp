@@ -5,8 +5,10 @@
 #include "library/art_names.h"
 #include "library/colour_text.h"
 #include "library/rom_scan.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace library {
 
@@ -96,18 +98,14 @@ bool parseSystemLine(const std::string& rawLine, System& system) {
 
 std::vector<System> loadSystems() {
     std::vector<System> systems;
-    const std::string content = platform::readFileBytes(kSystemsFile);
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        System system;
-        if (parseSystemLine(content.substr(start, end - start), system)) {
-            scanSystem(system, static_cast<int>(systems.size()));
-            systems.push_back(std::move(system));
-        }
-        start = end + 1;
-    }
+    platform::forEachLine(platform::readFileBytes(platform::kSystemsFile),
+                          [&](std::string_view line) {
+                              System system;
+                              if (parseSystemLine(std::string(line), system)) {
+                                  scanSystem(system, static_cast<int>(systems.size()));
+                                  systems.push_back(std::move(system));
+                              }
+                          });
     return systems;
 }
 

@@ -9,9 +9,6 @@
 
 namespace library {
 
-// Where the user's systems live.
-inline constexpr const char* kSystemsFile = "sdmc:/config/quorvex/systems.ini";
-
 // The systems of systems.ini in file order, each with its ROM folder scanned; a missing or
 // unreadable file gives none.
 std::vector<System> loadSystems();

@@ -8,20 +8,19 @@
 #include <ctime>
 
 #include "online/account_sync.h"
-#include "online/json_text.h"
 #include "online/random_text.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/ticks.h"
 
-const char* const accountIniPath = "sdmc:/config/quorvex/account.ini";
 const char* const shortCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
 namespace {
 
-const char* const accountIniTemporary = "sdmc:/config/quorvex/account.ini.tmp";
 const uint32_t pairingTimeoutSeconds = 20;
 const uint32_t actionTimeoutSeconds = 30;
 const int64_t pairingLimitSeconds = 599;
@@ -35,8 +34,9 @@ bool writeAccountFile(const std::string& token, const std::string& name,
                       const std::string& providers, int32_t lastSync) {
     // The token is a secret: the temporary file is private from its creation on, and the
     // rename keeps the old file whole until the new one is complete.
-    platform::removePath(accountIniTemporary);
-    FILE* file = platform::openPrivateFile(accountIniTemporary, "w");
+    const std::string temporary = std::string(platform::kAccountFile) + ".tmp";
+    platform::removePath(temporary.c_str());
+    FILE* file = platform::openPrivateFile(temporary.c_str(), "w");
     if (!file) return false;
     const int written = std::fprintf(file,
                                      "# Quorvex account (signed in on this device). Delete this "
@@ -45,8 +45,8 @@ bool writeAccountFile(const std::string& token, const std::string& name,
                                      token.c_str(), name.c_str(), providers.c_str(), lastSync);
     bool sound = written > 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     if (std::fclose(file) != 0) sound = false;
-    if (!sound || platform::renamePath(accountIniTemporary, accountIniPath) != 0) {
-        platform::removePath(accountIniTemporary);
+    if (!sound || platform::renamePath(temporary.c_str(), platform::kAccountFile) != 0) {
+        platform::removePath(temporary.c_str());
         return false;
     }
     return true;
@@ -86,8 +86,10 @@ std::string pairingStartBody(const std::string& id, const std::string& code,
                              const std::string& device, const std::string& platform, bool drive,
                              bool link) {
     // Quoting leaves letters and digits as they are and keeps any other text a JSON string.
-    std::string body = "{\"id\":" + jsonQuote(id) + ",\"short\":" + jsonQuote(code) +
-                       ",\"device\":" + jsonQuote(device) + ",\"platform\":" + jsonQuote(platform) +
+    std::string body = "{\"id\":" + platform::jsonQuote(id) +
+                       ",\"short\":" + platform::jsonQuote(code) +
+                       ",\"device\":" + platform::jsonQuote(device) +
+                       ",\"platform\":" + platform::jsonQuote(platform) +
                        ",\"drive\":" + (drive ? "true" : "false");
     if (link) body += ",\"link\":true";
     return body + "}";
@@ -119,7 +121,7 @@ void Account::load() {
     std::string name;
     std::string providers;
     int32_t lastSync = 0;
-    if (FILE* file = platform::openFile(accountIniPath, "r")) {
+    if (FILE* file = platform::openFile(platform::kAccountFile, "r")) {
         // Lines of any length: a long token is read whole rather than cut.
         char* buffer = nullptr;
         size_t capacity = 0;
@@ -155,12 +157,12 @@ void Account::load() {
 void Account::save() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (token_.empty()) {
-        platform::removePath(accountIniPath);
+        platform::removePath(platform::kAccountFile);
         signedInFlag = false;
         return;
     }
-    platform::makeDir("sdmc:/config", 0755);
-    platform::makeDir("sdmc:/config/quorvex", 0755);
+    platform::makeDir(platform::kConfigRoot, 0755);
+    platform::makeDir(platform::kConfigFolder, 0755);
     if (!writeAccountFile(token_, name_, providers_, lastSync_)) {
         platform::logLine("account: account.ini could not be written");
     }
@@ -349,10 +351,15 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
         headers.push_back("Authorization: Bearer " + token_);
     }
     const std::string body = pairingStartBody(id, code, device, platform, drive, link);
-    std::string reply;
-    std::string error;
-    const int32_t status =
-        httpCall(accountApiBase() + "start", headers, &body, reply, error, pairingTimeoutSeconds);
+    online::HttpRequest start;
+    start.url = accountApiBase() + "start";
+    start.headers = std::move(headers);
+    start.body = &body;
+    start.totalSeconds = pairingTimeoutSeconds;
+    online::HttpResult answer = online::httpRequest(start);
+    const int32_t status = answer.status;
+    const std::string error = answer.error;
+    std::string reply = std::move(answer.body);
     if (status == 401 && link) {
         linkMode = false;
         finish("This device was signed out. Sign in again first");
@@ -366,7 +373,7 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
                              : "Couldn't reach the account service: " + error);
         return;
     }
-    if (jsonValue(reply, "ready") == "false") {
+    if (platform::jsonValue(reply, "ready") == "false") {
         linkMode = false;
         finish("Quorvex accounts aren't switched on yet. Check back soon");
         return;
@@ -381,34 +388,36 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
     while (!cancel_ && now() - started <= pairingLimitSeconds) {
         for (int i = 0; i < pausesPerPoll && !cancel_; ++i) pause(pollPauseMilliseconds);
         if (cancel_) break;
-        reply.clear();
-        error.clear();
-        const int32_t pollStatus = httpCall(accountApiBase() + "pair/" + id, {}, nullptr, reply,
-                                            error, pairingTimeoutSeconds);
+        online::HttpRequest poll;
+        poll.url = accountApiBase() + "pair/" + id;
+        poll.totalSeconds = pairingTimeoutSeconds;
+        online::HttpResult polled = online::httpRequest(poll);
+        reply = std::move(polled.body);
+        const int32_t pollStatus = polled.status;
         if (pollStatus == 202 || pollStatus == 0) continue;  // the phone is not done, or no reply
         answered = pollStatus == 200;
         break;
     }
 
-    if (answered && link && jsonValue(reply, "linked") == "true") {
+    if (answered && link && platform::jsonValue(reply, "linked") == "true") {
         linkMode = false;
-        if (jsonValue(reply, "merged") == "true") {
+        if (platform::jsonValue(reply, "merged") == "true") {
             finish("Accounts combined. Syncing favourites and play time...");
         } else {
-            finish(providerLabel(jsonValue(reply, "provider")) +
+            finish(providerLabel(platform::jsonValue(reply, "provider")) +
                    " added: it opens this account too");
         }
         return;
     }
-    const std::string token = answered ? jsonValue(reply, "token") : std::string();
+    const std::string token = answered ? platform::jsonValue(reply, "token") : std::string();
     if (token.empty()) {
         linkMode = false;
         finish(cancel_ ? "" : "Sign-in timed out. Try again from Settings");
         return;
     }
-    std::string name = jsonValue(reply, "name");
+    std::string name = platform::jsonValue(reply, "name");
     if (name.empty()) name = "Player";
-    const std::string driveRefresh = jsonValue(reply, "drive_refresh");
+    const std::string driveRefresh = platform::jsonValue(reply, "drive_refresh");
     setCredentials(token, name);
     if (!driveRefresh.empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -421,12 +430,14 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
 
 void Account::actionWorker(std::string path, bool deleting, std::string token) {
     const std::string body = "{}";
-    std::string reply;
-    std::string error;
-    const int32_t status =
-        httpCall(accountApiBase() + path,
-                 {"Authorization: Bearer " + token, "Content-Type: application/json"}, &body, reply,
-                 error, actionTimeoutSeconds);
+    online::HttpRequest action;
+    action.url = accountApiBase() + path;
+    action.headers = {"Authorization: Bearer " + token, "Content-Type: application/json"};
+    action.body = &body;
+    action.totalSeconds = actionTimeoutSeconds;
+    const online::HttpResult result = online::httpRequest(action);
+    const int32_t status = result.status;
+    const std::string& error = result.error;
     if (deleting && status != 200 && status != 401) {
         platform::logLine("account: deletion failed (status %d): %s", static_cast<int>(status),
                           error.c_str());

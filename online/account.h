@@ -15,8 +15,6 @@ namespace library {
 class Library;
 }
 
-extern const char* const accountIniPath;  // "sdmc:/config/quorvex/account.ini"
-
 // Whether this process holds an account token; read by the cloud sync's worker.
 bool accountSignedIn();
 

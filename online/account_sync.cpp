@@ -11,6 +11,7 @@
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/log.h"
+#include "platform/text_utils.h"
 
 namespace {
 
@@ -123,13 +124,8 @@ std::string syncPushLines(const library::Library& library) {
 
 PulledSync mergePulledBody(const std::string& body, library::Library& library) {
     PulledSync pulled;
-    size_t begin = 0;
-    while (begin < body.size()) {
-        size_t end = body.find('\n', begin);
-        if (end == std::string::npos) end = body.size();
-        const std::string line = body.substr(begin, end - begin);
-        begin = end + 1;
-
+    // The lines keep their CR: a "#set" line travels on as it came.
+    for (const std::string& line : platform::splitFields(body, '\n')) {
         if (line.rfind("#name\t", 0) == 0) {
             std::string value = withoutTrailingCrAndSpaces(line.substr(6));
             if (!value.empty() && value.size() <= longestAccountText) {
@@ -176,12 +172,15 @@ void Account::syncNow(const library::Library& library) {
 }
 
 void Account::syncWorker(std::string body, std::string token) {
-    std::string reply;
-    std::string error;
-    const int32_t status =
-        httpCall(accountApiBase() + "sync",
-                 {"Authorization: Bearer " + token, "Content-Type: text/tab-separated-values"},
-                 &body, reply, error, syncTimeoutSeconds);
+    online::HttpRequest sync;
+    sync.url = accountApiBase() + "sync";
+    sync.headers = {"Authorization: Bearer " + token, "Content-Type: text/tab-separated-values"};
+    sync.body = &body;
+    sync.totalSeconds = syncTimeoutSeconds;
+    online::HttpResult synced = online::httpRequest(sync);
+    const int32_t status = synced.status;
+    std::string& reply = synced.body;
+    const std::string& error = synced.error;
     if (status == 401) {
         platform::logLine("account: the service refused the token; signed out");
         setCredentials("", "");

@@ -11,17 +11,14 @@
 #include "online/reports.h"
 #include "online/web_service.h"
 #include "platform/data_folder.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 
 namespace Reports {
 
-const char* const dolphinMarkerPath = "sdmc:/config/quorvex/cache/dolphin-log-reported.txt";
-const char* const usageSentPath = "sdmc:/config/quorvex/cache/usage-sent.txt";
-
 namespace {
 
-const char* const cacheFolder = "sdmc:/config/quorvex/cache";
 const char* const dolphinFolder = "sdmc:/switch/dolphin";
 const char* const dolphinRootLog = "sdmc:/dolphin-nx.log";
 const int dolphinDepth = 4;
@@ -72,7 +69,7 @@ int64_t now() {
 // A marker is replaced whole through a temporary name: a failed write keeps the old state, so
 // the report or dismissal is simply repeated at the next start.
 bool writeMarker(const char* path, int64_t value) {
-    platform::makeDir(cacheFolder, 0777);
+    platform::makeDir(platform::kCacheFolder, 0777);
     const std::string temporary = std::string(path) + ".part";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     if (!file) return false;
@@ -113,15 +110,15 @@ std::string usageBody(const ReportJob& job, const std::map<std::string, int32_t>
 
 void runJob(const ReportJob& job) {
     if (job.runnerCrash) {
-        const std::string excerpt = readFileTail(runnerLogPath, runnerExcerptBytes);
+        const std::string excerpt = readFileTail(platform::kRunnerLogFile, runnerExcerptBytes);
         if (postReport(job.base, "crash", crashBody(job, "quorvex-pellion", excerpt))) {
-            writeMarker(crashMarkerPath, job.runnerTime);
+            writeMarker(platform::kCrashReportedFile, job.runnerTime);
         }
     }
     if (job.dolphinNew) {
         const std::string excerpt = readFileTail(job.dolphinPath, dolphinExcerptBytes);
         if (postReport(job.base, "crash", crashBody(job, "dolphin-nx", excerpt))) {
-            writeMarker(dolphinMarkerPath, job.dolphinTime);
+            writeMarker(platform::kDolphinLogReportedFile, job.dolphinTime);
         }
     }
     if (job.usageDue) {
@@ -129,14 +126,14 @@ void runJob(const ReportJob& job) {
         const std::map<std::string, int32_t> counts = loadUsage();
         if (postReport(job.base, "usage", usageBody(job, counts))) {
             removeSentUsage(counts);
-            writeMarker(usageSentPath, now());
+            writeMarker(platform::kUsageSentFile, now());
         }
     }
 }
 
 bool usageSentRecently() {
     platform::FileStat status;
-    if (platform::statPath(usageSentPath, &status) != 0) return false;
+    if (platform::statPath(platform::kUsageSentFile, &status) != 0) return false;
     return now() - status.mtime <= usageIntervalSeconds;
 }
 
@@ -183,10 +180,10 @@ void sendDue(bool crashReports, bool usageStats, int32_t build, const std::strin
 
     ReportJob job;
     const bool pending = runnerCrashPending();
-    job.runnerTime = fileTime(runnerLogPath);
+    job.runnerTime = fileTime(platform::kRunnerLogFile);
     if (pending && !crashReports) {
         // Dismissed for good: turning crash reports on later never sends an old crash.
-        writeMarker(crashMarkerPath, job.runnerTime);
+        writeMarker(platform::kCrashReportedFile, job.runnerTime);
     }
     if (!crashReports && !usageStats) return;
 
@@ -194,8 +191,9 @@ void sendDue(bool crashReports, bool usageStats, int32_t build, const std::strin
     if (crashReports) {
         job.runnerCrash = pending;
         newestDolphinLog(job.dolphinPath, job.dolphinTime);
-        job.dolphinNew = !job.dolphinPath.empty() &&
-                         std::to_string(job.dolphinTime) != readFileCapped(dolphinMarkerPath);
+        job.dolphinNew =
+            !job.dolphinPath.empty() &&
+            std::to_string(job.dolphinTime) != readFileCapped(platform::kDolphinLogReportedFile);
     }
     if (!job.runnerCrash && !job.dolphinNew && !job.usageDue) return;
 

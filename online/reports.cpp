@@ -7,17 +7,13 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 
 namespace Reports {
 
-const char* const runnerLogPath = "sdmc:/config/quorvex-pellion/last-run.log";
-const char* const crashMarkerPath = "sdmc:/config/quorvex/cache/crash-reported.txt";
-const char* const usagePath = "sdmc:/config/quorvex/cache/usage.tsv";
-
 namespace {
 
-const char* const cacheFolder = "sdmc:/config/quorvex/cache";
 const int64_t recentCloseSeconds = 600;
 
 // Every read-modify-write of usage.tsv holds this, so a launch counted on the UI thread never
@@ -27,7 +23,7 @@ std::mutex usageMutex;
 // The runner log's modification time, 0 when it does not exist.
 int64_t runnerLogTime() {
     platform::FileStat status;
-    if (platform::statPath(runnerLogPath, &status) != 0) return 0;
+    if (platform::statPath(platform::kRunnerLogFile, &status) != 0) return 0;
     return status.mtime;
 }
 
@@ -42,7 +38,7 @@ bool isNameBreak(char c) {
 
 std::map<std::string, int32_t> loadUsageUnlocked() {
     std::map<std::string, int32_t> counts;
-    std::istringstream in(readFileCapped(usagePath));
+    std::istringstream in(readFileCapped(platform::kUsageFile));
     std::string name;
     int32_t count = 0;
     while (in >> name >> count) {
@@ -57,8 +53,8 @@ std::map<std::string, int32_t> loadUsageUnlocked() {
 
 // usage.tsv is replaced whole through a temporary name, so a failed write keeps the old counts.
 bool writeUsage(const std::map<std::string, int32_t>& counts) {
-    platform::makeDir(cacheFolder, 0777);
-    const std::string temporary = std::string(usagePath) + ".part";
+    platform::makeDir(platform::kCacheFolder, 0777);
+    const std::string temporary = std::string(platform::kUsageFile) + ".part";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     if (!file) return false;
     bool written = true;
@@ -66,7 +62,7 @@ bool writeUsage(const std::map<std::string, int32_t>& counts) {
         written = written && std::fprintf(file, "%s\t%d\n", name.c_str(), count) > 0;
     }
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || platform::renamePath(temporary.c_str(), usagePath) != 0) {
+    if (!written || !closed || platform::renamePath(temporary.c_str(), platform::kUsageFile) != 0) {
         platform::removePath(temporary.c_str());
         return false;
     }
@@ -92,8 +88,8 @@ std::string readFileCapped(const std::string& path) {
 bool runnerCrashPending() {
     const int64_t logTime = runnerLogTime();
     if (logTime == 0) return false;
-    if (readFileCapped(crashMarkerPath) == std::to_string(logTime)) return false;
-    const std::string log = readFileCapped(runnerLogPath);
+    if (readFileCapped(platform::kCrashReportedFile) == std::to_string(logTime)) return false;
+    const std::string log = readFileCapped(platform::kRunnerLogFile);
     if (log.empty()) return false;
     // The game never loaded: nothing ran that could have crashed.
     if (contains(log, "load result: The") || contains(log, "load result: Can't")) return false;
@@ -115,7 +111,7 @@ bool runnerClosedRecently() {
 bool runnerClosedRecently(int64_t now) {
     const int64_t logTime = runnerLogTime();
     if (logTime == 0 || now - logTime > recentCloseSeconds) return false;
-    return contains(readFileCapped(runnerLogPath), "\nclosed") && !runnerCrashPending();
+    return contains(readFileCapped(platform::kRunnerLogFile), "\nclosed") && !runnerCrashPending();
 }
 
 std::map<std::string, int32_t> loadUsage() {

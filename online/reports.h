@@ -63,11 +63,6 @@ void findNewestLog(const std::string& folder, int depth, std::string& bestPath, 
 // False when the file could not be written.
 bool removeSentUsage(const std::map<std::string, int32_t>& sent);
 
-extern const char* const runnerLogPath;      // sdmc:/config/quorvex-pellion/last-run.log
-extern const char* const crashMarkerPath;    // sdmc:/config/quorvex/cache/crash-reported.txt
-extern const char* const usagePath;          // sdmc:/config/quorvex/cache/usage.tsv
-extern const char* const dolphinMarkerPath;  // sdmc:/config/quorvex/cache/dolphin-log-reported.txt
-extern const char* const usageSentPath;      // sdmc:/config/quorvex/cache/usage-sent.txt
-extern const char* const reportUserAgent;    // "Quorvex-Reports"
+extern const char* const reportUserAgent;  // "Quorvex-Reports"
 
 }  // namespace Reports

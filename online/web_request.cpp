@@ -1,11 +1,16 @@
 #include "online/web_request.h"
 
-#include <cstring>
+#include <curl/curl.h>
 
-#include "online/json_text.h"
+#include <new>
+
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/json_text.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
+
+namespace online {
 
 const char* const cloudUserAgent = "Quorvex-Cloud/1";
 const long cloudConnectSeconds = 10;
@@ -14,10 +19,6 @@ const char* const serverSaidPrefix = "server said ";
 
 namespace {
 
-const char* const caFile = "sdmc:/config/quorvex/cacert.pem";
-const char apiResultName[] = "dropbox-api-result:";
-const size_t apiResultNameLength = sizeof apiResultName - 1;
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -25,120 +26,176 @@ bool isBlank(char c) {
 std::string errorFromStatus(int32_t status, const std::string& body) {
     // Dropbox's own form first, then Google's (also nested in an error object), then OAuth's.
     for (const char* key : {"error_summary", "message", "error_description"}) {
-        std::string value = jsonValue(body, key);
+        std::string value = platform::jsonValue(body, key);
         if (!value.empty()) return value;
     }
     return serverSaidPrefix + std::to_string(status);
 }
 
-}  // namespace
+// What the callbacks of one transfer share.
+struct Transfer {
+    const HttpRequest& request;
+    HttpResult& result;
+    int64_t limit;  // -1: none
+    int64_t received = 0;
+    HttpEnd abort = HttpEnd::failed;  // why a callback ended the transfer, when one did
+};
 
-CURL* openSecureHandle(const char* userAgent, long connectSeconds, long totalSeconds) {
-    CURL* handle = curl_easy_init();
-    if (!handle) return nullptr;
+// libcurl is C: nothing may be thrown through it, so an answer that can't grow ends the transfer.
+size_t takeAnswer(char* data, size_t size, size_t count, void* context) {
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    const size_t length = size * count;
+    if (transfer.limit >= 0 && transfer.received + static_cast<int64_t>(length) > transfer.limit) {
+        transfer.abort = HttpEnd::tooLarge;
+        return 0;
+    }
+    const HttpRequest& request = transfer.request;
+    bool kept = true;
+    if (request.answerSink) {
+        kept = request.answerSink(data, length);
+    } else if (request.answerFile) {
+        kept = std::fwrite(data, 1, length, request.answerFile) == length;
+    } else {
+        try {
+            transfer.result.body.append(data, length);
+        } catch (const std::bad_alloc&) {
+            transfer.abort = HttpEnd::outOfMemory;
+            return 0;
+        }
+    }
+    if (!kept) {
+        transfer.abort = HttpEnd::notKept;
+        return 0;
+    }
+    transfer.received += static_cast<int64_t>(length);
+    return length;
+}
+
+size_t takeHeader(char* line, size_t size, size_t count, void* context) {
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    std::string name;
+    std::string value;
+    if (readHeaderLine(std::string_view(line, size * count), name, value)) {
+        transfer.result.headers[name] = std::move(value);
+    }
+    return size * count;
+}
+
+size_t giveBody(char* buffer, size_t size, size_t count, void* file) {
+    return std::fread(buffer, 1, size * count, static_cast<FILE*>(file));
+}
+
+int reportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    const HttpRequest& request = transfer.request;
+    if (request.stop && request.stop->load()) {
+        transfer.abort = HttpEnd::stopped;
+        return 1;
+    }
+    if (transfer.limit >= 0 && total > transfer.limit) {
+        transfer.abort = HttpEnd::tooLarge;
+        return 1;
+    }
+    if (request.progress && total > 0) {
+        request.progress->store(static_cast<float>(static_cast<double>(now) / total));
+    }
+    return 0;
+}
+
+// The rule for every handle: https alone, redirects kept on https, the server verified.
+void verify(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, totalSeconds);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent);
-    // Time-outs by signal would hit whichever thread the UI or a worker happens to be.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     platform::FileStat status;
-    if (platform::statPath(caFile, &status) == 0) {
-        const std::string local = platform::mapPath(caFile);
+    if (platform::statPath(platform::kCaCertFile, &status) == 0) {
+        const std::string local = platform::mapPath(platform::kCaCertFile);
         curl_easy_setopt(handle, CURLOPT_CAINFO, local.c_str());  // libcurl copies the text
     }
     // Otherwise libcurl's own default bundle is the system store; the native-store option is a
     // Windows-only switch and stays off.
-    return handle;
 }
 
-std::string urlEscape(CURL* handle, const std::string& text) {
-    char* escaped = curl_easy_escape(handle, text.data(), static_cast<int>(text.size()));
-    if (!escaped) return "";
-    std::string result = escaped;
-    curl_free(escaped);
-    return result;
+}  // namespace
+
+std::string HttpResult::header(const std::string& name) const {
+    const auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
 }
 
-size_t writeToFile(void* data, size_t size, size_t count, void* file) {
-    // An item count below the request makes libcurl end the transfer with a write error.
-    return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+HttpSession::HttpSession(bool keepConnections) : keepConnections_(keepConnections) {}
+
+HttpSession::~HttpSession() {
+    if (handle_) curl_easy_cleanup(handle_);
 }
 
-size_t readFromFile(char* buffer, size_t size, size_t count, void* file) {
-    return std::fread(buffer, 1, size * count, static_cast<FILE*>(file));
-}
-
-size_t writeToString(void* data, size_t size, size_t count, void* text) {
-    return platform::appendBody(data, size, count, text);
-}
-
-size_t captureHeader(char* line, size_t size, size_t count, void* apiResult) {
-    const size_t length = size * count;
-    if (length >= apiResultNameLength &&
-        platform::lowerCased(std::string(line, apiResultNameLength)) == apiResultName) {
-        size_t begin = apiResultNameLength;
-        size_t end = length;
-        while (begin < end && isBlank(line[begin])) ++begin;
-        while (end > begin &&
-               (isBlank(line[end - 1]) || line[end - 1] == '\r' || line[end - 1] == '\n')) {
-            --end;
-        }
-        static_cast<std::string*>(apiResult)->assign(line + begin, end - begin);
-    }
-    return length;
-}
-
-HttpResult httpRequest(const std::string& url, const std::vector<std::string>& headerLines,
-                       const std::string* body, FILE* uploadFile, int64_t uploadSize,
-                       FILE* downloadFile, uint32_t timeoutSeconds, const char* method) {
+HttpResult HttpSession::request(const HttpRequest& request) {
     HttpResult result;
-    CURL* handle =
-        openSecureHandle(cloudUserAgent, cloudConnectSeconds, static_cast<long>(timeoutSeconds));
-    if (!handle) {
+    if (!handle_) handle_ = curl_easy_init();
+    if (!handle_) {
         result.error = noNetworkLibrary;
         return result;
     }
-    if (method && *method) curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method);
+    // A reset keeps the handle's open connections; every option is set anew for this request.
+    curl_easy_reset(handle_);
+    CURL* handle = handle_;
+    verify(handle);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.connectSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, request.totalSeconds);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
+    // Time-outs by signal would hit whichever thread the UI or a worker happens to be.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    if (!keepConnections_) curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+
     curl_slist* headers = nullptr;
-    for (const std::string& line : headerLines) {
+    for (const std::string& line : request.headers) {
         curl_slist* longer = curl_slist_append(headers, line.c_str());
         if (!longer) {
             curl_slist_free_all(headers);
-            curl_easy_cleanup(handle);
             result.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
             return result;
         }
         headers = longer;
     }
     if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
 
-    if (body) {
+    const bool head = request.method == "HEAD";
+    if (head) {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (!request.method.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.body) {
         // The length is passed, so the body may hold NUL bytes.
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(body->size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
-    } else if (uploadFile) {
+                         static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+    } else if (request.bodyFile) {
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_READFUNCTION, readFromFile);
-        curl_easy_setopt(handle, CURLOPT_READDATA, uploadFile);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(uploadSize));
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, giveBody);
+        curl_easy_setopt(handle, CURLOPT_READDATA, request.bodyFile);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.bodyFileSize));
     }
 
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, captureHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &result.apiResult);
-    if (downloadFile) {
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, downloadFile);
-    } else {
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToString);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &result.body);
+    // A HEAD reply announces the body it would send; no cap applies to that.
+    Transfer transfer{request, result, head ? -1 : request.answerLimit};
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, takeHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, takeAnswer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    if (transfer.limit >= 0) {
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(transfer.limit));
+    }
+    if (request.progress || request.stop || transfer.limit >= 0) {
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     }
 
     const CURLcode code = curl_easy_perform(handle);
@@ -154,23 +211,55 @@ HttpResult httpRequest(const std::string& url, const std::vector<std::string>& h
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK) {
         result.contentLength = announced;
     }
-
-    if (code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
-    } else if (result.status >= 400) {
-        result.error = errorFromStatus(result.status, result.body);
+    char* type = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+        result.contentType = type;
     }
     curl_slist_free_all(headers);
-    curl_easy_cleanup(handle);
+    // The handle keeps no pointer into this call's texts past its reset.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+
+    if (code == CURLE_OK) {
+        result.end = HttpEnd::completed;
+        if (result.status >= 400) result.error = errorFromStatus(result.status, result.body);
+    } else if (code == CURLE_FILESIZE_EXCEEDED) {
+        result.end = HttpEnd::tooLarge;
+        result.error = curl_easy_strerror(code);
+    } else {
+        result.end = transfer.abort;
+        result.error =
+            curl_easy_strerror(transfer.abort == HttpEnd::outOfMemory ? CURLE_OUT_OF_MEMORY : code);
+    }
     return result;
 }
 
-int32_t httpCall(const std::string& url, const std::vector<std::string>& headerLines,
-                 const std::string* body, std::string& responseBody, std::string& error,
-                 uint32_t timeoutSeconds) {
-    HttpResult result =
-        httpRequest(url, headerLines, body, nullptr, 0, nullptr, timeoutSeconds, nullptr);
-    responseBody = std::move(result.body);
-    error = std::move(result.error);
-    return result.status;
+HttpResult httpRequest(const HttpRequest& request) {
+    HttpSession session;
+    return session.request(request);
 }
+
+std::string urlEscape(const std::string& text) {
+    // libcurl has ignored the handle here since 7.82.
+    char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+    if (!escaped) return "";
+    std::string result = escaped;
+    curl_free(escaped);
+    return result;
+}
+
+bool readHeaderLine(std::string_view line, std::string& name, std::string& value) {
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    name = platform::lowerCased(std::string(line.substr(0, colon)));
+    size_t begin = colon + 1;
+    size_t end = line.size();
+    while (begin < end && isBlank(line[begin])) ++begin;
+    while (end > begin &&
+           (isBlank(line[end - 1]) || line[end - 1] == '\r' || line[end - 1] == '\n')) {
+        --end;
+    }
+    value.assign(line.substr(begin, end - begin));
+    return true;
+}
+
+}  // namespace online

@@ -1,59 +1,112 @@
 #pragma once
-// HTTPS requests of the online services, and the one place where a verified libcurl handle is
-// set up for every component (each with its own user agent and time-outs).
-#include <curl/curl.h>
-
+// The one HTTPS transport of every component: a request is described by an HttpRequest and made
+// by httpRequest, or by an HttpSession when a run of requests should share its connections.
+// Only https is spoken, redirects are followed on https alone, and the server is always
+// verified: against sdmc:/config/quorvex/cacert.pem when that file exists, else the system
+// store. The caller has done libcurl's global set-up (netInit).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The result of one request.
-struct HttpResult {
-    int32_t status = 0;          // HTTP status of the last response; 0 when none arrived
-    std::string body;            // the response body when it was collected in memory
-    std::string apiResult;       // the last "dropbox-api-result" response header's value
-    std::string error;           // empty on success, else the reason
-    int64_t downloaded = 0;      // body bytes received
-    int64_t contentLength = -1;  // the announced body length; -1 when none was announced
-};
+typedef void CURL;
 
-// One request with user agent "Quorvex-Cloud/1" and a 10 s connection time-out, redirects
-// followed on https only. headerLines are whole lines ("Name: value"), sent in order; callers
-// that send a body give their own Content-Type line. The method follows the arguments:
-// - no body, no upload file, no method: GET;
-// - body (non-null, also when empty): POST with exactly those bytes;
-// - otherwise an upload file: POST read from the file, uploadSize announced in advance;
-// - method (non-null, non-empty, e.g. "PATCH"): that method with the body chosen above.
-// With a download file the body is written there and HttpResult::body stays empty.
-// timeoutSeconds bounds the whole request. The caller has done libcurl's global set-up.
-HttpResult httpRequest(const std::string& url, const std::vector<std::string>& headerLines,
-                       const std::string* body, FILE* uploadFile, int64_t uploadSize,
-                       FILE* downloadFile, uint32_t timeoutSeconds, const char* method = nullptr);
-// httpRequest without upload or download file or method: returns the status, copies body and
-// error out.
-int32_t httpCall(const std::string& url, const std::vector<std::string>& headerLines,
-                 const std::string* body, std::string& responseBody, std::string& error,
-                 uint32_t timeoutSeconds);
-
-// A handle for HTTPS alone (redirects followed, but only to https), the server always verified:
-// against sdmc:/config/quorvex/cacert.pem when that file exists, else the system store.
-// Null when libcurl gives no handle.
-CURL* openSecureHandle(const char* userAgent, long connectSeconds, long totalSeconds);
-// libcurl's percent-encoding: every byte but A-Z, a-z, 0-9, '-', '.', '_' and '~' becomes %XX;
-// empty when libcurl gives nothing.
-std::string urlEscape(CURL* handle, const std::string& text);
-
-// libcurl callbacks. writeToFile and readFromFile take an open FILE*, writeToString a
-// std::string* to append to, captureHeader the std::string* that receives the value of a
-// "dropbox-api-result:" header (name compared without case, value trimmed, the last one wins).
-size_t writeToFile(void* data, size_t size, size_t count, void* file);
-size_t readFromFile(char* buffer, size_t size, size_t count, void* file);
-size_t writeToString(void* data, size_t size, size_t count, void* text);
-size_t captureHeader(char* line, size_t size, size_t count, void* apiResult);
+namespace online {
 
 extern const char* const cloudUserAgent;    // "Quorvex-Cloud/1"
 extern const long cloudConnectSeconds;      // 10
 extern const char* const noNetworkLibrary;  // "no network library"
 extern const char* const serverSaidPrefix;  // "server said "
+
+struct HttpRequest {
+    std::string url;
+    // "" is GET, or POST when a body is given; "HEAD" asks for the headers alone; any other
+    // method (e.g. "PATCH", "DELETE") is sent as it stands with the body chosen below.
+    std::string method;
+    // The body: exactly these bytes (NULs too; an empty text still makes a POST), else
+    // bodyFileSize bytes read from bodyFile, that size announced in advance.
+    const std::string* body = nullptr;
+    FILE* bodyFile = nullptr;
+    int64_t bodyFileSize = 0;
+    // Where the answer goes: to answerSink when set (false from it ends the transfer), else to
+    // answerFile when set, else into HttpResult::body.
+    std::function<bool(const char* bytes, size_t length)> answerSink;
+    FILE* answerFile = nullptr;
+    // More answer bytes than this end the transfer, as does an announced length above it;
+    // -1 is no cap. A HEAD request has none.
+    int64_t answerLimit = -1;
+    // Receives the fraction of the answer received so far, when its length is announced.
+    std::atomic<float>* progress = nullptr;
+    // Once set, the transfer ends at its next progress report (about once a second, also while
+    // the server is silent).
+    const std::atomic<bool>* stop = nullptr;
+    // Whole lines ("Name: value"), sent in order; a caller that sends a body gives its own
+    // Content-Type line.
+    std::vector<std::string> headers;
+    std::string userAgent = cloudUserAgent;
+    long connectSeconds = cloudConnectSeconds;
+    long totalSeconds = 0;  // bounds the whole request; 0 is no bound
+    bool followRedirects = true;
+};
+
+// How a transfer ended.
+enum class HttpEnd {
+    completed,    // an answer arrived whole (of any status)
+    failed,       // no connection, no verified server, a time-out or a broken transfer
+    tooLarge,     // the answer passed answerLimit
+    stopped,      // the stop flag was set
+    notKept,      // the answer file or sink took no more bytes
+    outOfMemory,  // the answer couldn't grow in memory
+};
+
+struct HttpResult {
+    int32_t status = 0;  // HTTP status of the last response; 0 when none arrived
+    HttpEnd end = HttpEnd::failed;
+    std::string body;  // the answer when it was kept in memory
+    // Every response header of every response, by lower-case name, its value trimmed; the last
+    // one of a name wins.
+    std::map<std::string, std::string> headers;
+    std::string contentType;  // the last response's Content-Type; "" when it had none
+    // Empty on success; else libcurl's reason, or for a status of 400 and above the server's
+    // own words (a JSON "error_summary", "message" or "error_description") or "server said N".
+    std::string error;
+    int64_t downloaded = 0;      // answer bytes received
+    int64_t contentLength = -1;  // the announced answer length; -1 when none was announced
+
+    // The value of a response header by its lower-case name; "" when none came.
+    std::string header(const std::string& name) const;
+};
+
+// A run of requests that share one verified handle, so that requests to one host reuse their
+// connection. Its requests are made one after another, on one thread.
+class HttpSession {
+public:
+    // keepConnections false closes each connection after its request.
+    explicit HttpSession(bool keepConnections = true);
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    HttpResult request(const HttpRequest& request);
+
+private:
+    CURL* handle_ = nullptr;
+    bool keepConnections_;
+};
+
+// One request in a session of its own.
+HttpResult httpRequest(const HttpRequest& request);
+
+// libcurl's percent-encoding: every byte but A-Z, a-z, 0-9, '-', '.', '_' and '~' becomes %XX;
+// empty when libcurl gives nothing.
+std::string urlEscape(const std::string& text);
+// Splits one header line "Name: value" into its name, lower-cased, and its value without blanks
+// before it and blanks, CR and LF after it. False for a line that holds no ':' or an empty name.
+bool readHeaderLine(std::string_view line, std::string& name, std::string& value);
+
+}  // namespace online

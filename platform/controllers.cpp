@@ -1,5 +1,6 @@
 #include "platform/controllers.h"
 
+#include "platform/data_paths.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 
@@ -17,8 +18,7 @@ SDL_JoystickID instanceOf(SDL_GameController* controller) {
 
 void initControllers(int, int) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    const std::string lists[] = {mapPath("sdmc:/config/quorvex/gamecontrollerdb.txt"),
-                                 "gamecontrollerdb.txt"};
+    const std::string lists[] = {mapPath(kControllerMappingsFile), "gamecontrollerdb.txt"};
     for (const std::string& list : lists) {
         const int added = SDL_GameControllerAddMappingsFromFile(list.c_str());
         if (added > 0) {

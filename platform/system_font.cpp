@@ -1,32 +1,27 @@
 #include "platform/system_font.h"
 
-#include <cstdio>
 #include <mutex>
 
-#include "platform/file_shims.h"
+#include "platform/data_paths.h"
 #include "platform/platform_names.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
 std::vector<std::string> systemFontCandidates() {
-    return {"sdmc:/config/quorvex/fonts/SpaceGrotesk-Regular.ttf", kSystemFontFallback};
+    return {kRegularFontFile, kSystemFontFallback};
 }
 
 bool readFontFile(const std::vector<std::string>& candidates, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    FILE* file = nullptr;
+    // The first candidate that opens is the font, whole or not at all.
     for (const std::string& candidate : candidates) {
-        file = openFile(candidate.c_str(), "rb");
-        if (file) break;
+        std::string text;
+        const FileRead read = readWholeFile(candidate, text);
+        if (read == FileRead::unopened) continue;
+        if (read == FileRead::whole) bytes.assign(text.begin(), text.end());
+        break;
     }
-    if (!file) return false;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    if (size > 0 && fseek(file, 0, SEEK_SET) == 0) {
-        bytes.resize(static_cast<size_t>(size));
-        if (fread(bytes.data(), 1, bytes.size(), file) < bytes.size()) bytes.clear();
-    }
-    fclose(file);
     return !bytes.empty();
 }
 

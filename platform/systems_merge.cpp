@@ -1,11 +1,12 @@
 #include "platform/systems_merge.h"
 
 #include <sys/stat.h>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "platform/replace_file.h"
+#include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -15,21 +16,6 @@ namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-bool readWhole(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return true;
-}
-
-std::string readWhole(const std::string& path) {
-    std::string bytes;
-    readWhole(path, bytes);
-    return bytes;
 }
 
 }  // namespace
@@ -43,25 +29,6 @@ std::string systemsLineKey(const std::string& line) {
     size_t end = bar;
     while (end > first && isBlank(line[end - 1])) --end;
     return line.substr(first, end - first);
-}
-
-std::vector<std::string> splitLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = bytes.find('\n', start);
-        if (lf == std::string::npos) break;
-        std::string line = bytes.substr(start, lf - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = lf + 1;
-    }
-    if (start < bytes.size()) lines.push_back(bytes.substr(start));
-    return lines;
-}
-
-std::vector<std::string> readLines(const std::string& path) {
-    return splitLines(readWhole(path));
 }
 
 std::string normaliseBlanks(const std::string& line) {
@@ -139,10 +106,11 @@ std::optional<std::string> mergeSystemsText(const std::string& user, const std::
 
 void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath,
                      const std::string& previousPath) {
+    // A user's copy read only in part would lose its rest when replaced.
     std::string user;
-    if (!readWhole(userPath, user)) return;
+    if (readWholeFile(userPath, user) != FileRead::whole) return;
     const std::optional<std::string> merged =
-        mergeSystemsText(user, readWhole(shippedPath), readWhole(previousPath));
+        mergeSystemsText(user, readFileBytes(shippedPath), readFileBytes(previousPath));
     if (merged) replaceFileContents(userPath, *merged);
 }
 
@@ -174,7 +142,7 @@ std::vector<std::string> romFoldersFor(const std::string& userText, const std::s
 }
 
 void createRomFolders(const std::string& userPath, const std::string& dataFolder) {
-    for (const std::string& folder : romFoldersFor(readWhole(userPath), dataFolder)) {
+    for (const std::string& folder : romFoldersFor(readFileBytes(userPath), dataFolder)) {
         mkdir(folder.c_str(), 0755);
     }
 }

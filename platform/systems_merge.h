@@ -13,11 +13,6 @@ extern const char* const kUpdateBanner;
 // The text before the first '|' without surrounding blanks; "" for a blank line, a '#'
 // line or a line without '|'. Case and inner blanks are kept.
 std::string systemsLineKey(const std::string& line);
-// Lines split at LF; one CR removed from a non-empty line ended by LF; text after the last LF
-// is one more line when non-empty (its CR kept). A file ending in LF has no empty last line.
-std::vector<std::string> splitLines(const std::string& bytes);
-// splitLines of a whole local file; no lines when it can't be read.
-std::vector<std::string> readLines(const std::string& path);
 // Blanks (space, tab) dropped at both ends and next to '|'; other runs become one space.
 std::string normaliseBlanks(const std::string& line);
 

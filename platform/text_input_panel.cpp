@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
@@ -81,7 +82,7 @@ int textWidth(TTF_Font* font, const std::string& text) {
 }
 
 TTF_Font* openFont() {
-    const std::string own = mapPath("sdmc:/config/quorvex/fonts/SpaceGrotesk-Regular.ttf");
+    const std::string own = mapPath(kRegularFontFile);
     FileStat stat;
     if (statPath(own.c_str(), &stat) == 0 && stat.isFile) {
         if (TTF_Font* font = TTF_OpenFont(own.c_str(), kFontPixels)) return font;

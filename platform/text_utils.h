@@ -1,10 +1,11 @@
 #pragma once
-// Small text and file helpers that the game library and every screen share.
+// Small text helpers that the game library and every screen share.
 // They keep no state and carry UTF-8 byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -18,18 +19,27 @@ std::string trim(const std::string& text);
 std::string lowerCased(std::string text);
 // The text after the last '/'.
 std::string fileName(const std::string& path);
-// The bytes of a whole file (console or local path); empty when it can't be read.
-std::string readFileBytes(const std::string& path);
-// Block copy of a file (console or local paths); nothing is created when the source can't be read.
-void copyFile(const std::string& source, const std::string& target);
-// A JSON string literal: '"' and '\' escaped, bytes below 0x20 dropped.
-std::string jsonQuoteSimple(const std::string& text);
-// The value of the first occurrence of "key" in a flat JSON text, or "".
-std::string jsonValueSimple(const std::string& json, const std::string& key);
 // "", "about N min" or "about N h M min".
 std::string playTimeText(int32_t seconds);
-// libcurl write callback: appends the bytes to the std::string behind body.
-size_t appendBody(void* data, size_t size, size_t count, void* body);
+
+// Calls visit(line) for each line of the text: lines end at LF, and one CR before the LF is
+// not part of the line; text after the last LF is one more line when non-empty (a CR at its end
+// kept). A text ending in LF has no empty last line; an empty text has no lines.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit&& visit) {
+    size_t start = 0;
+    for (;;) {
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) break;
+        size_t end = lf;
+        if (end > start && text[end - 1] == '\r') --end;
+        visit(text.substr(start, end - start));
+        start = lf + 1;
+    }
+    if (start < text.size()) visit(text.substr(start));
+}
+// The lines of forEachLine.
+std::vector<std::string> splitLines(std::string_view text);
 
 // Fields of a line split like a stream read up to the delimiter: empty inner fields count,
 // a delimiter at the very end adds no empty last field, an empty text has no fields.

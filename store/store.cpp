@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "platform/data_paths.h"
 #include "store/installed_cache.h"
 
 Store::~Store() {
@@ -9,13 +10,14 @@ Store::~Store() {
 bool Store::load() {
     clearInstalledCache();
     modules.clear();
-    if (!readCatalog(storeCatalogPath, modules)) return false;
+    if (!readCatalog(platform::kStoreCatalogFile, modules)) return false;
     loadInstalled();
     return true;
 }
 
 void Store::loadInstalled() {
-    std::map<std::string, std::string> records = readInstalledRecords(storeInstalledPath);
+    std::map<std::string, std::string> records =
+        readInstalledRecords(platform::kStoreInstalledFile);
     std::lock_guard<std::mutex> lock(mutex);
     installed = std::move(records);
 }
@@ -28,7 +30,7 @@ bool Store::saveInstalled() {
     }
     // Written whole through a temporary file: a crash mid-write must not lose every record,
     // which would make the next update-all reinstall everything.
-    return writeInstalledRecords(storeInstalledPath, records);
+    return writeInstalledRecords(platform::kStoreInstalledFile, records);
 }
 
 bool Store::isInstalled(const StoreModule& module) {

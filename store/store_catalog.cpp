@@ -1,17 +1,14 @@
 #include "store/store_catalog.h"
 
-#include <cstdio>
-#include <memory>
 #include <utility>
 
 #include "platform/file_shims.h"
 #include "platform/platform_names.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 #include "store/store_endpoints.h"
 #include "store/store_files.h"
 
-const char* const storeCatalogPath = "sdmc:/config/quorvex/store-pc.ini";
-const char* const storeInstalledPath = "sdmc:/config/quorvex/store-pc-installed.tsv";
 const char* const storeEmulatorsFolder = "sdmc:/emulators/";
 const char* const storeCoresFolder = "sdmc:/emulators/pellion/cores/";
 
@@ -19,31 +16,6 @@ namespace {
 
 // The id names the module's staging folder and its install record, so it stays a plain name.
 const size_t maxIdLength = 64;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-bool readWhole(const std::string& path, std::string& text) {
-    std::unique_ptr<FILE, FileCloser> file(platform::openFile(path.c_str(), "rb"));
-    if (!file) return false;
-    char block[8192];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
-    return !std::ferror(file.get());
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> all;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        all.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return all;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -146,7 +118,7 @@ bool isInvalidModule(const StoreModule& module) {
 
 std::vector<StoreModule> parseCatalog(const std::string& text) {
     std::vector<StoreModule> modules;
-    for (const std::string& raw : lines(text)) {
+    for (const std::string& raw : platform::splitLines(text)) {
         const std::string line = platform::trim(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -171,15 +143,14 @@ std::vector<StoreModule> parseCatalog(const std::string& text) {
 bool readCatalog(const std::string& path, std::vector<StoreModule>& modules) {
     modules.clear();
     std::string text;
-    if (!readWhole(path, text)) return false;
+    if (platform::readWholeFile(path, text) != platform::FileRead::whole) return false;
     modules = parseCatalog(text);
     return true;
 }
 
 std::map<std::string, std::string> parseInstalledRecords(const std::string& text) {
     std::map<std::string, std::string> records;
-    for (std::string line : lines(text)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : platform::splitLines(text)) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         records[line.substr(0, tab)] = line.substr(tab + 1);
@@ -197,7 +168,7 @@ std::string formatInstalledRecords(const std::map<std::string, std::string>& rec
 
 std::map<std::string, std::string> readInstalledRecords(const std::string& path) {
     std::string text;
-    if (!readWhole(path, text)) return {};
+    if (platform::readWholeFile(path, text) != platform::FileRead::whole) return {};
     return parseInstalledRecords(text);
 }
 

@@ -22,8 +22,6 @@ struct StoreModule {
     bool prerelease = false;  // take the newest release even when it is a prerelease
 };
 
-extern const char* const storeCatalogPath;      // "sdmc:/config/quorvex/store-pc.ini"
-extern const char* const storeInstalledPath;    // "sdmc:/config/quorvex/store-pc-installed.tsv"
 extern const char* const storeEmulatorsFolder;  // "sdmc:/emulators/"
 // Where the Pellion runner's libretro cores go: "sdmc:/emulators/pellion/cores/".
 extern const char* const storeCoresFolder;

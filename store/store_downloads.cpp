@@ -1,9 +1,6 @@
 #include "store/store_downloads.h"
 
-#include <curl/curl.h>
-
 #include <cstdint>
-#include <new>
 
 #include "online/web_request.h"
 #include "online/web_service.h"
@@ -22,70 +19,6 @@ const char* const downloadNotWritten = "couldn't write the download";
 namespace {
 
 const long connectSeconds = 10;
-const char lastModifiedName[] = "last-modified:";
-const size_t lastModifiedLength = sizeof lastModifiedName - 1;
-
-// What the callbacks of one transfer share.
-struct Transfer {
-    FetchResult& result;
-    const std::atomic<bool>& cancel;
-    int64_t limit;
-    int64_t received = 0;
-    PartFile* file = nullptr;  // the body goes here instead of into result.body
-    bool tooLarge = false;
-    bool writeFailed = false;
-    bool outOfMemory = false;
-};
-
-// libcurl is C: nothing may be thrown through it, so a body that can't grow ends the transfer.
-size_t appendToBytes(char* data, size_t size, size_t count, void* context) {
-    Transfer& transfer = *static_cast<Transfer*>(context);
-    const size_t length = size * count;
-    if (transfer.received + static_cast<int64_t>(length) > transfer.limit) {
-        transfer.tooLarge = true;
-        return 0;
-    }
-    if (transfer.file) {
-        if (!transfer.file->write(data, length)) {
-            transfer.writeFailed = true;
-            return 0;
-        }
-    } else {
-        try {
-            transfer.result.body.append(data, length);
-        } catch (const std::bad_alloc&) {
-            transfer.outOfMemory = true;
-            return 0;
-        }
-    }
-    transfer.received += static_cast<int64_t>(length);
-    return length;
-}
-
-size_t captureLastModified(char* line, size_t size, size_t count, void* context) {
-    Transfer& transfer = *static_cast<Transfer*>(context);
-    const size_t length = size * count;
-    if (length > lastModifiedLength &&
-        platform::lowerCased(std::string(line, lastModifiedLength)) == lastModifiedName) {
-        transfer.result.lastModified = recordText(
-            platform::trim(std::string(line + lastModifiedLength, length - lastModifiedLength)));
-    }
-    return length;
-}
-
-int storeProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    Transfer& transfer = *static_cast<Transfer*>(context);
-    if (transfer.cancel.load()) return 1;
-    // An announced length over the cap ends the transfer before its body arrives.
-    if (total > transfer.limit) {
-        transfer.tooLarge = true;
-        return 1;
-    }
-    if (transfer.result.progress && total > 0) {
-        transfer.result.progress->store(static_cast<float>(now) / static_cast<float>(total));
-    }
-    return 0;
-}
 
 bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResult& result,
               bool head, PartFile* file) {
@@ -94,51 +27,42 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
         result.error = notHttpsAddress;
         return false;
     }
-    CURL* handle = openSecureHandle(storeUserAgent, connectSeconds, 0);
-    if (!handle) {
-        result.error = noNetworkLibrary;
-        return false;
+    online::HttpRequest request;
+    request.url = url;
+    request.userAgent = storeUserAgent;
+    request.connectSeconds = connectSeconds;
+    request.stop = &cancel;
+    request.progress = result.progress;
+    request.answerLimit = storeDownloadLimit();
+    if (head) request.method = "HEAD";
+    if (file) {
+        request.answerSink = [file](const char* bytes, size_t length) {
+            return file->write(bytes, length);
+        };
     }
-    Transfer state{result, cancel, storeDownloadLimit()};
-    state.file = file;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToBytes);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, captureLastModified);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, storeProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
-    if (head) {
-        // A HEAD reply announces the body it would send; no cap applies to that.
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        state.limit = INT64_MAX;
-    } else {
-        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state.limit));
-    }
+    online::HttpResult answer = online::httpRequest(request);
+    result.httpCode = answer.status;
+    result.body = std::move(answer.body);
+    const auto lastModified = answer.headers.find("last-modified");
+    if (lastModified != answer.headers.end())
+        result.lastModified = recordText(lastModified->second);
 
-    const CURLcode code = curl_easy_perform(handle);
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    result.httpCode = status;
-    curl_easy_cleanup(handle);
-
-    if (code == CURLE_OK && status == 200) {
+    if (answer.end == online::HttpEnd::completed && answer.status == 200) {
         result.error.clear();
         return true;
     }
-    if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    if (answer.end == online::HttpEnd::tooLarge) {
         result.error = downloadTooLarge;
     } else if (cancel.load()) {
         result.error = transferCancelled;
-    } else if (state.outOfMemory) {
-        result.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
-    } else if (state.writeFailed) {
+    } else if (answer.end == online::HttpEnd::outOfMemory) {
+        result.error = answer.error;
+    } else if (answer.end == online::HttpEnd::notKept) {
         result.error = downloadNotWritten;
-    } else if (code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
+    } else if (answer.end != online::HttpEnd::completed) {
+        result.error = answer.error;
     } else {
-        result.error = serverSaidPrefix + std::to_string(status);
+        result.error = online::serverSaidPrefix + std::to_string(answer.status);
     }
     return false;
 }

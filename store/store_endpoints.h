@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "online/github_api_base.h"  // githubApiBase, setGithubApiBase
+#include "online/github_bases.h"  // githubApiBase, setGithubApiBase
 
 extern const char* const defaultBuildbotBase;  // "https://buildbot.libretro.com"
 // The largest body or file one store transfer may bring: 1 GiB.

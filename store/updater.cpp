@@ -6,8 +6,10 @@
 #include "online/ed25519_verify.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
+#include "platform/json_text.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "store/update_installer.h"
@@ -16,7 +18,6 @@ const char* const updateSignatureTag = platform::kUpdateSignatureTag;
 // The release key's public half; its private half never enters the source tree.
 const char* const defaultUpdatePublicKey =
     "1f329b23981208acebce3f5790fc486e890b954b5c6274002cd274d451fb9901";
-const char* const updateArchivePath = "sdmc:/config/quorvex/update/quorvex-halvorn.zip";
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr int32_t kCurrentBuild = 198;
 constexpr size_t kFeedLimit = 65536;
 constexpr long kFeedSeconds = 15;
 constexpr long kArchiveSeconds = 1800;
-const char* const updateFolder = "sdmc:/config/quorvex/update";
 
 std::mutex keyMutex;
 std::array<uint8_t, 32> publicKey{};
@@ -117,20 +117,7 @@ bool UpdateInfo::verifySignature() const {
 }
 
 std::string feedField(const std::string& text, const std::string& key) {
-    const std::string quoted = "\"" + key + "\"";
-    const size_t found = text.find(quoted);
-    if (found == std::string::npos) return "";
-    const size_t colon = text.find(':', found + quoted.size());
-    if (colon == std::string::npos) return "";
-    const size_t value = text.find_first_not_of(" \t\r\n", colon + 1);
-    if (value == std::string::npos) return "";
-    if (text[value] == '"') {
-        const size_t close = text.find('"', value + 1);
-        if (close == std::string::npos) return "";
-        return text.substr(value + 1, close - value - 1);
-    }
-    const size_t end = text.find_first_of(",}\r\n", value);
-    return text.substr(value, end == std::string::npos ? std::string::npos : end - value);
+    return platform::jsonValue(text, key);
 }
 
 bool parseFeed(const std::string& text, UpdateInfo& info) {
@@ -143,43 +130,44 @@ bool parseFeed(const std::string& text, UpdateInfo& info) {
            info.sig.size() == 128;
 }
 
-size_t updateWrite(char* data, size_t size, size_t count, void* sink) {
-    DownloadSink& target = *static_cast<DownloadSink*>(sink);
-    const size_t length = size * count;
-    if (target.memory) {
-        target.memory->append(data, length);
-        return target.memory->size() > kFeedLimit ? 0 : length;
+namespace {
+
+// The target of one transfer: exactly one of `file` (the archive, hashed into `hash` as it is
+// written) and `memory` (the feed, capped at kFeedLimit bytes).
+struct UpdateSink {
+    FILE* file = nullptr;
+    online::Sha256* hash = nullptr;
+    std::string* memory = nullptr;
+    std::atomic<float>* progress = nullptr;   // receives the download's fraction
+    const std::atomic<bool>* stop = nullptr;  // a set flag ends the transfer
+};
+
+// A verified HTTPS GET into the sink; true when it completed with HTTP status 200.
+bool updateFetch(const std::string& address, const UpdateSink& sink, long timeLimitSeconds) {
+    online::HttpRequest request;
+    request.url = address;
+    request.userAgent = "Quorvex-Updater";
+    request.connectSeconds = 5;
+    request.totalSeconds = timeLimitSeconds;
+    request.progress = sink.progress;
+    // Only the owner going away ends a transfer, so that its destructor needn't wait out a
+    // download of up to half an hour.
+    request.stop = sink.stop;
+    if (sink.memory) {
+        request.answerLimit = static_cast<int64_t>(kFeedLimit);
+    } else {
+        request.answerSink = [&sink](const char* bytes, size_t length) {
+            if (!sink.file) return false;
+            sink.hash->add(bytes, length);
+            return std::fwrite(bytes, 1, length, sink.file) == length;
+        };
     }
-    if (!target.file) return 0;
-    target.hash.add(data, length);
-    return std::fwrite(data, 1, length, target.file);
+    online::HttpResult result = online::httpRequest(request);
+    if (sink.memory) *sink.memory = std::move(result.body);
+    return result.end == online::HttpEnd::completed && result.status == 200;
 }
 
-int updateProgress(void* sink, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-    DownloadSink& target = *static_cast<DownloadSink*>(sink);
-    if (total > 0 && target.progress) {
-        target.progress->exchange(static_cast<float>(static_cast<double>(received) / total));
-    }
-    // Only the owner going away ends a transfer here, so that its destructor needn't wait out
-    // a download of up to half an hour.
-    return target.stop && target.stop->load() ? 1 : 0;
-}
-
-bool updateFetch(const std::string& address, DownloadSink& sink, long timeLimitSeconds) {
-    CURL* handle = openSecureHandle("Quorvex-Updater", 5, timeLimitSeconds);
-    if (!handle) return false;
-    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, updateWrite);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, updateProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
-    const CURLcode code = curl_easy_perform(handle);
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(handle);
-    return code == CURLE_OK && status == 200;
-}
+}  // namespace
 
 Updater::~Updater() {
     stop_ = true;
@@ -227,7 +215,7 @@ void Updater::run() {
         if (hook) hook();
     }
     std::string feed;
-    DownloadSink feedSink;
+    UpdateSink feedSink;
     feedSink.memory = &feed;
     feedSink.stop = &stop_;
     UpdateInfo info;
@@ -245,28 +233,30 @@ void Updater::run() {
     }
     setState(3, "Downloading Quorvex " + info.version + "...");
 
-    platform::makeFolderPath(platform::nativePath(updateFolder), 0755);
-    FILE* file = platform::openFile(updateArchivePath, "wb");
+    platform::makeFolderPath(platform::nativePath(platform::kUpdateFolder), 0755);
+    FILE* file = platform::openFile(platform::kUpdateArchiveFile, "wb");
     if (!file) {
         setState(6, "Update failed: can't save the download");
         return;
     }
     const std::string address =
         info.zip.compare(0, 4, "http") == 0 ? info.zip : siteBase() + info.zip;
-    DownloadSink sink;
+    online::Sha256 hash;
+    UpdateSink sink;
     sink.file = file;
+    sink.hash = &hash;
     sink.progress = &progress;
     sink.stop = &stop_;
     bool fetched = updateFetch(address, sink, kArchiveSeconds);
     if (std::fclose(file) != 0) fetched = false;
     if (!fetched || stop_) {
-        platform::removePath(updateArchivePath);
+        platform::removePath(platform::kUpdateArchiveFile);
         setState(6, "Update download failed. Quorvex will try again next time");
         return;
     }
     // Compared exactly: the signed text carries the digest as the publisher wrote it.
-    if (lowerHex(sink.hash.finish()) != info.sha256) {
-        platform::removePath(updateArchivePath);
+    if (lowerHex(hash.finish()) != info.sha256) {
+        platform::removePath(platform::kUpdateArchiveFile);
         setState(6, "Update skipped: the download didn't match");
         return;
     }
@@ -274,8 +264,9 @@ void Updater::run() {
     setState(4, "Installing Quorvex " + info.version + "...");
     progress.exchange(0.0f);
     std::string error;
-    const bool installed = installProgramFiles(platform::mapPath(updateArchivePath), error);
-    platform::removePath(updateArchivePath);
+    const bool installed =
+        installProgramFiles(platform::mapPath(platform::kUpdateArchiveFile), error);
+    platform::removePath(platform::kUpdateArchiveFile);
     if (installed) {
         setState(5, "Updated to Quorvex " + info.version);
     } else {

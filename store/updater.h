@@ -3,7 +3,6 @@
 // downloads the archive while hashing it and installs it into the app folder. Nothing
 // downloaded is installed unless the feed's Ed25519 signature and the archive's SHA-256 both
 // verify. One run at a time on the updater's own worker thread.
-#include <curl/curl.h>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -78,8 +77,6 @@ extern const char* const updateSignatureTag;  // platform::kUpdateSignatureTag (
 // The publisher's Ed25519 public key as 64 hexadecimal digits: the value of the setting below
 // until it is set.
 extern const char* const defaultUpdatePublicKey;
-// Where the archive is downloaded to; removed after every attempt.
-extern const char* const updateArchivePath;  // "sdmc:/config/quorvex/update/quorvex-halvorn.zip"
 // The feed: siteBase() + "/download/latest-pc.json".
 std::string updateFeedAddress();
 
@@ -89,24 +86,8 @@ std::array<uint8_t, 32> updatePublicKey();
 // Anything else is refused (false) and the key in force stays.
 bool setUpdatePublicKey(const std::string& hex);
 
-// The target of one transfer: exactly one of `file` (the archive) and `memory` (the feed).
-struct DownloadSink {
-    FILE* file = nullptr;
-    std::string* memory = nullptr;
-    online::Sha256 hash;                      // over what was written to `file`
-    std::atomic<float>* progress = nullptr;   // receives the download's fraction
-    const std::atomic<bool>* stop = nullptr;  // a set flag ends the transfer
-};
-
-// A verified HTTPS GET (user agent "Quorvex-Updater", 5 s to connect, `timeLimitSeconds` in
-// all) into the sink; true when it completed with HTTP status 200.
-bool updateFetch(const std::string& address, DownloadSink& sink, long timeLimitSeconds);
-// Transfer callbacks. The feed is capped at 65,536 bytes: one byte more ends the transfer.
-size_t updateWrite(char* data, size_t size, size_t count, void* sink);
-int updateProgress(void* sink, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t);
-
-// A key's raw value in the feed: a string value up to the next double quote (no escapes), or a
-// bare value up to ',', '}' or a line end; empty when the key or its value is missing.
+// A key's value in the feed, read as platform::jsonValue reads it; empty when the key or its
+// value is missing.
 std::string feedField(const std::string& text, const std::string& key);
 // Reads the feed; true when build > 0, zip is not empty, sha256 has 64 characters and sig 128.
 // A build beyond the 32-bit range is not well formed.

@@ -9,10 +9,9 @@
 #include <utility>
 
 #include "library/unix_time.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
-
-const char* const backupsFolder = "sdmc:/config/quorvex/backups";
 
 namespace {
 
@@ -22,14 +21,13 @@ const size_t archivesKept = 5;
 const size_t labelledNameLength = 28;
 
 const char* const backupFolders[] = {
-    "sdmc:/config/quorvex/saves",  "sdmc:/config/quorvex/states", "sdmc:/config/quorvex/engine",
-    "sdmc:/config/quorvex/cheats", "sdmc:/retroarch/saves",       "sdmc:/retroarch/states",
+    platform::kSavesFolder,  platform::kStatesFolder, platform::kEngineFolder,
+    platform::kCheatsFolder, "sdmc:/retroarch/saves", "sdmc:/retroarch/states",
 };
 
 const char* const backupFiles[] = {
-    "sdmc:/config/quorvex/library.tsv",         "sdmc:/config/quorvex/settings.ini",
-    "sdmc:/config/quorvex/systems.ini",         "sdmc:/config/quorvex/library-snapshot.tsv",
-    "sdmc:/config/quorvex/store-installed.tsv",
+    platform::kLibraryFile,         platform::kSettingsFile,        platform::kSystemsFile,
+    platform::kLibrarySnapshotFile, platform::kBackupStoreListFile,
 };
 
 std::function<void()>& workerHook() {
@@ -109,7 +107,7 @@ void keepNewestArchives(const std::string& written) {
             ++othersKept;
             continue;
         }
-        platform::removePath((std::string(backupsFolder) + "/" + name).c_str());
+        platform::removePath((std::string(platform::kBackupsFolder) + "/" + name).c_str());
     }
 }
 
@@ -151,11 +149,11 @@ void Backups::run() {
     if (files.empty()) {
         outcome = "Nothing to back up yet";
     } else {
-        platform::makeDir("sdmc:/config", 0777);
-        platform::makeDir("sdmc:/config/quorvex", 0777);
-        platform::makeDir(backupsFolder, 0777);
+        platform::makeDir(platform::kConfigRoot, 0777);
+        platform::makeDir(platform::kConfigFolder, 0777);
+        platform::makeDir(platform::kBackupsFolder, 0777);
         const std::string name = backupArchiveName(library::unixNow());
-        const std::string path = std::string(backupsFolder) + "/" + name;
+        const std::string path = std::string(platform::kBackupsFolder) + "/" + name;
         std::string error;
         ZipSummary summary;
         if (!writeZip(path, files, error, &done, &summary)) {
@@ -191,7 +189,7 @@ std::vector<std::string> backupSet() {
 
 std::vector<std::string> listBackups() {
     std::vector<std::string> names;
-    for (const std::string& name : folderNames(backupsFolder)) {
+    for (const std::string& name : folderNames(platform::kBackupsFolder)) {
         if (startsWith(name, "quorvex-backup-") && endsWith(name, ".zip")) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), std::greater<std::string>());
@@ -228,7 +226,7 @@ bool backupDue() {
     if (newest == 0) return false;
     if (names.empty()) return true;
     platform::FileStat archive;
-    const std::string newestArchive = std::string(backupsFolder) + "/" + names.front();
+    const std::string newestArchive = std::string(platform::kBackupsFolder) + "/" + names.front();
     if (platform::statPath(newestArchive.c_str(), &archive) != 0 || !archive.isFile) return true;
     const int32_t archiveTime = lowBits(archive.mtime);
     const int64_t age = static_cast<int64_t>(library::unixNow()) - archiveTime;

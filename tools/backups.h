@@ -44,9 +44,6 @@ private:
     std::string message_;
 };
 
-// The folder of the archives.
-extern const char* const backupsFolder;  // "sdmc:/config/quorvex/backups"
-
 // Appends to `out` (never cleared) every regular file of at most 64 MiB below `folder` (an
 // sdmc:/ path without a trailing '/'), depth-first in listing order, except names ending in
 // ".tmp" or ".part". A missing folder adds nothing. Each real folder is walked once, so a

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "online/github_bases.h"
 #include "online/web_request.h"
 #include "platform/file_shims.h"
-#include "tools/github_raw_base.h"
 
 namespace {
 
-const size_t bodyCap = 4194304;
+const int64_t bodyCap = 4194304;
 const char* const cheatSuffixes[] = {"", " (Game Genie)", " (Action Replay)", " (GameShark)",
                                      " (Pro Action Replay)"};
 
@@ -44,39 +44,26 @@ bool isServerFailure(long status) {
 
 }  // namespace
 
-size_t appendToStringCapped(void* data, size_t size, size_t count, void* target) {
-    std::string* text = static_cast<std::string*>(target);
-    if (text->size() > bodyCap) return 0;
-    text->append(static_cast<const char*>(data), size * count);
-    return size * count;
-}
-
 int fetchCheats(const std::string& artName, const std::string& title,
                 const std::string& destination) {
     if (artName.empty()) return cheatsNotInDatabase;
-    CURL* handle = openSecureHandle("Quorvex/0.9", 3, 6);
-    if (!handle) return cheatsError;
-    std::string body;
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToStringCapped);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    online::HttpSession session;
+    online::HttpRequest request;
+    request.userAgent = "Quorvex/0.9";
+    request.connectSeconds = 3;
+    request.totalSeconds = 6;
+    request.answerLimit = bodyCap;
     const std::string folderUrl = githubRawBase() + "/libretro/libretro-database/master/cht/" +
-                                  urlEscape(handle, artName) + "/";
+                                  online::urlEscape(artName) + "/";
     for (const char* suffix : cheatSuffixes) {
-        body.clear();
-        const std::string url = folderUrl + urlEscape(handle, title + suffix) + ".cht";
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        long status = 0;
-        if (curl_easy_perform(handle) != CURLE_OK ||
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
-            isServerFailure(status)) {
-            curl_easy_cleanup(handle);
+        request.url = folderUrl + online::urlEscape(title + suffix) + ".cht";
+        const online::HttpResult result = session.request(request);
+        if (result.end != online::HttpEnd::completed || isServerFailure(result.status)) {
             return cheatsError;
         }
-        if (status == 200 && body.find("cheats") != std::string::npos) {
-            curl_easy_cleanup(handle);
-            return saveWhole(destination, body) ? cheatsSaved : cheatsError;
+        if (result.status == 200 && result.body.find("cheats") != std::string::npos) {
+            return saveWhole(destination, result.body) ? cheatsSaved : cheatsError;
         }
     }
-    curl_easy_cleanup(handle);
     return cheatsNotInDatabase;
 }

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
-
-const char* const datFolder = "sdmc:/config/quorvex/dats/";
+#include "platform/whole_file.h"
 
 DatIndex::DatIndex(std::vector<DatRom> roms) : roms_(std::move(roms)) {
     // Two sorted tables instead of hash maps: one pass of sorting, no allocation per entry.
@@ -119,7 +119,8 @@ std::vector<DatRom> parseDatRoms(const std::string& text) {
 }
 
 std::string datPathForFolder(const std::string& folder) {
-    const std::string base = std::string(datFolder) + folder.substr(folder.rfind('/') + 1);
+    const std::string base =
+        std::string(platform::kDatsFolder) + "/" + folder.substr(folder.rfind('/') + 1);
     platform::FileStat status;
     for (const char* extension : {".dat", ".xml"}) {
         const std::string path = base + extension;
@@ -129,12 +130,5 @@ std::string datPathForFolder(const std::string& folder) {
 }
 
 std::vector<DatRom> readDatFile(const std::string& path) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
-    if (!file) return {};
-    std::string text;
-    char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    std::fclose(file);
-    return parseDatRoms(text);
+    return parseDatRoms(platform::readFileBytes(path));
 }

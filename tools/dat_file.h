@@ -47,10 +47,8 @@ private:
 std::string xmlAttr(const std::string& tag, const std::string& attribute);
 // Every <rom ...> tag of a DAT's text, in order; tags without a name are dropped.
 std::vector<DatRom> parseDatRoms(const std::string& text);
-// The DAT file of a ROM folder: "sdmc:/config/quorvex/dats/" + the folder's last component +
-// ".dat", else the same with ".xml"; empty when neither exists.
+// The DAT file of a ROM folder: the dats folder's file named after the folder's last component
+// and ".dat", else the same with ".xml"; empty when neither exists.
 std::string datPathForFolder(const std::string& folder);
 // The entries of a DAT file read whole; empty when it can't be opened.
 std::vector<DatRom> readDatFile(const std::string& path);
-
-extern const char* const datFolder;  // "sdmc:/config/quorvex/dats/"

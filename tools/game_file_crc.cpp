@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_shims.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ const int64_t zipTailBytes = 65558;
 const uint32_t endRecordSignature = 0x06054b50;
 const uint32_t centralHeaderSignature = 0x02014b50;
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = platform::FileHandle;
 
 uint32_t u16At(const unsigned char* bytes) {
     return bytes[0] | (bytes[1] << 8);

@@ -10,13 +10,14 @@
 #include <set>
 #include <system_error>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
-const char* const librarySnapshotPath = "sdmc:/config/quorvex/library-snapshot.tsv";
 const char* const librarySnapshotHeader =
     "# Quorvex library snapshot: path, system, size, modified, crc32";
 
@@ -44,21 +45,8 @@ void sortByPath(std::vector<SnapRecord>& rows) {
 }
 
 void makeConfigFolders() {
-    platform::makeDir("sdmc:/config", 511);
-    platform::makeDir("sdmc:/config/quorvex", 511);
-}
-
-// The whole file, or false when it can't be opened or read.
-bool readWhole(const std::string& path, std::string& bytes) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
-    if (!file) return false;
-    bytes.clear();
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    const bool failed = ferror(file) != 0;
-    fclose(file);
-    return !failed;
+    platform::makeDir(platform::kConfigRoot, 511);
+    platform::makeDir(platform::kConfigFolder, 511);
 }
 
 // The check reads thousands of small files on its first run: one block for the whole run, not
@@ -129,7 +117,7 @@ bool LibrarySnapshot::accept(std::string& message) {
     std::vector<SnapRecord> rows = current_;
     sortByPath(rows);
     makeConfigFolders();
-    if (!save(librarySnapshotPath, rows)) {
+    if (!save(platform::kLibrarySnapshotFile, rows)) {
         // The findings stay: the file on disk still holds the old state, so the next check
         // would report them again anyway.
         message = notSavedMessage;
@@ -174,7 +162,7 @@ bool LibrarySnapshot::save(const std::string& path, const std::vector<SnapRecord
     // a complete snapshot lies under the file's own name, and a failed write leaves both the
     // file and its ".prev" as they were.
     std::string previous;
-    const bool hadPrevious = readWhole(path, previous);
+    const bool hadPrevious = platform::readWholeFile(path, previous) == platform::FileRead::whole;
     const std::string local = platform::mapPath(path);
     if (!platform::replaceFileContents(local, text)) return false;
     const std::string prevPath = path + ".prev";
@@ -191,23 +179,12 @@ bool LibrarySnapshot::save(const std::string& path, const std::vector<SnapRecord
 bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& rows) {
     rows.clear();
     std::string bytes;
-    FILE* file = platform::openFile(path.c_str(), "r");
-    if (!file) return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    fclose(file);
+    if (platform::readWholeFile(path, bytes) == platform::FileRead::unopened) return false;
 
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> fields = platform::splitFields(line, '\t');
-        if (fields.size() < 5) continue;
+    platform::forEachLine(bytes, [&](std::string_view line) {
+        if (line.empty() || line[0] == '#') return;
+        const std::vector<std::string> fields = platform::splitFields(std::string(line), '\t');
+        if (fields.size() < 5) return;
         SnapRecord row;
         row.path = fields[0];
         row.system = fields[1];
@@ -220,13 +197,13 @@ bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& row
             row.crc = static_cast<uint32_t>(std::strtoul(fields[4].c_str(), nullptr, 16));
         }
         rows.push_back(std::move(row));
-    }
+    });
     return true;
 }
 
 void LibrarySnapshot::run(std::vector<SnapFile> files) {
     std::vector<SnapRecord> oldRows;
-    load(librarySnapshotPath, oldRows);
+    load(platform::kLibrarySnapshotFile, oldRows);
     std::map<std::string, const SnapRecord*> oldByPath;
     for (const SnapRecord& row : oldRows) oldByPath[row.path] = &row;
 
@@ -282,7 +259,7 @@ void LibrarySnapshot::run(std::vector<SnapFile> files) {
     sortByPath(newBaseline);
 
     makeConfigFolders();
-    save(librarySnapshotPath, newBaseline);
+    save(platform::kLibrarySnapshotFile, newBaseline);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         missing_ = std::move(newMissing);

@@ -84,8 +84,6 @@ private:
     bool checked_ = false;  // a check has completed and published
 };
 
-// sdmc:/config/quorvex/library-snapshot.tsv
-extern const char* const librarySnapshotPath;
 // The header line of the snapshot file, without its line end.
 extern const char* const librarySnapshotHeader;
 // Files above this size are never read; they get no CRC.

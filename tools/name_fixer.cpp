@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
@@ -161,8 +162,8 @@ void NameFixer::run(std::vector<FixSystem> systems) {
 std::string nameCheckOutcome(int32_t datsFound, size_t proposals) {
     if (datsFound == 0) {
         // The folder is shown as this machine names it, not as the console path.
-        return "No DAT files yet. Add them to " + platform::mapPath(datFolder) +
-               " (or send them over Wi-Fi)";
+        return "No DAT files yet. Add them to " + platform::mapPath(platform::kDatsFolder) +
+               "/ (or send them over Wi-Fi)";
     }
     if (proposals == 0) return "All checked file names already match";
     return "";

@@ -78,7 +78,6 @@ private:
 
 // Extensions whose files are never candidates: disc sheets, disc images and archives.
 extern const std::set<std::string> skipExtensions;
-extern const char* const renameUndoPath;  // "sdmc:/config/quorvex/rename-undo.tsv"
 
 // A name a DAT may give a file: not empty, not "." or "..", no leading '.', no path separator,
 // none of : * ? " < > |, no control byte. The renamed file then stays in its folder, stays

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "library/play_records.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/no_replace_rename.h"
+#include "platform/text_utils.h"
+#include "platform/whole_file.h"
 #include "tools/name_fixer.h"
-
-const char* const renameUndoPath = "sdmc:/config/quorvex/rename-undo.tsv";
 
 namespace {
 
@@ -34,27 +35,6 @@ bool moveFile(const std::string& from, const std::string& to) {
     return platform::renamePathNoReplace(from.c_str(), to.c_str()) == 0;
 }
 
-std::vector<std::string> readLines(const char* path) {
-    std::vector<std::string> lines;
-    FILE* file = platform::openFile(path, "rb");
-    if (!file) return lines;
-    std::string text;
-    char block[16384];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    std::fclose(file);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 void renameCovers(const std::string& folder, const std::string& oldName,
@@ -67,10 +47,12 @@ void renameCovers(const std::string& folder, const std::string& oldName,
 }
 
 std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames) {
-    FILE* record = platform::openFile(renameUndoPath, "w");
+    FILE* record = platform::openFile(platform::kRenameUndoFile, "w");
     // Without a record of this batch, an older batch's record must not stay behind: undo
     // would then reverse renames the user never asked to reverse.
-    if (!record && platform::removePath(renameUndoPath) != 0 && exists(renameUndoPath)) return {};
+    if (!record && platform::removePath(platform::kRenameUndoFile) != 0 &&
+        exists(platform::kRenameUndoFile))
+        return {};
     std::vector<FixRename> done;
     for (const FixRename& rename : renames) {
         if (!isSound(rename, true)) continue;
@@ -95,13 +77,14 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames) {
         done.push_back(rename);
     }
     if (record) std::fclose(record);
-    if (done.empty()) platform::removePath(renameUndoPath);
+    if (done.empty()) platform::removePath(platform::kRenameUndoFile);
     return done;
 }
 
 std::vector<FixRename> NameFixer::undo() {
     std::vector<FixRename> entries;
-    for (const std::string& line : readLines(renameUndoPath)) {
+    for (const std::string& line :
+         platform::splitLines(platform::readFileBytes(platform::kRenameUndoFile))) {
         const size_t first = line.find('\t');
         if (first == std::string::npos) continue;
         const size_t second = line.find('\t', first + 1);
@@ -118,12 +101,12 @@ std::vector<FixRename> NameFixer::undo() {
         undone.push_back(back);
     }
     // Only one undo: the record goes whatever became of its entries.
-    platform::removePath(renameUndoPath);
+    platform::removePath(platform::kRenameUndoFile);
     return undone;
 }
 
 bool NameFixer::hasUndo() {
-    return exists(renameUndoPath);
+    return exists(platform::kRenameUndoFile);
 }
 
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames) {

@@ -3,21 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 #include "tools/thumbnail_sources.h"
 
 std::mutex scrapeCacheMutex;
 
-const char* const missingCachePath = "sdmc:/config/quorvex/cache/boxart-missing-v4.tsv";
-const char* const retryCachePath = "sdmc:/config/quorvex/cache/boxart-retry.tsv";
 const int32_t missingSkipSeconds = 2592000;
 const int32_t retrySkipSeconds = 259200;
 const int32_t snapMissesIgnoredUntil = 1796706426;
 
 namespace {
-
-const char* const cacheDirectory = "sdmc:/config/quorvex/cache";
 
 struct LoadedCache {
     ScrapeCache map;
@@ -60,25 +58,19 @@ std::string scrapeCacheKey(const ScrapeJob& job) {
 }
 
 ScrapeCache& loadMissingCache() {
-    return load(missing, missingCachePath);
+    return load(missing, platform::kBoxArtMissingFile);
 }
 
 ScrapeCache& loadRetryCache() {
-    return load(retry, retryCachePath);
+    return load(retry, platform::kBoxArtRetryFile);
 }
 
 void readScrapeCache(const std::string& text, ScrapeCache& cache) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    platform::forEachLine(text, [&](std::string_view line) {
         const size_t tab = line.rfind('\t');
-        if (tab == std::string::npos) continue;
-        cache[line.substr(0, tab)] = leadingNumber(line.substr(tab + 1));
-    }
+        if (tab == std::string_view::npos) return;
+        cache[std::string(line.substr(0, tab))] = leadingNumber(std::string(line.substr(tab + 1)));
+    });
 }
 
 std::string scrapeCacheText(const ScrapeCache& cache) {
@@ -110,9 +102,9 @@ bool shouldSkipScrape(const ScrapeJob& job, int64_t now) {
 }
 
 void saveScrapeCaches() {
-    makeDirs(cacheDirectory);
-    writeWhole(retryCachePath, scrapeCacheText(loadRetryCache()));
-    writeWhole(missingCachePath, scrapeCacheText(loadMissingCache()));
+    makeDirs(platform::kCacheFolder);
+    writeWhole(platform::kBoxArtRetryFile, scrapeCacheText(loadRetryCache()));
+    writeWhole(platform::kBoxArtMissingFile, scrapeCacheText(loadMissingCache()));
 }
 
 void forgetScrapeCaches() {

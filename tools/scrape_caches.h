@@ -14,10 +14,8 @@ using ScrapeCache = std::map<std::string, int32_t>;  // cache key -> seconds sin
 // Guards both maps and both files; no other lock is taken while it is held.
 extern std::mutex scrapeCacheMutex;
 
-extern const char* const missingCachePath;  // "sdmc:/config/quorvex/cache/boxart-missing-v4.tsv"
-extern const char* const retryCachePath;    // "sdmc:/config/quorvex/cache/boxart-retry.tsv"
-extern const int32_t missingSkipSeconds;    // 2,592,000: 30 days
-extern const int32_t retrySkipSeconds;      // 259,200: 3 days
+extern const int32_t missingSkipSeconds;  // 2,592,000: 30 days
+extern const int32_t retrySkipSeconds;    // 259,200: 3 days
 // Snap misses stored up to this time (2026-12-08 05:07:06 UTC) never skip a job.
 extern const int32_t snapMissesIgnoredUntil;  // 1796706426
 

@@ -11,9 +11,6 @@
 
 namespace {
 
-const char* const pictureUserAgent = "Quorvex/0.9";
-const long pictureConnectSeconds = 8;
-
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -22,19 +19,19 @@ std::string folderOf(const std::string& path) {
 // The names the run has listed, by art name TAB kind; each filled once per run.
 class RunIndexes {
 public:
-    explicit RunIndexes(CURL* handle) : handle_(handle) {}
+    explicit RunIndexes(online::HttpSession& session) : session_(session) {}
     const ThumbIndex& of(const ScrapeJob& job, const std::string& kind) {
         const std::string name = job.artName + "\t" + kind;
         auto found = indexes_.find(name);
         if (found == indexes_.end()) {
             found = indexes_.emplace(name, ThumbIndex()).first;
-            fetchThumbList(handle_, job, kind, found->second);
+            fetchThumbList(session_, job, kind, found->second);
         }
         return found->second;
     }
 
 private:
-    CURL* handle_;
+    online::HttpSession& session_;
     std::map<std::string, ThumbIndex> indexes_;
 };
 
@@ -88,15 +85,15 @@ bool Scraper::shouldSkip(const ScrapeJob& job) {
 }
 
 void Scraper::run(std::vector<ScrapeJob> jobs) {
-    CURL* handle = openSecureHandle(pictureUserAgent, pictureConnectSeconds, pictureTimeoutSeconds);
     bool cachesChanged = false;
-    if (handle) {
-        RunIndexes indexes(handle);
+    {
+        online::HttpSession session;
+        RunIndexes indexes(session);
         for (const ScrapeJob& job : jobs) {
             if (stopRequested) break;
             if (onJobStart) onJobStart(job);
             platform::makeDir(folderOf(job.path).c_str(), 0777);
-            const ThumbDownload context{handle, &job, &stopRequested, retryPauseMs};
+            const ThumbDownload context{&session, &job, &stopRequested, retryPauseMs};
             const ThumbIndex& index = indexes.of(job, job.kind);
             bool saved = false;
             bool named = false;
@@ -144,7 +141,6 @@ void Scraper::run(std::vector<ScrapeJob> jobs) {
             }
             ++processed;
         }
-        curl_easy_cleanup(handle);
     }
     if (cachesChanged) {
         std::lock_guard<std::mutex> lock(scrapeCacheMutex);

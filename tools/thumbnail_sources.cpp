@@ -8,13 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "online/github_api_base.h"
-#include "online/web_request.h"
+#include "online/github_bases.h"
 #include "online/web_service.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
-#include "tools/github_raw_base.h"
+#include "platform/json_text.h"
+#include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
-const char* const thumbCacheDirectory = "sdmc:/config/quorvex/cache/thumbs";
 const long thumbListFreshSeconds = 2592000;
 const long pictureTimeoutSeconds = 25;
 const long proxyListTimeoutSeconds = 60;
@@ -22,31 +23,31 @@ const long treeListTimeoutSeconds = 90;
 
 namespace {
 
+const char* const pictureUserAgent = "Quorvex/0.9";
+const long pictureConnectSeconds = 8;
 // A whole repository's tree listing is a few megabytes; a body beyond this is no listing.
-const size_t listBodyCap = 64u << 20;
+const int64_t listBodyCap = 64 << 20;
 
 using NameLists = std::map<std::string, std::vector<std::string>>;
 
-size_t appendListBody(void* data, size_t size, size_t count, void* target) {
-    std::string* text = static_cast<std::string*>(target);
-    if (text->size() + size * count > listBodyCap) return 0;
-    text->append(static_cast<const char*>(data), size * count);
-    return size * count;
+online::HttpRequest pictureRequest(const std::string& url, long timeoutSeconds) {
+    online::HttpRequest request;
+    request.url = url;
+    request.userAgent = pictureUserAgent;
+    request.connectSeconds = pictureConnectSeconds;
+    request.totalSeconds = timeoutSeconds;
+    return request;
 }
 
-// One list request on the run's handle; the body is collected in memory. The status, or 0 when
-// the transfer failed.
-long fetchListBody(CURL* handle, const std::string& url, long timeoutSeconds, std::string& body) {
-    body.clear();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendListBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds);
-    const CURLcode code = curl_easy_perform(handle);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, pictureTimeoutSeconds);
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    return code == CURLE_OK ? status : 0;
+// One list request in the run's session; the body is collected in memory. The status, or 0
+// when the transfer failed.
+long fetchListBody(online::HttpSession& session, const std::string& url, long timeoutSeconds,
+                   std::string& body) {
+    online::HttpRequest request = pictureRequest(url, timeoutSeconds);
+    request.answerLimit = listBodyCap;
+    online::HttpResult result = session.request(request);
+    body = std::move(result.body);
+    return result.end == online::HttpEnd::completed ? result.status : 0;
 }
 
 bool endsWithPng(const std::string& value) {
@@ -60,17 +61,11 @@ size_t countNames(const NameLists& lists) {
 }
 
 void readProxyList(const std::string& body, NameLists& lists) {
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = body.find('\n', start);
-        if (end == std::string::npos) end = body.size();
-        std::string line = body.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    platform::forEachLine(body, [&](std::string_view line) {
         const size_t slash = line.find('/');
-        if (slash == std::string::npos || slash + 1 >= line.size()) continue;
-        lists[line.substr(0, slash)].push_back(line.substr(slash + 1));
-    }
+        if (slash == std::string_view::npos || slash + 1 >= line.size()) return;
+        lists[std::string(line.substr(0, slash))].emplace_back(line.substr(slash + 1));
+    });
 }
 
 // Every value of the key "path" in a tree reply, in order.
@@ -81,15 +76,15 @@ std::vector<std::string> pathValues(const std::string& body) {
     while ((at = body.find(key, at)) != std::string::npos) {
         size_t quote = body.find('"', at + sizeof key - 1);
         if (quote == std::string::npos) break;
-        values.push_back(jsonString(body, quote));
+        values.push_back(platform::jsonString(body, quote));
         at = quote;
     }
     return values;
 }
 
 // A truncated recursive listing: each kind's own sub-tree is listed instead.
-void readSubTrees(CURL* handle, const std::string& repositoryUrl, const std::string& body,
-                  NameLists& lists) {
+void readSubTrees(online::HttpSession& session, const std::string& repositoryUrl,
+                  const std::string& body, NameLists& lists) {
     static const char shaKey[] = "\"sha\":\"";
     for (const char* kind : thumbKinds) {
         const std::string pathText = std::string("\"path\":\"") + kind + "\"";
@@ -99,7 +94,7 @@ void readSubTrees(CURL* handle, const std::string& repositoryUrl, const std::str
         if (sha == std::string::npos) continue;
         const std::string id = body.substr(sha + sizeof shaKey - 1, 40);
         std::string subTree;
-        if (fetchListBody(handle, repositoryUrl + "/git/trees/" + id, treeListTimeoutSeconds,
+        if (fetchListBody(session, repositoryUrl + "/git/trees/" + id, treeListTimeoutSeconds,
                           subTree) == 0) {
             continue;
         }
@@ -110,10 +105,10 @@ void readSubTrees(CURL* handle, const std::string& repositoryUrl, const std::str
     }
 }
 
-void readTreeListing(CURL* handle, const std::string& repositoryUrl, std::string& body,
-                     NameLists& lists) {
+void readTreeListing(online::HttpSession& session, const std::string& repositoryUrl,
+                     std::string& body, NameLists& lists) {
     if (body.find("\"truncated\":true") != std::string::npos) {
-        readSubTrees(handle, repositoryUrl, body, lists);
+        readSubTrees(session, repositoryUrl, body, lists);
         body.clear();
     }
     for (const std::string& value : pathValues(body)) {
@@ -149,42 +144,8 @@ bool isFresh(const std::string& cachePath) {
 }
 
 void readListCache(const std::string& cachePath, ThumbIndex& index) {
-    FILE* file = platform::openFile(cachePath.c_str(), "rb");
-    if (!file) return;
-    std::string text;
-    char buffer[65536];
-    size_t length;
-    while ((length = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, length);
-    std::fclose(file);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r') --stop;
-        index.addName(text.substr(start, stop - start));
-        start = end + 1;
-    }
-}
-
-void appendUtf8(std::string& out, unsigned unit) {
-    if (unit < 0x80) {
-        out.push_back(static_cast<char>(unit));
-    } else if (unit < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-    }
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    platform::forEachLine(platform::readFileBytes(cachePath),
+                          [&](std::string_view name) { index.addName(std::string(name)); });
 }
 
 bool startsWithImageType(const char* type) {
@@ -223,56 +184,20 @@ void makeDirs(const std::string& path) {
     platform::makeDir(path.c_str(), 0777);
 }
 
-std::string jsonString(const std::string& text, size_t& position) {
-    std::string value;
-    size_t at = position + 1;
-    while (at < text.size() && text[at] != '"') {
-        const char c = text[at];
-        if (c != '\\' || at + 1 >= text.size()) {
-            value.push_back(c);
-            ++at;
-            continue;
-        }
-        const char escaped = text[at + 1];
-        if (escaped == 'u' && at + 5 < text.size()) {
-            unsigned unit = 0;
-            bool valid = true;
-            for (size_t i = 0; i < 4; ++i) {
-                const int digit = hexDigit(text[at + 2 + i]);
-                valid = valid && digit >= 0;
-                unit = unit * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
-            }
-            // Not a code unit at all: the letters are kept as they stand.
-            if (!valid) {
-                value.push_back('u');
-                at += 2;
-                continue;
-            }
-            appendUtf8(value, unit);
-            at += 6;
-            continue;
-        }
-        value.push_back(escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped);
-        at += 2;
-    }
-    position = at;
-    return value;
-}
-
 bool hasPictureSignature(const unsigned char* bytes, size_t length) {
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (length >= sizeof png && std::memcmp(bytes, png, sizeof png) == 0) return true;
     return length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-void fetchThumbList(CURL* handle, const ScrapeJob& job, const std::string& kind,
+void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const std::string& kind,
                     ThumbIndex& index) {
-    const std::string cachePath = thumbListCachePath(thumbCacheDirectory, job, kind);
+    const std::string cachePath = thumbListCachePath(platform::kThumbListsFolder, job, kind);
     if (!isFresh(cachePath)) {
-        const std::string repository = urlEscape(handle, thumbRepositoryName(job.artName));
+        const std::string repository = online::urlEscape(thumbRepositoryName(job.artName));
         NameLists lists;
         std::string body;
-        if (fetchListBody(handle, siteBase() + "/api/thumbs/list/" + repository,
+        if (fetchListBody(session, siteBase() + "/api/thumbs/list/" + repository,
                           proxyListTimeoutSeconds, body) == 200) {
             readProxyList(body, lists);
         }
@@ -280,15 +205,15 @@ void fetchThumbList(CURL* handle, const ScrapeJob& job, const std::string& kind,
             lists.clear();
             const std::string repositoryUrl =
                 githubApiBase() + "/repos/libretro-thumbnails/" + repository;
-            if (fetchListBody(handle, repositoryUrl + "/git/trees/master?recursive=1",
+            if (fetchListBody(session, repositoryUrl + "/git/trees/master?recursive=1",
                               treeListTimeoutSeconds, body) == 200) {
-                readTreeListing(handle, repositoryUrl, body, lists);
+                readTreeListing(session, repositoryUrl, body, lists);
             }
         }
         if (countNames(lists) > 0) {
-            makeDirs(thumbCacheDirectory);
+            makeDirs(platform::kThumbListsFolder);
             for (const char* eachKind : thumbKinds) {
-                writeListCache(thumbListCachePath(thumbCacheDirectory, job, eachKind),
+                writeListCache(thumbListCachePath(platform::kThumbListsFolder, job, eachKind),
                                lists[eachKind]);
             }
         }
@@ -296,22 +221,21 @@ void fetchThumbList(CURL* handle, const ScrapeJob& job, const std::string& kind,
     readListCache(cachePath, index);
 }
 
-bool downloadToFile(CURL* handle, const std::string& url, const std::string& path) {
+bool downloadToFile(online::HttpSession& session, const std::string& url, const std::string& path,
+                    int32_t& status) {
     const std::string temporary = path + ".part";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
+    status = 0;
     if (!file) return false;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
-    const CURLcode code = curl_easy_perform(handle);
+    online::HttpRequest request = pictureRequest(url, pictureTimeoutSeconds);
+    request.answerFile = file;
+    const online::HttpResult result = session.request(request);
     const bool closed = std::fclose(file) == 0;
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    char* type = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+    status = result.status;
     // An error page served as an image, or a body cut short at the start, must not become the
     // game's picture: the picture loader would fail on it for good.
-    const bool saved = code == CURLE_OK && closed && status == 200 && startsWithImageType(type) &&
+    const bool saved = result.end == online::HttpEnd::completed && closed && status == 200 &&
+                       startsWithImageType(result.contentType.c_str()) &&
                        fileHasPictureSignature(temporary) &&
                        platform::renamePath(temporary.c_str(), path.c_str()) == 0;
     if (!saved) platform::removePath(temporary.c_str());
@@ -322,21 +246,21 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
                        const std::string& kindOverride) {
     const ScrapeJob& job = *context.job;
     const std::string kind = kindOverride.empty() ? job.kind : kindOverride;
-    const std::string repository = urlEscape(context.handle, thumbRepositoryName(job.artName));
+    const std::string repository = online::urlEscape(thumbRepositoryName(job.artName));
     const std::string rawUrl = githubRawBase() + "/libretro-thumbnails/" + repository + "/master/" +
-                               kind + "/" + urlEscape(context.handle, name) + ".png";
+                               kind + "/" + online::urlEscape(name) + ".png";
     int pauseMs = context.firstPauseMs;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (context.stopRequested->load()) return false;
-        if (downloadToFile(context.handle, rawUrl, job.path)) return true;
-        long status = 0;
-        curl_easy_getinfo(context.handle, CURLINFO_RESPONSE_CODE, &status);
+        int32_t status = 0;
+        if (downloadToFile(*context.session, rawUrl, job.path, status)) return true;
         if (status == 404) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         pauseMs *= 2;
     }
     const std::string proxyUrl = siteBase() + "/api/thumbs/img/" + repository + "/" + kind + "/" +
-                                 urlEscape(context.handle, name + ".png");
+                                 online::urlEscape(name + ".png");
     if (context.stopRequested->load()) return false;
-    return downloadToFile(context.handle, proxyUrl, job.path);
+    int32_t status = 0;
+    return downloadToFile(*context.session, proxyUrl, job.path, status);
 }

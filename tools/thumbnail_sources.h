@@ -3,19 +3,19 @@
 // system, one folder per picture kind). A repository's name list is cached for 30 days in
 // sdmc:/config/quorvex/cache/thumbs, fetched from the Quorvex thumbnail proxy or GitHub's tree
 // listing; a picture comes from GitHub's raw file host, then once from the proxy.
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "online/web_request.h"
 #include "tools/scrape_job.h"
 #include "tools/title_match.h"
 
 // What one picture download needs of the run that makes it.
 struct ThumbDownload {
-    CURL* handle = nullptr;          // the run's handle
-    const ScrapeJob* job = nullptr;  // repository and target path
+    online::HttpSession* session = nullptr;  // the run's
+    const ScrapeJob* job = nullptr;          // repository and target path
     const std::atomic<bool>* stopRequested = nullptr;
     int firstPauseMs = 800;  // pause after a failed raw attempt; doubled after the second
 };
@@ -23,22 +23,22 @@ struct ThumbDownload {
 // Fills an empty index with the names that the job's repository holds for `kind` (which may
 // differ from the job's own). Never fails: without any list the index stays empty. A fetch
 // rewrites the caches of all three kinds.
-void fetchThumbList(CURL* handle, const ScrapeJob& job, const std::string& kind, ThumbIndex& index);
+void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const std::string& kind,
+                    ThumbIndex& index);
 // Saves the picture of the database name `name` under the job's path; an empty kindOverride
 // means the job's own kind. True when the file was saved.
 bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
                        const std::string& kindOverride);
 // Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Succeeds only for status
 // 200 with an "image/" content type and a body that begins like a PNG or JPEG file; the target
-// is then replaced whole, else left as it was and no ".part" file remains.
-bool downloadToFile(CURL* handle, const std::string& url, const std::string& path);
+// is then replaced whole, else left as it was and no ".part" file remains. `status` is the
+// reply's, 0 when none came.
+bool downloadToFile(online::HttpSession& session, const std::string& url, const std::string& path,
+                    int32_t& status);
 
 // directory + "/" + artName + " - " + kind + ".txt".
 std::string thumbListCachePath(const std::string& directory, const ScrapeJob& job,
                                const std::string& kind);
-// The JSON string whose opening quote is at `position`; leaves `position` at its closing quote
-// (or at the end of the text).
-std::string jsonString(const std::string& text, size_t& position);
 // Creates every folder of an sdmc:/ path, the last one included; results are not tested.
 void makeDirs(const std::string& path);
 // The art name with every space turned into '_'.
@@ -46,9 +46,8 @@ std::string thumbRepositoryName(const std::string& artName);
 // Whether the bytes begin with the signature of a PNG or a JPEG file.
 bool hasPictureSignature(const unsigned char* bytes, size_t length);
 
-extern const char* const thumbCacheDirectory;  // "sdmc:/config/quorvex/cache/thumbs"
-extern const long thumbListFreshSeconds;       // 2,592,000: 30 days
-// Time-outs of the picture handle: the default whole-request time and the two list requests.
+extern const long thumbListFreshSeconds;  // 2,592,000: 30 days
+// Time-outs of the picture requests: a picture and the two list requests.
 extern const long pictureTimeoutSeconds;    // 25
 extern const long proxyListTimeoutSeconds;  // 60
 extern const long treeListTimeoutSeconds;   // 90

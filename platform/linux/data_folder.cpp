@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -30,9 +31,7 @@ std::string homeFrom(const DataFolderLookups& lookups) {
 std::string documentsFromUserDirs(const std::string& text, const std::string& home) {
     static const std::string key = "XDG_DOCUMENTS_DIR=";
     std::string found;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : splitLines(text)) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string value = line.substr(start + key.size());
@@ -98,12 +97,7 @@ DataFolderLookups systemLookups() {
         struct stat status;
         return stat(path.c_str(), &status) == 0;
     };
-    lookups.readText = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    lookups.readText = [](const std::string& path) { return readFileBytes(path); };
     lookups.accountHome = [] {
         struct passwd entry;
         struct passwd* found = nullptr;

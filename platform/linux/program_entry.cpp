@@ -10,6 +10,7 @@
 
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
+#include "platform/data_paths.h"
 #include "platform/folder_trees.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
@@ -52,9 +53,9 @@ void startUp(const char* programPath) {
 
     // The data folder's parents too: a fresh account may have no Documents folder yet.
     makeFolderPath(dataFolder, 0755);
-    const std::string logs = dataFolder + "/config/quorvex/logs";
-    makeFolderPath(dataFolder + "/config", 0755);
-    makeFolderPath(dataFolder + "/config/quorvex", 0755);
+    const std::string logs = mapPath(kLogsFolder);
+    makeFolderPath(mapPath(kConfigRoot), 0755);
+    makeFolderPath(mapPath(kConfigFolder), 0755);
     makeFolderPath(logs, 0755);
 
     openLog(logs);
@@ -72,7 +73,7 @@ void startUp(const char* programPath) {
 
     copyTreeKeep(appFolderPath + "/data", dataFolder);
     const std::string shippedFolder = appFolderPath + "/data/config/quorvex";
-    const std::string userCopy = dataFolder + "/config/quorvex/systems.ini";
+    const std::string userCopy = mapPath(kSystemsFile);
     mergeSystemsIni(userCopy, shippedFolder + "/systems.ini",
                     shippedFolder + "/systems-previous.ini");
     createRomFolders(userCopy, dataFolder);

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -44,12 +44,7 @@ DataFolderLookups systemLookups() {
     lookups.exists = [](const std::string& path) {
         return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     };
-    lookups.readText = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    lookups.readText = [](const std::string& path) { return readFileBytes(path); };
     lookups.accountHome = [] {
         char buffer[MAX_PATH] = {};
         if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer) !=

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/data_paths.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -21,7 +22,7 @@ protected:
 };
 
 TEST_F(LaunchFiles, BootlogoLineKeepsOtherOptionsAndIsNeverRepeated) {
-    const std::string path = local(library::pcsxOptionsPath);
+    const std::string path = local(platform::kPcsxOptionsFile);
     library::rewriteBootlogoOption(true);
     EXPECT_EQ(qxtest::readFile(path), "pcsx_rearmed_show_bios_bootlogo = disabled\n");
 
@@ -60,8 +61,8 @@ TEST(SessionJson, FieldsInOrderAndTheTokenOnlyWithAUser) {
 }
 
 TEST_F(LaunchFiles, SessionFileIsPrivateEvenOverAnOpenOldCopy) {
-    const std::string path = local(library::sessionFilePath);
-    qxtest::writeFile(local(library::raLoginPath), "user = ann\ntoken = secret\n");
+    const std::string path = local(platform::kSessionJsonFile);
+    qxtest::writeFile(local(platform::kRetroAchievementsFile), "user = ann\ntoken = secret\n");
     qxtest::writeFile(path, "old");
     chmod(path.c_str(), 0644);
     library::writeSessionFile(1700000000);
@@ -76,7 +77,7 @@ TEST_F(LaunchFiles, SessionFileIsPrivateEvenOverAnOpenOldCopy) {
 
 TEST_F(LaunchFiles, NowPlayingLine) {
     library::writeNowPlaying("Zelda (USA)", "Game Boy Advance", "retroarch");
-    EXPECT_EQ(qxtest::readFile(local(library::nowPlayingPath)),
+    EXPECT_EQ(qxtest::readFile(local(platform::kNowPlayingFile)),
               "Zelda (USA)\tGame Boy Advance\tretroarch\n");
 }
 

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "library/play_records.h"
-#include "online/json_text.h"
 #include "online/random_text.h"
 #include "online/web_service.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "tests/online/account_fake.h"
 #include "tests/support/test_folders.h"
@@ -143,7 +143,7 @@ TEST_F(AccountTest, PairingSignsInAfterThePhoneAndWritesAPrivateAccountFile) {
     // The start request, byte for byte, and the pairing values it carries.
     const auto starts = fake->seen("/api/account/start");
     ASSERT_EQ(starts.size(), 1u);
-    const std::string id = jsonValue(starts[0].body, "id");
+    const std::string id = platform::jsonValue(starts[0].body, "id");
     ASSERT_EQ(id.size(), 40u);
     EXPECT_EQ(id.find_first_not_of(randomCodeAlphabet), std::string::npos);
     ASSERT_EQ(code.size(), 6u);

@@ -16,6 +16,10 @@
 
 namespace {
 
+using online::HttpEnd;
+using online::HttpRequest;
+using online::httpRequest;
+using online::HttpResult;
 using webtest::Certificate;
 using webtest::LocalServer;
 using webtest::SeenRequest;
@@ -29,6 +33,17 @@ std::string binaryBytes(size_t size) {
 
 void echo(const httplib::Request& request, httplib::Response& response) {
     response.set_content("echo:" + request.body, "application/octet-stream");
+}
+
+// The request most tests make: the given headers and body, 20 s in all.
+HttpRequest request(const std::string& url, std::vector<std::string> headers = {},
+                    const std::string* body = nullptr, long totalSeconds = 20) {
+    HttpRequest made;
+    made.url = url;
+    made.headers = std::move(headers);
+    made.body = body;
+    made.totalSeconds = totalSeconds;
+    return made;
 }
 
 // A FILE* with the given content, at its start.
@@ -67,11 +82,9 @@ protected:
     static inline Certificate otherName_;
 };
 
-TEST_F(WebRequestTest, TheArgumentsChooseMethodAndBody) {
-    CURL* escaper = curl_easy_init();
+TEST_F(WebRequestTest, TheMethodAndBodyAreThoseAsked) {
     const std::string token = "1//0g+a/b=c&d e";
-    const std::string form = "refresh_token=" + urlEscape(escaper, token);
-    curl_easy_cleanup(escaper);
+    const std::string form = "refresh_token=" + online::urlEscape(token);
     const std::string json = R"({"id":"x","drive":true})";
     const std::string empty;
     const std::string binary = binaryBytes(3000);
@@ -79,31 +92,27 @@ TEST_F(WebRequestTest, TheArgumentsChooseMethodAndBody) {
         const char* what;
         std::vector<std::string> headers;
         const std::string* body;
-        const char* method;
+        std::string method;
         const char* expectedMethod;
     };
     const Case cases[] = {
-        {"nothing: GET", {}, nullptr, nullptr, "GET"},
+        {"nothing: GET", {}, nullptr, "", "GET"},
         {"JSON body",
          {"Content-Type: application/json", "Authorization: Bearer secret-token"},
          &json,
-         nullptr,
+         "",
          "POST"},
-        {"form body", {"Content-Type: application/x-www-form-urlencoded"}, &form, nullptr, "POST"},
-        {"empty body is still a POST", {"Content-Type: application/json"}, &empty, nullptr, "POST"},
-        {"binary body with NULs",
-         {"Content-Type: application/octet-stream"},
-         &binary,
-         nullptr,
-         "POST"},
+        {"form body", {"Content-Type: application/x-www-form-urlencoded"}, &form, "", "POST"},
+        {"empty body is still a POST", {"Content-Type: application/json"}, &empty, "", "POST"},
+        {"binary body with NULs", {"Content-Type: application/octet-stream"}, &binary, "", "POST"},
         {"PATCH with a body", {"Content-Type: application/json"}, &json, "PATCH", "PATCH"},
         {"DELETE without one", {}, nullptr, "DELETE", "DELETE"},
-        {"an empty method is no method", {}, nullptr, "", "GET"},
     };
     auto server = serve();
     for (const Case& c : cases) {
-        const HttpResult result = httpRequest(server->base() + "/path?q=1", c.headers, c.body,
-                                              nullptr, 0, nullptr, 20, c.method);
+        HttpRequest asked = request(server->base() + "/path?q=1", c.headers, c.body);
+        asked.method = c.method;
+        const HttpResult result = httpRequest(asked);
         EXPECT_EQ(result.status, 200) << c.what;
         EXPECT_EQ(result.error, "") << c.what;
         const std::string sent = c.body ? *c.body : "";
@@ -132,15 +141,18 @@ TEST_F(WebRequestTest, TheArgumentsChooseMethodAndBody) {
 TEST_F(WebRequestTest, AnUploadFileIsSentWithItsSizeAnnounced) {
     const std::string content = binaryBytes(200000);
     auto server = serve();
-    for (const char* method : {static_cast<const char*>(nullptr), "PATCH"}) {
+    for (const std::string method : {"", "PATCH"}) {
         TempFile upload(content);
-        const HttpResult result =
-            httpRequest(server->base() + "/up", {"Content-Type: application/octet-stream"}, nullptr,
-                        upload.file, static_cast<int64_t>(content.size()), nullptr, 60, method);
+        HttpRequest asked = request(server->base() + "/up",
+                                    {"Content-Type: application/octet-stream"}, nullptr, 60);
+        asked.bodyFile = upload.file;
+        asked.bodyFileSize = static_cast<int64_t>(content.size());
+        asked.method = method;
+        const HttpResult result = httpRequest(asked);
         EXPECT_EQ(result.status, 200);
         EXPECT_EQ(result.error, "");
         const SeenRequest seen = server->seen().back();
-        EXPECT_EQ(seen.method, method ? method : "POST");
+        EXPECT_EQ(seen.method, method.empty() ? "POST" : method);
         EXPECT_EQ(seen.header("Content-Length"), std::to_string(content.size()));
         EXPECT_FALSE(seen.hasHeader("Transfer-Encoding"));  // announced, not chunked
         EXPECT_TRUE(seen.body == content);
@@ -148,11 +160,19 @@ TEST_F(WebRequestTest, AnUploadFileIsSentWithItsSizeAnnounced) {
     // A body in memory wins over an upload file given beside it.
     TempFile upload("from the file");
     const std::string body = "from memory";
-    httpRequest(server->base() + "/up", {}, &body, upload.file, 13, nullptr, 20);
+    HttpRequest both = request(server->base() + "/up", {}, &body);
+    both.bodyFile = upload.file;
+    both.bodyFileSize = 13;
+    httpRequest(both);
     EXPECT_EQ(server->seen().back().body, body);
 }
 
 TEST_F(WebRequestTest, ADownloadFileTakesTheBody) {
+    const auto toFile = [](const std::string& url, FILE* file) {
+        HttpRequest asked = request(url);
+        asked.answerFile = file;
+        return asked;
+    };
     const std::string content = binaryBytes(70000);
     auto server = serve([&](const httplib::Request& request, httplib::Response& response) {
         if (request.target == "/chunked") {
@@ -172,8 +192,7 @@ TEST_F(WebRequestTest, ADownloadFileTakesTheBody) {
     });
     {
         TempFile download;
-        const HttpResult result =
-            httpRequest(server->base() + "/whole", {}, nullptr, nullptr, 0, download.file, 20);
+        const HttpResult result = httpRequest(toFile(server->base() + "/whole", download.file));
         EXPECT_EQ(result.status, 200);
         EXPECT_EQ(result.error, "");
         EXPECT_EQ(result.body, "");
@@ -183,8 +202,7 @@ TEST_F(WebRequestTest, ADownloadFileTakesTheBody) {
     }
     {
         TempFile download;
-        const HttpResult result =
-            httpRequest(server->base() + "/chunked", {}, nullptr, nullptr, 0, download.file, 20);
+        const HttpResult result = httpRequest(toFile(server->base() + "/chunked", download.file));
         EXPECT_EQ(result.status, 200);
         EXPECT_TRUE(download.content() == content);
         EXPECT_EQ(result.downloaded, static_cast<int64_t>(content.size()));
@@ -193,8 +211,7 @@ TEST_F(WebRequestTest, ADownloadFileTakesTheBody) {
     {
         // The error reply went to the file, so there is no member to read.
         TempFile download;
-        const HttpResult result =
-            httpRequest(server->base() + "/error", {}, nullptr, nullptr, 0, download.file, 20);
+        const HttpResult result = httpRequest(toFile(server->base() + "/error", download.file));
         EXPECT_EQ(result.status, 500);
         EXPECT_EQ(result.error, "server said 500");
         EXPECT_EQ(download.content(), R"({"message":"disk on fire"})");
@@ -204,11 +221,11 @@ TEST_F(WebRequestTest, ADownloadFileTakesTheBody) {
         const std::string path = data() + "/read-only.bin";
         qxtest::writeFile(path, "");
         FILE* readOnly = std::fopen(path.c_str(), "rb");
-        const HttpResult result =
-            httpRequest(server->base() + "/whole", {}, nullptr, nullptr, 0, readOnly, 20);
+        const HttpResult result = httpRequest(toFile(server->base() + "/whole", readOnly));
         std::fclose(readOnly);
         EXPECT_EQ(result.status, 200);
         EXPECT_EQ(result.error, curl_easy_strerror(CURLE_WRITE_ERROR));
+        EXPECT_EQ(result.end, HttpEnd::notKept);
     }
 }
 
@@ -243,30 +260,27 @@ TEST_F(WebRequestTest, ErrorStatusesTakeTheServersWords) {
     });
     for (; index < static_cast<int>(std::size(cases)); ++index) {
         const Case& c = cases[index];
-        const HttpResult result =
-            httpRequest(server->base() + "/x", {}, nullptr, nullptr, 0, nullptr, 20);
+        const HttpResult result = httpRequest(request(server->base() + "/x"));
         EXPECT_EQ(result.status, c.status) << c.body;
         EXPECT_EQ(result.error, c.error) << c.body;
         EXPECT_EQ(result.body, c.body);  // kept for callers that read more of it
     }
 
-    // httpCall hands out the same through its out texts.
+    // A POST is read the same way.
     index = 1;
-    std::string body = "stale";
-    std::string error = "stale";
     const std::string sent = "{}";
-    EXPECT_EQ(
-        httpCall(server->base() + "/x", {"Content-Type: application/json"}, &sent, body, error, 20),
-        401);
-    EXPECT_EQ(body, cases[1].body);
-    EXPECT_EQ(error, "Invalid Credentials");
+    const HttpResult posted =
+        httpRequest(request(server->base() + "/x", {"Content-Type: application/json"}, &sent));
+    EXPECT_EQ(posted.status, 401);
+    EXPECT_EQ(posted.body, cases[1].body);
+    EXPECT_EQ(posted.error, "Invalid Credentials");
     EXPECT_EQ(server->seen().back().method, "POST");
 }
 
-TEST_F(WebRequestTest, DropboxApiResultHeaderGivesItsValueAlone) {
+TEST_F(WebRequestTest, ResponseHeadersGiveTheirValuesAlone) {
     struct Case {
         std::string line;
-        std::string value;  // "-" when the line leaves the value alone
+        std::string value;  // "-" when the line is no Dropbox-API-Result header
     };
     const Case cases[] = {
         {"DrOpBoX-aPi-ReSuLt:  \t{\"name\": \"a b\"} \t\r\n", "{\"name\": \"a b\"}"},
@@ -279,10 +293,11 @@ TEST_F(WebRequestTest, DropboxApiResultHeaderGivesItsValueAlone) {
         {"\r\n", "-"},
     };
     for (const Case& c : cases) {
-        std::string value = "-";
-        std::string line = c.line;
-        EXPECT_EQ(captureHeader(line.data(), 1, line.size(), &value), line.size()) << c.line;
-        EXPECT_EQ(value, c.value) << c.line;
+        std::string name;
+        std::string value;
+        const bool header = online::readHeaderLine(c.line, name, value);
+        const bool isApiResult = header && name == "dropbox-api-result";
+        EXPECT_EQ(isApiResult ? value : "-", c.value) << c.line;
     }
 
     // Through a real reply; the last such header wins.
@@ -291,9 +306,8 @@ TEST_F(WebRequestTest, DropboxApiResultHeaderGivesItsValueAlone) {
         response.set_header("DROPBOX-API-RESULT", R"({"rev":"second"})");
         response.set_content("body", "application/octet-stream");
     });
-    const HttpResult result =
-        httpRequest(server->base() + "/2/files/download", {}, nullptr, nullptr, 0, nullptr, 20);
-    EXPECT_EQ(result.apiResult, R"({"rev":"second"})");
+    const HttpResult result = httpRequest(request(server->base() + "/2/files/download"));
+    EXPECT_EQ(result.header("dropbox-api-result"), R"({"rev":"second"})");
     EXPECT_EQ(result.body, "body");
 }
 
@@ -322,7 +336,7 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
         }
         const std::string body = "token=secret";
         const HttpResult result =
-            httpRequest(c.url, {"Authorization: Bearer secret"}, &body, nullptr, 0, nullptr, 20);
+            httpRequest(request(c.url, {"Authorization: Bearer secret"}, &body));
         EXPECT_EQ(result.status, 0) << c.what;
         EXPECT_NE(result.error, "") << c.what;
         EXPECT_EQ(result.body, "") << c.what;
@@ -333,7 +347,7 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
     EXPECT_TRUE(plain->seen().empty());
 
     trust(trusted_);
-    EXPECT_EQ(httpRequest(server->base() + "/", {}, nullptr, nullptr, 0, nullptr, 20).status, 200);
+    EXPECT_EQ(httpRequest(request(server->base() + "/")).status, 200);
 }
 
 TEST_F(WebRequestTest, RedirectsAreFollowedOnlyOnHttps) {
@@ -351,8 +365,7 @@ TEST_F(WebRequestTest, RedirectsAreFollowedOnlyOnHttps) {
     });
     const std::vector<std::string> headers = {"Authorization: Bearer secret-token"};
 
-    HttpResult result =
-        httpRequest(server->base() + "/to-https", headers, nullptr, nullptr, 0, nullptr, 20);
+    HttpResult result = httpRequest(request(server->base() + "/to-https", headers));
     EXPECT_EQ(result.status, 201);  // the final response's
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.body, "moved:GET:");
@@ -360,11 +373,11 @@ TEST_F(WebRequestTest, RedirectsAreFollowedOnlyOnHttps) {
     EXPECT_FALSE(target->seen().back().hasHeader("Authorization"));
 
     const std::string body = R"({"keep":true})";
-    result = httpRequest(server->base() + "/keep-post", headers, &body, nullptr, 0, nullptr, 20);
+    result = httpRequest(request(server->base() + "/keep-post", headers, &body));
     EXPECT_EQ(result.status, 201);
     EXPECT_EQ(result.body, "moved:POST:" + body);
 
-    result = httpRequest(server->base() + "/to-http", headers, nullptr, nullptr, 0, nullptr, 20);
+    result = httpRequest(request(server->base() + "/to-http", headers));
     EXPECT_NE(result.error, "");
     EXPECT_NE(result.status, 200);
     EXPECT_TRUE(plain->seen().empty());
@@ -405,10 +418,8 @@ TEST_F(WebRequestTest, TheTimeOutBoundsTheWholeRequest) {
                                                   return false;
                                               });
     });
-    const HttpResult silent =
-        httpRequest(server->base() + "/silent", {}, nullptr, nullptr, 0, nullptr, 1);
-    const HttpResult stalled =
-        httpRequest(server->base() + "/stalled", {}, nullptr, nullptr, 0, nullptr, 1);
+    const HttpResult silent = httpRequest(request(server->base() + "/silent", {}, nullptr, 1));
+    const HttpResult stalled = httpRequest(request(server->base() + "/stalled", {}, nullptr, 1));
     held.release();
 
     EXPECT_EQ(silent.status, 0);
@@ -431,8 +442,7 @@ TEST_F(WebRequestTest, RequestsFromSeveralThreadsKeepTheirOwnResults) {
         workers.emplace_back([&, t] {
             for (int r = 0; r < requests; ++r) {
                 const std::string body = "thread" + std::to_string(t) + "-" + std::to_string(r);
-                results[t].push_back(
-                    httpRequest(server->base() + "/", {}, &body, nullptr, 0, nullptr, 30));
+                results[t].push_back(httpRequest(request(server->base() + "/", {}, &body, 30)));
             }
         });
     }
@@ -442,14 +452,12 @@ TEST_F(WebRequestTest, RequestsFromSeveralThreadsKeepTheirOwnResults) {
             const std::string body = "thread" + std::to_string(t) + "-" + std::to_string(r);
             EXPECT_EQ(results[t][r].status, 200);
             EXPECT_EQ(results[t][r].body, body + body);
-            EXPECT_EQ(results[t][r].apiResult, body);
+            EXPECT_EQ(results[t][r].header("dropbox-api-result"), body);
         }
     }
 }
 
 TEST(UrlEscape, EveryByteButTheUnreservedOnesIsEncoded) {
-    CURL* handle = curl_easy_init();
-    ASSERT_NE(handle, nullptr);
     struct Case {
         std::string text;
         std::string escaped;
@@ -462,8 +470,7 @@ TEST(UrlEscape, EveryByteButTheUnreservedOnesIsEncoded) {
         {"caf\xC3\xA9", "caf%C3%A9"},
         {std::string("nul\0end", 7), "nul%00end"},
     };
-    for (const Case& c : cases) EXPECT_EQ(urlEscape(handle, c.text), c.escaped) << c.text;
-    curl_easy_cleanup(handle);
+    for (const Case& c : cases) EXPECT_EQ(online::urlEscape(c.text), c.escaped) << c.text;
 }
 
 }  // namespace

@@ -99,7 +99,10 @@ TEST_F(WebServiceTest, AccountRequestsFollowTheVariableAndTheRestStaysOnTheSite)
     ASSERT_TRUE(setBuiltInAccountBase(site->base() + "/api/account/"));
 
     const auto get = [](const std::string& url) {
-        return httpRequest(url, {}, nullptr, nullptr, 0, nullptr, 20).status;
+        online::HttpRequest request;
+        request.url = url;
+        request.totalSeconds = 20;
+        return online::httpRequest(request).status;
     };
     EXPECT_EQ(get(accountApiBase() + "sync"), 200);
     setenv(accountApiVariable, (account->base() + "/acct/").c_str(), 1);
@@ -116,9 +119,12 @@ TEST_F(WebServiceTest, AccountRequestsFollowTheVariableAndTheRestStaysOnTheSite)
     setenv(accountApiVariable, (plain->base() + "/").c_str(), 1);
     EXPECT_EQ(accountApiBase(), plain->base() + "/");
     const std::string body = "{}";
-    const HttpResult refused =
-        httpRequest(accountApiBase() + "signout", {"Authorization: Bearer secret-token"}, &body,
-                    nullptr, 0, nullptr, 20);
+    online::HttpRequest signOut;
+    signOut.url = accountApiBase() + "signout";
+    signOut.headers = {"Authorization: Bearer secret-token"};
+    signOut.body = &body;
+    signOut.totalSeconds = 20;
+    const online::HttpResult refused = online::httpRequest(signOut);
     EXPECT_EQ(refused.status, 0);
     EXPECT_NE(refused.error, "");
     EXPECT_TRUE(plain->seen().empty());

@@ -92,7 +92,7 @@ TEST(SystemsMerge, ANewSystemIsAddedOnceAndTwoReleasesLeaveTwoBanners) {
     EXPECT_EQ(banners, 2u);
 }
 
-TEST(SystemsMerge, LineKeysLinesAndBlanks) {
+TEST(SystemsMerge, LineKeysAndBlanks) {
     const struct {
         const char* line;
         const char* key;
@@ -103,12 +103,6 @@ TEST(SystemsMerge, LineKeysLinesAndBlanks) {
                 {"   ", ""},
                 {"no bar", ""}};
     for (const auto& c : keys) EXPECT_EQ(platform::systemsLineKey(c.line), c.key) << c.line;
-
-    using Lines = std::vector<std::string>;
-    EXPECT_EQ(platform::splitLines("a\r\n\r\nb\n"), (Lines{"a", "", "b"}));
-    EXPECT_EQ(platform::splitLines("a\nlast\r"), (Lines{"a", "last\r"}));
-    EXPECT_EQ(platform::splitLines("\r\r\n"), (Lines{"\r"}));
-    EXPECT_EQ(platform::splitLines(""), Lines{});
 
     EXPECT_EQ(platform::normaliseBlanks(" \tA  b | c\t|\t d  e  "), "A b|c|d e");
 }

@@ -46,13 +46,13 @@ TEST(TextUtils, PlayTimeText) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(playTimeText(seconds), text) << seconds;
 }
 
-TEST(TextUtils, JsonHelpers) {
-    EXPECT_EQ(jsonQuoteSimple("a\"\\\n"), "\"a\\\"\\\\\"");
-    const std::string json = "{\"ok\": 12 , \"name\":\"Ann\"}";
-    EXPECT_EQ(jsonValueSimple(json, "ok"), "12 ");
-    EXPECT_EQ(jsonValueSimple(json, "name"), "Ann");
-    EXPECT_EQ(jsonValueSimple(json, "gone"), "");
-    EXPECT_EQ(jsonValueSimple("{\"k\":\"open", "k"), "");
+TEST(TextUtils, SplitLinesAtLineFeeds) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(splitLines("a\r\n\r\nb\n"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(splitLines("a\nlast\r"), (Lines{"a", "last\r"}));
+    EXPECT_EQ(splitLines("\r\r\n"), (Lines{"\r"}));
+    EXPECT_EQ(splitLines(""), Lines{});
+    EXPECT_EQ(splitLines("\n\n"), (Lines{"", ""}));
 }
 
 TEST(TextUtils, SplitFieldsLikeAStreamReadUpToTheDelimiter) {
@@ -62,16 +62,6 @@ TEST(TextUtils, SplitFieldsLikeAStreamReadUpToTheDelimiter) {
     EXPECT_EQ(splitFields("a||b", '|'), (V{"a", "", "b"}));
     EXPECT_EQ(splitFields("a||", '|'), (V{"a", ""}));
     EXPECT_EQ(splitFields("|a", '|'), (V{"", "a"}));
-}
-
-TEST_F(TextUtilsTest, CopyFileCopiesBytesAndCreatesNothingFromAMissingSource) {
-    std::string big(40000, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-    qxtest::writeFile(data() + "/src.bin", big);
-    copyFile("sdmc:/src.bin", "sdmc:/dst.bin");
-    EXPECT_EQ(qxtest::readFile(data() + "/dst.bin"), big);
-    copyFile("sdmc:/missing", "sdmc:/never");
-    EXPECT_FALSE(qxtest::pathExists(data() + "/never"));
 }
 
 }  // namespace

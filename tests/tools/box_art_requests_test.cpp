@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "online/github_api_base.h"
+#include "online/github_bases.h"
+#include "online/net_session.h"
 #include "online/web_service.h"
 #include "tests/online/local_https.h"
 #include "tests/support/test_folders.h"
-#include "tools/github_raw_base.h"
-#include "tools/net_session.h"
 #include "tools/scrape_caches.h"
 #include "tools/scraper.h"
 

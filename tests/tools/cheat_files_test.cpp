@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "online/github_bases.h"
 #include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
-#include "tools/github_raw_base.h"
 
 namespace {
 
@@ -218,13 +218,16 @@ TEST_F(CheatFilesTest, RedirectsAreFollowedOnlyOnHttps) {
     plainThread.join();
 }
 
-TEST(CheatBodyCap, AppendsUntilTheTextAlreadyHoldsMoreThan4MiB) {
-    char chunk[16] = "0123456789abcde";
-    std::string body(4194304, 'x');
-    EXPECT_EQ(appendToStringCapped(chunk, 1, 15, &body), 15u);  // exactly 4 MiB before: taken
-    EXPECT_EQ(body.size(), 4194304u + 15);
-    EXPECT_EQ(appendToStringCapped(chunk, 3, 5, &body), 0u);
-    EXPECT_EQ(body.size(), 4194304u + 15);
+TEST_F(CheatFilesTest, AFileOfMoreThan4MiBIsAnError) {
+    const std::string largest = "cheats = 1\n" + std::string(4194304 - 11, 'x');
+    auto server = serve({{variantTargets[0], {200, largest, ""}}});
+    EXPECT_EQ(fetch(), cheatsSaved);
+    EXPECT_TRUE(qxtest::readFile(local()) == largest);
+
+    std::filesystem::remove(local());
+    server = serve({{variantTargets[0], {200, largest + "x", ""}}});
+    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_TRUE(nothingLeft());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <semaphore>
 #include <thread>
 
+#include "platform/data_paths.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_folders.h"
 #include "tools/library_check_message.h"
@@ -41,7 +42,7 @@ protected:
     std::string local(const std::string& sdmcPath) const {
         return data() + sdmcPath.substr(std::string("sdmc:").size());
     }
-    std::string snapshotFile() const { return local(librarySnapshotPath); }
+    std::string snapshotFile() const { return local(platform::kLibrarySnapshotFile); }
 
     // A game file under roms/<folder>/ with a fixed modification time.
     SnapFile game(const std::string& folder, const std::string& file, const std::string& bytes,
@@ -72,7 +73,7 @@ protected:
 
     std::vector<SnapRecord> stored() {
         std::vector<SnapRecord> rows;
-        EXPECT_TRUE(LibrarySnapshot::load(librarySnapshotPath, rows));
+        EXPECT_TRUE(LibrarySnapshot::load(platform::kLibrarySnapshotFile, rows));
         return rows;
     }
 };
@@ -336,7 +337,7 @@ TEST_F(LibrarySnapshotTest, DamagedSnapshotLinesAreSkipped) {
     qxtest::writeFile(snapshotFile(), text);
 
     std::vector<SnapRecord> rows = {SnapRecord{}};
-    ASSERT_TRUE(LibrarySnapshot::load(librarySnapshotPath, rows));
+    ASSERT_TRUE(LibrarySnapshot::load(platform::kLibrarySnapshotFile, rows));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].path, "sdmc:/roms/a.sfc");
     EXPECT_EQ(rows[0].system, "SNES");

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "online/github_api_base.h"
+#include "online/github_bases.h"
+#include "online/net_session.h"
 #include "online/web_service.h"
 #include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
-#include "tools/github_raw_base.h"
-#include "tools/net_session.h"
 #include "tools/scrape_caches.h"
 
 namespace thumbtest {

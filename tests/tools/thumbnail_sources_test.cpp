@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "online/web_request.h"
 #include "tests/tools/thumb_server.h"
@@ -54,21 +55,17 @@ class ThumbnailSourcesTest : public thumbtest::ThumbTest {
 protected:
     void SetUp() override {
         ThumbTest::SetUp();
-        openHandle();
+        openSession();
     }
     void TearDown() override {
-        curl_easy_cleanup(handle_);
+        session_.reset();
         ThumbTest::TearDown();
     }
-    // Each case's server goes before the handle; a connection kept open would hold its stop.
-    void openHandle() {
-        handle_ = openSecureHandle("Quorvex/0.9", 8, pictureTimeoutSeconds);
-        ASSERT_NE(handle_, nullptr);
-        curl_easy_setopt(handle_, CURLOPT_FORBID_REUSE, 1L);
-    }
+    // Each case's server goes before the session; a connection kept open would hold its stop.
+    void openSession() { session_ = std::make_unique<online::HttpSession>(false); }
     ThumbIndex list(const std::string& kind) {
         ThumbIndex index;
-        fetchThumbList(handle_, job_, kind, index);
+        fetchThumbList(*session_, job_, kind, index);
         return index;
     }
     void writeCache(const std::string& kind, const std::string& text, int64_t ageSeconds) {
@@ -78,7 +75,7 @@ protected:
         ASSERT_EQ(utime(listCache(kind).c_str(), &times), 0);
     }
     bool download(const std::string& name, const std::string& kindOverride = "", int pauseMs = 1) {
-        const ThumbDownload context{handle_, &job_, &stop_, pauseMs};
+        const ThumbDownload context{session_.get(), &job_, &stop_, pauseMs};
         return downloadThumbnail(context, name, kindOverride);
     }
     std::string target() const { return local(job_.path); }
@@ -87,7 +84,7 @@ protected:
     }
     void prepareFolder() { std::filesystem::create_directories(data() + "/roms/gb/covers"); }
 
-    CURL* handle_ = nullptr;
+    std::unique_ptr<online::HttpSession> session_;
     ScrapeJob job_{artName, "Tetris", "sdmc:/roms/gb/covers/Tetris.png", "Named_Boxarts"};
     std::atomic<bool> stop_{false};
 };
@@ -201,9 +198,9 @@ TEST_F(ThumbnailSourcesTest, StaleCacheServesWhenBothSourcesFail) {
 
 TEST_F(ThumbnailSourcesTest, AnUntrustedServerGivesNoList) {
     auto server = serve({{proxyListTarget, {200, "text/plain", "Named_Boxarts/Game (USA)\n"}}});
-    curl_easy_cleanup(handle_);
+    session_.reset();
     std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
-    openHandle();
+    openSession();
     EXPECT_TRUE(list("Named_Boxarts").byKey.empty());
     EXPECT_TRUE(server->targets().empty());
     EXPECT_FALSE(qxtest::pathExists(listCache("Named_Boxarts")));
@@ -243,7 +240,7 @@ TEST_F(ThumbnailSourcesTest, ServerErrorsRetryWithPausesThenTheProxy) {
     auto server = serve({{raw, {500, "text/plain", "busy"}}, {proxy, picture(pngBytes_)}});
     // The real pauses: 800 ms, then 1600 ms.
     const auto begun = std::chrono::steady_clock::now();
-    const ThumbDownload context{handle_, &job_, &stop_, 800};
+    const ThumbDownload context{session_.get(), &job_, &stop_, 800};
     EXPECT_TRUE(downloadThumbnail(context, "Tetris", ""));
     EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2400));
     EXPECT_EQ(server->targets(), (std::vector<std::string>{raw, raw, proxy}));
@@ -290,26 +287,6 @@ TEST_F(ThumbnailSourcesTest, StopRequestedBeforeTheCallMakesNoRequest) {
     EXPECT_FALSE(download("Tetris"));
     EXPECT_TRUE(server->targets().empty());
     EXPECT_TRUE(nothingSaved());
-}
-
-TEST(ThumbnailSourceHelpers, JsonStringDecodesTheEscapesAsListed) {
-    struct Case {
-        std::string text;
-        std::string value;
-        size_t end;  // where the position is left
-    };
-    const Case cases[] = {
-        {"\"A\\u00e9\\/b.png\",", "A\xC3\xA9/b.png", 15},
-        {"\"\\u20ac\\n\\t\\r\\b\\f\\\"\\\\\"", "\xE2\x82\xAC\n\trbf\"\\", 21},
-        {"\"x\\u00\"", "xu00", 6},  // too short for a code unit
-        {"\"open to the end", "open to the end", 16},
-        {"\"ends in \\", "ends in \\", 10},
-    };
-    for (const Case& c : cases) {
-        size_t position = 0;
-        EXPECT_EQ(jsonString(c.text, position), c.value) << c.text;
-        EXPECT_EQ(position, c.end) << c.text;
-    }
 }
 
 TEST(ThumbnailSourceHelpers, NamesAndPaths) {

@@ -8,13 +8,11 @@
 #include <cstdlib>
 
 #include "library/colour_text.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
 
 namespace ui {
-
-const char* const kThemesFolder = "sdmc:/config/quorvex/themes";
-const char* const kFontsFolder = "sdmc:/config/quorvex/fonts";
 
 const TextColour textColours[kTextColourCount] = {
     {"Theme", ""},
@@ -32,9 +30,9 @@ const TextColour textColours[kTextColourCount] = {
 Theme builtInTheme() {
     Theme theme;
     theme.name = "Quorvex (built-in)";
-    theme.defaultFont = "sdmc:/config/quorvex/fonts/SpaceGrotesk-Regular.ttf";
-    theme.defaultBoldFont = "sdmc:/config/quorvex/fonts/SpaceGrotesk-Bold.ttf";
-    theme.titleFont = "sdmc:/config/quorvex/fonts/Unbounded-Bold.ttf";
+    theme.defaultFont = platform::kRegularFontFile;
+    theme.defaultBoldFont = platform::kBoldFontFile;
+    theme.titleFont = platform::kTitleFontFile;
     theme.author = "The Quorvex team";
     return theme;
 }
@@ -112,7 +110,7 @@ Theme themeFromIni(const std::string& id, const std::map<std::string, std::strin
     }
     if (const std::string* text = value("music_volume")) theme.musicVolume = leadingInt(*text);
 
-    const std::string folder = std::string(kThemesFolder) + "/" + id;
+    const std::string folder = std::string(platform::kThemesFolder) + "/" + id;
     const std::pair<const char*, std::string Theme::*> files[] = {
         {"background", &Theme::background}, {"font", &Theme::font},
         {"font_bold", &Theme::fontBold},    {"music", &Theme::music},
@@ -130,20 +128,20 @@ Theme themeFromIni(const std::string& id, const std::map<std::string, std::strin
 
 std::vector<Theme> loadThemes() {
     std::vector<Theme> themes{builtInTheme()};
-    DIR* folder = platform::openDir(kThemesFolder);
+    DIR* folder = platform::openDir(platform::kThemesFolder);
     if (!folder) return themes;
     std::vector<std::string> names;
     while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
         if (!usableFolderName(name)) continue;
-        if (isRegularFile(std::string(kThemesFolder) + "/" + name + "/theme.ini")) {
+        if (isRegularFile(std::string(platform::kThemesFolder) + "/" + name + "/theme.ini")) {
             names.push_back(name);
         }
     }
     closedir(folder);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        const std::string ini = std::string(kThemesFolder) + "/" + name + "/theme.ini";
+        const std::string ini = std::string(platform::kThemesFolder) + "/" + name + "/theme.ini";
         themes.push_back(themeFromIni(name, platform::readIni(ini)));
     }
     return themes;

@@ -64,7 +64,4 @@ extern const TextColour textColours[kTextColourCount];
 // The theme with its theme.ini values applied over the built-in ones; `id` is the folder name.
 Theme themeFromIni(const std::string& id, const std::map<std::string, std::string>& values);
 
-extern const char* const kThemesFolder;  // "sdmc:/config/quorvex/themes"
-extern const char* const kFontsFolder;   // "sdmc:/config/quorvex/fonts"
-
 }  // namespace ui

@@ -2,6 +2,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include "library/colour_text.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "ui/session/app.h"
 
@@ -41,7 +42,7 @@ bool App::applyTheme(const Theme& chosen) {
     const bool fontSetting = !fontName.empty();
     bool markedCustom = false;
     if (fontSetting) {
-        t.font = fontName == "switch" ? "" : std::string(kFontsFolder) + "/" + fontName;
+        t.font = fontName == "switch" ? "" : std::string(platform::kFontsFolder) + "/" + fontName;
         t.fontBold.clear();
         if (t.id.empty()) {
             t.id = "custom-font";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_paths.h"
 #include "platform/path_mapping.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/screens/home_parts.h"
@@ -16,9 +17,8 @@ void App::drawHome() {
         std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
     drawHeader(label, "Quorvex", true);
     if (shelf.empty()) {
-        drawText(1,
-                 "No systems found in " + platform::nativePath("sdmc:/config/quorvex/systems.ini"),
-                 640, 360, theme.text, 1);
+        drawText(1, "No systems found in " + platform::nativePath(platform::kSystemsFile), 640, 360,
+                 theme.text, 1);
         return;
     }
     const uint32_t ticks = SDL_GetTicks();

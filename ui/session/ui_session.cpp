@@ -17,6 +17,7 @@
 #include "platform/clock_profiles.h"
 #include "platform/console_services.h"
 #include "platform/controllers.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/renderer.h"
@@ -33,8 +34,6 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kNowPlayingFile = "sdmc:/config/quorvex/now-playing.txt";
-constexpr const char* kLastErrorFile = "sdmc:/config/quorvex/last-error.txt";
 // The console's button-glyph font and the glyph that shows it has them.
 constexpr int kGlyphFontType = 5;
 constexpr int kGlyphFontPoints = 26;
@@ -103,7 +102,7 @@ void bookLastSession(App& app) {
 
 // The error that the previous run left for the user: its first line becomes a toast.
 void showLastError(App& app) {
-    FILE* file = platform::openFile(kLastErrorFile, "r");
+    FILE* file = platform::openFile(platform::kLastErrorFile, "r");
     if (file == nullptr) return;
     char line[512] = {};
     if (std::fgets(line, sizeof line, file) != nullptr) {
@@ -114,7 +113,7 @@ void showLastError(App& app) {
         if (length > 0) toast(app, line);
     }
     std::fclose(file);
-    platform::removePath(kLastErrorFile);
+    platform::removePath(platform::kLastErrorFile);
 }
 
 void showCrashNotices(App& app) {
@@ -138,7 +137,7 @@ int systemGames(const App& app) {
 }  // namespace
 
 int runUi() {
-    platform::removePath(kNowPlayingFile);
+    platform::removePath(platform::kNowPlayingFile);
     platform::initExtraServices(0);
     platform::initConsoleServices();
     // netInit comes with the network tools.

@@ -1,5 +1,6 @@
 #include "ui/settings/retro_achievements_user.h"
 
+#include "platform/data_paths.h"
 #include "platform/text_utils.h"
 
 namespace ui {
@@ -11,7 +12,7 @@ bool cacheRead = false;
 
 std::string retroAchievementsUser() {
     if (!cacheRead) {
-        const auto values = platform::readIni("sdmc:/config/quorvex/retroachievements.ini");
+        const auto values = platform::readIni(platform::kRetroAchievementsFile);
         const auto token = values.find("token");
         const auto user = values.find("user");
         // A name left without its token is a signed-out account.

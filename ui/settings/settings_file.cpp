@@ -1,5 +1,3 @@
-#include "ui/settings/settings_file.h"
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -7,6 +5,7 @@
 #include <type_traits>
 
 #include "library/file_numbers.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
@@ -182,18 +181,18 @@ const std::array<SettingsKey, 28> settingsKeys = {{
 }  // namespace
 
 void App::loadSettings() {
-    const Ini ini = platform::readIni(settingsPath);
+    const Ini ini = platform::readIni(platform::kSettingsFile);
     for (const SettingsKey& row : settingsKeys) row.read(*this, ini, row.key);
 }
 
 void App::saveSettings() {
-    platform::makeDir("sdmc:/config", 0777);
-    platform::makeDir("sdmc:/config/quorvex", 0777);
+    platform::makeDir(platform::kConfigRoot, 0777);
+    platform::makeDir(platform::kConfigFolder, 0777);
     std::string out;
     for (const SettingsKey& row : settingsKeys)
         out += std::string(row.key) + " = " + row.write(*this) + "\n";
     // A failed write keeps the old file and the values in memory; the next save tries again.
-    platform::replaceFileContents(platform::mapPath(settingsPath), out);
+    platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), out);
     // The account takes the returned lines as its settings lines, then is asked for a sync.
     collectSettingsForSync();
 }

@@ -6,12 +6,12 @@
 #include "library/file_numbers.h"
 #include "library/remaps.h"
 #include "library/unix_time.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
 #include "ui/session/app.h"
-#include "ui/settings/settings_file.h"
 #include "ui/settings/settings_sync_records.h"
 
 namespace ui {
@@ -23,17 +23,17 @@ bool isRemapKey(const std::string& key) {
 }
 
 void writeLayoutFile(const std::string& core, const std::string& layout) {
-    platform::makeDir("sdmc:/config/quorvex-pellion", 0777);
-    platform::makeDir(library::remapsFolder, 0777);
+    platform::makeDir(platform::kRunnerConfigFolder, 0777);
+    platform::makeDir(platform::kRemapsFolder, 0777);
     platform::replaceFileContents(
-        platform::mapPath(std::string(library::remapsFolder) + "/" + core + ".ini"),
+        platform::mapPath(std::string(platform::kRemapsFolder) + "/" + core + ".ini"),
         "# Quorvex Pellion button layout (Controls in the pause menu)\nlayout = " + layout + "\n");
 }
 
 }  // namespace
 
 std::string App::collectSettingsForSync() {
-    auto current = platform::readIni(settingsPath);
+    auto current = platform::readIni(platform::kSettingsFile);
     for (const auto& [key, layout] : library::loadRemaps()) current[key] = layout;
     SyncedSettings records = loadSettingsSync();
     // On the very first collect the values are what this device had all along, not changes:
@@ -66,7 +66,7 @@ std::string App::collectSettingsForSync() {
 
 bool App::applySyncedSettings(const std::vector<std::string>& lines) {
     if (lines.empty()) return false;
-    auto current = platform::readIni(settingsPath);
+    auto current = platform::readIni(platform::kSettingsFile);
     const auto layouts = library::loadRemaps();
     SyncedSettings records = loadSettingsSync();
     bool changed = false;
@@ -106,7 +106,7 @@ bool App::applySyncedSettings(const std::vector<std::string>& lines) {
 
     std::string merged;
     for (const auto& [key, value] : current) merged += key + " = " + value + "\n";
-    platform::replaceFileContents(platform::mapPath(settingsPath), merged);
+    platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), merged);
 
     const int32_t previous = themeIndex;
     loadSettings();

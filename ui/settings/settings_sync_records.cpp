@@ -5,6 +5,7 @@
 
 #include "library/file_numbers.h"
 #include "library/remaps.h"
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
@@ -13,7 +14,7 @@ namespace ui {
 
 SyncedSettings loadSettingsSync() {
     SyncedSettings records;
-    FILE* file = platform::openFile(settingsSyncPath, "rb");
+    FILE* file = platform::openFile(platform::kSettingsSyncFile, "rb");
     if (!file) return records;
     // The writer never makes a line this long; a longer one is read as several.
     char buffer[512];
@@ -36,7 +37,7 @@ bool saveSettingsSync(const SyncedSettings& records) {
     for (const auto& [key, record] : records) {
         text += key + "\t" + record.value + "\t" + std::to_string(record.time) + "\n";
     }
-    return platform::replaceFileContents(platform::mapPath(settingsSyncPath), text);
+    return platform::replaceFileContents(platform::mapPath(platform::kSettingsSyncFile), text);
 }
 
 std::string syncedSettingLine(const std::string& key, const std::string& value, int32_t time) {

@@ -14,8 +14,6 @@ struct SyncedSetting {
 };
 using SyncedSettings = std::map<std::string, SyncedSetting>;
 
-inline constexpr const char* settingsSyncPath = "sdmc:/config/quorvex/settings-sync.ini";
-
 // The keys of settings.ini that travel with the account, in the order their lines are sent.
 // The rest (shelf, store_catalog, font, crash_notice, perf_overlay, account_ask_at,
 // account_ask) stay on the device.

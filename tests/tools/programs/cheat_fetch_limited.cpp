@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "online/github_bases.h"
 #include "platform/path_mapping.h"
 #include "tools/cheat_files.h"
-#include "tools/github_raw_base.h"
 
 int main(int argc, char** argv) {
     if (argc != 8) return 100;

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "library/launch_records.h"
+#include "online/github_bases.h"
 #include "online/reports.h"
 #include "platform/log.h"
 #include "platform/process_launch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
-#include "tools/github_raw_base.h"
 #include "ui/session/app.h"
 #include "ui/session/game_launch.h"
 

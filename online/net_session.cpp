@@ -1,4 +1,4 @@
-#include "tools/net_session.h"
+#include "online/net_session.h"
 
 #include <curl/curl.h>
 

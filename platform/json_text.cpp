@@ -1,9 +1,11 @@
-#include "online/json_text.h"
-
-#include "platform/utf8.h"
+#include "platform/json_text.h"
 
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/utf8.h"
+
+namespace platform {
 
 namespace {
 
@@ -34,17 +36,19 @@ bool readHex4(const std::string& text, size_t at, uint32_t& value) {
     return true;
 }
 
-// The string whose text begins at `at` (just past its opening quote), up to the next unescaped
-// quote or the end of the text.
-std::string decodeString(const std::string& json, size_t at) {
+// The string whose text begins at `i` (just past its opening quote), up to the next unescaped
+// quote or the end of the text; `i` is left there.
+std::string decodeString(const std::string& json, size_t& i) {
     std::string out;
-    size_t i = at;
     while (i < json.size() && json[i] != '"') {
         if (json[i] != '\\') {
             out += json[i++];
             continue;
         }
-        if (i + 1 >= json.size()) break;
+        if (i + 1 >= json.size()) {
+            i = json.size();  // a backslash that escapes nothing ends the text
+            break;
+        }
         const char escaped = json[i + 1];
         uint32_t unit = 0;
         if (escaped == 'u' && readHex4(json, i + 2, unit)) {
@@ -59,7 +63,7 @@ std::string decodeString(const std::string& json, size_t at) {
             }
             // A lone surrogate comes out in its own three-byte form, as the replies' readers
             // have always had it.
-            platform::appendUtf8(out, unit);
+            appendUtf8(out, unit);
             continue;
         }
         switch (escaped) {
@@ -113,7 +117,10 @@ std::string jsonValue(const std::string& json, const std::string& key, size_t st
     size_t value = colon + 1;
     while (value < json.size() && isJsonBlank(json[value])) ++value;
     if (value >= json.size()) return "";
-    if (json[value] == '"') return decodeString(json, value + 1);
+    if (json[value] == '"') {
+        ++value;
+        return decodeString(json, value);
+    }
     size_t end = value;
     while (end < json.size() && !isRawValueEnd(json[end])) ++end;
     return json.substr(value, end - value);
@@ -149,3 +156,18 @@ std::string jsonQuote(const std::string& text) {
     out += '"';
     return out;
 }
+
+std::string jsonQuoteSimple(const std::string& text) {
+    std::string printable;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20) printable += c;
+    }
+    return jsonQuote(printable);
+}
+
+std::string jsonString(const std::string& json, size_t& position) {
+    ++position;
+    return decodeString(json, position);
+}
+
+}  // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
-// The small JSON helpers of the online services: a scanner that reads one member's value out of
-// a reply, and the quoting of a text into a JSON string literal. No parser: the replies read
-// here are flat enough for a key search.
+// The one JSON helper: a scanner that reads one member's value out of a reply or a feed, and the
+// quoting of a text into a JSON string literal. No parser: the texts read here are flat enough
+// for a key search.
 #include <cstddef>
 #include <string>
+
+namespace platform {
 
 // The value of the first "key" that begins at or after start and before limit and is followed by
 // optional blanks and ':' (a quoted text that is not a member name is passed over); empty when
@@ -15,3 +17,11 @@ std::string jsonValue(const std::string& json, const std::string& key, size_t st
 // The JSON string literal of a UTF-8 text, quotes included, pure ASCII: '"' and '\' escaped,
 // bytes 0x20-0x7F as they are, everything else as \u%04x (surrogate pairs above U+FFFF).
 std::string jsonQuote(const std::string& text);
+// jsonQuote of the text without its bytes below 0x20: for values that must hold no control
+// characters, such as a user name or a token.
+std::string jsonQuoteSimple(const std::string& text);
+// The string literal whose opening quote is at `position`, decoded as jsonValue decodes strings;
+// leaves `position` at its closing quote, or at the end of the text when none follows.
+std::string jsonString(const std::string& json, size_t& position);
+
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "online/json_text.h"
+#include "platform/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,9 @@
 #include "tests/support/child_process.h"
 
 namespace {
+
+using platform::jsonQuote;
+using platform::jsonValue;
 
 std::string hexOf(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -52,6 +55,8 @@ TEST(JsonValue, ReadsStringsAndRawValues) {
         {"nested message", R"({"error":{"code":401,"message":"Invalid Credentials"}})", "message",
          "Invalid Credentials"},
         {"nested object is raw text to its first end", R"({"a":{"b":1},"c":2})", "a", R"({"b":1)"},
+        {"blanks and a number", "{\"ok\": 12 , \"name\":\"Ann\"}", "ok", "12 "},
+        {"a string after a number", "{\"ok\": 12 , \"name\":\"Ann\"}", "name", "Ann"},
         {"array is raw text to its first comma", R"({"a":[1,2]})", "a", "[1"},
         {"key found inside an array", R"({"files":[{"id":"F9"}]})", "id", "F9"},
     };
@@ -182,6 +187,32 @@ TEST(JsonQuote, AJsonParserReadsTheTextBack) {
     // And jsonValue, the reader of the replies, gives the same text back.
     for (const std::string& text : texts) {
         EXPECT_EQ(jsonValue("{\"k\": " + jsonQuote(text) + "}", "k"), text) << hexOf(text);
+    }
+}
+
+TEST(JsonQuote, TheSimpleFormDropsControlBytes) {
+    EXPECT_EQ(platform::jsonQuoteSimple("a\"\\\n"), "\"a\\\"\\\\\"");
+    EXPECT_EQ(platform::jsonQuoteSimple("t\tk\r\n\x01n"), "\"tkn\"");
+    EXPECT_EQ(platform::jsonQuoteSimple("caf\xC3\xA9"), "\"caf\\u00e9\"");
+}
+
+TEST(JsonString, DecodesTheEscapesAndLeavesThePositionAtTheClosingQuote) {
+    struct Case {
+        std::string text;
+        std::string value;
+        size_t end;  // where the position is left
+    };
+    const Case cases[] = {
+        {"\"A\\u00e9\\/b.png\",", "A\xC3\xA9/b.png", 15},
+        {"\"\\u20ac\\n\\t\\r\\b\\f\\\"\\\\\"", "\xE2\x82\xAC\n\t\r\b\f\"\\", 21},
+        {"\"x\\u00\"", "xu00", 6},  // too short for a code unit
+        {"\"open to the end", "open to the end", 16},
+        {"\"ends in \\", "ends in ", 10},
+    };
+    for (const Case& c : cases) {
+        size_t position = 0;
+        EXPECT_EQ(platform::jsonString(c.text, position), c.value) << c.text;
+        EXPECT_EQ(position, c.end) << c.text;
     }
 }
 

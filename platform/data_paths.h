@@ -1,0 +1,81 @@
+#pragma once
+// The data folder's well-known places, as console paths: everything the program keeps lies in
+// kConfigFolder, what the emulator runner reads and writes in kRunnerConfigFolder. Every
+// component names these files and folders through this table.
+
+#define QX_CONFIG "sdmc:/config/quorvex"
+#define QX_RUNNER_CONFIG "sdmc:/config/quorvex-pellion"
+
+namespace platform {
+
+inline constexpr const char* kConfigRoot = "sdmc:/config";
+inline constexpr const char* kConfigFolder = QX_CONFIG;
+
+// Configuration and records.
+inline constexpr const char* kSystemsFile = QX_CONFIG "/systems.ini";
+inline constexpr const char* kSettingsFile = QX_CONFIG "/settings.ini";
+inline constexpr const char* kSettingsSyncFile = QX_CONFIG "/settings-sync.ini";
+inline constexpr const char* kLibraryFile = QX_CONFIG "/library.tsv";
+inline constexpr const char* kLibrarySnapshotFile = QX_CONFIG "/library-snapshot.tsv";
+inline constexpr const char* kRomFoldersFile = QX_CONFIG "/rom-folders";
+inline constexpr const char* kJournalFolder = QX_CONFIG "/journal";
+inline constexpr const char* kAccountFile = QX_CONFIG "/account.ini";
+inline constexpr const char* kRetroAchievementsFile = QX_CONFIG "/retroachievements.ini";
+inline constexpr const char* kCaCertFile = QX_CONFIG "/cacert.pem";
+inline constexpr const char* kControllerMappingsFile = QX_CONFIG "/gamecontrollerdb.txt";
+inline constexpr const char* kRenameUndoFile = QX_CONFIG "/rename-undo.tsv";
+inline constexpr const char* kDatsFolder = QX_CONFIG "/dats";
+inline constexpr const char* kStoreCatalogFile = QX_CONFIG "/store-pc.ini";
+inline constexpr const char* kStoreInstalledFile = QX_CONFIG "/store-pc-installed.tsv";
+// Listed by the backup set, which takes it only when a file of that name exists; the store
+// keeps its install records in kStoreInstalledFile.
+inline constexpr const char* kBackupStoreListFile = QX_CONFIG "/store-installed.tsv";
+
+// What one launch leaves for the next start.
+inline constexpr const char* kLastLaunchFile = QX_CONFIG "/last-launch.txt";
+inline constexpr const char* kLastSessionFile = QX_CONFIG "/last-session.txt";
+inline constexpr const char* kLastErrorFile = QX_CONFIG "/last-error.txt";
+inline constexpr const char* kNowPlayingFile = QX_CONFIG "/now-playing.txt";
+inline constexpr const char* kSessionJsonFile = QX_CONFIG "/session.json";
+
+// Games' own files.
+inline constexpr const char* kSavesFolder = QX_CONFIG "/saves";
+inline constexpr const char* kStatesFolder = QX_CONFIG "/states";
+inline constexpr const char* kEngineFolder = QX_CONFIG "/engine";
+inline constexpr const char* kCheatsFolder = QX_CONFIG "/cheats";
+inline constexpr const char* kNoCheatsFolder = QX_CONFIG "/cheats/_none";
+inline constexpr const char* kBackupsFolder = QX_CONFIG "/backups";
+
+// Look.
+inline constexpr const char* kThemesFolder = QX_CONFIG "/themes";
+inline constexpr const char* kFontsFolder = QX_CONFIG "/fonts";
+inline constexpr const char* kRegularFontFile = QX_CONFIG "/fonts/SpaceGrotesk-Regular.ttf";
+inline constexpr const char* kBoldFontFile = QX_CONFIG "/fonts/SpaceGrotesk-Bold.ttf";
+inline constexpr const char* kTitleFontFile = QX_CONFIG "/fonts/Unbounded-Bold.ttf";
+
+// The log, caches and markers.
+inline constexpr const char* kLogsFolder = QX_CONFIG "/logs";
+inline constexpr const char* kCacheFolder = QX_CONFIG "/cache";
+inline constexpr const char* kThumbListsFolder = QX_CONFIG "/cache/thumbs";
+inline constexpr const char* kBoxArtMissingFile = QX_CONFIG "/cache/boxart-missing-v4.tsv";
+inline constexpr const char* kBoxArtRetryFile = QX_CONFIG "/cache/boxart-retry.tsv";
+inline constexpr const char* kCrashReportedFile = QX_CONFIG "/cache/crash-reported.txt";
+inline constexpr const char* kDolphinLogReportedFile = QX_CONFIG "/cache/dolphin-log-reported.txt";
+inline constexpr const char* kUsageFile = QX_CONFIG "/cache/usage.tsv";
+inline constexpr const char* kUsageSentFile = QX_CONFIG "/cache/usage-sent.txt";
+inline constexpr const char* kUpdateFolder = QX_CONFIG "/update";
+inline constexpr const char* kUpdateArchiveFile = QX_CONFIG "/update/quorvex-halvorn.zip";
+
+// The emulator runner's.
+inline constexpr const char* kRunnerConfigFolder = QX_RUNNER_CONFIG;
+inline constexpr const char* kRunnerOptionsFolder = QX_RUNNER_CONFIG "/options";
+inline constexpr const char* kPcsxOptionsFile = QX_RUNNER_CONFIG "/options/pcsx_rearmed.opt";
+inline constexpr const char* kRunnerSavesFolder = QX_RUNNER_CONFIG "/saves";
+inline constexpr const char* kRunnerCheatsFolder = QX_RUNNER_CONFIG "/cheats";
+inline constexpr const char* kRemapsFolder = QX_RUNNER_CONFIG "/remaps";
+inline constexpr const char* kRunnerLogFile = QX_RUNNER_CONFIG "/last-run.log";
+
+}  // namespace platform
+
+#undef QX_CONFIG
+#undef QX_RUNNER_CONFIG

@@ -1,0 +1,40 @@
+#include "platform/whole_file.h"
+
+#include "platform/file_shims.h"
+
+namespace platform {
+
+FileRead readWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    FileHandle file(openFile(path.c_str(), "rb"));
+    if (!file) return FileRead::unopened;
+    // One allocation for the whole file: library.tsv runs to megabytes.
+    FileStat status;
+    if (statPath(path.c_str(), &status) == 0 && status.size > 0) {
+        bytes.reserve(static_cast<size_t>(status.size) + 1);
+    }
+    char block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, got);
+    return std::ferror(file.get()) ? FileRead::cutShort : FileRead::whole;
+}
+
+std::string readFileBytes(const std::string& path) {
+    std::string bytes;
+    readWholeFile(path, bytes);
+    return bytes;
+}
+
+void copyFile(const std::string& source, const std::string& target) {
+    FileHandle in(openFile(source.c_str(), "rb"));
+    if (!in) return;
+    FileHandle out(openFile(target.c_str(), "wb"));
+    if (!out) return;
+    char block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) {
+        std::fwrite(block, 1, got, out.get());
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// Whole-file reads and copies on console or local paths, and the owner of a FILE* that closes it.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+// An open file that is closed when its owner goes.
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+enum class FileRead {
+    whole,     // every byte is in the text
+    unopened,  // the file could not be opened; errno says why
+    cutShort,  // a read failed: the text holds the bytes before the failure
+};
+
+// The bytes of a whole file (console or local path) into `bytes`, which is replaced.
+FileRead readWholeFile(const std::string& path, std::string& bytes);
+// The bytes of a whole file; empty when it can't be opened, and only what was read before a
+// failed read.
+std::string readFileBytes(const std::string& path);
+// Block copy of a file (console or local paths); nothing is created when the source can't be read.
+void copyFile(const std::string& source, const std::string& target);
+
+}  // namespace platform

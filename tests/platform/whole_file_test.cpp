@@ -1,0 +1,52 @@
+#include "platform/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "tests/support/test_folders.h"
+
+namespace {
+
+using platform::FileRead;
+using platform::readWholeFile;
+
+class WholeFileTest : public qxtest::FoldersTest {};
+
+TEST_F(WholeFileTest, ReadsEveryByteOrSaysWhyNot) {
+    std::string big(100000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13);
+    qxtest::writeFile(data() + "/big.bin", big);
+    std::string bytes = "stale";
+    EXPECT_EQ(readWholeFile("sdmc:/big.bin", bytes), FileRead::whole);
+    EXPECT_TRUE(bytes == big);
+    EXPECT_EQ(platform::readFileBytes(data() + "/big.bin"), big);  // a local path too
+
+    qxtest::writeFile(data() + "/empty", "");
+    EXPECT_EQ(readWholeFile("sdmc:/empty", bytes), FileRead::whole);
+    EXPECT_EQ(bytes, "");
+
+    bytes = "stale";
+    EXPECT_EQ(readWholeFile("sdmc:/missing", bytes), FileRead::unopened);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(platform::readFileBytes("sdmc:/missing"), "");
+
+    // A folder opens but can't be read.
+    std::filesystem::create_directories(data() + "/folder");
+    EXPECT_EQ(readWholeFile("sdmc:/folder", bytes), FileRead::cutShort);
+}
+
+TEST_F(WholeFileTest, CopyFileCopiesBytesAndCreatesNothingFromAMissingSource) {
+    std::string big(40000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    qxtest::writeFile(data() + "/src.bin", big);
+    platform::copyFile("sdmc:/src.bin", "sdmc:/dst.bin");
+    EXPECT_EQ(qxtest::readFile(data() + "/dst.bin"), big);
+    platform::copyFile("sdmc:/missing", "sdmc:/never");
+    EXPECT_FALSE(qxtest::pathExists(data() + "/never"));
+}
+
+}  // namespace
