@@ -88,7 +88,7 @@ void GamesScreenScroll(benchmark::State& state) {
     App& app = bench.app;
     app.gamesView = static_cast<GamesView>(state.range(0));
     displayOptions = DisplayOptions{};
-    animationScale = 1;
+    app.animationScale = 1;
     library::System& system = app.systems[0];
     std::vector<double> frames;
     uint32_t ticks = 1000;

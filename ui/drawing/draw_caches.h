@@ -1,7 +1,8 @@
 #pragma once
-// The corner and gradient textures that every frame reuses. They are process-wide and
-// belong to one renderer at a time: when another renderer is in use, their entries are
-// dropped without destroying the textures (destroying a renderer destroys its textures).
+// The corner and gradient textures that every frame reuses. They belong to a renderer rather
+// than to a session, so they are process-wide and serve whichever renderer draws (the
+// session's, or a test's software renderer): when another renderer is in use, their entries
+// are dropped without destroying the textures (destroying a renderer destroys its textures).
 #include <cstdint>
 #include <map>
 #include <vector>

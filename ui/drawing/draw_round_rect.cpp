@@ -62,7 +62,8 @@ int cornerRadius(float w, float h, int radius) {
 
 // What SDL's own blended fill makes of the colour over an opaque pixel, asked of SDL itself
 // on a one-pixel surface so that it stays the renderer's arithmetic. The blend is the same in
-// every 8-bit-per-channel format. 0 when it can't be had.
+// every 8-bit-per-channel format. 0 when it can't be had. The answers are kept for the
+// process: they are SDL's arithmetic, which no session changes.
 uint32_t blendedOverOpaque(uint32_t colour, uint32_t under) {
     static std::map<std::pair<uint32_t, uint32_t>, uint32_t> known;
     const auto found = known.find({colour, under});

@@ -1,6 +1,5 @@
 #pragma once
-// The battery figures the header shows. Process-wide: they are read again at most every
-// 2000 ms, across sessions too.
+// The battery figures the header shows (App::headerBattery), read again at most every 2000 ms.
 #include <cstdint>
 
 namespace ui {
@@ -10,7 +9,5 @@ struct HeaderBattery {
     int charging = 1;
     uint32_t readAt = 0;  // SDL ticks with bit 0 set; 0 = never read
 };
-
-extern HeaderBattery headerBattery;
 
 }  // namespace ui

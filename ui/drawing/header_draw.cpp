@@ -12,8 +12,6 @@
 
 namespace ui {
 
-HeaderBattery headerBattery;
-
 namespace {
 
 constexpr uint32_t kBatteryReadEvery = 2000;
@@ -21,7 +19,7 @@ constexpr uint32_t kBatteryReadEvery = 2000;
 // SDL's ticks start again at 0 in every session, so only the difference of two ticks counts.
 // Both sides carry bit 0, or a reading stamped in an even millisecond would look older than
 // a later call in that same millisecond.
-void refreshBattery(uint32_t now) {
+void refreshBattery(HeaderBattery& headerBattery, uint32_t now) {
     const uint32_t stamp = now | 1;
     if (headerBattery.readAt != 0 && stamp - headerBattery.readAt < kBatteryReadEvery) return;
     platform::batteryPercent(headerBattery.percent);
@@ -65,7 +63,7 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
     std::tm local{};
     if (localtime_r(&seconds, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
 
-    refreshBattery(now);
+    refreshBattery(headerBattery, now);
     const int percent = std::clamp(headerBattery.percent, 0, 100);
     setDrawColour(renderer, theme.text);
     const SDL_Rect outline{1186, 30, 44, 22};

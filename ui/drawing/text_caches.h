@@ -1,6 +1,5 @@
 #pragma once
-// Limits and the process-wide eviction cursor of the text and width caches (App::textCache,
-// App::widthCache).
+// Limits and keys of the text and width caches (App::textCache, App::widthCache).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +16,6 @@ inline constexpr std::size_t kTextTrimFloor = 400;
 inline constexpr int kTextTrimVisits = 64;
 // Entries drawn within this many frames are never evicted.
 inline constexpr int32_t kTextStaleFrames = 180;
-
-// The key at which the next trim starts; empty = the start of the cache.
-extern std::string textEvictionCursor;
 
 // The cache key of a text: font index, colour, wrap width and the text.
 std::string textCacheKey(int fontIndex, uint32_t colour, int wrap, const std::string& text);

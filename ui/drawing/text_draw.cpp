@@ -9,8 +9,6 @@
 
 namespace ui {
 
-std::string textEvictionCursor;
-
 std::string textCacheKey(int fontIndex, uint32_t colour, int wrap, const std::string& text) {
     char head[48];
     std::snprintf(head, sizeof head, "%d|%02x%02x%02x%02x|%d|", fontIndex, colourRed(colour),

@@ -60,6 +60,9 @@ struct PictureLoader {
     int32_t generation = 0;
 };
 
+// Process-wide: each session starts the worker after its window opens and App::shutdown stops
+// and joins it, while the object stays, so that the picture cache's functions reach it without
+// an App.
 extern PictureLoader pictureLoader;
 
 }  // namespace ui

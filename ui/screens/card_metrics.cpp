@@ -6,7 +6,6 @@
 
 namespace ui {
 
-DisplayOptions displayOptions;
 CardMetrics cardMetrics;
 
 const float cardScale[3] = {0.84f, 1.0f, 1.14f};

@@ -1,6 +1,8 @@
 #pragma once
-// The card and grid metrics of the home and games screens. Process-wide, written only by
-// applyCardSize, which follows the card size setting and the TV or handheld layout.
+// The card and grid metrics of the home and games screens, written only by applyCardSize,
+// which follows the card size setting and the TV or handheld layout. Process-wide, like the
+// display options they come from: a new session applies them again only when the layout
+// changed (followLayout).
 #include "ui/settings/display_options.h"
 
 namespace ui {

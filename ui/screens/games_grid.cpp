@@ -88,8 +88,8 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
     const int r = sel / C;
     if (r < app.gamesGridRow) app.gamesGridRow = r;
     if (r > app.gamesGridRow + 1) app.gamesGridRow = r - 1;
-    app.gamesGridScroll +=
-        (app.gamesGridRow * pitch - app.gamesGridScroll) * std::min(0.25f * animationScale, 1.0f);
+    app.gamesGridScroll += (app.gamesGridRow * pitch - app.gamesGridScroll) *
+                           std::min(0.25f * app.animationScale, 1.0f);
 
     const int rr = app.theme.radius > 9 ? app.theme.radius / 2 : 4;
     const int x0 = (1280 - ((C - 1) * gap + C * cw)) / 2;

@@ -28,10 +28,6 @@ SDL_FRect fittedBox(SDL_Texture* texture, float x, float y, float w, float h);
 // The game's own system name, "  ·  Owned", "  ·  Played <time>".
 std::string gameDetailsText(App& app, const library::Game& game);
 
-// The Vexa view's details line: the game index it showed last and when that changed.
-extern int detailsSelection;
-extern uint32_t detailsChangedAt;
-
 void drawGamesVexa(App& app, library::System& entry, uint32_t ticks);
 void drawGamesGrid(App& app, library::System& entry, uint32_t ticks);
 void drawGamesShelf(App& app, library::System& entry, uint32_t ticks);

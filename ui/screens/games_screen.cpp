@@ -38,9 +38,6 @@ void drawGamesHeader(App& app, const library::System& entry) {
 
 }  // namespace
 
-int detailsSelection = -1;
-uint32_t detailsChangedAt = 0;
-
 bool isContinueEntry(const App& app, const library::System& entry) {
     return &entry == &app.collections[library::kContinueCollection];
 }

@@ -76,7 +76,7 @@ void drawGamesShelf(App& app, library::System& entry, uint32_t) {
     const int sel = entry.selected;
     // Centres the selected spine on x = 640.
     app.shelfScroll +=
-        ((kPitch * sel + 125 - 640) - app.shelfScroll) * std::min(0.22f * animationScale, 1.0f);
+        ((kPitch * sel + 125 - 640) - app.shelfScroll) * std::min(0.22f * app.animationScale, 1.0f);
 
     // Spines left of the screen are skipped without a look at their game.
     const int first = std::max(0, static_cast<int>(app.shelfScroll / kPitch) - 1);

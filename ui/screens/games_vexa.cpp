@@ -32,7 +32,7 @@ void easeScroll(App& app, int sel) {
     if (displayOptions.animations == Animations::Off) {
         app.gamesScroll = static_cast<float>(sel);
     } else {
-        app.gamesScroll += (sel - app.gamesScroll) * std::min(0.18f * animationScale, 1.0f);
+        app.gamesScroll += (sel - app.gamesScroll) * std::min(0.18f * app.animationScale, 1.0f);
     }
     // However far the cursor jumped, the cards never lag more than 12 games behind it.
     app.gamesScroll = std::clamp(app.gamesScroll, sel - 12.0f, sel + 12.0f);
@@ -133,13 +133,13 @@ void drawVexaCard(App& app, const library::System& entry, int i, int sel, int W,
 
 void drawVexaDetails(App& app, const library::System& entry, int sel, int half, float p0,
                      uint32_t ticks) {
-    if (sel != detailsSelection) {
-        detailsSelection = sel;
-        detailsChangedAt = ticks;
+    if (sel != app.detailsSelection) {
+        app.detailsSelection = sel;
+        app.detailsChangedAt = ticks;
     }
     float f = p0;
     if (displayOptions.animations == Animations::Full) {
-        const float u = std::min(static_cast<float>(ticks - detailsChangedAt) / 260.0f, 1.0f);
+        const float u = std::min(static_cast<float>(ticks - app.detailsChangedAt) / 260.0f, 1.0f);
         f *= 1 - (1 - u) * (1 - u) * (1 - u);
     }
     const bool top = displayOptions.gameDetails == GameDetails::AtTheTop;

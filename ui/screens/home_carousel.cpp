@@ -49,7 +49,7 @@ void drawHomeCarousel(App& app, uint32_t ticks) {
     if (displayOptions.animations == Animations::Off) {
         app.homeScroll = target;
     } else {
-        app.homeScroll += (target - app.homeScroll) * std::min(0.18f * animationScale, 1.0f);
+        app.homeScroll += (target - app.homeScroll) * std::min(0.18f * app.animationScale, 1.0f);
     }
 
     const int lift = static_cast<int>(h * 1.1) / 2;

@@ -43,7 +43,7 @@ void drawHomeGrid(App& app, uint32_t ticks) {
     if (displayOptions.animations == Animations::Off) {
         app.homeScrollPos = static_cast<float>(top);
     } else {
-        app.homeScrollPos += (top - app.homeScrollPos) * std::min(0.2f * animationScale, 1.0f);
+        app.homeScrollPos += (top - app.homeScrollPos) * std::min(0.2f * app.animationScale, 1.0f);
     }
 
     const SDL_Rect clip{0, 108, 1280, 474};

@@ -22,10 +22,12 @@
 #include "platform/drop_zone.h"
 #include "platform/system_font.h"
 #include "ui/drawing/button_hint.h"
+#include "ui/drawing/header_battery.h"
 #include "ui/media/audio.h"
 #include "ui/media/picture_cache.h"
 #include "ui/media/theme.h"
 #include "ui/overlays/qr_encoder.h"
+#include "ui/session/frame_pacing.h"
 #include "ui/session/screen_states.h"
 
 struct SDL_Window;
@@ -210,8 +212,10 @@ public:
 
     // 4. Caches
     std::map<std::string, TextCacheEntry> textCache;
+    std::string textEvictionCursor;  // the key at which the next trim starts; empty = the start
     int32_t frameCounter = 0;
     PictureCache pictureCache;
+    std::string pictureEvictionCursor;  // where the previous eviction pass stopped
     std::map<std::pair<int, std::string>, int32_t> widthCache;
 
     // 5. Service objects of this session
@@ -306,11 +310,20 @@ public:
     float avgFps = 60;
     float avgRenderMs = 5.0f;
     int32_t fastFrames = 0;
+    double displayPeriodMs = kSixtyHzPeriodMs;  // the display's refresh period
+    uint32_t displayCheckedAt = 0;  // SDL ticks with bit 0 set of the last reading; 0 = never
+    // How many 60 Hz frames this frame stands for, 0.1 to 4: an easing step of rate k per 60 Hz
+    // frame becomes min(1, k * animationScale).
+    float animationScale = 1.0f;
     char perfText[96] = {};
     uint32_t perfTextAt = 0;  // bit 0 set
+    HeaderBattery headerBattery;
     uint32_t homeSwitchAt = 0;
     SDL_Texture* homeSwitchTexture = nullptr;
     int32_t gamesGridRow = 0;
+    // The Vexa view's details line: the game index it showed last and when that changed.
+    int32_t detailsSelection = -1;
+    uint32_t detailsChangedAt = 0;
     uint32_t backgroundTint = packedColour(23, 12, 41);
     std::string toastText;
     uint32_t toastUntil = 0;

@@ -25,21 +25,18 @@ constexpr uint32_t kPerfTextMs = 250;
 constexpr float kBackgroundArtAlpha = 80.0f;
 constexpr int kFirstProgressLine = 672;
 
-// Where the previous picture-cache eviction pass stopped.
-std::string evictionCursor;
-
 double msPerCounterTick() {
     return 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-void readRefreshRate(SDL_Window* window, uint32_t now) {
-    if (!stampDue(displayCheckedAt, now, kDisplayCheckMs)) return;
-    displayCheckedAt = tickStamp(now);
-    int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+void readRefreshRate(App& app, uint32_t now) {
+    if (!stampDue(app.displayCheckedAt, now, kDisplayCheckMs)) return;
+    app.displayCheckedAt = tickStamp(now);
+    int display = app.window != nullptr ? SDL_GetWindowDisplayIndex(app.window) : 0;
     if (display < 0) display = 0;
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && refreshRateAccepted(mode.refresh_rate)) {
-        displayPeriodMs = 1000.0 / mode.refresh_rate;
+        app.displayPeriodMs = 1000.0 / mode.refresh_rate;
     }
 }
 
@@ -64,7 +61,7 @@ void App::drawFrame() {
     const FrameAverages averages = averageFrame({avgFrameMs, avgFps}, dt);
     avgFrameMs = averages.frameMs;
     avgFps = averages.fps;
-    readRefreshRate(window, SDL_GetTicks());
+    readRefreshRate(*this, SDL_GetTicks());
     const float period = static_cast<float>(displayPeriodMs);
     ++frameCounter;
     animationScale = animationScaleFor(dt, period);
@@ -72,7 +69,7 @@ void App::drawFrame() {
 
     // 5. Caches.
     trimTextCache();
-    evictPictures(pictureCache, frameCounter, evictionCursor);
+    evictPictures(pictureCache, frameCounter, pictureEvictionCursor);
     uploadPictures();
 
     // 6. Background, tinted towards the current system's colour when the theme asks.

@@ -19,10 +19,15 @@ namespace ui {
 
 namespace {
 
-// Process-wide: the layout is applied again in a new session only when it differs.
-uint32_t dockedCheckedAt = 0;  // SDL ticks with bit 0 set; 0 = never
-bool docked = false;
-bool layoutApplied = false;
+// How the card layout follows the layout setting and the docked state. Process-wide, like the
+// card metrics it applies: a new session applies the layout again only when it differs from
+// the one applied last.
+struct LayoutFollowing {
+    uint32_t dockedCheckedAt = 0;  // SDL ticks with bit 0 set; 0 = never
+    bool docked = false;
+    bool applied = false;  // the card metrics have been applied once in this process
+};
+LayoutFollowing layoutFollowing;
 
 constexpr uint32_t kDockedCheckMs = 500;
 
@@ -34,14 +39,15 @@ double perfNowMs() {
 }
 
 void followLayout(App& app, uint32_t now) {
-    if (stampDue(dockedCheckedAt, now, kDockedCheckMs)) {
-        dockedCheckedAt = tickStamp(now);
-        docked = platform::operationMode() == 1;
+    LayoutFollowing& layout = layoutFollowing;
+    if (stampDue(layout.dockedCheckedAt, now, kDockedCheckMs)) {
+        layout.dockedCheckedAt = tickStamp(now);
+        layout.docked = platform::operationMode() == 1;
     }
-    const bool tv =
-        app.screenSize == ScreenSize::Tv || (app.screenSize == ScreenSize::Automatic && docked);
-    if (layoutApplied && app.tvLayout == tv) return;
-    layoutApplied = true;
+    const bool tv = app.screenSize == ScreenSize::Tv ||
+                    (app.screenSize == ScreenSize::Automatic && layout.docked);
+    if (layout.applied && app.tvLayout == tv) return;
+    layout.applied = true;
     app.tvLayout = tv;
     applyCardSize(tv);
     const CardMetrics& m = cardMetrics;

@@ -5,10 +5,6 @@
 
 namespace ui {
 
-double displayPeriodMs = kSixtyHzPeriodMs;
-uint32_t displayCheckedAt = 0;
-float animationScale = 1.0f;
-
 namespace {
 
 constexpr float kSixtyHzFrameMs = 16.6667f;

@@ -1,19 +1,13 @@
 #pragma once
 // The frame's timing: the display's refresh period, the animation scale that every eased
-// animation multiplies its per-frame step by, and the limiter for displays whose present does
-// not wait for vertical sync (the software renderer).
+// animation multiplies its per-frame step by (App::displayPeriodMs, App::animationScale), and
+// the limiter for displays whose present does not wait for vertical sync (the software
+// renderer).
 #include <cstdint>
 
 namespace ui {
 
 inline constexpr double kSixtyHzPeriodMs = 1000.0 / 60.0;
-
-// Process-wide, main thread only; they keep their values across UI sessions.
-extern double displayPeriodMs;     // the display's refresh period; starts at 60 Hz
-extern uint32_t displayCheckedAt;  // SDL ticks with bit 0 set of the last reading; 0 = never
-// How many 60 Hz frames this frame stands for, 0.1 to 4: an easing step of rate k per 60 Hz
-// frame becomes min(1, k * animationScale).
-extern float animationScale;
 
 // A tick with its lowest bit forced to 1, so that 0 keeps meaning "never".
 inline uint32_t tickStamp(uint32_t ticks) {

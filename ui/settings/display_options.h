@@ -1,7 +1,8 @@
 #pragma once
 // The nine display settings. They are process-wide: they outlive a UI session and keep their
-// values from one session to the next. The settings file reads and writes them; the drawing
-// of every screen reads them.
+// values from one session to the next, so that a settings.ini lacking one of their keys keeps
+// the value the previous session had. The settings file reads and writes them; the drawing of
+// every screen reads them.
 #include <cstdint>
 
 namespace ui {

@@ -6,25 +6,32 @@
 namespace ui {
 
 namespace {
-std::string cachedUser;
-bool cacheRead = false;
+
+// Process-wide: the file changes only through a sign-in or sign-out, which drop what was read,
+// so it is read once for the whole process rather than once a session.
+struct RetroAchievementsUserCache {
+    std::string user;
+    bool read = false;
+};
+RetroAchievementsUserCache userCache;
+
 }  // namespace
 
 std::string retroAchievementsUser() {
-    if (!cacheRead) {
+    if (!userCache.read) {
         const auto values = platform::readIni(platform::kRetroAchievementsFile);
         const auto token = values.find("token");
         const auto user = values.find("user");
         // A name left without its token is a signed-out account.
         const bool signedIn = token != values.end() && !token->second.empty();
-        cachedUser = signedIn && user != values.end() ? user->second : "";
-        cacheRead = true;
+        userCache.user = signedIn && user != values.end() ? user->second : "";
+        userCache.read = true;
     }
-    return cachedUser;
+    return userCache.user;
 }
 
 void dropRetroAchievementsUser() {
-    cacheRead = false;
+    userCache.read = false;
 }
 
 }  // namespace ui

@@ -19,11 +19,9 @@ protected:
     void SetUp() override {
         qxtest::DrawTest::SetUp();
         ASSERT_TRUE(app_.applyTheme(builtInTheme()));
-        textEvictionCursor.clear();
     }
     void TearDown() override {
         displayOptions = DisplayOptions{};
-        headerBattery = HeaderBattery{};
         qxtest::DrawTest::TearDown();
     }
     // The lit columns' span in rows y0..y1: {first, last}, or {-1, -1}.
@@ -168,28 +166,28 @@ TEST_F(TextDraw, TrimEvictsOnlyStaleEntriesSixtyFourAtATime) {
     app_.frameCounter = 180;
     app_.trimTextCache();
     EXPECT_EQ(app_.textCache.size(), 600u);  // drawn 180 frames ago: kept
-    EXPECT_EQ(textEvictionCursor, key("0064"));
+    EXPECT_EQ(app_.textEvictionCursor, key("0064"));
     app_.frameCounter = 181;
     app_.trimTextCache();
     EXPECT_EQ(app_.textCache.size(), 536u);
     EXPECT_EQ(app_.textCache.count(key("0064")), 0u);
     EXPECT_EQ(app_.textCache.count(key("0063")), 1u);
-    EXPECT_EQ(textEvictionCursor, key("0128"));
+    EXPECT_EQ(app_.textEvictionCursor, key("0128"));
 
     // A fresh entry on the way is visited but stays.
     app_.textTexture(nullptr, 5, "0150", kWhite, 0);
     app_.trimTextCache();
     EXPECT_EQ(app_.textCache.size(), 473u);
     EXPECT_EQ(app_.textCache.count(key("0150")), 1u);
-    EXPECT_EQ(textEvictionCursor, key("0192"));
+    EXPECT_EQ(app_.textEvictionCursor, key("0192"));
 
     // The pass wraps at the end of the map; a cursor whose entry is gone starts after it.
-    textEvictionCursor = key("0579x");
+    app_.textEvictionCursor = key("0579x");
     app_.trimTextCache();
     EXPECT_EQ(app_.textCache.size(), 409u);
     EXPECT_EQ(app_.textCache.count(key("0579")), 1u);
     EXPECT_EQ(app_.textCache.begin()->first, key("0044"));
-    EXPECT_EQ(textEvictionCursor, key("0044"));
+    EXPECT_EQ(app_.textEvictionCursor, key("0044"));
 }
 
 TEST_F(TextDraw, HintRowWithoutGlyphsEndsAt1240) {
@@ -220,7 +218,7 @@ TEST_F(TextDraw, HeaderBatteryAndRuleLine) {
     } rows[] = {{15, packedColour(230, 80, 70), 5}, {16, packedColour(120, 220, 140), 6}};
     for (const auto& row : rows) {
         screen_.clear();
-        headerBattery = HeaderBattery{row.percent, 0, SDL_GetTicks() | 1};
+        app_.headerBattery = HeaderBattery{row.percent, 0, SDL_GetTicks() | 1};
         app_.drawHeader("Library", "Systems", true);
         EXPECT_EQ(screen_.at(1189 + 2, 41), row.fill) << row.percent;
         EXPECT_EQ(screen_.at(1189 + row.width - 1, 41), row.fill) << row.percent;

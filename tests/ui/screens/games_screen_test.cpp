@@ -22,16 +22,14 @@ protected:
         qxtest::DrawTest::SetUp();
         ASSERT_TRUE(app_.applyTheme(builtInTheme()));
         displayOptions = DisplayOptions{};
-        displayOptions.animations =
-            Animations::Off;  // still frames: what is drawn doesn't depend on time
-        animationScale = 1;
+        // Still frames: what is drawn doesn't depend on time.
+        displayOptions.animations = Animations::Off;
         cardMetrics = CardMetrics{};
         cardMetrics.gridColumns = 4;
         cardMetrics.gridCardWidth = 204;
         cardMetrics.gridCardHeight = 280;
         cardMetrics.gridColumnGap = 60;
         cardMetrics.gridRowGap = 28;
-        detailsSelection = -1;
         qxtest::writeFile(data() + "/config/quorvex/.keep", "");
         library::System gba;
         gba.name = "Game Boy Advance";

@@ -1,0 +1,7 @@
+#include "ui/settings/display_options.h"
+
+namespace ui {
+
+DisplayOptions displayOptions;
+
+}  // namespace ui
