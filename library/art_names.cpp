@@ -1,5 +1,7 @@
 #include "library/art_names.h"
 
+#include <cstring>
+
 #include "platform/text_utils.h"
 
 namespace library {
@@ -99,6 +101,16 @@ std::string artNameForFolder(const std::string& folder) {
     const auto& table = artNameTable();
     const auto found = table.find(platform::lowerCased(platform::fileName(folder)));
     return found == table.end() ? "" : found->second;
+}
+
+bool artNameFitsPaths(const std::string& artName) {
+    if (artName.empty() || artName == "." || artName == "..") return false;
+    for (const char c : artName) {
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace library

@@ -11,5 +11,10 @@ namespace library {
 std::string artNameForFolder(const std::string& folder);
 // The whole table, folder name (lower case) to database name.
 const std::map<std::string, std::string>& artNameTable();
+// True when an art name (from the table or systems.ini) can stand as one file or folder name
+// in a path: not empty, not "." or "..", and free of '/', '\', control bytes and the bytes
+// other file systems refuse (: * ? " < > |). Where it can't, the system has no box art and no
+// cheat files.
+bool artNameFitsPaths(const std::string& artName);
 
 }  // namespace library

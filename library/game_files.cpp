@@ -72,7 +72,14 @@ std::vector<std::string> filesOfGame(const std::string& romFolder, const std::st
 
     if (entries.empty()) entries = entriesByLowerName(dir);
     for (const auto& [lower, real] : entries) {
-        if (real != name && named.count(lower) != 0) files.push_back(dir + "/" + real);
+        if (real == name || named.count(lower) == 0) continue;
+        // A sheet may name anything; only files belong to the game, never a folder that may
+        // be another game.
+        platform::FileStat status;
+        const std::string companion = dir + "/" + real;
+        if (platform::statPath(companion.c_str(), &status) == 0 && status.isFile) {
+            files.push_back(companion);
+        }
     }
     return files;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/art_names.h"
 #include "platform/argument_split.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -28,9 +29,10 @@ std::string coreOfLibrary(const std::string& libraryPath) {
     return cut == std::string::npos ? "" : name.substr(0, cut);
 }
 
-// The first line of the file, at most 127 bytes; empty when it can't be read.
+// The first line of the file, at most 127 bytes; empty when it can't be read or is not a
+// regular file.
 std::string firstLineOf(const std::string& path) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
+    FILE* file = platform::openRegularFile(path.c_str());
     if (!file) return "";
     char buffer[128] = {};
     const bool read = std::fgets(buffer, sizeof buffer, file) != nullptr;
@@ -44,7 +46,7 @@ void appendSplit(std::vector<std::string>& argv, const std::string& text) {
 
 std::string cheatPathFor(const System& system, const Game& game, const LaunchFacts& facts,
                          const std::string& fileName, bool isDefault) {
-    if (system.artName.empty()) return "";
+    if (!artNameFitsPaths(system.artName)) return "";
     const std::string cht = "/" + game.title + ".cht";
     if (!facts.engine.empty())
         return std::string(platform::kCheatsFolder) + "/" + facts.engine + cht;
@@ -133,6 +135,13 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
         } else {
             argument = system.inside.empty() ? plan.romPath : plan.romPath + "/" + system.inside;
         }
+        // An emulator reads such an argument as one of its options, not as the game.
+        if (!argument.empty() && argument[0] == '-') {
+            plan.refusal = "Can't start " + game.file +
+                           ": the emulator would read its name as an option (it begins with -)";
+            return plan;
+        }
+        plan.command.gameArgument = static_cast<int>(argv.size());
         argv.push_back(argument);
         if (facts.resume && (!facts.engine.empty() || !facts.runnerCore.empty())) {
             argv.push_back("--resume");

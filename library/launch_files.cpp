@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "library/art_names.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
@@ -44,10 +45,12 @@ void rewriteBootlogoOption(bool skipBios) {
 }
 
 std::string noCheatsMarkerPath(const std::string& artName, const std::string& title) {
+    if (!artNameFitsPaths(artName)) return "";
     return std::string(platform::kNoCheatsFolder) + "/" + artName + "/" + title;
 }
 
 void writeNoCheatsMarker(const std::string& artName, const std::string& title) {
+    if (!artNameFitsPaths(artName)) return;
     platform::makeDir(platform::kCheatsFolder, 0777);
     platform::makeDir(platform::kNoCheatsFolder, 0777);
     platform::makeDir((std::string(platform::kNoCheatsFolder) + "/" + artName).c_str(), 0777);

@@ -67,10 +67,12 @@ std::string Library::takeLastSession(bool& quickExit) {
     quickExit = false;
     std::string line;
     if (readFirstLine(platform::kLastSessionFile, line)) {
-        platform::removePath(platform::kLastSessionFile);
-        platform::removePath(platform::kLastLaunchFile);
         const size_t tab = line.find('\t');
-        if (tab == std::string::npos) return "";
+        if (tab == std::string::npos) {
+            platform::removePath(platform::kLastSessionFile);
+            platform::removePath(platform::kLastLaunchFile);
+            return "";
+        }
         const int32_t played = leadingInt32(line.substr(0, tab));
         const std::string key = line.substr(tab + 1);
         LibraryEntry& entry = entries[key];
@@ -84,13 +86,16 @@ std::string Library::takeLastSession(bool& quickExit) {
         sessionStart = static_cast<int32_t>(static_cast<uint32_t>(unixNow()) -
                                             static_cast<uint32_t>(sessionSeconds));
         entry.quick_exits = 0;
+        bookedHandOver_ = {platform::kLastSessionFile, platform::kLastLaunchFile};
         save();
         return key;
     }
     if (readFirstLine(platform::kLastLaunchFile, line)) {
-        platform::removePath(platform::kLastLaunchFile);
         const size_t tab = line.find('\t');
-        if (tab == std::string::npos) return "";
+        if (tab == std::string::npos) {
+            platform::removePath(platform::kLastLaunchFile);
+            return "";
+        }
         const int32_t launched = leadingInt32(line.substr(0, tab));
         const std::string key = line.substr(tab + 1);
         const uint32_t elapsed = secondsSince(launched, unixNow());
@@ -104,6 +109,7 @@ std::string Library::takeLastSession(bool& quickExit) {
             entry.quick_exits = 0;
             if (counted(elapsed)) entry.play_seconds = addHeld(entry.play_seconds, elapsed);
         }
+        bookedHandOver_ = {platform::kLastLaunchFile};
         save();
         return key;
     }

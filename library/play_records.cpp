@@ -118,6 +118,8 @@ std::string gameKey(const std::string& romFolder, const std::string& file) {
 bool Library::load() {
     entries.clear();
     unsoundFile_.clear();
+    // A booking that no save holds is dropped with the records; its files stay for the next one.
+    bookedHandOver_.clear();
     std::string text;
     const platform::FileRead read = platform::readWholeFile(platform::kLibraryFile, text);
     if (read == platform::FileRead::unopened) {
@@ -221,6 +223,8 @@ bool Library::save() {
         return false;
     }
     unsoundFile_.clear();
+    for (const std::string& handOver : bookedHandOver_) platform::removePath(handOver.c_str());
+    bookedHandOver_.clear();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace library {
 
@@ -44,7 +45,8 @@ public:
     // file exists but could not be read whole: the next save keeps it aside first.
     bool load();
     // Writes library.tsv whole through a temporary file renamed over it. False (and the old
-    // file untouched) when the new one could not be written.
+    // file untouched) when the new one could not be written. After a good save the hand-over
+    // files of the session booked since the last good one are removed.
     bool save();
     // Moves every field of oldKey's entry to newKey; nothing when oldKey has none or the keys
     // are equal. Does not save.
@@ -53,12 +55,16 @@ public:
     // In launch_records.cpp: a launch counted and saved, and last-launch.txt written.
     void recordLaunch(const std::string& key);
     // In launch_records.cpp: books the session of the game that ran last from last-session.txt
-    // or last-launch.txt; its key, or empty when nothing was booked.
+    // or last-launch.txt; its key, or empty when nothing was booked. The file that told of it
+    // stays until a save holds the booking, so a kill or a failed save never loses the session
+    // (a kill between the save and the removal books it again at the next start).
     std::string takeLastSession(bool& quickExit);
 
 private:
     // Why the file that load read can't be trusted whole; empty when it can.
     std::string unsoundFile_;
+    // The hand-over files of a booked session, removed by the next good save.
+    std::vector<std::string> bookedHandOver_;
     bool keepUnsoundFileAside(std::string& aside);
 };
 

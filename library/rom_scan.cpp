@@ -6,6 +6,8 @@
 
 #include "library/emulator_choice.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 
 namespace library {
@@ -19,6 +21,7 @@ struct FolderEntry {
     std::string name;
     std::string extension;  // lower case, without the dot; empty when the name has none
     bool isFolder = false;
+    bool isLink = false;
 };
 
 const char* const skippedFolders[] = {
@@ -114,18 +117,37 @@ struct FolderScan {
     int index;
     int budget = kScanEntryBudget;
     std::unordered_set<std::string> extensions;
+    // The real folders walked so far: a link back into one of them (or to one reached again
+    // another way) is not walked a second time.
+    std::unordered_set<std::string> walked;
+    bool budgetSpent = false;
 
     bool listed(const std::string& extension) const {
         return !extension.empty() && extensions.count(extension) != 0;
     }
 
+    bool firstVisit(const std::string& folder) {
+        const std::string local = platform::mapPath(folder);
+        const std::string real = platform::physicalPath(local);
+        return walked.insert(real.empty() ? local : real).second;
+    }
+
+    void noteBudgetSpent(const std::string& folder) {
+        budgetSpent = true;
+        platform::logLine("scan of %s stopped at its %d-entry budget in %s",
+                          system.romFolder.c_str(), kScanEntryBudget, folder.c_str());
+    }
+
     std::vector<FolderEntry> readFolder(const std::string& folder) {
         std::vector<FolderEntry> entries;
+        if (budgetSpent || !firstVisit(folder)) return entries;
         DIR* dir = platform::openDir(folder.c_str());
         if (!dir) return entries;
-        while (budget > 0) {
-            const dirent* entry = readdir(dir);
-            if (!entry) break;
+        while (const dirent* entry = readdir(dir)) {
+            if (budget == 0) {
+                noteBudgetSpent(folder);
+                break;
+            }
             --budget;
             const char* name = entry->d_name;
             if (name[0] == '.' || hasControlByte(name)) continue;
@@ -141,6 +163,7 @@ struct FolderScan {
             FolderEntry& recorded = entries.emplace_back();
             recorded.name = name;
             recorded.isFolder = isFolder;
+            recorded.isLink = entry->d_type == DT_LNK;
             const size_t dot = recorded.name.find_last_of('.');
             if (dot != std::string::npos) {
                 recorded.extension = lowerCased(recorded.name.substr(dot + 1));
@@ -165,6 +188,9 @@ struct FolderScan {
                 hide.insert(stem + ".sub");
             }
         }
+        // Linked folders after the real ones: a folder that both reach is walked once, under
+        // its own name where it has one here.
+        std::vector<const FolderEntry*> linkedFolders;
         for (const FolderEntry& entry : entries) {
             if (listed(entry.extension)) {
                 if (!entry.isFolder && !hide.empty() && hide.count(lowerCased(entry.name))) {
@@ -176,8 +202,15 @@ struct FolderScan {
                 game.system = index;
             } else if (entry.isFolder && !system.flatScan && depth < kScanDepth &&
                        !isSkippedFolder(lowerCased(entry.name))) {
-                scanFolder(folder + "/" + entry.name, prefix + entry.name + "/", depth + 1);
+                if (entry.isLink) {
+                    linkedFolders.push_back(&entry);
+                } else {
+                    scanFolder(folder + "/" + entry.name, prefix + entry.name + "/", depth + 1);
+                }
             }
+        }
+        for (const FolderEntry* entry : linkedFolders) {
+            scanFolder(folder + "/" + entry->name, prefix + entry->name + "/", depth + 1);
         }
     }
 };
@@ -244,8 +277,12 @@ void addReferencedFile(HideList& hide, const std::string& name) {
 
 void readDiscSheet(const std::string& path, const std::string& extension, HideList& hide) {
     platform::FileStat status;
-    if (platform::statPath(path.c_str(), &status) != 0 || status.size > kDiscSheetLimit) return;
-    FILE* file = platform::openFile(path.c_str(), "r");
+    if (platform::statPath(path.c_str(), &status) != 0 || !status.isFile ||
+        status.size > kDiscSheetLimit) {
+        return;
+    }
+    // Checked again on the open file: the entry may have been swapped since.
+    FILE* file = platform::openRegularFile(path.c_str());
     if (!file) return;
     char buffer[1024];  // a longer line is taken in pieces
     while (std::fgets(buffer, sizeof buffer, file)) {
@@ -278,7 +315,8 @@ void scanSystem(System& system, int index) {
     }
 
     FolderScan scan{
-        system, index, kScanEntryBudget, {system.extensions.begin(), system.extensions.end()}};
+        system, index, kScanEntryBudget, {system.extensions.begin(), system.extensions.end()},
+        {},     false};
     scan.scanFolder(system.romFolder, "", 0);
     sortGames(system.games);
 

@@ -20,12 +20,15 @@ bool titleLess(const Game& a, const Game& b);
 // Lower-cased file names that a disc sheet hides.
 using HideList = std::unordered_set<std::string>;
 // Adds the files that the sheet at path names ("m3u", "cue" or "gdi" as extension) to hide.
-// Sheets above 256 KiB and files that can't be examined add nothing.
+// Sheets above 256 KiB, anything but a regular file (a FIFO, a device, a link to one) and files
+// that can't be examined add nothing.
 void readDiscSheet(const std::string& path, const std::string& extension, HideList& hide);
 // The name as a sheet gives it, reduced to its last path part and lower-cased.
 void addReferencedFile(HideList& hide, const std::string& name);
 
-// Every folder level of one scan shares this many directory entries ("." and ".." count).
+// Every folder level of one scan shares this many directory entries ("." and ".." count); the
+// log names the folder where a scan ran out of them. Each real folder is walked once, however
+// many links lead to it.
 inline constexpr int kScanEntryBudget = 50000;
 // Games lie at most this many folder levels below the ROM folder.
 inline constexpr int kScanDepth = 4;

@@ -172,6 +172,10 @@ void findNewestLog(const std::string& folder, int depth, std::string& bestPath, 
     closedir(dir);
 }
 
+void dismissPendingCrash() {
+    if (runnerCrashPending()) writeMarker(platform::kCrashReportedFile, fileTime(platform::kRunnerLogFile));
+}
+
 void sendDue(bool crashReports, bool usageStats, int32_t build, const std::string& versionText) {
     ReportThread& holder = reportThread();
     std::lock_guard<std::mutex> lock(holder.mutex);
@@ -181,10 +185,7 @@ void sendDue(bool crashReports, bool usageStats, int32_t build, const std::strin
     ReportJob job;
     const bool pending = runnerCrashPending();
     job.runnerTime = fileTime(platform::kRunnerLogFile);
-    if (pending && !crashReports) {
-        // Dismissed for good: turning crash reports on later never sends an old crash.
-        writeMarker(platform::kCrashReportedFile, job.runnerTime);
-    }
+    if (!crashReports) dismissPendingCrash();
     if (!crashReports && !usageStats) return;
 
     if (usageStats && !usageSentRecently()) job.usageDue = !loadUsage().empty();

@@ -16,6 +16,9 @@ namespace Reports {
 // usage report is more than 604,800 s old and at least one launch is counted (usage on). The
 // report endpoint is siteBase() + "/api/report/crash" or "/usage", read here.
 void sendDue(bool crashReports, bool usageStats, int32_t build, const std::string& versionText);
+// Marks a pending runner crash as dismissed for good: lastGameCrashed is false from then on, and
+// turning crash reports on later never sends it.
+void dismissPendingCrash();
 // Waits for the report thread when there is one; does nothing otherwise.
 void join();
 

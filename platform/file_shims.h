@@ -23,11 +23,16 @@ struct FileStat {
 
 // fopen with close-on-exec, so launched emulators inherit no descriptors.
 FILE* openFile(const char* path, const char* mode);
+// openFile(path, "rb") for a regular file only (links followed): a FIFO, a device or a folder
+// gives null at once, without being opened in a way that could block or read forever.
+FILE* openRegularFile(const char* path);
 // Like openFile for writing ("w"/"wb"), but a new file is created 0600: for files that hold
 // secrets.
 FILE* openPrivateFile(const char* path, const char* mode);
 // 0 when the entry exists (stat follows links), -1 otherwise.
 int statPath(const char* path, FileStat* status);
+// True when the entry itself is a symbolic link (lstat).
+bool isSymbolicLink(const char* path);
 // 0 when the folder was created, -1 otherwise (also when it exists).
 int makeDir(const char* path, unsigned mode);
 DIR* openDir(const char* path);

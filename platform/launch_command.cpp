@@ -48,7 +48,14 @@ std::vector<std::string> mappedLaunchArgv(const LaunchCommand& command) {
     std::vector<std::string> argv = command.argv;
     if (!argv.empty() && isCoreProgram(argv[0])) argv[0] = mapCorePath(argv[0]);
     const std::string dataRoot = dataFolder + "/";
-    for (std::string& element : argv) element = replaceAll(element, "sdmc:/", dataRoot);
+    for (size_t i = 0; i < argv.size(); ++i) {
+        std::string& element = argv[i];
+        if (static_cast<int>(i) != command.gameArgument) {
+            element = replaceAll(element, "sdmc:/", dataRoot);
+        } else if (element.compare(0, 6, "sdmc:/") == 0) {
+            element = dataRoot + element.substr(6);
+        }
+    }
     return argv;
 }
 

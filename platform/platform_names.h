@@ -30,8 +30,11 @@ inline constexpr std::initializer_list<const char*> kReleaseDownloadExtensions =
                                                                                   ".exe"};
 // Words that mark a release download as one for another system or not a program at all.
 inline constexpr std::initializer_list<const char*> kReleaseSkipWords = {
-    "debug", "symbols",  "pdb",     "arm64",     "aarch64", "linux", "macos",
+    "debug",    "symbols", "pdb",       "arm64", "aarch64", "linux", "macos",
     "appimage", "android", "installer", "setup", ".sig",    ".sha",  ".asc"};
+// A Windows build needs no word of its own in its name.
+inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {};
+inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {};
 #else
 // The platform text the account and store services send.
 inline constexpr const char* kPlatformName = "linux";
@@ -61,6 +64,14 @@ inline constexpr std::initializer_list<const char*> kReleaseDownloadExtensions =
 inline constexpr std::initializer_list<const char*> kReleaseSkipWords = {
     "debug", "symbols", "pdb",     "arm64",     "aarch64", "armhf", "windows", "win32",
     "win64", "macos",   "android", "installer", "setup",   ".sig",  ".sha",    ".asc"};
+// A download is taken only when its name holds one of these: "x86_64" or "amd64" alone is as
+// often a Windows build.
+inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {"linux", "appimage",
+                                                                           "ubuntu", "debian"};
+// Other systems' short names, which rule a download out as whole words of its name only
+// (inside other words they mean nothing: "twin", "machine").
+inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {
+    "win", "mac", "osx", "darwin", "ios", "freebsd", "msvc", "mingw", "apple"};
 #endif
 
 }  // namespace platform

@@ -11,6 +11,9 @@ namespace platform {
 // Elements may hold console paths ("sdmc:/..."), mapped element by element at the start.
 struct LaunchCommand {
     std::vector<std::string> argv;
+    // The element that is the game's path, or -1: only a leading "sdmc:/" of it is mapped, as a
+    // file name may hold that text too.
+    int gameArgument = -1;
     bool empty() const { return argv.empty(); }
     // The command as one line of text with each element double-quoted where needed,
     // for the log and for tests.
@@ -38,7 +41,8 @@ std::string replaceAll(std::string text, const std::string& pattern,
                        const std::string& replacement);
 
 // The argv of a launch with its console paths mapped: a runner core to its program in
-// <app>/cores, then "sdmc:/" inside every element.
+// <app>/cores, then the game argument's leading "sdmc:/" and "sdmc:/" anywhere inside every
+// other element (so "--config=sdmc:/ra.cfg" is mapped).
 std::vector<std::string> mappedLaunchArgv(const LaunchCommand& command);
 // The folder part of a program path ("" when it has none).
 std::string programFolder(const std::string& program);

@@ -13,6 +13,34 @@ namespace {
 
 const char* const tagKey = "\"tag_name\"";
 
+bool isLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The name (lower-cased) holds one of the other systems' names as a word of its own, split at
+// every byte that is not a letter or digit.
+bool namesOtherSystem(const std::string& lowerName) {
+    size_t at = 0;
+    while (at < lowerName.size()) {
+        while (at < lowerName.size() && !isLetterOrDigit(lowerName[at])) ++at;
+        const size_t start = at;
+        while (at < lowerName.size() && isLetterOrDigit(lowerName[at])) ++at;
+        const std::string word = lowerName.substr(start, at - start);
+        for (const char* other : platform::kReleaseOtherSystemWords) {
+            if (word == other) return true;
+        }
+    }
+    return false;
+}
+
+bool namesThisSystem(const std::string& lowerName) {
+    if (platform::kReleaseSystemWords.size() == 0) return true;
+    for (const char* word : platform::kReleaseSystemWords) {
+        if (lowerName.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool isWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -34,7 +62,7 @@ bool qualifies(const std::string& address, const std::string& extension,
     for (const std::string& word : excluded) {
         if (name.find(word) != std::string::npos) return false;
     }
-    return true;
+    return namesThisSystem(name) && !namesOtherSystem(name);
 }
 
 }  // namespace

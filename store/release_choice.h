@@ -26,6 +26,8 @@ std::vector<std::string> splitWords(const std::string& text);
 //   set also when no download qualifies.
 // - For each ending of downloadExtensions in turn, the first https download whose file name
 //   (lower-cased) is longer than the ending, ends with it, holds every word of `asset` and none
-//   of `skip` or builtInSkipWords.
+//   of `skip` or builtInSkipWords, holds one of platform::kReleaseSystemWords (when there are
+//   any: "linux", "appimage"... here) and none of platform::kReleaseOtherSystemWords as a word
+//   of its own ("win", "mac", "osx"...).
 std::string chooseAsset(const std::string& json, const std::string& asset, const std::string& skip,
                         bool prerelease, std::string& version);

@@ -97,7 +97,9 @@ bool isInvalidModule(const StoreModule& module) {
     if (!validId(module.id)) return true;
     const std::string& source = module.source;
     if (module.kind == "libretro") {
-        return source.empty() || !onlyOf(source, "_") || module.dest != libretroCoreDest(source);
+        // The core lands in the shared cores folder, which is then its only folder.
+        return source.empty() || !onlyOf(source, "_") || module.dest != libretroCoreDest(source) ||
+               module.folder + "/" != storeCoresFolder;
     }
     if (module.kind == "github") {
         const bool oneSlash =

@@ -53,6 +53,33 @@ bool isSafeArchivePath(const std::string& name) {
            name.find(':') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// The installer's own working names (".qxtmp" beside each target, ".qxold" for what it moved
+// aside) are names the archive can't hold, in any part of a path: an entry under such a name
+// would be mixed up with another entry's temporary file or old copy.
+bool usesWorkingName(const std::string& rel) {
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        const std::string part = rel.substr(start, end - start);
+        if (endsWith(part, ".qxtmp") || endsWith(part, ".qxold")) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A file never takes the place of a folder (or of a link to one): moved aside, the folder
+// would seem gone, and the next start would delete it as an old copy.
+bool isFolder(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool isUnixMade(const ZipFileEntry& entry) {
     return entry.madeBy >> 8 == 3;
 }
@@ -365,8 +392,15 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
         if (sum != 0) progress.exchange(static_cast<float>(static_cast<double>(done) / sum));
         const std::string rel =
             entry.name.compare(0, top.size(), top) == 0 ? entry.name.substr(top.size()) : "";
-        if (!rel.empty() && rel.back() != '/' && isSafeArchivePath(rel) && !isLinkEntry(entry)) {
+        if (!rel.empty() && rel.back() != '/' && isSafeArchivePath(rel) && !isLinkEntry(entry) &&
+            !usesWorkingName(rel)) {
             const std::string target = app + "/" + rel;
+            if (isFolder(target)) {
+                std::fclose(archive);
+                removeTemporaries(prepared, 0);
+                error = "couldn't write " + rel;
+                return false;
+            }
             // A later entry of the same name wins, as it would by being written last.
             const auto earlier =
                 std::find_if(prepared.begin(), prepared.end(),

@@ -30,8 +30,10 @@ struct ZipFileEntry {
 // The top folder of the update archive.
 extern const char* const updateArchiveTopFolder;  // "Quorvex-Halvorn/"
 
-// Installs the archive at the local path `archivePath` into the app folder. `progress` goes
-// from 0 to 1 over the entries (1 on success). On failure `error` is "can't open the download",
+// Installs the archive at the local path `archivePath` into the app folder. Passed over are
+// unsafe names, links, and the names the installer works with itself (a part ending in ".qxtmp"
+// or ".qxold"); an entry whose place holds a folder fails the install. `progress` goes from 0
+// to 1 over the entries (1 on success). On failure `error` is "can't open the download",
 // "the download is damaged" or "couldn't write " and the entry's path below the top folder, and
 // the app folder holds what it held before.
 bool installProgramFiles(const std::string& archivePath, std::string& error,

@@ -70,8 +70,10 @@ void listFiles(const std::string& folder, std::vector<std::string>& out,
         platform::FileStat status;
         if (platform::statPath(path.c_str(), &status) != 0) continue;
         if (status.isDir) {
-            // statPath follows links, and a link to a folder above would otherwise repeat the
-            // tree until the path grows too long (two such links branch exponentially).
+            // A linked folder is not entered: it may lead anywhere on the machine, and what it
+            // holds would go into the backup and on to the cloud. A folder reached twice (a
+            // bind mount) is walked once.
+            if (platform::isSymbolicLink(path.c_str())) continue;
             if (walked.insert(realFolder(path)).second) listFiles(path, out, walked);
         } else if (status.isFile && status.size <= largestFolderFile && !endsWith(name, ".tmp") &&
                    !endsWith(name, ".part")) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/art_names.h"
 #include "platform/file_shims.h"
 #include "tools/scraper.h"
 
@@ -37,7 +38,7 @@ void collectMissingArt(const std::vector<library::System>& systems, const librar
                        std::vector<ScrapeJob>& jobs) {
     if (game.system < 0 || static_cast<size_t>(game.system) >= systems.size()) return;
     const library::System& own = systems[static_cast<size_t>(game.system)];
-    if (own.artName.empty()) return;
+    if (!library::artNameFitsPaths(own.artName)) return;
     for (int i = 0; i < kinds && i < 3; ++i) {
         const std::string stem = own.romFolder + "/" + pictureKinds[i].folder + "/" + game.title;
         if (exists(stem + ".png") || exists(stem + ".jpg")) continue;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/art_names.h"
 #include "online/github_bases.h"
 #include "online/web_service.h"
 #include "platform/data_paths.h"
@@ -192,6 +193,8 @@ bool hasPictureSignature(const unsigned char* bytes, size_t length) {
 
 void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const std::string& kind,
                     ThumbIndex& index) {
+    // The art name becomes the cache file's name.
+    if (!library::artNameFitsPaths(job.artName)) return;
     const std::string cachePath = thumbListCachePath(platform::kThumbListsFolder, job, kind);
     if (!isFresh(cachePath)) {
         const std::string repository = online::urlEscape(thumbRepositoryName(job.artName));

@@ -18,6 +18,21 @@ FILE* openFile(const char* path, const char* mode) {
     return fopen(mapPath(path).c_str(), withCloseOnExec.c_str());
 }
 
+FILE* openRegularFile(const char* path) {
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+    const int fd = open(mapPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
 FILE* openPrivateFile(const char* path, const char* mode) {
     const bool append = std::strchr(mode, 'a') != nullptr;
     const int fd = open(mapPath(path).c_str(),
@@ -39,6 +54,11 @@ int statPath(const char* path, FileStat* status) {
     status->mtime = raw.st_mtime;
     status->mode = raw.st_mode & 07777;
     return 0;
+}
+
+bool isSymbolicLink(const char* path) {
+    struct stat raw;
+    return lstat(mapPath(path).c_str(), &raw) == 0 && S_ISLNK(raw.st_mode);
 }
 
 int makeDir(const char* path, unsigned mode) {

@@ -50,6 +50,16 @@ TEST(ArtNames, FolderLookups) {
     for (const auto& [folder, name] : rows) EXPECT_EQ(artNameForFolder(folder), name) << folder;
 }
 
+TEST(ArtNames, OnlyPlainFileNamesFitPaths) {
+    for (const auto& [folder, database] : artNameTable()) EXPECT_TRUE(artNameFitsPaths(database));
+    for (const char* name : {"Nintendo - Game Boy", "FBNeo - Arcade Games", "...x", "a.b"}) {
+        EXPECT_TRUE(artNameFitsPaths(name)) << name;
+    }
+    for (const char* name : {"", ".", "..", "../x", "a/b", "a\\b", "C:", "a\tb", "a|b", "a\"b"}) {
+        EXPECT_FALSE(artNameFitsPaths(name)) << name;
+    }
+}
+
 TEST(ArtNames, TableHolds99FoldersOf64Databases) {
     const auto& table = artNameTable();
     EXPECT_EQ(table.size(), 99u);

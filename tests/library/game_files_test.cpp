@@ -1,11 +1,13 @@
 #include "library/game_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -55,6 +57,20 @@ TEST_F(GameFilesTest, SheetsAndTheirCompanions) {
     EXPECT_EQ(filesOf("Race.gdi"),
               (std::vector<std::string>{"Race.gdi", "Race 01.bin", "race02.raw"}));
     EXPECT_EQ(filesOf("Plain.gba"), (std::vector<std::string>{"Plain.gba"}));
+}
+
+TEST_F(GameFilesTest, OnlyRegularFilesAreCompanions) {
+    // A sheet that names a sibling folder, another game's, and a FIFO on the way.
+    file("Game.m3u", "Other Game\nwaiting.cue\nGame.bin\n");
+    file("Game.bin");
+    file("Other Game/Other Game.bin");
+    ASSERT_EQ(mkfifo((data() + "/roms/ps/waiting.cue").c_str(), 0600), 0);
+    EXPECT_TRUE(qxtest::finishesInChild(20, [&] {
+        return filesOf("Game.m3u") == std::vector<std::string>{"Game.m3u", "Game.bin"};
+    }));
+    // The game that is a sheet FIFO itself is only its own name.
+    EXPECT_TRUE(qxtest::finishesInChild(
+        20, [&] { return filesOf("waiting.cue") == std::vector<std::string>{"waiting.cue"}; }));
 }
 
 TEST_F(GameFilesTest, NoFilesForAnEmptyNameOrOneThatClimbsOut) {

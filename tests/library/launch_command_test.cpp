@@ -1,9 +1,11 @@
 #include "library/launch_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -228,6 +230,26 @@ TEST_P(CommandLine, HasEachPieceAsItsOwnArgument) {
 INSTANTIATE_TEST_SUITE_P(Launch, CommandLine, ::testing::ValuesIn(commandCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LaunchPlan, TheGameArgumentIsMarkedAndNeverBeginsWithADash) {
+    System s = plainSystem();
+    const Game help = game("--help.zip", "--help");
+    library::LaunchPlan plan = library::planLaunch(s, help, facts(s.emulator));
+    EXPECT_EQ(plan.refusal, "");
+    ASSERT_EQ(plan.command.gameArgument, 4);
+    EXPECT_EQ(plan.command.argv[4], "sdmc:/roms/gba/--help.zip");
+
+    // By its title the same file would be the emulator's --help option.
+    s.argMode = "name";
+    plan = library::planLaunch(s, help, facts(s.emulator));
+    EXPECT_EQ(plan.refusal,
+              "Can't start --help.zip: the emulator would read its name as an option (it begins "
+              "with -)");
+    EXPECT_TRUE(library::planLaunch(s, game("a-b.zip", "a-b"), facts(s.emulator)).refusal.empty());
+
+    s.passGame = false;
+    EXPECT_EQ(library::planLaunch(s, help, facts(s.emulator)).command.gameArgument, -1);
+}
+
 TEST(LaunchPlan, NoInstalledCoreRefusesNamingTheFirstCore) {
     const System s = retroarchSystem();
     const auto plan = library::planLaunch(s, game("x.gba", "x"), facts(s.emulator, ""));
@@ -284,6 +306,11 @@ TEST(LaunchPlan, CheatPathByEmulatorKind) {
     LaunchFacts f = facts(s.emulator);
     f.engine = "mgba";
     EXPECT_EQ(library::planLaunch(s, g, f).cheatPath, "");
+
+    // An art name that would climb out of the cheats folder gives no cheat file at all.
+    s.artName = "../../../config/quorvex";
+    s.emulator = "sdmc:/retroarch/cores/mgba_libretro.so";
+    EXPECT_EQ(library::planLaunch(s, g, facts(s.emulator)).cheatPath, "");
 }
 
 TEST(LaunchPlan, SessionFileOnlyForTheDolphinBuildInAnyCase) {
@@ -329,6 +356,13 @@ TEST_F(TitleIdMode, PassesTheFirstLineTrimmedWithoutQuotes) {
     }
     std::remove((data() + "/roms/gba/Game.psv").c_str());
     EXPECT_NE(library::planLaunch(s, game("Game.psv", "Game"), facts(s.emulator)).refusal, "");
+
+    // A FIFO without a writer would block a plain open: it is not read at all.
+    ASSERT_EQ(mkfifo((data() + "/roms/gba/Game.psv").c_str(), 0600), 0);
+    EXPECT_TRUE(qxtest::finishesInChild(20, [&] {
+        return library::planLaunch(s, game("Game.psv", "Game"), facts(s.emulator)).refusal ==
+               "Put the game's title ID (like PCSE00120) inside Game.psv";
+    }));
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ TEST_F(LaunchFiles, NoCheatsMarkerIsAnEmptyFileNamedAfterTheTitle) {
     EXPECT_EQ(qxtest::readFile(marker), "");
 }
 
+TEST_F(LaunchFiles, NoCheatsMarkerNeverLeavesItsFolder) {
+    for (const char* artName : {"../../../..", "a/../../../b", ""}) {
+        EXPECT_EQ(library::noCheatsMarkerPath(artName, "Game"), "") << artName;
+        library::writeNoCheatsMarker(artName, "Game");
+    }
+    EXPECT_FALSE(qxtest::pathExists(data() + "/Game"));
+    EXPECT_FALSE(qxtest::pathExists(root() + "/Game"));
+    EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/cheats/b"));
+}
+
 TEST(SessionJson, FieldsInOrderAndTheTokenOnlyWithAUser) {
     EXPECT_EQ(library::sessionJson({{"user", "Ann \"A\""}, {"token", "t\\0k\n"}}, 4102444800LL),
               "{\"version\":1,\"created\":4102444800,\"user_id\":\"\",\"user_name\":\"\","

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "library/unix_time.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -148,6 +149,34 @@ TEST_F(LaunchRecordsTest, CountersAtTheTopOfTheRangeStayThere) {
     lib.takeLastSession(quickExit);
     EXPECT_TRUE(quickExit);
     EXPECT_EQ(lib.entries[key].quick_exits, INT32_MAX);
+}
+
+TEST_F(LaunchRecordsTest, AHandOverFileStaysUntilASaveHoldsItsSession) {
+    for (const bool runner : {true, false}) {
+        SCOPED_TRACE(runner ? "last-session.txt" : "last-launch.txt");
+        Library launched;
+        launched.entries[key].plays = 1;
+        ASSERT_TRUE(launched.save());
+        const std::string handOver = runner ? sessionFile() : launchFile();
+        qxtest::writeFile(handOver, runner ? "600\t" + key + "\n" : launchedAgo(600));
+        {
+            // A full disk: library.tsv can't be written, so the session must stay told of.
+            qxtest::FileSizeLimit fullDisk(16);
+            Library lib;
+            lib.load();
+            bool quickExit = true;
+            EXPECT_EQ(lib.takeLastSession(quickExit), key);
+            EXPECT_EQ(lib.entries[key].play_seconds, 600);
+            EXPECT_TRUE(qxtest::pathExists(handOver));
+        }
+        // The next start books it again, this time for good.
+        Library next;
+        next.load();
+        bool quickExit = true;
+        EXPECT_EQ(next.takeLastSession(quickExit), key);
+        EXPECT_FALSE(qxtest::pathExists(handOver));
+        EXPECT_EQ(savedEntry().play_seconds, 600);
+    }
 }
 
 TEST_F(LaunchRecordsTest, QuickExitsAddUpUntilTheRunnerClosedCleanly) {

@@ -4,11 +4,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "library/systems_file.h"
+#include "platform/log.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -184,24 +188,22 @@ TEST_F(RomScanTest, TitlesAndSelection) {
     EXPECT_EQ(s.selected, 0);
 }
 
-TEST_F(RomScanTest, LinksAreFollowed) {
-    lay({{"real/a.nes", ""}, {"target.bin", ""}});
+TEST_F(RomScanTest, LinksAreFollowedAndEachRealFolderIsWalkedOnce) {
+    lay({{"real/a.nes", ""}, {"target.bin", ""}, {"other/b.nes", ""}});
     std::filesystem::create_symlink(roms() + "/target.bin", roms() + "/linked.nes");
     std::filesystem::create_symlink(roms() + "/real", roms() + "/linked-folder");
     std::filesystem::create_symlink(roms() + "/gone.bin", roms() + "/dangling.nes");
-    // A loop ends at the depth limit.
+    std::filesystem::create_symlink(data() + "/elsewhere", roms() + "/outside");
+    qxtest::writeFile(data() + "/elsewhere/c.nes", "");
+    // Links back up the tree: followed each time, they would repeat it down to the depth limit.
     std::filesystem::create_symlink(roms(), roms() + "/real/loop");
+    std::filesystem::create_symlink("..", roms() + "/other/up");
+    std::filesystem::create_symlink(".", roms() + "/other/self");
     System s = system({"nes"});
     library::scanSystem(s, 0);
-    const Texts found = files(s);
-    const std::set<std::string> unique(found.begin(), found.end());
-    EXPECT_TRUE(unique.count("linked.nes"));
-    EXPECT_TRUE(unique.count("linked-folder/a.nes"));
-    EXPECT_TRUE(unique.count("real/a.nes"));
-    EXPECT_FALSE(unique.count("dangling.nes"));
-    EXPECT_TRUE(unique.count("real/loop/real/a.nes"));
-    EXPECT_TRUE(unique.count("real/loop/real/loop/linked.nes"));
-    EXPECT_FALSE(unique.count("real/loop/real/loop/real/a.nes"));
+    Texts found = files(s);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Texts{"linked.nes", "other/b.nes", "outside/c.nes", "real/a.nes"}));
 }
 
 TEST_F(RomScanTest, DiscSheetAboveTheLimitIsNotRead) {
@@ -214,6 +216,21 @@ TEST_F(RomScanTest, DiscSheetAboveTheLimitIsNotRead) {
     System s = system({"cue", "bin"});
     library::scanSystem(s, 0);
     EXPECT_EQ(files(s), (Texts{"game.bin", "game.cue", "small.cue"}));
+}
+
+TEST_F(RomScanTest, SheetsThatAreNoFilesAreSkippedWithoutBlocking) {
+    lay({{"tracks.bin", ""}, {"real.cue", "FILE \"tracks.bin\" BINARY\n"}});
+    // A FIFO without a writer blocks a plain open; a link to /dev/zero never reaches a line end.
+    ASSERT_EQ(mkfifo((roms() + "/waiting.cue").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((roms() + "/waiting.gdi").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", roms() + "/endless.m3u");
+    std::filesystem::create_symlink(roms() + "/waiting.cue", roms() + "/linked.cue");
+    System s = system({"cue", "gdi", "m3u", "bin"});
+    EXPECT_TRUE(qxtest::finishesInChild(20, [&s] {
+        library::scanSystem(s, 0);
+        return files(s) ==
+               Texts{"endless.m3u", "linked.cue", "real.cue", "waiting.cue", "waiting.gdi"};
+    }));
 }
 
 TEST_F(RomScanTest, LongSheetLinesAreReadInPieces) {
@@ -301,6 +318,7 @@ TEST_F(RomScanTest, BudgetOfEntriesAsTheFolderDeliversThem) {
     }
     closedir(dir);
 
+    platform::openLog(data());
     System s = system({"nes"});
     library::scanSystem(s, 0);
     const Texts found = files(s);
@@ -308,6 +326,14 @@ TEST_F(RomScanTest, BudgetOfEntriesAsTheFolderDeliversThem) {
     EXPECT_EQ(found.size(), unique.size());
     EXPECT_EQ(unique, expected);
     EXPECT_GE(found.size(), static_cast<size_t>(library::kScanEntryBudget - 3));
+    // One line says where the scan stopped, though the folder below was left unread as well.
+    const std::string log = qxtest::readFile(data() + "/halvorn.log");
+    const std::string line =
+        "scan of sdmc:/roms/test stopped at its 50000-entry budget in "
+        "sdmc:/roms/test\n";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("stopped at its", at + line.size()), std::string::npos) << log;
 }
 
 TEST_F(RomScanTest, LoadSystemsScansEverySystem) {

@@ -71,6 +71,19 @@ TEST_F(LaunchTest, MapsConsolePathsInsideEveryArgument) {
     EXPECT_EQ(recordedBox.calls, 0);
 }
 
+// The game argument is a path, whose file name may hold "sdmc:/" as well: only its start is
+// the console's folder. The other arguments keep the mapping anywhere inside.
+TEST_F(LaunchTest, TheGameArgumentIsMappedAtItsStartOnly) {
+    platform::LaunchCommand command;
+    command.argv = {probe, "--config=sdmc:/ra/ra.cfg", "sdmc:/roms/h/xsdmc:/inside.gba"};
+    command.gameArgument = 2;
+    platform::setPendingLaunch(command);
+    platform::runPendingLaunch();
+    const std::vector<std::string> expected = {probe, "--config=" + data() + "/ra/ra.cfg",
+                                               data() + "/roms/h/xsdmc:/inside.gba"};
+    EXPECT_EQ(qxtest::readProbeRecord(probeOut).args, expected);
+}
+
 // A file name may hold quotes and option-like text; it must stay one argument and never
 // reach the emulator as options (RetroArch's -L would load any library).
 TEST_F(LaunchTest, RomNameWithQuotesStaysOneArgument) {

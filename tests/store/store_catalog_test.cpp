@@ -211,6 +211,11 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
          "dest=sdmc:/emulators/pellion/cores/"
          "mgba_libretro.dll\n",
          false},
+        // The folder rule holds for cores as well: their folder is the shared cores folder.
+        {"a core with its folder given", "kind=libretro\nfolder=sdmc:/emulators/pellion/cores\n",
+         true},
+        {"a core whose folder climbs out", "kind=libretro\nfolder=sdmc:/../../etc\n", false},
+        {"a core with another folder", "kind=libretro\nfolder=sdmc:/emulators/mgba\n", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseCatalog("[emu]\n" + c.body).size(), c.kept ? 1u : 0u) << c.what;

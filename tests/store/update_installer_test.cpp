@@ -183,6 +183,34 @@ TEST_F(UpdateInstallerTest, AnArchiveWithALongCommentOrNothingForUsInstalls) {
     EXPECT_EQ(snapshot(app()), before);
 }
 
+// Entries named like the installer's working files can't mix up another entry's bytes, and a
+// file never takes a folder's place (config/ holds the portable data).
+TEST_F(UpdateInstallerTest, EntriesCanNeitherCollideWithWorkingNamesNorReplaceAFolder) {
+    const std::string top = "Quorvex-Halvorn/";
+    writeArchive(archive(), {{top + "x.qxtmp", "the other entry", false, 0100644},
+                             {top + "x", "the right bytes", false, 0100644},
+                             {top + "y.qxold", "old copy", false, 0100644},
+                             {top + "z.qxtmp/inner", "inner", false, 0100644}});
+    std::string error;
+    ASSERT_TRUE(install(error)) << error;
+    EXPECT_EQ(qxtest::readFile(app() + "/x"), "the right bytes");
+    EXPECT_TRUE(leftovers().empty());
+
+    qxtest::writeFile(app() + "/config/quorvex/settings.ini", "theme = night\n");
+    std::filesystem::create_directories(root() + "/elsewhere");
+    std::filesystem::create_symlink(root() + "/elsewhere", app() + "/linked");
+    for (const char* name : {"config", "linked"}) {
+        writeArchive(archive(), {{top + "a.txt", "new a", false, 0100644},
+                                 {top + name, "a file", false, 0100644}});
+        const auto before = snapshot(app());
+        EXPECT_FALSE(install(error)) << name;
+        EXPECT_EQ(error, std::string("couldn't write ") + name);
+        EXPECT_EQ(snapshot(app()), before) << name;
+        EXPECT_TRUE(leftovers().empty()) << name;
+    }
+    EXPECT_EQ(qxtest::readFile(app() + "/config/quorvex/settings.ini"), "theme = night\n");
+}
+
 // A bad entry is found before any live file is touched: the files before it stay as they were.
 TEST_F(UpdateInstallerTest, AnEntryThatFailsItsCheckLeavesTheOldProgram) {
     qxtest::writeFile(app() + "/a.txt", "old a");

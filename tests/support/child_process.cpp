@@ -24,6 +24,25 @@ double nowSeconds() {
 
 }  // namespace
 
+bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) _exit(body() ? 0 : 1);
+    const double deadline = nowSeconds() + timeoutSeconds;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR) return false;
+        if (nowSeconds() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        usleep(10000);
+    }
+}
+
 std::string testProgram(const std::string& name) {
     return std::string(QX_TEST_PROGRAMS_DIR) + "/" + name;
 }

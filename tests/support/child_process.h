@@ -25,6 +25,11 @@ ChildResult runChild(const std::vector<std::string>& argv,
                      double timeoutSeconds = 60, const std::string& workingFolder = "",
                      const std::function<void(pid_t)>& whileRunning = {});
 
+// Runs `body` in a forked copy of the test process; true when it returned true within the
+// time. A copy that blocks or spins past it is killed, so a hang fails the test instead of
+// stopping the suite. `body` reports through its result only: assertions in it are lost.
+bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body);
+
 // Path of a test program built from tests/<folder>/programs/<name>.cpp.
 std::string testProgram(const std::string& name);
 

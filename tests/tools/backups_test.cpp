@@ -258,23 +258,24 @@ TEST_F(BackupsTest, FolderWalkFiltersNamesAndSizes) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST_F(BackupsTest, FolderWalkEndsAtLinksThatLeadBackUp) {
+TEST_F(BackupsTest, LinkedFoldersAreNotEntered) {
     const std::string saves = data() + "/config/quorvex/saves";
     put("config/quorvex/saves/a.srm", "a");
     put("config/quorvex/saves/sub/b.srm", "b");
-    // Two loops: followed blindly they would branch until the paths grew too long.
+    // Two loops, and a link out of the data folder whose files would go to the cloud.
     ASSERT_EQ(symlink(".", (saves + "/self").c_str()), 0);
     ASSERT_EQ(symlink("..", (saves + "/sub/up").c_str()), 0);
-    // A linked folder elsewhere is still walked: a user may keep saves on another disk.
     put("elsewhere/c.srm", "c");
     ASSERT_EQ(symlink((data() + "/elsewhere").c_str(), (saves + "/linked").c_str()), 0);
+    // A link to a file is still a file of the folder.
+    ASSERT_EQ(symlink((data() + "/elsewhere/c.srm").c_str(), (saves + "/d.srm").c_str()), 0);
 
     std::vector<std::string> files;
     listFilesRecursive("sdmc:/config/quorvex/saves", files);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{
                          "sdmc:/config/quorvex/saves/a.srm",
-                         "sdmc:/config/quorvex/saves/linked/c.srm",
+                         "sdmc:/config/quorvex/saves/d.srm",
                          "sdmc:/config/quorvex/saves/sub/b.srm",
                      }));
 }

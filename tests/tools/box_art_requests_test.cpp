@@ -103,6 +103,17 @@ TEST_F(BoxArtRequestsTest, JobsForEveryMissingPictureInOrder) {
     EXPECT_EQ(request.jobs, expected);  // the system without an art name adds nothing
 }
 
+// The art name names the thumbnail list's cache file: one that would lead out of the cache
+// folder gives no jobs at all.
+TEST_F(BoxArtRequestsTest, AnArtNameThatIsNoFileNameAsksForNothing) {
+    for (const char* artName : {"../../../../escape", "Nintendo/Game Boy", ".."}) {
+        gb_.artName = artName;
+        std::vector<ScrapeJob> jobs;
+        collectMissingArt(systems(), gb_.games[0], 3, {}, jobs);
+        EXPECT_TRUE(jobs.empty()) << artName;
+    }
+}
+
 TEST_F(BoxArtRequestsTest, OutcomesByEntryAndRunKind) {
     struct Case {
         const char* what;

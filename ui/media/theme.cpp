@@ -101,14 +101,20 @@ Theme themeFromIni(const std::string& id, const std::map<std::string, std::strin
             theme.*field = library::parseHexColour(*text, theme.*field);
         }
     }
-    if (const std::string* text = value("radius")) theme.radius = std::max(0, leadingInt(*text));
+    // Every number is held to what its use allows: the radius grows by a few pixels for the
+    // selection frame, and no corner can be rounder than half the 720-pixel screen.
+    if (const std::string* text = value("radius")) {
+        theme.radius = std::clamp(leadingInt(*text), 0, kLargestRadius);
+    }
     if (const std::string* text = value("tint_with_system")) {
         theme.tintWithSystem = platform::lowerCased(*text) == "true";
     }
     if (const std::string* text = value("background_dim")) {
         theme.backgroundDim = std::clamp(leadingInt(*text), 0, 255);
     }
-    if (const std::string* text = value("music_volume")) theme.musicVolume = leadingInt(*text);
+    if (const std::string* text = value("music_volume")) {
+        theme.musicVolume = std::clamp(leadingInt(*text), 0, 100);
+    }
 
     const std::string folder = std::string(platform::kThemesFolder) + "/" + id;
     const std::pair<const char*, std::string Theme::*> files[] = {

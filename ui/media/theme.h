@@ -27,7 +27,7 @@ struct Theme {
     uint32_t select = packedColour(204, 119, 255);
     uint32_t panel = packedColour(26, 16, 41, 240);
     uint32_t cardText = packedColour(255, 255, 255);
-    int radius = 22;
+    int radius = 22;  // 0 to kLargestRadius
     bool tintWithSystem = false;
     std::string background;
     std::string font;
@@ -36,9 +36,11 @@ struct Theme {
     std::string soundMove;
     std::string soundSelect;
     std::string soundBack;
-    int musicVolume = 45;
-    int backgroundDim = 110;
+    int musicVolume = 45;     // 0 to 100
+    int backgroundDim = 110;  // 0 to 255
 };
+
+inline constexpr int kLargestRadius = 360;
 
 // The built-in theme: always first in the theme list.
 Theme builtInTheme();

@@ -24,6 +24,7 @@
 #include "platform/stages.h"
 #include "platform/system_font.h"
 #include "platform/window.h"
+#include "ui/drawing/draw_caches.h"
 #include "ui/media/picture_loader.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
@@ -116,17 +117,6 @@ void showLastError(App& app) {
     platform::removePath(platform::kLastErrorFile);
 }
 
-void showCrashNotices(App& app) {
-    if (app.crashReports && !app.crashNotice) {
-        toast(app,
-              "Crash reports are on to help fix bugs (no IDs or folders). Turn off in Settings");
-        app.crashNotice = true;
-        app.saveSettings();
-    } else if (!app.crashReports && Reports::lastGameCrashed()) {
-        toast(app, "The last game crashed. Settings > Send crash reports helps get it fixed");
-    }
-}
-
 int systemGames(const App& app) {
     int games = 0;
     for (const library::System& system : app.systems)
@@ -135,6 +125,12 @@ int systemGames(const App& app) {
 }
 
 }  // namespace
+
+void showCrashHint(App& app) {
+    if (app.crashReports || !Reports::lastGameCrashed()) return;
+    toast(app, "The last game crashed. Settings > Send crash reports helps get it fixed");
+    Reports::dismissPendingCrash();
+}
 
 int runUi() {
     platform::removePath(platform::kNowPlayingFile);
@@ -179,7 +175,7 @@ int runUi() {
     platform::setStage("starting background jobs");
     // The cloud sync, the account and the first-run sign-in, and the automatic box-art
     // download start here, with their services.
-    showCrashNotices(app);
+    showCrashHint(app);
     // The report thread starts here, with the reports' sending.
 
     platform::logLine("main loop starting");
@@ -224,6 +220,8 @@ void App::shutdown() {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
+    // Its textures went with the renderer, and the next session's renderer may get its address.
+    forgetRendererCaches();
     if (window != nullptr) {
         SDL_DestroyWindow(window);
         window = nullptr;

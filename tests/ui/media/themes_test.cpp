@@ -89,7 +89,7 @@ TEST_F(Themes, EveryKeyAndItsFallbacks) {
     EXPECT_EQ(full->radius, 9);
     EXPECT_TRUE(full->tintWithSystem);
     EXPECT_EQ(full->backgroundDim, 255);
-    EXPECT_EQ(full->musicVolume, 150);
+    EXPECT_EQ(full->musicVolume, 100);
     EXPECT_EQ(full->background, folder + "bg.png");
     EXPECT_EQ(full->font, folder + "fonts/r.ttf");
     EXPECT_EQ(full->fontBold, folder + "b.ttf");
@@ -111,6 +111,34 @@ TEST_F(Themes, EveryKeyAndItsFallbacks) {
     EXPECT_EQ(word->radius, 0);
     EXPECT_EQ(word->backgroundDim, 110);
     EXPECT_EQ(word->background, "");
+}
+
+// A theme written to break the numbers: each is held to the range its use allows, and the
+// home screen's selected card, which widens the radius, draws with it.
+TEST_F(Themes, NumbersAreHeldToTheirRanges) {
+    std::filesystem::create_directories(themeFolder("huge"));
+    std::filesystem::copy_file(std::string(QX_SOURCE_DIR) + "/tests/ui/data/huge-numbers.ini",
+                               themeFolder("huge") + "/theme.ini");
+    writeTheme("tiny", "radius = -2147483648\nmusic_volume = -99999999999\nbackground_dim = -1\n");
+    const std::vector<Theme> themes = loadThemes();
+    const Theme* huge = find(themes, "huge");
+    const Theme* tiny = find(themes, "tiny");
+    ASSERT_NE(huge, nullptr);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(huge->radius, kLargestRadius);
+    EXPECT_EQ(huge->musicVolume, 100);
+    EXPECT_EQ(huge->backgroundDim, 255);
+    EXPECT_EQ(tiny->radius, 0);
+    EXPECT_EQ(tiny->musicVolume, 0);
+    EXPECT_EQ(tiny->backgroundDim, 0);
+
+    ASSERT_TRUE(app_.applyTheme(*huge));
+    library::System system;
+    system.name = "Console";
+    system.colour = packedColour(40, 80, 200);
+    app_.systems.push_back(system);
+    app_.drawSystemCard(100, 100, 260, 340, true, 0);
+    EXPECT_TRUE(screen_.lit(230, 270));
 }
 
 TEST_F(Themes, FileNamesCannotLeaveTheThemeFolder) {
