@@ -68,7 +68,6 @@ void changeChoice(App& app, const library::Game& game, int row, int step) {
         default:
             return;
     }
-    // Account::requestSync() goes here with the account.
 }
 
 }  // namespace

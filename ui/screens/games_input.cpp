@@ -49,7 +49,6 @@ bool gamesInput(App& app, const FrameInput& input) {
             return false;
         }
     }
-    // X starts or stops the box-art download here once the box-art downloads are built.
     if (input.pressed & platform::kButtonZL) {
         app.shelfScroll = 0;
         app.gamesView = nextGamesView(app.gamesView);

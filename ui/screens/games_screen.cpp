@@ -83,7 +83,6 @@ std::string gameDetailsText(App& app, const library::Game& game) {
 }
 
 std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue) {
-    // X (box art) joins these rows once the box-art downloads are built.
     const std::string play = fromContinue ? "Resume" : "Play";
     if (view == GamesView::CollectorsShelf) {
         return {buttonHint(kGlyphZL, "Vexa view"), buttonHint(kGlyphY, "Options"),

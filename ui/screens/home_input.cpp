@@ -36,7 +36,6 @@ int movedSelection(int sel, int n, const Directions& d) {
 }  // namespace
 
 void homeInput(App& app, const FrameInput& input) {
-    // X opens the Store screen here once the Store is built.
     if (app.shelf.empty()) return;
     const int n = static_cast<int>(app.shelf.size());
     // A selection left out of range by an outside change must not index past the shelf.

@@ -28,8 +28,6 @@ void App::drawHome() {
         drawHomeCarousel(*this, ticks);
     }
     const std::vector<ButtonHint> hints = {
-        // Minus "Settings" joins here with the settings overlay.
-        // X "Store" joins here with the Store screen.
         buttonHint(kGlyphZR, "Search"),
         buttonHint(kGlyphY, showAll ? "Hide empty" : "Show all"),
         buttonHint(kGlyphA, "Open"),

@@ -219,14 +219,9 @@ public:
     std::map<std::pair<int, std::string>, int32_t> widthCache;
 
     // 5. Service objects of this session
-    // Scraper scraper;  (added by the box-art downloads)
     platform::DropZone dropZone;
-    // NameFixer nameFixer;  (added by the file renaming)
     library::Library library;
     Audio audio;
-    // LibrarySnapshot librarySnapshot;  (added by the library check)
-    // Backups backups;  (added by the backups)
-    // Updater updater;  (added by the self-update)
 
     // 6. Settings values and panel state
     bool autoUpdate = true;
@@ -253,7 +248,6 @@ public:
     float backgroundArtAlpha = 0;
     bool renamePreviewOpen = false;
     int32_t renamePreviewScroll = 0;
-    // std::vector<FixRename> renameRows;  (added by the file renaming)
 
     // 7. Library and screens
     std::vector<library::System> systems;
@@ -268,7 +262,6 @@ public:
     Screen screen = Screen::Home;
 
     // 8. Store, overlays and online objects
-    // Store store;  (added by the store)
     int32_t storeSelection = 0;
     int32_t storeScroll = 0;
     std::string storeCatalog = kDefaultStoreCatalog;
@@ -277,8 +270,6 @@ public:
     bool qrOverlayAccount = false;
     bool qrOverlayGuides = false;
     std::string qrOverlayText;
-    // Cloud cloud;  (added by the cloud saves)
-    // Account account;  (added by the account)
     uint32_t confirmDeadline = 0;
     bool deletePending = false;
     uint32_t deleteGameDeadline = 0;

@@ -62,7 +62,6 @@ void App::rescanAll() {
     rebuildShelf(*this);
     selectShelfEntry(*this, id);
     clearPictureCache();
-    // startLibrarySnapshot(*this) comes here with the library check.
 }
 
 }  // namespace ui

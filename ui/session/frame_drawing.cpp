@@ -53,7 +53,7 @@ SDL_Rect sixteenByNine(int w, int h) {
 }  // namespace
 
 void App::drawFrame() {
-    // 1 to 4: timing, averages, refresh rate and animation scale.
+    // Timing, averages, refresh rate and animation scale.
     const double msPerTick = msPerCounterTick();
     const uint64_t frameStart = SDL_GetPerformanceCounter();
     const float dt = frameDeltaMs(frameStart, lastFrameCounter, msPerTick);
@@ -67,12 +67,12 @@ void App::drawFrame() {
     animationScale = animationScaleFor(dt, period);
     const float ease = std::min(1.0f, kEaseRate * animationScale);
 
-    // 5. Caches.
+    // Caches.
     trimTextCache();
     evictPictures(pictureCache, frameCounter, pictureEvictionCursor);
     uploadPictures();
 
-    // 6. Background, tinted towards the current system's colour when the theme asks.
+    // Background, tinted towards the current system's colour when the theme asks.
     library::System* current = selectedShelfEntry(*this);
     uint32_t target = theme.bgTop;
     if (theme.tintWithSystem && current != nullptr) {
@@ -81,7 +81,7 @@ void App::drawFrame() {
     backgroundTint = blendColour(backgroundTint, target, ease);
     drawBackground(backgroundTint);
 
-    // 7. The selected game's snap behind the games list.
+    // The selected game's snap behind the games list.
     if (displayOptions.backgroundArt && screen == Screen::Games && current != nullptr &&
         !current->games.empty()) {
         const int selected =
@@ -108,19 +108,18 @@ void App::drawFrame() {
         }
     }
 
-    // 8. A change of screen restarts the entrance animation.
+    // A change of screen restarts the entrance animation.
     if (lastDrawnView != screen) {
         lastDrawnView = screen;
         screenChangedAt = SDL_GetTicks();
         if (current != nullptr) gamesScroll = static_cast<float>(current->selected);
     }
 
-    // 9. The base screen.
+    // The base screen.
     if (screen == Screen::Home) drawHome();
     if (screen == Screen::Games) drawGames();
-    // Screen 2, the Store view, comes with the Store.
 
-    // 10. The overlay on top, over an opaque strip that hides the base screen's hints.
+    // The overlay on top, over an opaque strip that hides the base screen's hints.
     const Overlay overlay = topOverlay(*this);
     if (overlay != Overlay::None) {
         SDL_SetRenderDrawColor(renderer, theme.bgBottom & 0xff, (theme.bgBottom >> 8) & 0xff,
@@ -130,11 +129,10 @@ void App::drawFrame() {
     }
     if (overlay == Overlay::GameOptions) drawGameOptions();
 
-    // 11. Progress lines of the running jobs, stacked upwards: box art, file names, Store,
-    // backups, update and library check each come with their service.
+    // The bottom line, which each drawProgressPanel moves up by its panel; the toast sits
+    // above it.
     int line = kFirstProgressLine;
 
-    // 12. The toast, above the progress lines.
     if (toastVisible(*this, SDL_GetTicks())) {
         const int w = std::min(textWidth(0, toastText) + 48, 1200);
         fillRoundRect(static_cast<float>(640 - w / 2), static_cast<float>(line - 62),
@@ -142,7 +140,7 @@ void App::drawFrame() {
         drawText(0, toastText, 640, line - 52, theme.accent, 1);
     }
 
-    // 13. The performance overlay.
+    // The performance overlay.
     if (displayOptions.perfOverlay) {
         const uint32_t now = SDL_GetTicks();
         if (stampDue(perfTextAt, now, kPerfTextMs)) {
@@ -157,14 +155,14 @@ void App::drawFrame() {
         drawTextAt(0, perfText, 24, 18, packedColour(120, 255, 160));
     }
 
-    // 14 and 15. Render time, then present.
+    // Render time, then present.
     const auto msSince = [&] {
         return static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * msPerTick;
     };
     avgRenderMs = 0.9f * avgRenderMs + 0.1f * static_cast<float>(msSince());
     platform::presentFrame(renderer);
 
-    // 16. A present that does not wait for the display (the software renderer) is held to the
+    // A present that does not wait for the display (the software renderer) is held to the
     // display's period here.
     const LimiterPlan plan = planLimiter(fastFrames, msSince(), period);
     if (plan.hold) {

@@ -57,7 +57,6 @@ bool App::launchGame(const library::Game& game, bool resume) {
         toast(*this, "Emulator not found: " + emulator);
         return false;
     }
-    // The launch waits here while a cloud sync runs, once the cloud saves are built.
 
     const std::string key = library::gameKey(system.romFolder, game.file);
     const std::string& gameClock = library.entries[key].clock;

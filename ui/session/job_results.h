@@ -1,6 +1,6 @@
 #pragma once
-// The results of the background jobs, taken once a frame in a fixed order and turned into
-// toasts. Each done flag is exchanged with false, so each result is taken exactly once.
+// The frame's place for the background jobs' results, between the sounds and the input; Plus
+// is taken here too.
 #include <cstdint>
 
 namespace ui {

@@ -40,8 +40,8 @@ constexpr int kGlyphFontType = 5;
 constexpr int kGlyphFontPoints = 26;
 constexpr uint32_t kGlyphProbe = 0xE0E0;
 
-// Start-up steps 4 to 6: SDL, the window, the renderer and the system font. False on the
-// first failure, with SDL's error still set.
+// SDL, the window, the renderer and the system font. False on the first failure, with SDL's
+// error still set.
 bool openWindowAndFonts(App& app) {
     platform::setStage("opening the window");
     // Audio starts apart (Audio::init), so that a missing sound device never ends the UI.
@@ -136,7 +136,6 @@ int runUi() {
     platform::removePath(platform::kNowPlayingFile);
     platform::initExtraServices(0);
     platform::initConsoleServices();
-    // netInit comes with the network tools.
     platform::restoreClocks();
     platform::initControllers(1, 0);
     platform::ButtonState buttons;
@@ -169,33 +168,24 @@ int runUi() {
     bookLastSession(app);
     rebuildCollections(app);
     rebuildShelf(app);
-    // The library check starts here, with the library check.
-    // The automatic backup and the update check start here, with their services.
     showLastError(app);
     platform::setStage("starting background jobs");
-    // The cloud sync, the account and the first-run sign-in, and the automatic box-art
-    // download start here, with their services.
     showCrashHint(app);
-    // The report thread starts here, with the reports' sending.
 
     platform::logLine("main loop starting");
     runFrameLoop(app, buttons);
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
 
-    // The "Closing..." frame and the stop of the Store, cloud, account, update, report,
-    // box-art, library-check, backup and file-name workers come with those services.
     app.dropZone.stop();
     app.audio.shutdown();
     app.shutdown();
-    // netShutdown comes with the network tools.
     platform::exitConsoleServices();
     platform::exitExtraServices();
     return 0;
 }
 
 void App::saveOpenOverlay() {
-    // The settings overlay's closing save comes with the settings screen.
     if (gameOptionsOpen) closeGameOptions();
 }
 
