@@ -13,6 +13,9 @@ struct SpawnRequest {
     const std::vector<std::string>* environment = nullptr;
     bool ownProcessGroup = false;  // the child leads a new process group (its pid = its pgid)
     bool quiet = false;            // stdin, stdout and stderr on /dev/null
+    // Above 0: no file the child writes may grow past this many bytes (RLIMIT_FSIZE, set before
+    // the program starts); a write past it ends the child with SIGXFSZ.
+    long long fileSizeLimit = 0;
 };
 
 // Starts the child; its pid, or -1 with the reason in *error (an errno value).
@@ -28,6 +31,10 @@ using WatchedFdHandler = bool (*)(short revents);
 // wait status stored in *status; a child still running at the time-out is left to the caller.
 ChildWait waitForChild(pid_t pid, int timeoutMs, int watchFd, WatchedFdHandler onWatchedFd,
                        int* status);
+
+// The first executable regular file named `name` in the folders of PATH (the launcher's own
+// environment), as a full path; "" when there is none.
+std::string findOnPath(const std::string& name);
 
 // The launcher's environment with PATH replaced by `path`.
 std::vector<std::string> environmentWithPath(const std::string& path);

@@ -39,6 +39,9 @@ DIR* openDir(const char* path);
 int removePath(const char* path);
 // rename() alone: it replaces the target atomically, so a failed rename keeps the old target.
 int renamePath(const char* source, const char* target);
+// Gives a regular file (never one reached through a final link) the permission bits 0755;
+// 0 on success.
+int makeExecutable(const char* path);
 SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path);
 SDL_Surface* loadSurface(const char* path);
 TTF_Font* openFont(const char* path, int pointSize);

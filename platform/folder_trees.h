@@ -36,6 +36,11 @@ void deleteTreeInData(const std::string& path);
 std::string findCoreDll(const std::string& core);
 // copyTreeReplace from a console or local source to a console target, parents created.
 bool copyTree(const std::string& source, const std::string& target);
+// Leaves a local tree (an unpacked download) holding only folders and regular files: links,
+// devices, pipes and sockets below it are removed, never followed, and each file keeps at most
+// its 0755 permission bits (no set-id bit). The sum of the file sizes, or -1 when the top
+// can't be listed.
+long long pruneToPlainTree(const std::string& folder);
 // Moves an item strictly inside the data folder (console path) to the Trash.
 bool recycleInData(const std::string& path);
 // Moves a console or absolute local path to the Trash; never the root, never a "/.." path.

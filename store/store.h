@@ -3,6 +3,7 @@
 // and the newest versions known, the texts and flags through which its one worker reports, and
 // the cancel flag that every transfer of its jobs obeys.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,6 +41,30 @@ public:
     // cancel flag).
     std::string latestVersion(const StoreModule& module, ReleaseCache& releaseCache);
 
+    // UI thread. Each starts one job on the worker and is ignored while one runs (`busy`). The
+    // job ends by publishing its message, clearing `busy`, forgetting the installed answers and
+    // raising `finished`.
+    // Quiet: downloads the catalog from an https address and saves it as store-pc.ini when it
+    // looks like one (`catalogChanged`).
+    void refresh(const std::string& address);
+    // Installs, updates or reinstalls a copy of the module: "<name> installed", or
+    // "<name>: <why not>".
+    void install(const StoreModule& module);
+    // Quiet unless something was installed or failed: every installed module whose newest
+    // version differs from its record is installed anew.
+    void updateAll();
+    // Looks up the newest version of every installed module and counts the updates.
+    void checkUpdates();
+    // UI thread, while no job runs. Deletes a core's file, or moves any other module's folder to
+    // the Trash, and drops its install record; false when nothing was removed.
+    bool removeModule(const StoreModule& module);
+
+    // Worker. Downloads, unpacks and places one module (installing the runner first for a core
+    // when the catalog has one and it is missing); records its version. On false `error` holds
+    // the one message for the user, and what was installed before is still in place.
+    bool installModule(const StoreModule& module, const std::vector<StoreModule>& catalog,
+                       std::string& error);
+
     std::string status();
     std::string message();
     void setStatus(const std::string& text);
@@ -61,6 +86,14 @@ public:
     std::atomic<bool> storeCancel{false};
 
 private:
+    void beginJob();
+    void startJob(bool quietJob, std::function<void()> body);
+    void endJob();
+    void fetchCatalog(const std::string& address);
+    void runInstall(const StoreModule& module, const std::vector<StoreModule>& catalog);
+    void runUpdateAll(const std::vector<StoreModule>& catalog);
+    void runCheckUpdates(const std::vector<StoreModule>& catalog);
+
     std::string status_;
     std::string message_;
 };

@@ -11,6 +11,8 @@
 
 const char* const storeEmulatorsFolder = "sdmc:/emulators/";
 const char* const storeCoresFolder = "sdmc:/emulators/pellion/cores/";
+const char* const storeRunnerPath = "sdmc:/emulators/pellion/pellion";
+const char* const storeStagingFolder = "sdmc:/emulators/.quorvex/";
 
 namespace {
 

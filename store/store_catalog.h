@@ -25,6 +25,11 @@ struct StoreModule {
 extern const char* const storeEmulatorsFolder;  // "sdmc:/emulators/"
 // Where the Pellion runner's libretro cores go: "sdmc:/emulators/pellion/cores/".
 extern const char* const storeCoresFolder;
+// The runner's program, whose absence makes a core install install the runner first:
+// "sdmc:/emulators/pellion/pellion".
+extern const char* const storeRunnerPath;
+// Each module's install unpacks into <this><id>: "sdmc:/emulators/.quorvex/".
+extern const char* const storeStagingFolder;
 
 // The modules of a catalog text in file order: defaults filled in, and every module that
 // isInvalidModule refuses dropped.

@@ -6,6 +6,7 @@
 
 const char* const defaultBuildbotBase = "https://buildbot.libretro.com";
 const int64_t defaultStoreDownloadLimit = int64_t{1} << 30;
+const int64_t defaultStoreUnpackLimit = int64_t{4} << 30;
 
 namespace {
 
@@ -20,6 +21,7 @@ std::mutex endpointMutex;
 std::string buildbot = defaultBuildbotBase;
 std::vector<std::string> prefixes = defaultPrefixes;
 int64_t downloadLimit = defaultStoreDownloadLimit;
+int64_t unpackLimit = defaultStoreUnpackLimit;
 
 bool isHttps(const std::string& address) {
     return address.size() > 8 && platform::lowerCased(address.substr(0, 8)) == "https://";
@@ -68,4 +70,14 @@ int64_t storeDownloadLimit() {
 void setStoreDownloadLimit(int64_t bytes) {
     std::lock_guard<std::mutex> lock(endpointMutex);
     downloadLimit = bytes > 0 ? bytes : defaultStoreDownloadLimit;
+}
+
+int64_t storeUnpackLimit() {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    return unpackLimit;
+}
+
+void setStoreUnpackLimit(int64_t bytes) {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    unpackLimit = bytes > 0 ? bytes : defaultStoreUnpackLimit;
 }

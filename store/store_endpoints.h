@@ -10,6 +10,8 @@
 extern const char* const defaultBuildbotBase;  // "https://buildbot.libretro.com"
 // The largest body or file one store transfer may bring: 1 GiB.
 extern const int64_t defaultStoreDownloadLimit;
+// The most one download may unpack to, all its files together: 4 GiB.
+extern const int64_t defaultStoreUnpackLimit;
 
 // The libretro buildbot: scheme and host, no trailing slash. defaultBuildbotBase until set; an
 // empty text restores the default; an address that is not https is refused (false).
@@ -27,3 +29,6 @@ bool setAllowedDownloadPrefixes(const std::vector<std::string>& prefixes);
 // The size cap of one transfer, in bytes; a value of 0 or below restores the default.
 int64_t storeDownloadLimit();
 void setStoreDownloadLimit(int64_t bytes);
+// The cap on what one download unpacks to, in bytes; a value of 0 or below restores the default.
+int64_t storeUnpackLimit();
+void setStoreUnpackLimit(int64_t bytes);

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -46,13 +49,123 @@ bool reapedNow(pid_t pid, int* status) {
     }
 }
 
+// The child side of forkLimited: only async-signal-safe calls between fork and exec. An exec
+// that fails sends its errno through `report` (closed on exec, so a started program sends
+// nothing).
+[[noreturn]] void execLimited(const SpawnRequest& request, const char* program, char** argv,
+                              char** envp, int report) {
+    bool ok = true;
+    if (request.ownProcessGroup) ok = setpgid(0, 0) == 0;
+    const struct rlimit limit = {static_cast<rlim_t>(request.fileSizeLimit),
+                                 static_cast<rlim_t>(request.fileSizeLimit)};
+    if (ok) ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    if (ok && !request.workingFolder.empty()) ok = chdir(request.workingFolder.c_str()) == 0;
+    if (ok && request.quiet) {
+        const int null = open("/dev/null", O_RDWR);
+        ok = null >= 0 && dup2(null, 0) == 0 && dup2(null, 1) == 1 && dup2(null, 2) == 2;
+        if (null > 2) close(null);
+    }
+    if (ok) {
+        // Everything but the standard descriptors and the report pipe goes.
+        if (report > 3) close_range(3, static_cast<unsigned>(report) - 1, 0);
+        close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+        // As in spawnChild: no inherited ignored signal, nothing blocked.
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(program, argv, envp);
+    }
+    const int failure = errno;
+    ssize_t unused = write(report, &failure, sizeof failure);
+    (void)unused;
+    _exit(127);
+}
+
+// posix_spawn has no attribute for resource limits, so a child with a file-size limit is
+// forked and sets the limit on itself before its program starts.
+pid_t forkLimited(const SpawnRequest& request, char** argv, char** envp, int* error) {
+    // Found before the fork: the PATH search allocates.
+    const std::string program = request.argv[0].find('/') == std::string::npos
+                                    ? findOnPath(request.argv[0])
+                                    : request.argv[0];
+    if (program.empty()) {
+        *error = ENOENT;
+        return -1;
+    }
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        *error = errno;
+        return -1;
+    }
+    // The child starts with every signal blocked, so no handler of ours runs in it.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = fork();
+    if (pid == 0) execLimited(request, program.c_str(), argv, envp, report[1]);
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        *error = forkError;
+        return -1;
+    }
+    int failure = 0;
+    ssize_t got;
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        *error = failure;
+        return -1;
+    }
+    return pid;
+}
+
 }  // namespace
+
+std::string findOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return "";
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        // An empty entry is no folder here: the working folder is never searched.
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/') {
+            const std::string candidate = folder + "/" + name;
+            struct stat status;
+            if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    return "";
+}
 
 pid_t spawnChild(const SpawnRequest& request, int* error) {
     *error = 0;
     if (request.argv.empty() || request.argv[0].empty()) {
         *error = ENOENT;
         return -1;
+    }
+    if (request.fileSizeLimit > 0) {
+        std::vector<char*> argv = pointersOf(request.argv);
+        std::vector<char*> envp;
+        if (request.environment) envp = pointersOf(*request.environment);
+        return forkLimited(request, argv.data(), request.environment ? envp.data() : environ,
+                           error);
     }
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;

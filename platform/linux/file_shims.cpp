@@ -77,6 +77,15 @@ int renamePath(const char* source, const char* target) {
     return rename(mapPath(source).c_str(), mapPath(target).c_str());
 }
 
+int makeExecutable(const char* path) {
+    const int fd = open(mapPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat raw;
+    const bool ok = fstat(fd, &raw) == 0 && S_ISREG(raw.st_mode) && fchmod(fd, 0755) == 0;
+    close(fd);
+    return ok ? 0 : -1;
+}
+
 SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
     return IMG_LoadTexture(renderer, mapPath(path).c_str());
 }

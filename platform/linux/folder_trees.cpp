@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -317,6 +318,32 @@ bool copyTree(const std::string& source, const std::string& target) {
     const size_t slash = to.find_last_of('/');
     makeFolderPath(slash == std::string::npos ? to : to.substr(0, slash), 0755);
     return copyTreeReplace(from, to);
+}
+
+long long pruneToPlainTree(const std::string& folder) {
+    std::vector<Entry> entries;
+    if (!listFolder(folder, entries, false)) return -1;
+    long long total = 0;
+    for (const Entry& entry : entries) {
+        const std::string child = folder + "/" + entry.name;
+        if (entry.kind == EntryKind::Folder) {
+            // A folder the archive made unreadable would hide what lies below it.
+            chmod(child.c_str(), 0755);
+            total += std::max(0LL, pruneToPlainTree(child));
+            continue;
+        }
+        struct stat status;
+        if (entry.kind != EntryKind::File || lstat(child.c_str(), &status) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            unlink(child.c_str());
+            continue;
+        }
+        if ((status.st_mode & 07777) != (status.st_mode & 0755)) {
+            chmod(child.c_str(), status.st_mode & 0755);
+        }
+        total += status.st_size;
+    }
+    return total;
 }
 
 bool recycleInData(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -271,6 +272,38 @@ TEST_F(FolderTrees, DataFolderOperationsRefuseEverythingOutsideIt) {
     platform::deleteTreeInData("sdmc:/emulators/x");
     EXPECT_FALSE(pathExists(data() + "/emulators/x"));
     EXPECT_TRUE(pathExists(data() + "/emulators"));
+}
+
+TEST_F(FolderTrees, PruneToPlainTreeKeepsOnlyFilesAndFolders) {
+    const std::string outside = root() + "/outside";
+    writeFile(outside + "/precious.txt", "keep");
+    const std::string tree = data() + "/files";
+    writeFile(tree + "/Emu-1.0/emu", "12345");
+    writeFile(tree + "/Emu-1.0/lib/a.so", "abc");
+    writeFile(tree + "/readme", "xy");
+    chmod((tree + "/Emu-1.0/emu").c_str(), 06777);
+    fs::create_symlink(outside + "/precious.txt", tree + "/Emu-1.0/passwd");
+    fs::create_directory_symlink(outside, tree + "/Emu-1.0/lib/out");
+    fs::create_symlink("emu", tree + "/Emu-1.0/inside-link");
+    ASSERT_EQ(mkfifo((tree + "/pipe").c_str(), 0644), 0);
+    // A folder the archive left unreadable is opened up and looked into.
+    writeFile(tree + "/closed/hidden-link-target", "z");
+    fs::create_symlink(outside, tree + "/closed/link");
+    chmod((tree + "/closed").c_str(), 0);
+
+    EXPECT_EQ(platform::pruneToPlainTree(tree), 5 + 3 + 2 + 1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+        left.push_back(entry.path().string().substr(tree.size()) +
+                       (entry.is_directory() ? "/" : ""));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"/Emu-1.0/", "/Emu-1.0/emu", "/Emu-1.0/lib/",
+                                              "/Emu-1.0/lib/a.so", "/closed/",
+                                              "/closed/hidden-link-target", "/readme"}));
+    EXPECT_EQ(modeOf(tree + "/Emu-1.0/emu"), 0755u);
+    EXPECT_EQ(readFile(outside + "/precious.txt"), "keep");
+    EXPECT_EQ(platform::pruneToPlainTree(data() + "/missing"), -1);
 }
 
 TEST_F(FolderTrees, RecyclePathRefusesTheRootAndClimbingPaths) {

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +14,7 @@
 #include "platform/platform_names.h"
 #include "store/store_endpoints.h"
 #include "tests/online/local_https.h"
+#include "tests/store/store_sources.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -46,35 +44,7 @@ void sendChunked(httplib::Response& response, std::string bytes, size_t piece) {
         });
 }
 
-// A body that stops after its first bytes until the test lets it go: the transfer stalls with
-// the connection open.
-class Stall {
-public:
-    void serve(httplib::Response& response) {
-        response.set_content_provider(
-            1000000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink& sink) {
-                sink.write("part of the body", 16);
-                sent_.set_value();
-                std::unique_lock<std::mutex> lock(mutex_);
-                // Bounded so that a broken test cannot hang the run.
-                released_.wait_for(lock, std::chrono::seconds(60), [this] { return release_; });
-                return false;
-            });
-    }
-    void waitUntilSent() { sentFuture_.wait(); }
-    void release() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        release_ = true;
-        released_.notify_all();
-    }
-
-private:
-    std::promise<void> sent_;
-    std::future<void> sentFuture_ = sent_.get_future();
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool release_ = false;
-};
+using storetest::Stall;
 
 class StoreDownloadsTest : public webtest::HttpsFolderTest {
 protected:

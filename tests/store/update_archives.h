@@ -35,6 +35,11 @@ inline std::string hexOf(const std::string& bytes) {
 inline std::string jsonString(const std::string& text) {
     std::string quoted = "\"";
     for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            const char digits[] = "0123456789abcdef";
+            quoted += std::string("\\u00") + digits[c >> 4] + digits[c & 15];
+            continue;
+        }
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }

@@ -1,0 +1,356 @@
+// Installing one module: a release asset of a GitHub repository or a direct download, unpacked
+// into the module's staging folder and copied over its folder; or a runner core taken straight
+// out of the buildbot's zip into its file.
+//
+// Every failure before the copy leaves the module's folder as it was: the download, the
+// unpacking and the checks all happen in sdmc:/emulators/.quorvex/<id>, which goes afterwards.
+// The staging folder holds only plain files and folders when the copy starts: links, devices
+// and pipes an archive brought are dropped, so nothing placed can point outside the data folder.
+#include <cstdio>
+
+#include "platform/file_shims.h"
+#include "platform/folder_trees.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
+#include "platform/text_utils.h"
+#include "platform/whole_file.h"
+#include "store/release_choice.h"
+#include "store/seven_zip.h"
+#include "store/store.h"
+#include "store/store_endpoints.h"
+#include "store/zip_reader.h"
+
+namespace {
+
+const int extractorTimeoutMs = 600 * 1000;
+
+const char* const cancelledMessage = "The install was stopped";
+const char* const tooLargeToUnpack = "The download is too large to unpack";
+
+enum class ArchiveKind { Zip, SevenZip, Other };
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() > ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// Decided by the address alone, whatever the server calls the file.
+ArchiveKind archiveKindOf(const std::string& address) {
+    const std::string lower = platform::lowerCased(address);
+    if (endsWith(lower, ".zip")) return ArchiveKind::Zip;
+    if (endsWith(lower, ".7z")) return ArchiveKind::SevenZip;
+    return ArchiveKind::Other;
+}
+
+std::string releaseLookupError(long code) {
+    if (code == 0) return "Couldn't reach GitHub. Check the internet connection";
+    if (code == 403 || code == 429) {
+        return "GitHub's hourly download limit was reached on this network. Try again in an hour";
+    }
+    if (code == 404) return "GitHub says this emulator's releases aren't there any more (HTTP 404)";
+    return "Couldn't reach GitHub (HTTP " + std::to_string(code) + ")";
+}
+
+std::string downloadError(const FetchResult& result) {
+    if (result.error == transferCancelled) return cancelledMessage;
+    if (result.error == downloadTooLarge) return "The download is larger than the Store allows";
+    if (result.error == downloadNotWritten) return "Couldn't save the download";
+    // The server said yes, but the bytes stopped before the end.
+    if (result.httpCode == 200) return "The download was cut short. Try again";
+    return "Download failed (HTTP " + std::to_string(result.httpCode) + ")";
+}
+
+// An entry name as it is unpacked: '\' taken as a folder separator; "" for a folder entry.
+std::string entryPath(const std::string& stored) {
+    std::string name = stored;
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    if (name.empty() || name.back() == '/') return "";
+    return name;
+}
+
+bool hasControlByte(const std::string& name) {
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// The zip at `archive` into the folder `files` (both sdmc:/ paths). Every name is checked and
+// the sizes added up before anything is written.
+bool unpackZip(Store& store, const std::string& archive, const std::string& files,
+               std::string& error) {
+    platform::FileHandle file(platform::openFile(archive.c_str(), "rb"));
+    std::vector<ZipFileEntry> entries;
+    if (!file || !readZipDirectory(file.get(), entries)) {
+        error = "The download isn't a valid zip";
+        return false;
+    }
+    uint64_t total = 0;
+    for (const ZipFileEntry& entry : entries) {
+        const std::string name = entryPath(entry.name);
+        if (name.empty() || isLinkEntry(entry)) continue;
+        if (!isSafeArchivePath(name) || hasControlByte(name)) {
+            error = "The zip has an unsafe file path";
+            return false;
+        }
+        total += entry.size;
+    }
+    if (total > static_cast<uint64_t>(storeUnpackLimit())) {
+        error = tooLargeToUnpack;
+        return false;
+    }
+    const std::string root = platform::mapPath(files);
+    uint64_t done = 0;
+    for (const ZipFileEntry& entry : entries) {
+        const std::string name = entryPath(entry.name);
+        if (name.empty() || isLinkEntry(entry)) continue;
+        if (store.storeCancel.load()) {
+            error = cancelledMessage;
+            return false;
+        }
+        const std::string target = root + "/" + name;
+        platform::makeFolderPath(target.substr(0, target.find_last_of('/')), 0755);
+        const unsigned mode = (unixModeOf(entry) & 0111) ? 0755 : 0644;
+        const std::string part = target + ".part";
+        const ZipExtract outcome = extractToTemporary(file.get(), entry, part, mode);
+        if (outcome == ZipExtract::Unsupported) {
+            error = "Couldn't unpack " + name + " (unsupported compression)";
+            return false;
+        }
+        if (outcome == ZipExtract::Damaged) {
+            error = "Couldn't unpack " + name + " (the download is damaged)";
+            return false;
+        }
+        if (outcome != ZipExtract::Done || std::rename(part.c_str(), target.c_str()) != 0) {
+            std::remove(part.c_str());
+            error = "Couldn't write " + name;
+            return false;
+        }
+        done += entry.size;
+        if (total > 0) store.progress.exchange(static_cast<float>(double(done) / double(total)));
+    }
+    return true;
+}
+
+bool unpackSevenZip(Store& store, const std::string& extractor, const std::string& archive,
+                    const std::string& files, std::string& error) {
+    const std::string local = platform::mapPath(files);
+    platform::makeFolderPath(local, 0755);
+    switch (runSevenZip(extractor, platform::mapPath(archive), local, storeUnpackLimit(),
+                        extractorTimeoutMs, store.storeCancel)) {
+        case SevenZipRun::Done:
+            return true;
+        case SevenZipRun::TooLarge:
+            error = tooLargeToUnpack;
+            return false;
+        case SevenZipRun::Cancelled:
+            error = cancelledMessage;
+            return false;
+        case SevenZipRun::TimedOut:
+        case SevenZipRun::Failed:
+            break;
+    }
+    error = "Couldn't unpack the .7z download";
+    return false;
+}
+
+void recordInstalled(Store& store, const StoreModule& module, const std::string& version) {
+    std::string text = recordText(version);
+    if (text.empty()) text = "installed";
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.installed[module.id] = text;
+        store.latest[module.id] = text;
+    }
+    store.saveInstalled();
+}
+
+bool isRegularFile(const std::string& path) {
+    platform::FileStat status;
+    return platform::statPath(path.c_str(), &status) == 0 && status.isFile;
+}
+
+// The unpacked tree in staging/files goes over the module's folder.
+bool placeModule(Store& store, const StoreModule& module, const std::string& staging,
+                 const std::string& version, std::string& error) {
+    store.setStatus("Installing " + module.name);
+    const std::string rel = module.dest.substr(module.folder.size() + 1);
+    const std::string root = platform::findFolderContaining(staging + "/files", rel);
+    if (root.empty()) {
+        platform::deleteTreeInData(staging);
+        error = "The download doesn't have " + rel;
+        return false;
+    }
+    if (store.storeCancel.load()) {
+        platform::deleteTreeInData(staging);
+        error = cancelledMessage;
+        return false;
+    }
+    const bool copied = platform::copyTree(root, module.folder);
+    platform::deleteTreeInData(staging);
+    // The program must start whatever bits the archive gave it.
+    if (!copied || platform::makeExecutable(module.dest.c_str()) != 0 ||
+        !isRegularFile(module.dest)) {
+        error = "Couldn't copy " + module.name + " into place (is it running?)";
+        return false;
+    }
+    recordInstalled(store, module, version);
+    return true;
+}
+
+bool installArchive(Store& store, const StoreModule& module, std::string& error) {
+    std::string address;
+    std::string version;
+    if (module.kind == "github") {
+        store.setStatus("Finding the latest " + module.name + " release");
+        FetchResult release;
+        if (!fetchRelease(store.storeCancel, module.source, module.prerelease, release)) {
+            error =
+                store.storeCancel.load() ? cancelledMessage : releaseLookupError(release.httpCode);
+            return false;
+        }
+        address = chooseAsset(release.body, module.asset, module.skip, module.prerelease, version);
+        if (address.empty()) {
+            error = "The latest release has no Linux download Quorvex recognises";
+            return false;
+        }
+    } else {
+        address = module.source;
+    }
+
+    // Refused before anything is fetched: only zip and 7z archives are unpacked, and nothing
+    // downloaded is ever run.
+    const ArchiveKind kind = archiveKindOf(address);
+    if (kind == ArchiveKind::Other) {
+        error = "The download isn't a kind Quorvex can unpack";
+        return false;
+    }
+    std::string extractor;
+    if (kind == ArchiveKind::SevenZip) {
+        extractor = findSevenZip();
+        if (extractor.empty()) {
+            error = "Couldn't unpack the .7z download (install the 7zip package)";
+            return false;
+        }
+    }
+
+    const std::string staging = storeStagingFolder + module.id;
+    platform::deleteTreeInData(staging);
+    store.setStatus("Downloading " + module.name);
+    store.progress.exchange(0.0f);
+    const std::string archive =
+        staging + (kind == ArchiveKind::Zip ? "/download.zip" : "/download.7z");
+    FetchResult download;
+    download.progress = &store.progress;
+    if (!downloadToFile(store.storeCancel, address, archive, download)) {
+        platform::deleteTreeInData(staging);
+        error = store.storeCancel.load() ? cancelledMessage : downloadError(download);
+        return false;
+    }
+    if (module.kind == "url")
+        version = download.lastModified.empty() ? address : download.lastModified;
+
+    store.setStatus("Unpacking " + module.name);
+    store.progress.exchange(0.0f);
+    const std::string files = staging + "/files";
+    const bool unpacked = kind == ArchiveKind::Zip
+                              ? unpackZip(store, archive, files, error)
+                              : unpackSevenZip(store, extractor, archive, files, error);
+    platform::removePath(archive.c_str());
+    if (unpacked && platform::pruneToPlainTree(platform::mapPath(files)) > storeUnpackLimit()) {
+        error = tooLargeToUnpack;
+        platform::deleteTreeInData(staging);
+        return false;
+    }
+    if (!unpacked) {
+        platform::deleteTreeInData(staging);
+        return false;
+    }
+    return placeModule(store, module, staging, version, error);
+}
+
+// The outcome of taking one core entry out of its zip.
+std::string coreEntryError(ZipExtract outcome, const std::string& file, const std::string& dest) {
+    if (outcome == ZipExtract::Damaged)
+        return "Couldn't unpack " + file + " (the download is damaged)";
+    if (outcome == ZipExtract::Unsupported) {
+        return "Couldn't unpack " + file + " (unsupported compression)";
+    }
+    if (outcome == ZipExtract::NotWritten) return "Couldn't write " + dest;
+    return "The download has no " + file;
+}
+
+bool installCore(Store& store, const StoreModule& module, const std::vector<StoreModule>& catalog,
+                 std::string& error) {
+    if (!isRegularFile(storeRunnerPath)) {
+        for (const StoreModule& runner : catalog) {
+            if (runner.id != "pellion" || runner.kind != "github") continue;
+            if (!store.installModule(runner, catalog, error)) return false;
+            break;
+        }
+    }
+    platform::makeFolderPath(platform::nativePath(storeCoresFolder), 0755);
+    store.setStatus("Downloading " + module.name);
+    store.progress.exchange(0.0f);
+    const std::string staging = storeStagingFolder + module.id;
+    platform::deleteTreeInData(staging);
+    const std::string archive = staging + "/download.zip";
+    FetchResult download;
+    download.progress = &store.progress;
+    if (!downloadToFile(store.storeCancel, buildbotCoreUrl(module.source), archive, download)) {
+        platform::deleteTreeInData(staging);
+        error = store.storeCancel.load() ? cancelledMessage : downloadError(download);
+        return false;
+    }
+
+    const std::string file = module.source + platform::kLibretroSuffix;
+    const std::string target = platform::mapPath(module.dest);
+    const std::string part = target + ".part";
+    ZipExtract outcome = ZipExtract::Done;
+    bool found = false;
+    bool written = false;
+    {
+        platform::FileHandle zip(platform::openFile(archive.c_str(), "rb"));
+        std::vector<ZipFileEntry> entries;
+        if (zip && readZipDirectory(zip.get(), entries)) {
+            for (const ZipFileEntry& entry : entries) {
+                // The exact name at the top of the zip; a link entry is never a core.
+                if (entry.name != file || entry.size == 0 || isLinkEntry(entry)) continue;
+                found = true;
+                outcome = extractToTemporary(zip.get(), entry, part, 0644);
+                if (outcome == ZipExtract::Done) {
+                    written = true;
+                    break;
+                }
+            }
+        }
+    }
+    platform::deleteTreeInData(staging);
+    if (!written) {
+        error = coreEntryError(found ? outcome : ZipExtract::Done, file, module.dest);
+        return false;
+    }
+    if (std::rename(part.c_str(), target.c_str()) != 0) {
+        std::remove(part.c_str());
+        error = "Couldn't write " + module.dest;
+        return false;
+    }
+    recordInstalled(store, module, download.lastModified);
+    return true;
+}
+
+}  // namespace
+
+bool Store::installModule(const StoreModule& module, const std::vector<StoreModule>& catalog,
+                          std::string& error) {
+    error.clear();
+    // The catalog's own check, again: this is where its paths get written.
+    if (isInvalidModule(module)) {
+        error = "The Store catalog's entry for it isn't valid";
+        return false;
+    }
+    if (module.kind == "libretro") return installCore(*this, module, catalog, error);
+    return installArchive(*this, module, error);
+}

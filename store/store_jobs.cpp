@@ -1,0 +1,194 @@
+// The Store's four jobs, one at a time on its worker thread, and the removal, which runs on the
+// UI thread. Every job works on copies taken when it starts and publishes through the Store's
+// mutex and flags: message first, then `busy` cleared, then `finished` raised.
+#include <exception>
+#include <new>
+#include <system_error>
+
+#include "platform/data_paths.h"
+#include "platform/file_shims.h"
+#include "platform/folder_trees.h"
+#include "store/installed_cache.h"
+#include "store/store.h"
+#include "store/store_files.h"
+
+namespace {
+
+// What a catalog reply must look like to replace store-pc.ini.
+const size_t smallestCatalog = 21;
+const size_t largestCatalog = 524287;
+
+bool looksLikeCatalog(const std::string& body) {
+    return body.size() >= smallestCatalog && body.size() <= largestCatalog &&
+           body.find('[') != std::string::npos && body.find("kind") != std::string::npos;
+}
+
+std::string updatedMessage(int updated, int failed, const std::string& names) {
+    if (updated > 3) return "Updated " + std::to_string(updated) + " emulators";
+    if (updated > 0) return "Updated " + names;
+    if (failed > 0) return "Some emulator updates didn't download. Try again from the Store";
+    return "";
+}
+
+std::string checkedMessage(int updates) {
+    if (updates == 0) return "Everything is up to date";
+    if (updates == 1) return "1 update available";
+    return std::to_string(updates) + " updates available";
+}
+
+}  // namespace
+
+void Store::beginJob() {
+    if (worker.joinable()) worker.join();
+    quiet.exchange(false);
+    progress.exchange(0.0f);
+    finished.exchange(false);
+    busy.exchange(true);
+}
+
+void Store::startJob(bool quietJob, std::function<void()> body) {
+    beginJob();
+    if (quietJob) quiet.exchange(true);
+    try {
+        worker = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        // No thread: the job never ran, and the Store stays usable.
+        busy.exchange(false);
+    }
+}
+
+void Store::endJob() {
+    busy.exchange(false);
+    clearInstalledCache();
+    finished.exchange(true);
+}
+
+void Store::refresh(const std::string& address) {
+    if (busy.load() || !isHttpsAddress(address)) return;
+    startJob(true, [this, address] { fetchCatalog(address); });
+}
+
+void Store::install(const StoreModule& module) {
+    if (busy.load()) return;
+    startJob(false, [this, module, catalog = modules] { runInstall(module, catalog); });
+}
+
+void Store::updateAll() {
+    if (busy.load()) return;
+    startJob(true, [this, catalog = modules] { runUpdateAll(catalog); });
+}
+
+void Store::checkUpdates() {
+    if (busy.load()) return;
+    startJob(false, [this, catalog = modules] { runCheckUpdates(catalog); });
+}
+
+void Store::fetchCatalog(const std::string& address) {
+    try {
+        FetchResult result;
+        if (fetchUrl(storeCancel, address, result) && looksLikeCatalog(result.body) &&
+            writeFileAtomic(platform::kStoreCatalogFile, result.body)) {
+            catalogChanged.exchange(true);
+        }
+    } catch (const std::exception&) {
+        // The catalog job is silent: the saved catalog stays as it was.
+    }
+    endJob();
+}
+
+void Store::runInstall(const StoreModule& module, const std::vector<StoreModule>& catalog) {
+    std::string error;
+    bool ok = false;
+    try {
+        ok = installModule(module, catalog, error);
+    } catch (const std::bad_alloc&) {
+        error = "There wasn't enough memory to install it";
+    } catch (const std::exception& failure) {
+        error = std::string("Something went wrong (") + failure.what() + ")";
+    }
+    setMessage(ok ? module.name + " installed" : module.name + ": " + error);
+    endJob();
+}
+
+void Store::runUpdateAll(const std::vector<StoreModule>& catalog) {
+    int updated = 0;
+    int failed = 0;
+    std::string names;
+    try {
+        ReleaseCache releaseCache;
+        for (const StoreModule& module : catalog) {
+            if (storeCancel.load()) break;
+            if (!isInstalled(module)) continue;
+            const std::string newest = latestVersion(module, releaseCache);
+            if (newest.empty()) continue;
+            std::string have;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                latest[module.id] = newest;
+                // Looked up without inserting: a module without a record counts as version "".
+                const auto found = installed.find(module.id);
+                if (found != installed.end()) have = found->second;
+            }
+            if (have == newest) continue;
+            quiet.exchange(false);
+            progress.exchange(0.0f);
+            setStatus("Updating " + module.name);
+            std::string error;
+            if (installModule(module, catalog, error)) {
+                names += (names.empty() ? "" : ", ") + module.name;
+                ++updated;
+            } else {
+                ++failed;
+            }
+        }
+    } catch (const std::exception&) {
+        ++failed;
+    }
+    setMessage(updatedMessage(updated, failed, names));
+    quiet.exchange(updated == 0 && failed == 0);
+    endJob();
+}
+
+void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
+    int updates = 0;
+    try {
+        std::vector<const StoreModule*> installedModules;
+        for (const StoreModule& module : catalog) {
+            if (isInstalled(module)) installedModules.push_back(&module);
+        }
+        const size_t total = std::max<size_t>(installedModules.size(), 1);
+        size_t done = 0;
+        ReleaseCache releaseCache;
+        for (const StoreModule* module : installedModules) {
+            setStatus("Checking " + module->name);
+            const std::string newest = latestVersion(*module, releaseCache);
+            ++done;
+            progress.exchange(static_cast<float>(done) / static_cast<float>(total));
+            if (newest.empty()) continue;
+            std::lock_guard<std::mutex> lock(mutex);
+            latest[module->id] = newest;
+            const auto found = installed.find(module->id);
+            if (found != installed.end() && found->second != newest) ++updates;
+        }
+    } catch (const std::exception&) {
+        // What was counted before the failure is reported.
+    }
+    setMessage(checkedMessage(updates));
+    endJob();
+}
+
+bool Store::removeModule(const StoreModule& module) {
+    if (busy.load() || isInvalidModule(module)) return false;
+    clearInstalledCache();
+    const bool removed = module.kind == "libretro" ? platform::removePath(module.dest.c_str()) == 0
+                                                   : platform::recycleInData(module.folder);
+    clearInstalledCache();
+    if (!removed) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        installed.erase(module.id);
+        latest.erase(module.id);
+    }
+    saveInstalled();
+    return true;
+}

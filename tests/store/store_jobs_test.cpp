@@ -1,0 +1,276 @@
+// The Store's jobs end to end against the local stand-ins: catalog refresh, install, check,
+// update-all and removal, with the flags and messages the interface reads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/installed_cache.h"
+#include "store/store.h"
+#include "tests/online/local_https.h"
+#include "tests/store/store_sources.h"
+#include "tests/store/update_archives.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using storetest::Reply;
+using storetest::StoreSources;
+
+std::string program(const std::string& version) {
+    return "#!/bin/sh\necho emu " + version + "\n";
+}
+
+class StoreJobsTest : public webtest::HttpsFolderTest {
+protected:
+    void SetUp() override {
+        HttpsFolderTest::SetUp();
+        trust(trusted_);
+        sources_ = std::make_unique<StoreSources>(trusted_);
+        sources_->pointTheStoreHere();
+        clearInstalledCache();
+        setenv("XDG_DATA_HOME", (root() + "/xdg").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        sources_.reset();
+        HttpsFolderTest::TearDown();
+    }
+    // Waits for the job's end the way the frame loop takes it: `finished` exchanged.
+    static bool takeFinished(Store& store) {
+        for (int i = 0; i < 3000; ++i) {
+            if (store.finished.exchange(false)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::string zipOf(const std::vector<updatetest::ArchiveEntry>& entries) {
+        const std::string path = root() + "/made/archive" + std::to_string(made_++) + ".zip";
+        updatetest::writeArchive(path, entries);
+        return qxtest::readFile(path);
+    }
+    std::string config(const std::string& name) const { return data() + "/config/quorvex/" + name; }
+    std::string catalogText() const {
+        return "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu\n"
+               "[other]\nname=Other\nkind=github\nsource=owner/other\n"
+               "dest=sdmc:/emulators/other/other\n"
+               "[mgba]\nname=mGBA\nkind=libretro\n";
+    }
+    void publish(const std::string& tag) {
+        const std::string address = sources_->site() + "/dl/" + tag + "/emu-linux.zip";
+        sources_->onSite("/api/gh/owner/emu/latest", {200, StoreSources::release(tag, {address})});
+        sources_->onSite("/dl/" + tag + "/emu-linux.zip",
+                         {200, zipOf({{"Emu/emu", program(tag), true, 0100755}})});
+    }
+    const StoreModule& named(Store& store, const std::string& id) {
+        for (const StoreModule& module : store.modules) {
+            if (module.id == id) return module;
+        }
+        ADD_FAILURE() << "no module " << id;
+        return store.modules.front();
+    }
+
+    std::unique_ptr<StoreSources> sources_;
+    int made_ = 0;
+};
+
+TEST_F(StoreJobsTest, RefreshInstallCheckUpdateAndRemove) {
+    sources_->onSite("/store-pc.ini", {200, catalogText()});
+    Store store;
+    EXPECT_FALSE(store.load());
+    store.refresh(sources_->site() + "/store-pc.ini");
+    EXPECT_TRUE(store.busy.load());
+    EXPECT_TRUE(store.quiet.load());
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_TRUE(store.catalogChanged.exchange(false));
+    EXPECT_EQ(qxtest::readFile(config("store-pc.ini")), catalogText());
+    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.modules.size(), 3u);
+
+    publish("v1");
+    store.install(named(store, "emu"));
+    EXPECT_FALSE(store.quiet.load());
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_FALSE(store.busy.load());
+    EXPECT_EQ(store.message(), "Emu installed");
+    EXPECT_EQ(qxtest::runChild({data() + "/emulators/emu/emu"}).output, "emu v1\n");
+    EXPECT_TRUE(store.isInstalled(named(store, "emu")));
+    EXPECT_FALSE(store.hasUpdate(named(store, "emu")));
+
+    publish("v2");
+    store.checkUpdates();
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_EQ(store.message(), "1 update available");
+    EXPECT_FLOAT_EQ(store.progress.load(), 1.0f);
+    EXPECT_TRUE(store.hasUpdate(named(store, "emu")));
+
+    store.updateAll();
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_FALSE(store.quiet.load());
+    EXPECT_EQ(store.message(), "Updated Emu");
+    EXPECT_EQ(qxtest::runChild({data() + "/emulators/emu/emu"}).output, "emu v2\n");
+    EXPECT_FALSE(store.hasUpdate(named(store, "emu")));
+    EXPECT_EQ(qxtest::readFile(config("store-pc-installed.tsv")),
+              "emu\tv2@" + StoreSources::publishedAt + "\n");
+
+    ASSERT_TRUE(store.removeModule(named(store, "emu")));
+    EXPECT_FALSE(store.isInstalled(named(store, "emu")));
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/emu"));
+    EXPECT_TRUE(qxtest::pathExists(root() + "/xdg/Trash/files/emu/emu"));
+    EXPECT_TRUE(qxtest::pathExists(root() + "/xdg/Trash/info/emu.trashinfo"));
+    EXPECT_EQ(qxtest::readFile(config("store-pc-installed.tsv")), "");
+    EXPECT_EQ(store.installedVersion(named(store, "emu")), "");
+    // Nothing left to remove.
+    EXPECT_FALSE(store.removeModule(named(store, "emu")));
+}
+
+TEST_F(StoreJobsTest, ACoreIsRemovedByDeletingItsFile) {
+    qxtest::writeFile(config("store-pc.ini"), catalogText());
+    qxtest::writeFile(data() + "/emulators/pellion/cores/mgba_libretro.so", "core");
+    qxtest::writeFile(config("store-pc-installed.tsv"), "mgba\tinstalled\n");
+    Store store;
+    ASSERT_TRUE(store.load());
+    EXPECT_TRUE(store.removeModule(named(store, "mgba")));
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/pellion/cores/mgba_libretro.so"));
+    EXPECT_FALSE(qxtest::pathExists(root() + "/xdg/Trash"));
+    EXPECT_EQ(qxtest::readFile(config("store-pc-installed.tsv")), "");
+}
+
+TEST_F(StoreJobsTest, ACatalogReplyThatDoesntLookLikeOneChangesNothing) {
+    qxtest::writeFile(config("store-pc.ini"), catalogText());
+    const std::string tooLarge = "[x]\nkind=url\n" + std::string(524288 - 13, '#');
+    ASSERT_EQ(tooLarge.size(), 524288u);
+    const Reply replies[] = {{200, "[a]\nkind=github\n1234"},  // 20 bytes
+                             {200, tooLarge},
+                             {200, "[emu]\nname=Emu\nsource=owner/emu\n"},
+                             {404, catalogText()}};
+    Store store;
+    for (const Reply& reply : replies) {
+        sources_->onSite("/store-pc.ini", reply);
+        store.refresh(sources_->site() + "/store-pc.ini");
+        ASSERT_TRUE(takeFinished(store));
+        EXPECT_FALSE(store.catalogChanged.load()) << reply.body.size();
+        EXPECT_EQ(qxtest::readFile(config("store-pc.ini")), catalogText());
+    }
+    // The smallest accepted reply is 21 bytes; an address that isn't https starts nothing.
+    sources_->onSite("/store-pc.ini", {200, "[a]\nkind=github\n12345"});
+    store.refresh("http" + sources_->site().substr(5) + "/store-pc.ini");
+    EXPECT_FALSE(store.busy.load());
+    EXPECT_EQ(sources_->siteHits("/store-pc.ini"), 4);
+    store.refresh(sources_->site() + "/store-pc.ini");
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_TRUE(store.catalogChanged.load());
+}
+
+TEST_F(StoreJobsTest, AStartWhileAJobRunsIsIgnored) {
+    storetest::Stall stall;
+    sources_->onSite("/store-pc.ini", {200, "", "", false, &stall});
+    qxtest::writeFile(config("store-pc.ini"), catalogText());
+    Store store;
+    ASSERT_TRUE(store.load());
+    store.refresh(sources_->site() + "/store-pc.ini");
+    stall.waitUntilSent();
+    publish("v1");
+    store.install(named(store, "emu"));
+    store.checkUpdates();
+    store.updateAll();
+    EXPECT_TRUE(store.quiet.load());  // still the catalog job
+    store.stop();
+    stall.release();
+    EXPECT_EQ(sources_->siteHits("/api/gh/owner/emu/latest"), 0);
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/emu"));
+}
+
+// Direct-download modules whose server names their newest version in Last-Modified.
+class UpdateAllTest : public StoreJobsTest {
+protected:
+    void addModule(const std::string& id, bool installed, const char* record, bool downloads) {
+        catalog_ += "[" + id + "]\nname=" + id + "\nkind=url\nsource=" + sources_->site() + "/dl/" +
+                    id + ".zip\ndest=sdmc:/emulators/" + id + "/" + id + "\n";
+        if (installed) qxtest::writeFile(data() + "/emulators/" + id + "/" + id, program("old"));
+        if (record) records_ += id + "\t" + record + "\n";
+        const std::string zip = downloads ? zipOf({{id, program("new"), true, 0100755}})
+                                          : zipOf({{"readme.txt", "no program", true, 0100644}});
+        sources_->onSite("/dl/" + id + ".zip", {200, zip, "new"});
+    }
+    void runUpdateAll(Store& store) {
+        qxtest::writeFile(config("store-pc.ini"), catalog_);
+        qxtest::writeFile(config("store-pc-installed.tsv"), records_);
+        ASSERT_TRUE(store.load());
+        store.updateAll();
+        ASSERT_TRUE(takeFinished(store));
+    }
+    std::string catalog_;
+    std::string records_;
+};
+
+TEST_F(UpdateAllTest, MessagesAsATable) {
+    struct Case {
+        int updated;
+        int failed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, 0, "Updated 4 emulators"},
+        {3, 0, "Updated m0, m1, m2"},
+        {1, 1, "Updated m0"},
+        {0, 1, "Some emulator updates didn't download. Try again from the Store"},
+    };
+    for (const Case& c : cases) {
+        catalog_.clear();
+        records_.clear();
+        for (int i = 0; i < c.updated; ++i) addModule("m" + std::to_string(i), true, "old", true);
+        for (int i = 0; i < c.failed; ++i) addModule("f" + std::to_string(i), true, "old", false);
+        // Not installed, and up to date: neither counts.
+        addModule("absent", false, "old", true);
+        addModule("current", true, "new", true);
+        Store store;
+        runUpdateAll(store);
+        EXPECT_EQ(store.message(), c.message) << c.message;
+        EXPECT_FALSE(store.quiet.load()) << c.message;
+        EXPECT_EQ(sources_->siteHits("/dl/absent.zip"), 0);
+        fs::remove_all(data() + "/emulators");
+    }
+}
+
+TEST_F(UpdateAllTest, NothingToDoStaysQuietAndShowsNoProgressLine) {
+    addModule("current", true, "new", true);
+    addModule("absent", false, nullptr, true);
+    qxtest::writeFile(config("store-pc.ini"), catalog_);
+    qxtest::writeFile(config("store-pc-installed.tsv"), records_);
+    Store store;
+    ASSERT_TRUE(store.load());
+    store.updateAll();
+    bool everShown = false;
+    while (!store.finished.load()) {
+        if (store.busy.load() && !store.quiet.load()) everShown = true;
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(everShown);
+    EXPECT_TRUE(store.quiet.load());
+    EXPECT_EQ(store.message(), "");
+}
+
+TEST_F(UpdateAllTest, AModuleWithoutARecordIsUpdatedButNotCountedByTheCheck) {
+    addModule("bare", true, nullptr, true);
+    qxtest::writeFile(config("store-pc.ini"), catalog_);
+    Store store;
+    ASSERT_TRUE(store.load());
+    store.checkUpdates();
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_EQ(store.message(), "Everything is up to date");
+    store.updateAll();
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_EQ(store.message(), "Updated bare");
+    EXPECT_EQ(qxtest::runChild({data() + "/emulators/bare/bare"}).output, "emu new\n");
+    EXPECT_EQ(qxtest::readFile(config("store-pc-installed.tsv")), "bare\tnew\n");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#pragma once
+// Local HTTPS stand-ins for every place the store fetches from, on 127.0.0.1 with the suite's
+// certificate: the web site (the catalog, the release proxy, direct downloads under /dl/ and
+// the buildbot's core folder) and, on a port of its own, GitHub's REST API. Each route is set by
+// the test and every request is kept, so a test can tell what was asked and what wasn't.
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "online/web_service.h"
+#include "store/store_endpoints.h"
+#include "tests/online/local_https.h"
+
+namespace storetest {
+
+// A body that stops after its first bytes until the test lets it go: the transfer stalls with
+// the connection open.
+class Stall {
+public:
+    void serve(httplib::Response& response) {
+        response.set_content_provider(
+            1000000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink& sink) {
+                sink.write("part of the body", 16);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!sentOnce_) sent_.set_value();
+                    sentOnce_ = true;
+                }
+                std::unique_lock<std::mutex> lock(mutex_);
+                // Bounded so that a broken test cannot hang the run.
+                released_.wait_for(lock, std::chrono::seconds(60), [this] { return release_; });
+                return false;
+            });
+    }
+    void waitUntilSent() { sentFuture_.wait(); }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        release_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::promise<void> sent_;
+    std::future<void> sentFuture_ = sent_.get_future();
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool sentOnce_ = false;
+    bool release_ = false;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string lastModified;  // sent when not empty
+    bool cutShort = false;     // announces the whole body, sends half and closes
+    Stall* stall = nullptr;    // holds the transfer open instead
+};
+
+class StoreSources {
+public:
+    explicit StoreSources(const webtest::Certificate& certificate)
+        : site_(std::make_unique<webtest::LocalServer>(certificate, answer(siteRoutes_))),
+          api_(std::make_unique<webtest::LocalServer>(certificate, answer(apiRoutes_))) {}
+    ~StoreSources() {
+        setSiteBase("");
+        setGithubApiBase("");
+        setBuildbotBase("");
+        setAllowedDownloadPrefixes({});
+    }
+
+    // The store's bases and its allowed download location (<site>/dl/) point here.
+    void pointTheStoreHere() {
+        setSiteBase(site_->base());
+        setGithubApiBase(api_->base());
+        setBuildbotBase(site_->base());
+        setAllowedDownloadPrefixes({site_->base() + "/dl/"});
+    }
+
+    std::string site() const { return site_->base(); }
+    std::string api() const { return api_->base(); }
+    void onSite(const std::string& target, const Reply& reply) { set(siteRoutes_, target, reply); }
+    void onApi(const std::string& target, const Reply& reply) { set(apiRoutes_, target, reply); }
+    // How often a target was asked on the site or the API, any method.
+    int siteHits(const std::string& target) { return hits(*site_, target); }
+    int apiHits(const std::string& target) { return hits(*api_, target); }
+    int siteRequests() { return static_cast<int>(site_->seen().size()); }
+
+    // A release as GitHub describes it: tag, publication time and one download per address.
+    static std::string release(const std::string& tag, const std::vector<std::string>& assets) {
+        std::string json = "{\"tag_name\":\"" + tag + "\",\"published_at\":\"" + publishedAt +
+                           "\",\"prerelease\":false,\"assets\":[";
+        for (size_t i = 0; i < assets.size(); ++i) {
+            const std::string name = assets[i].substr(assets[i].find_last_of('/') + 1);
+            json += std::string(i ? "," : "") + "{\"name\":\"" + name +
+                    "\",\"size\":1000,\"browser_download_url\":\"" + assets[i] + "\"}";
+        }
+        return json + "]}";
+    }
+
+    static inline const std::string publishedAt = "2024-03-05T10:00:00Z";
+
+private:
+    struct Routes {
+        std::mutex mutex;
+        std::map<std::string, Reply> replies;
+    };
+
+    static void set(Routes& routes, const std::string& target, const Reply& reply) {
+        std::lock_guard<std::mutex> lock(routes.mutex);
+        routes.replies[target] = reply;
+    }
+
+    static int hits(webtest::LocalServer& server, const std::string& target) {
+        int count = 0;
+        for (const webtest::SeenRequest& seen : server.seen()) count += seen.target == target;
+        return count;
+    }
+
+    static webtest::Handler answer(Routes& routes) {
+        return [&routes](const httplib::Request& request, httplib::Response& response) {
+            Reply reply;
+            {
+                std::lock_guard<std::mutex> lock(routes.mutex);
+                const auto found = routes.replies.find(request.target);
+                if (found == routes.replies.end()) {
+                    response.status = 404;
+                    response.set_content("not here", "text/plain");
+                    return;
+                }
+                reply = found->second;
+            }
+            response.status = reply.status;
+            if (!reply.lastModified.empty())
+                response.set_header("Last-Modified", reply.lastModified);
+            if (reply.stall) {
+                reply.stall->serve(response);
+            } else if (reply.cutShort) {
+                const std::string body = reply.body;
+                response.set_content_provider(body.size(), "application/octet-stream",
+                                              [body](size_t, size_t, httplib::DataSink& sink) {
+                                                  sink.write(body.data(), body.size() / 2);
+                                                  return false;
+                                              });
+            } else {
+                response.set_content(reply.body, "application/octet-stream");
+            }
+        };
+    }
+
+    Routes siteRoutes_;
+    Routes apiRoutes_;
+    std::unique_ptr<webtest::LocalServer> site_;
+    std::unique_ptr<webtest::LocalServer> api_;
+};
+
+}  // namespace storetest
