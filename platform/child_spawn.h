@@ -1,6 +1,7 @@
 #pragma once
 // Starting a program as a child process (posix_spawn, never a shell) and waiting for it.
 #include <sys/types.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ using WatchedFdHandler = bool (*)(short revents);
 // wait status stored in *status; a child still running at the time-out is left to the caller.
 ChildWait waitForChild(pid_t pid, int timeoutMs, int watchFd, WatchedFdHandler onWatchedFd,
                        int* status);
+
+enum class WatchedRun {
+    Succeeded,     // ended by itself with exit code 0
+    Failed,        // didn't start, or ended otherwise
+    FileTooLarge,  // a write went past the request's fileSizeLimit
+    Stopped,       // keepGoing said no
+    TimedOut,
+};
+
+// Starts the child in a process group of its own and waits for it, asking `keepGoing` about
+// every intervalMs. When keepGoing says no or timeoutMs passes, the whole group (the child and
+// whatever it started) is killed, and the child is reaped in every case.
+WatchedRun runWatched(SpawnRequest request, int timeoutMs, int intervalMs,
+                      const std::function<bool()>& keepGoing);
 
 // The first executable regular file named `name` in the folders of PATH (the launcher's own
 // environment), as a full path; "" when there is none.

@@ -257,6 +257,39 @@ ChildWait waitForChild(pid_t pid, int timeoutMs, int watchFd, WatchedFdHandler o
     return outcome;
 }
 
+WatchedRun runWatched(SpawnRequest request, int timeoutMs, int intervalMs,
+                      const std::function<bool()>& keepGoing) {
+    request.ownProcessGroup = true;
+    int error = 0;
+    const pid_t pid = spawnChild(request, &error);
+    if (pid < 0) return WatchedRun::Failed;
+    const long long deadline = monotonicMs() + timeoutMs;
+    WatchedRun outcome = WatchedRun::Failed;
+    for (;;) {
+        int status = 0;
+        const ChildWait wait = waitForChild(pid, intervalMs, -1, nullptr, &status);
+        if (wait == ChildWait::Ended) {
+            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) return WatchedRun::FileTooLarge;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? WatchedRun::Succeeded
+                                                                 : WatchedRun::Failed;
+        }
+        if (wait == ChildWait::Failed) break;
+        if (!keepGoing()) {
+            outcome = WatchedRun::Stopped;
+            break;
+        }
+        if (monotonicMs() >= deadline) {
+            outcome = WatchedRun::TimedOut;
+            break;
+        }
+    }
+    kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return outcome;
+}
+
 std::vector<std::string> environmentWithPath(const std::string& path) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {

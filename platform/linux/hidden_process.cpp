@@ -1,7 +1,4 @@
-#include <sys/wait.h>
-#include <cerrno>
 #include <climits>
-#include <csignal>
 
 #include "platform/argument_split.h"
 #include "platform/child_spawn.h"
@@ -20,26 +17,16 @@ bool runHidden(const std::string& program, const std::string& arguments, int tim
         request.argv.push_back(replaceAll(argument, "sdmc:/", dataRoot));
     }
     request.workingFolder = programFolder(request.argv[0]);
-    request.ownProcessGroup = true;
     request.quiet = true;
-
-    int error = 0;
-    const pid_t pid = spawnChild(request, &error);
-    if (pid < 0) return false;
-
-    int status = 0;
     const int timeoutMs = timeoutSeconds <= 0               ? 0
                           : timeoutSeconds > INT_MAX / 1000 ? INT_MAX
                                                             : timeoutSeconds * 1000;
-    if (waitForChild(pid, timeoutMs, -1, nullptr, &status) == ChildWait::Ended) {
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Ended with its whole group at the time-out, so that helpers it started don't linger.
+    const WatchedRun run = runWatched(request, timeoutMs, timeoutMs, [] { return true; });
+    if (run == WatchedRun::TimedOut) {
+        logLine("%s ran past %d s and was ended", request.argv[0].c_str(), timeoutSeconds);
     }
-    // The whole group goes, so that helpers the program started itself don't linger.
-    logLine("%s ran past %d s and was ended", request.argv[0].c_str(), timeoutSeconds);
-    kill(-pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return false;
+    return run == WatchedRun::Succeeded;
 }
 
 }  // namespace platform
