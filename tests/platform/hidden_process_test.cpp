@@ -23,23 +23,7 @@ double nowSeconds() {
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// Gone, or a zombie waiting for whoever inherited it: either way it no longer runs.
-bool processGone(int pid) {
-    for (int tries = 0; tries < 100; ++tries) {
-        waitpid(pid, nullptr, WNOHANG);
-        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
-            return true;
-        }
-        struct timespec pause = {0, 20 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
+using qxtest::processGone;
 
 class HiddenProcessTest : public qxtest::FoldersTest {
 protected:

@@ -341,45 +341,27 @@ TEST_F(DownloadToFileTest, AStalledDownloadIsOnlyEverAPartFile) {
 
 class ReleaseLookupTest : public StoreDownloadsTest {
 protected:
-    struct Routes {
-        std::mutex mutex;
-        std::map<std::string, std::pair<int, std::string>> replies;  // target -> status, body
-    };
     void SetUp() override {
         StoreDownloadsTest::SetUp();
-        const auto answer = [](Routes& routes) {
-            return [&routes](const httplib::Request& request, httplib::Response& response) {
-                std::lock_guard<std::mutex> lock(routes.mutex);
-                const auto found = routes.replies.find(request.target);
-                if (found == routes.replies.end()) {
-                    response.status = 404;
-                    response.set_content("not here", "text/plain");
-                    return;
-                }
-                response.status = found->second.first;
-                response.set_header("Last-Modified", "stamp of " + request.path);
-                response.set_content(found->second.second, "application/json");
-            };
-        };
-        site_ = serve(answer(siteRoutes_));
-        api_ = serve(answer(apiRoutes_));
-        ASSERT_TRUE(setSiteBase(site_->base()));
-        ASSERT_TRUE(setGithubApiBase(api_->base()));
-        ASSERT_TRUE(setBuildbotBase(site_->base()));
+        sources_ = std::make_unique<storetest::StoreSources>(trusted_);
+        sources_->pointTheStoreHere();
     }
+    void TearDown() override {
+        sources_.reset();
+        StoreDownloadsTest::TearDown();
+    }
+    // Each reply carries a Last-Modified naming its path.
     void onSite(const std::string& target, int status, const std::string& body) {
-        std::lock_guard<std::mutex> lock(siteRoutes_.mutex);
-        siteRoutes_.replies[target] = {status, body};
+        sources_->onSite(target, {status, body, stampOf(target)});
     }
     void onApi(const std::string& target, int status, const std::string& body) {
-        std::lock_guard<std::mutex> lock(apiRoutes_.mutex);
-        apiRoutes_.replies[target] = {status, body};
+        sources_->onApi(target, {status, body, stampOf(target)});
+    }
+    static std::string stampOf(const std::string& target) {
+        return "stamp of " + target.substr(0, target.find('?'));
     }
 
-    Routes siteRoutes_;
-    Routes apiRoutes_;
-    std::unique_ptr<LocalServer> site_;
-    std::unique_ptr<LocalServer> api_;
+    std::unique_ptr<storetest::StoreSources> sources_;
 };
 
 StoreModule module(const std::string& id, const std::string& kind, const std::string& source) {
@@ -404,7 +386,7 @@ TEST_F(ReleaseLookupTest, TheProxyAnswersFirst) {
     FetchResult list;
     ASSERT_TRUE(fetchRelease(cancel, "o/r", true, list));
     EXPECT_EQ(list.body, "list from the proxy");
-    EXPECT_TRUE(api_->seen().empty());
+    EXPECT_TRUE(sources_->apiTargets().empty());
 }
 
 TEST_F(ReleaseLookupTest, TheRestApiStandsInWhenTheProxyFails) {
@@ -421,10 +403,11 @@ TEST_F(ReleaseLookupTest, TheRestApiStandsInWhenTheProxyFails) {
     FetchResult list;
     ASSERT_TRUE(fetchRelease(cancel, "o/r", true, list));
     EXPECT_EQ(list.body, "list from the api");
-    EXPECT_EQ(targets(*site_),
+    EXPECT_EQ(sources_->siteTargets(),
               (std::vector<std::string>{"GET /api/gh/o/r/latest", "GET /api/gh/o/r/list"}));
-    EXPECT_EQ(targets(*api_), (std::vector<std::string>{"GET /repos/o/r/releases/latest",
-                                                        "GET /repos/o/r/releases?per_page=5"}));
+    EXPECT_EQ(sources_->apiTargets(),
+              (std::vector<std::string>{"GET /repos/o/r/releases/latest",
+                                        "GET /repos/o/r/releases?per_page=5"}));
 }
 
 TEST_F(ReleaseLookupTest, WhenBothFailTheSecondAnswerIsTheResult) {
@@ -456,17 +439,17 @@ TEST_F(ReleaseLookupTest, LatestVersionPerKind) {
 
     StoreModule core = module("mgba", "libretro", "mgba");
     EXPECT_EQ(latestModuleVersion(cancel, core, cache), "stamp of " + corePath);
-    EXPECT_EQ(site_->seen().back().method, "HEAD");
+    EXPECT_EQ(sources_->siteTargets().back().substr(0, 5), "HEAD ");
 
-    StoreModule direct = module("d", "url", site_->base() + "/dl/emu.zip");
+    StoreModule direct = module("d", "url", sources_->site() + "/dl/emu.zip");
     EXPECT_EQ(latestModuleVersion(cancel, direct, cache), "stamp of /dl/emu.zip");
-    StoreModule missing = module("m", "url", site_->base() + "/dl/none.zip");
+    StoreModule missing = module("m", "url", sources_->site() + "/dl/none.zip");
     EXPECT_EQ(latestModuleVersion(cancel, missing, cache), "");
     StoreModule strange = module("s", "zip", "o/r");
     EXPECT_EQ(latestModuleVersion(cancel, strange, cache), "");
 
     // The repository was asked once for both github modules.
-    EXPECT_EQ(targets(*site_),
+    EXPECT_EQ(sources_->siteTargets(),
               (std::vector<std::string>{"GET /api/gh/o/r/latest",
                                         "HEAD " + corePath,
                                         "HEAD /dl/emu.zip", "HEAD /dl/none.zip"}));
@@ -487,13 +470,13 @@ TEST_F(ReleaseLookupTest, AFailedLookupIsNotRepeatedInOneJob) {
     StoreModule again = module("b", "github", "o/gone");
     EXPECT_EQ(latestModuleVersion(cancel, gone, cache), "");
     EXPECT_EQ(latestModuleVersion(cancel, again, cache), "");
-    EXPECT_EQ(site_->seen().size(), 1u);
-    EXPECT_EQ(api_->seen().size(), 1u);
+    EXPECT_EQ(sources_->siteTargets().size(), 1u);
+    EXPECT_EQ(sources_->apiTargets().size(), 1u);
     EXPECT_EQ(cache.at("o/gone/latest"), "");
     // A prerelease module of the same repository is a lookup of its own.
     again.prerelease = true;
     latestModuleVersion(cancel, again, cache);
-    EXPECT_EQ(targets(*site_).back(), "GET /api/gh/o/gone/list");
+    EXPECT_EQ(sources_->siteTargets().back(), "GET /api/gh/o/gone/list");
 }
 
 }  // namespace

@@ -36,49 +36,22 @@ using updatetest::ArchiveEntry;
 
 const std::string stamp = "Tue, 05 Mar 2024 10:00:00 GMT";
 
-std::string program(const std::string& version) {
-    return "#!/bin/sh\necho emu " + version + "\n";
-}
-
 // What running an installed program printed; "" when it couldn't run.
 std::string runProgram(const std::string& path) {
     const qxtest::ChildResult ran = qxtest::runChild({path});
     return ran.exited && ran.exitCode == 0 ? ran.output : "";
 }
 
-// Gone, or a zombie waiting for whoever inherited it: either way it no longer runs.
-bool gone(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        if (kill(pid, 0) != 0) return true;
-        const std::string stat = qxtest::readFile("/proc/" + std::to_string(pid) + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-class StoreInstallTest : public webtest::HttpsFolderTest {
+class StoreInstallTest : public storetest::StoreSourcesTest {
 protected:
     void SetUp() override {
-        HttpsFolderTest::SetUp();
-        trust(trusted_);
-        sources_ = std::make_unique<StoreSources>(trusted_);
-        sources_->pointTheStoreHere();
-        clearInstalledCache();
+        StoreSourcesTest::SetUp();
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
-        setenv("XDG_DATA_HOME", (root() + "/xdg").c_str(), 1);
     }
     void TearDown() override {
         setenv("PATH", oldPath_.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        setStoreUnpackLimit(0);
-        setStoreDownloadLimit(0);
-        sources_.reset();
-        HttpsFolderTest::TearDown();
+        StoreSourcesTest::TearDown();
     }
 
     // One catalog section, parsed the way store-pc.ini is.
@@ -96,12 +69,6 @@ protected:
     StoreModule directEmu(const std::string& file) const {
         return catalogModule("[direct]\nname=Direct Emu\nkind=url\nsource=" + sources_->site() +
                              "/dl/" + file + "\ndest=sdmc:/emulators/direct/emu\n");
-    }
-    // A zip in the test's folder, its bytes returned for serving.
-    std::string zipOf(const std::vector<ArchiveEntry>& entries) {
-        const std::string path = root() + "/made/archive" + std::to_string(made_++) + ".zip";
-        updatetest::writeArchive(path, entries);
-        return qxtest::readFile(path);
     }
     // A .7z of the tree under root()/7z-tree made by Debian's 7-Zip, links kept as links.
     std::string sevenZipOfTree() {
@@ -122,8 +89,8 @@ protected:
     }
     std::string local(const std::string& sdmcPath) const { return data() + sdmcPath.substr(5); }
     std::string records() const {
-        return qxtest::pathExists(data() + "/config/quorvex/store-pc-installed.tsv")
-                   ? qxtest::readFile(data() + "/config/quorvex/store-pc-installed.tsv")
+        return qxtest::pathExists(config("store-pc-installed.tsv"))
+                   ? qxtest::readFile(config("store-pc-installed.tsv"))
                    : "";
     }
     bool install(Store& store, const StoreModule& module, std::string& error,
@@ -138,9 +105,7 @@ protected:
         ASSERT_TRUE(install(store, githubEmu(), error)) << error;
     }
 
-    std::unique_ptr<StoreSources> sources_;
     std::string oldPath_;
-    int made_ = 0;
 };
 
 TEST_F(StoreInstallTest, AGithubReleaseZipWithATopFolderIsPlacedAndRuns) {
@@ -479,7 +444,7 @@ TEST_F(StoreStopTest, AStopEndsAnExtractorThatHangs) {
         extractor = std::atoi(qxtest::readFile(pidFile).c_str());
     });
     ASSERT_GT(extractor, 0);
-    EXPECT_TRUE(gone(extractor));
+    EXPECT_TRUE(qxtest::processGone(extractor));
     EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), before);
 }
 
@@ -496,7 +461,7 @@ TEST_F(StoreInstallTest, AnExtractorPastItsTimeIsEndedWithEverythingItStarted) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
     const pid_t helper = std::atoi(qxtest::readFile(pidFile).c_str());
     ASSERT_GT(helper, 0);
-    EXPECT_TRUE(gone(helper));
+    EXPECT_TRUE(qxtest::processGone(helper));
     // A failing extractor is a failure, a missing one too.
     EXPECT_EQ(runSevenZip("/bin/false", "a", root() + "/out", 1 << 20, 1000, cancel),
               SevenZipRun::Failed);

@@ -24,25 +24,8 @@ namespace {
 using storetest::Reply;
 using storetest::StoreSources;
 
-std::string program(const std::string& version) {
-    return "#!/bin/sh\necho emu " + version + "\n";
-}
-
-class StoreJobsTest : public webtest::HttpsFolderTest {
+class StoreJobsTest : public storetest::StoreSourcesTest {
 protected:
-    void SetUp() override {
-        HttpsFolderTest::SetUp();
-        trust(trusted_);
-        sources_ = std::make_unique<StoreSources>(trusted_);
-        sources_->pointTheStoreHere();
-        clearInstalledCache();
-        setenv("XDG_DATA_HOME", (root() + "/xdg").c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        sources_.reset();
-        HttpsFolderTest::TearDown();
-    }
     // Waits for the job's end the way the frame loop takes it: `finished` exchanged.
     static bool takeFinished(Store& store) {
         for (int i = 0; i < 3000; ++i) {
@@ -51,12 +34,6 @@ protected:
         }
         return false;
     }
-    std::string zipOf(const std::vector<updatetest::ArchiveEntry>& entries) {
-        const std::string path = root() + "/made/archive" + std::to_string(made_++) + ".zip";
-        updatetest::writeArchive(path, entries);
-        return qxtest::readFile(path);
-    }
-    std::string config(const std::string& name) const { return data() + "/config/quorvex/" + name; }
     std::string catalogText() const {
         return "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu\n"
                "[other]\nname=Other\nkind=github\nsource=owner/other\n"
@@ -76,9 +53,6 @@ protected:
         ADD_FAILURE() << "no module " << id;
         return store.modules.front();
     }
-
-    std::unique_ptr<StoreSources> sources_;
-    int made_ = 0;
 };
 
 TEST_F(StoreJobsTest, RefreshInstallCheckUpdateAndRemove) {

@@ -7,16 +7,21 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "online/web_service.h"
+#include "store/installed_cache.h"
 #include "store/store_endpoints.h"
 #include "tests/online/local_https.h"
+#include "tests/store/update_archives.h"
+#include "tests/support/test_folders.h"
 
 namespace storetest {
 
@@ -56,11 +61,18 @@ private:
 };
 
 struct Reply {
-    int status = 200;
+    Reply(int status = 200, std::string body = "", std::string lastModified = "",
+          bool cutShort = false, Stall* stall = nullptr)
+        : status(status),
+          body(std::move(body)),
+          lastModified(std::move(lastModified)),
+          cutShort(cutShort),
+          stall(stall) {}
+    int status;
     std::string body;
     std::string lastModified;  // sent when not empty
-    bool cutShort = false;     // announces the whole body, sends half and closes
-    Stall* stall = nullptr;    // holds the transfer open instead
+    bool cutShort;             // announces the whole body, sends half and closes
+    Stall* stall;              // holds the transfer open instead
 };
 
 class StoreSources {
@@ -90,6 +102,9 @@ public:
     // How often a target was asked on the site or the API, any method.
     int siteHits(const std::string& target) { return hits(*site_, target); }
     int apiHits(const std::string& target) { return hits(*api_, target); }
+    // Every request so far as "<method> <target>", in order.
+    std::vector<std::string> siteTargets() { return targets(*site_); }
+    std::vector<std::string> apiTargets() { return targets(*api_); }
     int siteRequests() { return static_cast<int>(site_->seen().size()); }
 
     // A release as GitHub describes it: tag, publication time and one download per address.
@@ -115,6 +130,14 @@ private:
     static void set(Routes& routes, const std::string& target, const Reply& reply) {
         std::lock_guard<std::mutex> lock(routes.mutex);
         routes.replies[target] = reply;
+    }
+
+    static std::vector<std::string> targets(webtest::LocalServer& server) {
+        std::vector<std::string> all;
+        for (const webtest::SeenRequest& seen : server.seen()) {
+            all.push_back(seen.method + " " + seen.target);
+        }
+        return all;
     }
 
     static int hits(webtest::LocalServer& server, const std::string& target) {
@@ -158,6 +181,41 @@ private:
     Routes apiRoutes_;
     std::unique_ptr<webtest::LocalServer> site_;
     std::unique_ptr<webtest::LocalServer> api_;
+};
+
+// A test with its own data folder, the sources above with the store pointed at them, the Trash
+// in the test's folder, and zips made by Python's zipfile.
+class StoreSourcesTest : public webtest::HttpsFolderTest {
+protected:
+    void SetUp() override {
+        HttpsFolderTest::SetUp();
+        trust(trusted_);
+        sources_ = std::make_unique<StoreSources>(trusted_);
+        sources_->pointTheStoreHere();
+        clearInstalledCache();
+        setenv("XDG_DATA_HOME", (root() + "/xdg").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        setStoreUnpackLimit(0);
+        setStoreDownloadLimit(0);
+        sources_.reset();
+        HttpsFolderTest::TearDown();
+    }
+    // A zip in the test's folder, its bytes returned for serving.
+    std::string zipOf(const std::vector<updatetest::ArchiveEntry>& entries) {
+        const std::string path = root() + "/made/archive" + std::to_string(made_++) + ".zip";
+        updatetest::writeArchive(path, entries);
+        return qxtest::readFile(path);
+    }
+    std::string config(const std::string& name) const { return data() + "/config/quorvex/" + name; }
+    // An installed emulator's program: a script that says which version it is.
+    static std::string program(const std::string& version) {
+        return "#!/bin/sh\necho emu " + version + "\n";
+    }
+
+    std::unique_ptr<StoreSources> sources_;
+    int made_ = 0;
 };
 
 }  // namespace storetest

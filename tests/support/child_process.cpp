@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 
 extern char** environ;
 
@@ -41,6 +42,23 @@ bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body) {
         }
         usleep(10000);
     }
+}
+
+bool processGone(pid_t pid) {
+    for (int tries = 0; tries < 100; ++tries) {
+        waitpid(pid, nullptr, WNOHANG);
+        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+            return true;
+        }
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return false;
 }
 
 std::string testProgram(const std::string& name) {

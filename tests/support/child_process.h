@@ -30,6 +30,10 @@ ChildResult runChild(const std::vector<std::string>& argv,
 // stopping the suite. `body` reports through its result only: assertions in it are lost.
 bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body);
 
+// True once the process no longer runs (within about two seconds): gone, or a zombie waiting
+// for whoever inherited it.
+bool processGone(pid_t pid);
+
 // Path of a test program built from tests/<folder>/programs/<name>.cpp.
 std::string testProgram(const std::string& name);
 
