@@ -86,6 +86,14 @@ ChildResult runChild(const std::vector<std::string>& argv,
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+    // Built before the fork: the child of a process with other threads (a test's servers) may
+    // not allocate, since another thread can hold the allocator's lock at the fork.
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& text : envText) envp.push_back(text.data());
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0) return result;
     if (pid == 0) {
@@ -93,12 +101,6 @@ ChildResult runChild(const std::vector<std::string>& argv,
         dup2(pipeFds[1], 2);
         setpgid(0, 0);
         if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& text : envText) envp.push_back(text.data());
-        envp.push_back(nullptr);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
