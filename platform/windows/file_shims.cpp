@@ -56,6 +56,12 @@ int renamePath(const char* source, const char* target) {
                : -1;
 }
 
+// Windows runs a program by its name; there are no permission bits to give.
+int makeExecutable(const char* path) {
+    FileStat status;
+    return statPath(path, &status) == 0 && status.isFile ? 0 : -1;
+}
+
 SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
     return IMG_LoadTexture(renderer, mapPath(path).c_str());
 }

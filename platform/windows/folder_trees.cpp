@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,28 @@ bool copyTree(const std::string& source, const std::string& target) {
     const size_t slash = to.find_last_of('\\');
     if (slash != std::string::npos) makeFolderPath(to.substr(0, slash), 0755);
     return copyTreeReplace(from, to);
+}
+
+long long pruneToPlainTree(const std::string& folder) {
+    std::vector<Entry> entries;
+    if (!isFolder(folder) || !listFolder(folder, entries)) return -1;
+    long long total = 0;
+    for (const Entry& entry : entries) {
+        const std::string child = folder + "\\" + entry.name;
+        if (entry.kind == EntryKind::Folder) {
+            total += std::max(0LL, pruneToPlainTree(child));
+        } else if (entry.kind == EntryKind::Link) {
+            // A junction or link goes without being entered.
+            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!RemoveDirectoryA(child.c_str())) DeleteFileA(child.c_str());
+        } else {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (GetFileAttributesExA(child.c_str(), GetFileExInfoStandard, &data)) {
+                total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            }
+        }
+    }
+    return total;
 }
 
 bool recycleInData(const std::string& path) {
