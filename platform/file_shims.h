@@ -29,6 +29,10 @@ FILE* openRegularFile(const char* path);
 // Like openFile for writing ("w"/"wb"), but a new file is created 0600: for files that hold
 // secrets.
 FILE* openPrivateFile(const char* path, const char* mode);
+// A new file for writing ("wb" or "w") with the given permission bits: whatever lies at the path
+// (a stale file or a link) is removed first and the file is created exclusively, so no link
+// redirects the write and no other file's mode carries over. Null when it can't be created.
+FILE* openNewFile(const char* path, const char* mode, unsigned permissions);
 // 0 when the entry exists (stat follows links), -1 otherwise.
 int statPath(const char* path, FileStat* status);
 // True when the entry itself is a symbolic link (lstat).

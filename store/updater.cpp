@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "online/byte_text.h"
 #include "online/ed25519_verify.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
@@ -50,16 +51,6 @@ bool decodeHex(const std::string& hex, std::array<uint8_t, N>& out) {
         out[i] = static_cast<uint8_t>(high * 16 + low);
     }
     return true;
-}
-
-std::string lowerHex(const std::array<uint8_t, 32>& digest) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const uint8_t byte : digest) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
 }
 
 // The decimal integer at the start of a value (optional sign, then digits; 0 without digits);
@@ -255,7 +246,8 @@ void Updater::run() {
         return;
     }
     // Compared exactly: the signed text carries the digest as the publisher wrote it.
-    if (lowerHex(hash.finish()) != info.sha256) {
+    const std::array<uint8_t, 32> digest = hash.finish();
+    if (online::lowerHex(digest.data(), digest.size()) != info.sha256) {
         platform::removePath(platform::kUpdateArchiveFile);
         setState(6, "Update skipped: the download didn't match");
         return;

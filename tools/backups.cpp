@@ -11,12 +11,12 @@
 #include "library/unix_time.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/file_walk.h"
 #include "platform/path_mapping.h"
 
 namespace {
 
-const int64_t largestFolderFile = 67108864;  // 64 MiB: the archive writer reads files whole
-const int32_t backupInterval = 72000;        // 20 hours
+const int32_t backupInterval = 72000;  // 20 hours
 const size_t archivesKept = 5;
 const size_t labelledNameLength = 28;
 
@@ -44,46 +44,8 @@ bool startsWith(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }
 
-std::vector<std::string> folderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* listing = platform::openDir(folder.c_str());
-    if (!listing) return names;
-    while (struct dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-    return names;
-}
-
-// The real folder behind a path, so that a folder reached again through a link is recognised.
-std::string realFolder(const std::string& folder) {
-    const std::string local = platform::mapPath(folder);
-    const std::string real = platform::physicalPath(local);
-    return real.empty() ? local : real;
-}
-
-void listFiles(const std::string& folder, std::vector<std::string>& out,
-               std::set<std::string>& walked) {
-    for (const std::string& name : folderNames(folder)) {
-        const std::string path = folder + "/" + name;
-        platform::FileStat status;
-        if (platform::statPath(path.c_str(), &status) != 0) continue;
-        if (status.isDir) {
-            // A linked folder is not entered: it may lead anywhere on the machine, and what it
-            // holds would go into the backup and on to the cloud. A folder reached twice (a
-            // bind mount) is walked once.
-            if (platform::isSymbolicLink(path.c_str())) continue;
-            if (walked.insert(realFolder(path)).second) listFiles(path, out, walked);
-        } else if (status.isFile && status.size <= largestFolderFile && !endsWith(name, ".tmp") &&
-                   !endsWith(name, ".part")) {
-            out.push_back(path);
-        }
-    }
-}
-
 void gatherCandidates(std::vector<std::string>& out, bool onlyExistingFiles) {
-    for (const char* folder : backupFolders) listFilesRecursive(folder, out);
+    for (const char* folder : backupFolders) platform::listFilesRecursive(folder, out);
     for (const char* file : backupFiles) {
         platform::FileStat status;
         if (!onlyExistingFiles || (platform::statPath(file, &status) == 0 && status.isFile)) {
@@ -178,11 +140,6 @@ void Backups::run() {
     finished = true;
 }
 
-void listFilesRecursive(const std::string& folder, std::vector<std::string>& out) {
-    std::set<std::string> walked = {realFolder(folder)};
-    listFiles(folder, out, walked);
-}
-
 std::vector<std::string> backupSet() {
     std::vector<std::string> files;
     gatherCandidates(files, true);
@@ -191,7 +148,7 @@ std::vector<std::string> backupSet() {
 
 std::vector<std::string> listBackups() {
     std::vector<std::string> names;
-    for (const std::string& name : folderNames(platform::kBackupsFolder)) {
+    for (const std::string& name : platform::folderEntryNames(platform::kBackupsFolder)) {
         if (startsWith(name, "quorvex-backup-") && endsWith(name, ".zip")) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), std::greater<std::string>());

@@ -44,12 +44,6 @@ private:
     std::string message_;
 };
 
-// Appends to `out` (never cleared) every regular file of at most 64 MiB below `folder` (an
-// sdmc:/ path without a trailing '/'), depth-first in listing order, except names ending in
-// ".tmp" or ".part". A missing folder adds nothing. Links to folders below `folder` are not
-// followed (links to files are), and each real folder is walked once.
-void listFilesRecursive(const std::string& folder, std::vector<std::string>& out);
-
 // The files a backup holds, in archive order: the six data folders' files, then those of the
 // five record and settings files that exist.
 std::vector<std::string> backupSet();

@@ -4,9 +4,12 @@
 #include <SDL2/SDL_mixer.h>
 #include <SDL2/SDL_ttf.h>
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/path_mapping.h"
@@ -22,6 +25,20 @@ FILE* openFile(const char* path, const char* mode) {
 // Windows keeps a file private through the user's profile folder's access rights.
 FILE* openPrivateFile(const char* path, const char* mode) {
     return openFile(path, mode);
+}
+
+// The permission bits have no Windows meaning beyond read-only; the profile folder's access
+// rights keep the file private.
+FILE* openNewFile(const char* path, const char* mode, unsigned) {
+    const std::string local = mapPath(path);
+    remove(local.c_str());
+    const int kind = std::strchr(mode, 'b') ? _O_BINARY : _O_TEXT;
+    const int fd = _open(local.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | kind,
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FILE* file = _fdopen(fd, mode);
+    if (!file) _close(fd);
+    return file;
 }
 
 int statPath(const char* path, FileStat* status) {
