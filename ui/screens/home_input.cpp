@@ -36,6 +36,13 @@ int movedSelection(int sel, int n, const Directions& d) {
 }  // namespace
 
 void homeInput(App& app, const FrameInput& input) {
+    // X opens the Store, also with no systems at all; nothing else happens in this frame.
+    if (input.pressed & platform::kButtonX) {
+        if (app.store.modules.empty()) app.store.load();
+        app.store.refresh(app.storeCatalog);
+        app.screen = Screen::Store;
+        return;
+    }
     if (app.shelf.empty()) return;
     const int n = static_cast<int>(app.shelf.size());
     // A selection left out of range by an outside change must not index past the shelf.

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 
+#include "online/web_service.h"
+
 namespace ui {
 
-// The host is ours to choose; the setting replaces it.
-const char* const kDefaultStoreCatalog = "https://quorvex.app/store-pc.ini";
+std::string defaultStoreCatalog() {
+    return siteBase() + "/store-pc.ini";
+}
 
 App::App() = default;
 

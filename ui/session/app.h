@@ -21,6 +21,7 @@
 #include "library/system.h"
 #include "platform/drop_zone.h"
 #include "platform/system_font.h"
+#include "store/store.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/header_battery.h"
 #include "ui/media/audio.h"
@@ -44,8 +45,8 @@ struct TextCacheEntry {
     int32_t stamp = 0;  // App::frameCounter when last used
 };
 
-// The store catalog's address until the store_catalog setting says otherwise.
-extern const char* const kDefaultStoreCatalog;
+// The store catalog's address: the web site's /store-pc.ini.
+std::string defaultStoreCatalog();
 
 class App {
 public:
@@ -188,6 +189,13 @@ public:
     // so that no change made in it is lost.
     void closeGameOptions();
 
+    // Store screen
+
+    // The catalog's emulators with their state, and the selected one's details.
+    void drawStore();
+    // The Store screen's input: back, moves, install, check for updates, remove.
+    friend void storeInput(App& app, const struct FrameInput& input);
+
     // Session
 
     // Stops the picture loader and releases every texture, the fonts, the renderer and the
@@ -262,9 +270,14 @@ public:
     Screen screen = Screen::Home;
 
     // 8. Store, overlays and online objects
+    Store store;
     int32_t storeSelection = 0;
     int32_t storeScroll = 0;
-    std::string storeCatalog = kDefaultStoreCatalog;
+    std::string storeCatalog = defaultStoreCatalog();
+    // The Store's automatic update-all: whether this session's first one has run, and when the
+    // last one started (SDL ticks).
+    bool autoUpdateStarted = false;
+    uint32_t lastUpdateAllAt = 0;
     bool qrOverlayOpen = false;
     bool qrOverlayCloud = false;
     bool qrOverlayAccount = false;

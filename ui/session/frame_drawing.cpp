@@ -118,6 +118,7 @@ void App::drawFrame() {
     // The base screen.
     if (screen == Screen::Home) drawHome();
     if (screen == Screen::Games) drawGames();
+    if (screen == Screen::Store) drawStore();
 
     // The overlay on top, over an opaque strip that hides the base screen's hints.
     const Overlay overlay = topOverlay(*this);
@@ -132,6 +133,9 @@ void App::drawFrame() {
     // The bottom line, which each drawProgressPanel moves up by its panel; the toast sits
     // above it.
     int line = kFirstProgressLine;
+    if (store.busy.load() && !store.quiet.load()) {
+        drawProgressPanel(line, store.status(), store.progress.load());
+    }
 
     if (toastVisible(*this, SDL_GetTicks())) {
         const int w = std::min(textWidth(0, toastText) + 48, 1200);

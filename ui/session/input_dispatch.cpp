@@ -18,6 +18,7 @@ InputReceiver inputReceiver(const App& app, uint64_t pressed) {
     }
     if ((pressed & platform::kButtonZR) != 0 && app.screen != Screen::Store)
         return InputReceiver::Search;
+    if (app.screen == Screen::Store) return InputReceiver::Store;
     if (app.screen == Screen::Home) return InputReceiver::Home;
     if (app.screen == Screen::Games) return InputReceiver::Games;
     return InputReceiver::None;
@@ -30,6 +31,9 @@ bool dispatchInput(App& app, const FrameInput& input) {
             return false;
         case InputReceiver::Search:
             app.searchGames();
+            return false;
+        case InputReceiver::Store:
+            storeInput(app, input);
             return false;
         case InputReceiver::Home:
             homeInput(app, input);

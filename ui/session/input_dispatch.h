@@ -12,6 +12,7 @@ class App;
 enum class InputReceiver {
     GameOptions,  // the game options overlay is on top
     Search,       // ZR outside the Store
+    Store,
     Home,
     Games,
     None,

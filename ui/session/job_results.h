@@ -7,7 +7,20 @@ namespace ui {
 
 class App;
 
+// How often the Store's automatic update-all runs once it has started.
+inline constexpr uint32_t kUpdateAllEveryMs = 21600000;
+
 // False when the loop must end (Plus).
 bool collectJobResults(App& app, uint64_t pressed);
+
+// The first automatic update-all of a session: with automatic updates on and none run yet in
+// this session, the catalog read when the list is empty, then Store::updateAll.
+void startFirstUpdateAll(App& app, uint32_t now);
+// Once the first has run: another update-all when more than six hours have passed since the
+// last one and no Store job runs.
+void periodicUpdateAll(App& app, uint32_t now);
+// The Store's finished job: the catalog read again when the job saved a new one (the selection
+// kept inside it), and unless the job was quiet its message and a rescan of every system.
+void takeStoreResult(App& app);
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include "library/journal.h"
 #include "library/rom_folders.h"
 #include "library/systems_file.h"
+#include "online/net_session.h"
 #include "online/reports.h"
 #include "platform/buttons.h"
 #include "platform/clock_profiles.h"
@@ -29,6 +30,7 @@
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
+#include "ui/session/service_addresses.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -117,6 +119,12 @@ void showLastError(App& app) {
     platform::removePath(platform::kLastErrorFile);
 }
 
+void drawClosingFrame(App& app) {
+    app.drawBackground(app.theme.bgTop);
+    app.drawText(2, "Closing...", 640, 340, app.theme.text, 1);
+    platform::presentFrame(app.renderer);
+}
+
 int systemGames(const App& app) {
     int games = 0;
     for (const library::System& system : app.systems)
@@ -136,15 +144,19 @@ int runUi() {
     platform::removePath(platform::kNowPlayingFile);
     platform::initExtraServices(0);
     platform::initConsoleServices();
+    netInit();
     platform::restoreClocks();
     platform::initControllers(1, 0);
     platform::ButtonState buttons;
     platform::buttonStateInit(buttons);
+    // Before the App: its catalog address follows the web site's.
+    takeServiceAddressesFromEnvironment();
 
     App app;
     if (!openWindowAndFonts(app)) {
         platform::logLine("couldn't open the window and fonts: %s", SDL_GetError());
         app.shutdown();
+        netShutdown();
         platform::exitConsoleServices();
         platform::exitExtraServices();
         return 1;
@@ -177,9 +189,14 @@ int runUi() {
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
 
+    // A Store job may take a moment to stop: one frame says so.
+    if (app.store.busy.load()) drawClosingFrame(app);
+    app.store.stop();
     app.dropZone.stop();
     app.audio.shutdown();
     app.shutdown();
+    // Every worker that used the network has been stopped and joined.
+    netShutdown();
     platform::exitConsoleServices();
     platform::exitExtraServices();
     return 0;

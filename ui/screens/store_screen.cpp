@@ -1,0 +1,115 @@
+// The Store screen: the catalog's emulators on the left with their state, the selected one's
+// details on the right.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/path_mapping.h"
+#include "ui/drawing/button_hint.h"
+#include "ui/drawing/colours.h"
+#include "ui/screens/store_parts.h"
+#include "ui/session/app.h"
+
+namespace ui {
+
+namespace {
+
+// The code-hosting site that the github modules' repositories live on.
+constexpr const char* kCodeHost = "github.com";
+constexpr int kRowHeight = 66;
+constexpr int kDetailsX = 768;
+constexpr int kDetailsWrap = 452;
+
+// Where the module comes from, in the details panel.
+std::string sourceLine(const StoreModule& module) {
+    if (module.kind == "github") return std::string("From ") + kCodeHost + "/" + module.source;
+    if (module.kind == "url") return "From " + downloadHost(module.source);
+    return "From libretro's official Linux builds";
+}
+
+}  // namespace
+
+std::string downloadHost(const std::string& address) {
+    const std::string scheme = "https://";
+    // The catalog allows only https addresses here; anything else is shown as it stands.
+    if (address.compare(0, scheme.size(), scheme) != 0 || address.size() == scheme.size()) {
+        return address;
+    }
+    return address.substr(scheme.size(), address.find('/', scheme.size()) - scheme.size());
+}
+
+void clampStoreView(int32_t& selection, int32_t& scroll, int count) {
+    selection = std::clamp(selection, 0, std::max(count - 1, 0));
+    if (selection < scroll) scroll = selection;
+    if (selection > scroll + kStoreRows - 1) scroll = selection - (kStoreRows - 1);
+}
+
+void App::drawStore() {
+    const int n = static_cast<int>(store.modules.size());
+    drawHeader(std::to_string(n) + " emulators  \xC2\xB7  downloaded from their official sources",
+               "Store", false);
+    if (n == 0) {
+        drawText(1, "The Store catalog is missing", 640, 320, theme.text, 1);
+        drawText(0,
+                 "Connect to the internet and open the Store again to get the list of emulators.",
+                 640, 365, theme.textDim, 1);
+        drawButtonHints({buttonHint(kGlyphB, "Back")});
+        return;
+    }
+    clampStoreView(storeSelection, storeScroll, n);
+
+    const int last = std::min(n, storeScroll + kStoreRows);
+    for (int index = storeScroll; index < last; ++index) {
+        const StoreModule& module = store.modules[index];
+        const int dy = kRowHeight * (index - storeScroll);
+        const bool selected = index == storeSelection;
+        if (selected) fillRoundRect(32, 104 + dy, 680, 60, 12, withAlpha(theme.accent, 50));
+        drawTextAt(1, module.name, 52, 108 + dy, selected ? theme.text : theme.textDim);
+        drawTextAt(0, module.systems, 52, 140 + dy, theme.textDim);
+
+        const StoreBadge badge = storeBadge(store.hasUpdate(module), store.isInstalled(module));
+        uint32_t box = withAlpha(theme.text, 25);
+        uint32_t label = theme.text;
+        if (badge == StoreBadge::Update) {
+            box = theme.accent;
+            label = packedColour(14, 8, 24);
+        } else if (badge == StoreBadge::Installed) {
+            box = withAlpha(theme.accent, 40);
+            label = theme.accent;
+        }
+        const std::string text = storeBadgeLabel(badge);
+        const int w = textWidth(0, text) + 28;
+        fillRoundRect(static_cast<float>(700 - w), static_cast<float>(119 + dy),
+                      static_cast<float>(w), 32, 16, box);
+        drawText(0, text, 700 - w + w / 2, 122 + dy, label, 1);
+    }
+    if (storeScroll > 0) drawText(0, "...", 372, 92, theme.textDim, 1);
+    if (storeScroll + kStoreRows < n) drawText(0, "...", 372, 622, theme.textDim, 1);
+
+    const StoreModule& module = store.modules[storeSelection];
+    const bool installed = store.isInstalled(module);
+    const bool update = store.hasUpdate(module);
+    fillRoundRect(740, 104, 508, 520, theme.radius, theme.panel);
+    drawTextAt(2, module.name, kDetailsX, 126, theme.text, kDetailsWrap);
+    drawTextAt(0, module.systems, kDetailsX, 184, theme.accent, kDetailsWrap);
+    drawTextAt(0, module.desc, kDetailsX, 228, theme.text, kDetailsWrap);
+    drawTextAt(0, sourceLine(module), kDetailsX, 394, theme.textDim, kDetailsWrap);
+    drawTextAt(0, "License: " + module.license, kDetailsX, 430, theme.textDim, kDetailsWrap);
+    drawTextAt(0, "Installs to " + platform::nativePath(module.dest), kDetailsX, 466, theme.textDim,
+               kDetailsWrap);
+    if (installed) {
+        const std::string version = store.installedVersion(module);
+        drawTextAt(0,
+                   version.empty() || version == "installed" ? "Installed"
+                                                             : "Installed version: " + version,
+                   kDetailsX, 544, theme.accent, kDetailsWrap);
+    }
+
+    std::vector<ButtonHint> hints = {buttonHint(kGlyphX, "Check updates")};
+    if (installed) hints.push_back(buttonHint(kGlyphY, "Remove"));
+    hints.push_back(buttonHint(kGlyphB, "Back"));
+    hints.push_back(buttonHint(kGlyphA, update ? "Update" : installed ? "Reinstall" : "Install"));
+    drawButtonHints(hints);
+}
+
+}  // namespace ui

@@ -1,0 +1,43 @@
+#include "ui/session/service_addresses.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "online/github_bases.h"
+#include "online/web_service.h"
+#include "store/store_endpoints.h"
+
+namespace ui {
+
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> all;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) all.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return all;
+}
+
+}  // namespace
+
+void takeServiceAddressesFromEnvironment() {
+    // The setters refuse what isn't https and keep the address in force.
+    if (const std::string site = variable("QUORVEX_SITE"); !site.empty()) setSiteBase(site);
+    if (const std::string api = variable("QUORVEX_GITHUB_API"); !api.empty()) setGithubApiBase(api);
+    if (const std::string bot = variable("QUORVEX_BUILDBOT"); !bot.empty()) setBuildbotBase(bot);
+    const std::vector<std::string> downloads = words(variable("QUORVEX_STORE_DOWNLOADS"));
+    if (!downloads.empty()) setAllowedDownloadPrefixes(downloads);
+}
+
+}  // namespace ui
