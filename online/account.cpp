@@ -122,6 +122,9 @@ void Account::load() {
     std::string providers;
     int32_t lastSync = 0;
     if (FILE* file = platform::openFile(platform::kAccountFile, "r")) {
+        // The token is a secret: a file left readable by others is made private at once, not
+        // only at the next save.
+        platform::makeFilePrivate(file);
         // Lines of any length: a long token is read whole rather than cut.
         char* buffer = nullptr;
         size_t capacity = 0;

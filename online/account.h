@@ -37,8 +37,8 @@ public:
     Account(const Account&) = delete;
     Account& operator=(const Account&) = delete;
 
-    // Reads account.ini (token, name, providers, last_sync); a missing file leaves the device
-    // signed out. Sets the process-wide flag.
+    // Reads account.ini (token, name, providers, last_sync) and narrows its mode to 0600 when it
+    // is wider; a missing file leaves the device signed out. Sets the process-wide flag.
     void load();
     // Writes account.ini (0600) while a token is held, else removes it. Sets the process-wide
     // flag. Takes the mutex itself.

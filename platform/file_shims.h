@@ -26,13 +26,15 @@ FILE* openFile(const char* path, const char* mode);
 // openFile(path, "rb") for a regular file only (links followed): a FIFO, a device or a folder
 // gives null at once, without being opened in a way that could block or read forever.
 FILE* openRegularFile(const char* path);
-// Like openFile for writing ("w"/"wb"), but a new file is created 0600: for files that hold
-// secrets.
-FILE* openPrivateFile(const char* path, const char* mode);
 // A new file for writing ("wb" or "w") with the given permission bits: whatever lies at the path
 // (a stale file or a link) is removed first and the file is created exclusively, so no link
 // redirects the write and no other file's mode carries over. Null when it can't be created.
 FILE* openNewFile(const char* path, const char* mode, unsigned permissions);
+// openNewFile with 0600: for files that hold secrets.
+FILE* openPrivateFile(const char* path, const char* mode);
+// Narrows an open file's permission bits to its owner's read and write when they are wider: a
+// secret file written by an older program or copied in keeps no bits for others.
+void makeFilePrivate(FILE* file);
 // 0 when the entry exists (stat follows links), -1 otherwise.
 int statPath(const char* path, FileStat* status);
 // True when the entry itself is a symbolic link (lstat).

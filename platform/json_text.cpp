@@ -128,23 +128,23 @@ std::string jsonValue(const std::string& json, const std::string& key, size_t st
 
 std::string jsonQuote(const std::string& text) {
     std::string out = "\"";
-    const size_t size = text.size();
     size_t i = 0;
-    while (i < size) {
-        const unsigned char byte = static_cast<unsigned char>(text[i++]);
+    while (i < text.size()) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte == '"' || byte == '\\') {
             out += '\\';
             out += static_cast<char>(byte);
+            ++i;
         } else if (byte >= 0x20 && byte <= 0x7F) {
             out += static_cast<char>(byte);
-        } else if (byte < 0xC0) {
-            appendEscape(out, byte);  // a control byte or a continuation byte without a lead
+            ++i;
+        } else if (byte < 0x20) {
+            appendEscape(out, byte);
+            ++i;
         } else {
-            const int following = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-            uint32_t code = byte & (byte < 0xE0 ? 0x1F : byte < 0xF0 ? 0x0F : 0x07);
-            for (int k = 0; k < following && i < size; ++k) {
-                code = (code << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-            }
+            // A byte that is no part of a whole character becomes U+FFFD on its own, and what
+            // follows it is read again: a quote after a cut character still gets its escape.
+            const char32_t code = readCodePoint(text, i);
             if (code < 0x10000) {
                 appendEscape(out, code);
             } else {

@@ -15,7 +15,8 @@ namespace platform {
 std::string jsonValue(const std::string& json, const std::string& key, size_t start = 0,
                       size_t limit = std::string::npos);
 // The JSON string literal of a UTF-8 text, quotes included, pure ASCII: '"' and '\' escaped,
-// bytes 0x20-0x7F as they are, everything else as \u%04x (surrogate pairs above U+FFFF).
+// bytes 0x20-0x7F as they are, everything else as \u%04x (surrogate pairs above U+FFFF); each
+// byte that is no part of a whole UTF-8 character (readCodePoint) is \ufffd.
 std::string jsonQuote(const std::string& text);
 // jsonQuote of the text without its bytes below 0x20: for values that must hold no control
 // characters, such as a user name or a token.

@@ -8,40 +8,48 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
+char32_t readCodePoint(const std::string& text, size_t& at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    int length = 0;
+    char32_t code = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++at;
+        return kReplacement;
+    }
+    if (text.size() - at < static_cast<size_t>(length)) {
+        ++at;
+        return kReplacement;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return kReplacement;
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        ++at;
+        return kReplacement;
+    }
+    at += length;
+    return code;
+}
+
 std::vector<char32_t> decodeUtf8(const std::string& text) {
     std::vector<char32_t> out;
     size_t at = 0;
-    while (at < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
-        int length = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++at;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, code = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        } else {
-            out.push_back(kReplacement);
-            ++at;
-            continue;
-        }
-        int taken = 1;
-        while (taken < length && at + taken < text.size() &&
-               (static_cast<unsigned char>(text[at + taken]) & 0xC0) == 0x80) {
-            code = (code << 6) | (static_cast<unsigned char>(text[at + taken]) & 0x3F);
-            ++taken;
-        }
-        const bool valid = taken == length && code >= minimum && code <= 0x10FFFF &&
-                           !(code >= 0xD800 && code <= 0xDFFF);
-        out.push_back(valid ? code : kReplacement);
-        at += taken;
-    }
+    while (at < text.size()) out.push_back(readCodePoint(text, at));
     return out;
 }
 

@@ -5,7 +5,11 @@
 
 namespace platform {
 
-// Code points of a UTF-8 text; an invalid or cut sequence becomes U+FFFD.
+// The code point that starts at `at`, which moves past it. A byte that doesn't begin a whole,
+// shortest-form sequence of a code point up to U+10FFFF outside the surrogates gives U+FFFD and
+// moves `at` by that byte alone, so the bytes after it are read again.
+char32_t readCodePoint(const std::string& text, size_t& at);
+// Code points of a UTF-8 text, read by readCodePoint.
 std::vector<char32_t> decodeUtf8(const std::string& text);
 // Appends one code point in UTF-8 (a surrogate in its own three-byte form).
 void appendUtf8(std::string& out, char32_t code);

@@ -1,5 +1,6 @@
 #include "tools/thumbnail_sources.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
+#include "platform/log.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
@@ -224,12 +226,16 @@ void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const st
     readListCache(cachePath, index);
 }
 
-bool downloadToFile(online::HttpSession& session, const std::string& url, const std::string& path,
-                    int32_t& status) {
+PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
+                           const std::string& path, int32_t& status) {
     const std::string temporary = path + ".part";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     status = 0;
-    if (!file) return false;
+    if (!file) {
+        platform::logLine("box art: %s can't be written (%s)", temporary.c_str(),
+                          std::strerror(errno));
+        return PictureSave::unwritable;
+    }
     online::HttpRequest request = pictureRequest(url, pictureTimeoutSeconds);
     request.answerFile = file;
     const online::HttpResult result = session.request(request);
@@ -242,7 +248,7 @@ bool downloadToFile(online::HttpSession& session, const std::string& url, const 
                        fileHasPictureSignature(temporary) &&
                        platform::renamePath(temporary.c_str(), path.c_str()) == 0;
     if (!saved) platform::removePath(temporary.c_str());
-    return saved;
+    return saved ? PictureSave::saved : PictureSave::refused;
 }
 
 bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
@@ -256,8 +262,10 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (context.stopRequested->load()) return false;
         int32_t status = 0;
-        if (downloadToFile(*context.session, rawUrl, job.path, status)) return true;
-        if (status == 404) return false;
+        const PictureSave save = downloadToFile(*context.session, rawUrl, job.path, status);
+        if (save == PictureSave::saved) return true;
+        // Asking again, or asking the proxy, can't help a file that can't be written.
+        if (save == PictureSave::unwritable || status == 404) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         pauseMs *= 2;
     }
@@ -265,5 +273,5 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
                                  online::urlEscape(name + ".png");
     if (context.stopRequested->load()) return false;
     int32_t status = 0;
-    return downloadToFile(*context.session, proxyUrl, job.path, status);
+    return downloadToFile(*context.session, proxyUrl, job.path, status) == PictureSave::saved;
 }

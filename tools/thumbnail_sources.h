@@ -26,15 +26,22 @@ struct ThumbDownload {
 void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const std::string& kind,
                     ThumbIndex& index);
 // Saves the picture of the database name `name` under the job's path; an empty kindOverride
-// means the job's own kind. True when the file was saved.
+// means the job's own kind. True when the file was saved; a 404 or a target that can't be
+// written ends the attempts at once.
 bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
                        const std::string& kindOverride);
-// Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Succeeds only for status
+// How one picture download ended.
+enum class PictureSave {
+    saved,
+    refused,     // no answer, or one that is no picture: `status` tells which
+    unwritable,  // the ".part" file could not be created, so no request was made
+};
+// Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Saved only for status
 // 200 with an "image/" content type and a body that begins like a PNG or JPEG file; the target
 // is then replaced whole, else left as it was and no ".part" file remains. `status` is the
-// reply's, 0 when none came.
-bool downloadToFile(online::HttpSession& session, const std::string& url, const std::string& path,
-                    int32_t& status);
+// reply's, 0 when none came. An unwritable ".part" file is logged.
+PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
+                           const std::string& path, int32_t& status);
 
 // directory + "/" + artName + " - " + kind + ".txt".
 std::string thumbListCachePath(const std::string& directory, const ScrapeJob& job,

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstring>
 #include <string>
 
 #include "platform/path_mapping.h"
@@ -33,18 +32,6 @@ FILE* openRegularFile(const char* path) {
     return file;
 }
 
-FILE* openPrivateFile(const char* path, const char* mode) {
-    const bool append = std::strchr(mode, 'a') != nullptr;
-    const int fd = open(mapPath(path).c_str(),
-                        O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
-    if (fd < 0) return nullptr;
-    // An existing file keeps its mode through open(); make sure it is private now.
-    fchmod(fd, 0600);
-    FILE* file = fdopen(fd, mode);
-    if (!file) close(fd);
-    return file;
-}
-
 FILE* openNewFile(const char* path, const char* mode, unsigned permissions) {
     const std::string local = mapPath(path);
     unlink(local.c_str());
@@ -56,6 +43,17 @@ FILE* openNewFile(const char* path, const char* mode, unsigned permissions) {
     FILE* file = fdopen(fd, mode);
     if (!file) close(fd);
     return file;
+}
+
+FILE* openPrivateFile(const char* path, const char* mode) {
+    return openNewFile(path, mode, 0600);
+}
+
+void makeFilePrivate(FILE* file) {
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && (status.st_mode & 077) != 0) {
+        fchmod(fileno(file), status.st_mode & 0600);
+    }
 }
 
 int statPath(const char* path, FileStat* status) {

@@ -22,9 +22,38 @@ FILE* openFile(const char* path, const char* mode) {
     return fopen(mapPath(path).c_str(), notInherited.c_str());
 }
 
-// Windows keeps a file private through the user's profile folder's access rights.
+namespace {
+
+bool isRegular(const struct _stat64i32& status) {
+    return (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+}  // namespace
+
+// A device name (CON, NUL, COM1...) stats as a character device and is never opened.
+FILE* openRegularFile(const char* path) {
+    struct _stat64i32 status;
+    if (_stat64i32(mapPath(path).c_str(), &status) != 0 || !isRegular(status)) return nullptr;
+    FILE* file = openFile(path, "rb");
+    if (file && (_fstat64i32(_fileno(file), &status) != 0 || !isRegular(status))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// Windows keeps a file private through the user's profile folder's access rights; the file is
+// still made new, so that nothing placed at its name is written through.
 FILE* openPrivateFile(const char* path, const char* mode) {
-    return openFile(path, mode);
+    return openNewFile(path, mode, 0600);
+}
+
+void makeFilePrivate(FILE*) {}
+
+// Links and junctions are both reparse points.
+bool isSymbolicLink(const char* path) {
+    const DWORD attributes = GetFileAttributesA(mapPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // The permission bits have no Windows meaning beyond read-only; the profile folder's access

@@ -426,6 +426,8 @@ TEST_F(AccountTest, SavingReplacesAnOpenFileWithAPrivateOne) {
     qxtest::writeFile(iniPath() + ".tmp", "left over");
     chmod((iniPath() + ".tmp").c_str(), 0666);
     account.load();
+    // Private as soon as it is read, before any save.
+    EXPECT_EQ(fileMode(iniPath()), 0600);
     account.save();
     EXPECT_EQ(fileMode(iniPath()), 0600);
     EXPECT_EQ(qxtest::readFile(iniPath()), signedInIni);

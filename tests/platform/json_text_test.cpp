@@ -154,11 +154,19 @@ TEST(JsonQuote, WritesPureAsciiLiterals) {
         {"\xE2\x82\xAC", "\"\\u20ac\""},
         {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},
         {"\xF4\x8F\xBF\xBF", "\"\\udbff\\udfff\""},
-        // Bytes that are no UTF-8 still give ASCII.
-        {"\x80", "\"\\u0080\""},
-        {"x\xBF", "\"x\\u00bf\""},
-        {"\xC3", "\"\\u0003\""},  // a lead byte with nothing after it
-        {"\xE2\x82", "\"\\u0082\""},
+        // Each byte that is no part of a whole character is U+FFFD, and the bytes after it are
+        // read again: nothing is swallowed, least of all a quote.
+        {"\x80", "\"\\ufffd\""},
+        {"x\xBF", "\"x\\ufffd\""},
+        {"a\xFF-b", "\"a\\ufffd-b\""},
+        {"\xC3", "\"\\ufffd\""},  // a lead byte with nothing after it
+        {"\xC3\"", "\"\\ufffd\\\"\""},
+        {"\xE2\x82", "\"\\ufffd\\ufffd\""},
+        {"\xE2\x82!", "\"\\ufffd\\ufffd!\""},
+        {"\xC0\xAF", "\"\\ufffd\\ufffd\""},                        // an overlong '/'
+        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate's own form
+        {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\""},
     };
     for (const Case& c : cases) EXPECT_EQ(jsonQuote(c.text), c.literal) << hexOf(c.text);
 }
@@ -172,16 +180,24 @@ TEST(JsonQuote, AJsonParserReadsTheTextBack) {
         "\xF0\x9F\x8E\xAE\xF0\x9F\x98\x80 U+10FFFF \xF4\x8F\xBF\xBF",
         "\x7F del",
     };
+    // Broken UTF-8 reads back as U+FFFD in place of each bad byte, the rest unchanged.
+    const std::vector<std::pair<std::string, std::string>> broken = {
+        {"a\xFF-b", "a\xEF\xBF\xBD-b"},
+        {"\xC3\"", "\xEF\xBF\xBD\""},
+        {"\xF4\x90\x80\x80!", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
+    };
     // Python's json module as an independent reader; it prints the UTF-8 bytes in hex.
     std::vector<std::string> argv = {"/usr/bin/python3", "-c",
                                      "import json, sys\n"
                                      "for literal in sys.argv[1:]:\n"
                                      "    print(json.loads(literal).encode('utf-8').hex())\n"};
     for (const std::string& text : texts) argv.push_back(jsonQuote(text));
+    for (const auto& [text, read] : broken) argv.push_back(jsonQuote(text));
     const qxtest::ChildResult parsed = qxtest::runChild(argv);
     ASSERT_TRUE(parsed.exited && parsed.exitCode == 0) << parsed.output;
     std::string expected;
     for (const std::string& text : texts) expected += hexOf(text) + "\n";
+    for (const auto& [text, read] : broken) expected += hexOf(read) + "\n";
     EXPECT_EQ(parsed.output, expected);
 
     // And jsonValue, the reader of the replies, gives the same text back.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "online/web_request.h"
+#include "platform/log.h"
 #include "tests/tools/thumb_server.h"
 
 using thumbtest::artName;
@@ -230,6 +231,20 @@ TEST_F(ThumbnailSourcesTest, NotFoundEndsAtOnce) {
     EXPECT_FALSE(download("Tetris", "", 60000));  // a pause would show as a minute
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
     EXPECT_EQ(server->targets(), std::vector<std::string>{rawTarget("Named_Boxarts", "Tetris")});
+    EXPECT_TRUE(nothingSaved());
+}
+
+// Without its folder the ".part" file can't be made: no request, no retry, and the log says why.
+TEST_F(ThumbnailSourcesTest, ATargetThatCantBeWrittenEndsAtOnceAndIsLogged) {
+    platform::openLog(data());
+    auto server = serve({{rawTarget("Named_Boxarts", "Tetris"), picture(pngBytes_)}});
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(download("Tetris", "", 60000));  // a pause would show as a minute
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+    EXPECT_TRUE(server->targets().empty());
+    EXPECT_NE(qxtest::readFile(data() + "/halvorn.log")
+                  .find("box art: sdmc:/roms/gb/covers/Tetris.png.part can't be written"),
+              std::string::npos);
     EXPECT_TRUE(nothingSaved());
 }
 
