@@ -1,0 +1,143 @@
+// What a frame of the real UI session costs its main thread, on a private X display with the
+// renderer the session picks by default (OpenGL where the machine has it: Mesa's llvmpipe
+// under Xvfb) and with SDL's software renderer, as on a machine without OpenGL. The session
+// loop runs in this process, as main() runs it, on 20 systems: the first with 10,000 games,
+// the others with 100. Four stretches of 5 s, each in a session of its own: idle on the home
+// screen, Right held on the home carousel, Right held in the Vexa view and Down held in the
+// grid of the 10,000-game system.
+//
+// The time reported is the main thread's CPU time over the frames presented (ms per frame);
+// the counters add the whole process's CPU time per frame (the renderer's own threads too),
+// the frames presented and the median and 99th percentile of the interval between two
+// presents, with
+// vsync asked for as the session always does. The label names the renderer in use.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include "bench/session_in_process.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using namespace qxbench;
+
+enum Scenario : int64_t { kIdleHome, kHomeRight, kVexaRight, kGridDown };
+const char* const kScenarioNames[] = {"idle on the home screen", "Right held on the home carousel",
+                                      "Right held in the Vexa view", "Down held in the grid"};
+
+constexpr double kStretchSeconds = 5;
+
+std::vector<int> gamesPerSystem() {
+    std::vector<int> games(20, 100);
+    games[0] = 10000;
+    return games;
+}
+
+// For the summary: per renderer asked for (0 the default, 1 software), the renderer in use and
+// per scenario the main thread's ms per frame and the interval p99.
+struct RendererSummary {
+    std::string inUse;
+    std::map<int64_t, std::pair<double, double>> scenarios;
+};
+std::map<int64_t, RendererSummary> summary;
+
+void SessionFrames(benchmark::State& state) {
+    static qxtest::XvfbServer xvfb;
+    if (!xvfb.ok()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    static BenchAppFolder folder(gamesPerSystem(), "/bin/true");
+    const int64_t scenario = state.range(0);
+    const bool software = state.range(1) == 1;
+    folder.writeSettings(scenario == kGridDown ? "view=1\n" : "view=0\n");
+    setSessionEnvironment(xvfb.display(), folder, software);
+    clockid_t mainClock;
+    pthread_getcpuclockid(pthread_self(), &mainClock);
+
+    std::vector<double> perFrame, processPerFrame, p50, p99;
+    uint32_t frames = 0;
+    std::string renderer;
+    for (auto _ : state) {
+        startUpHere(folder);
+        FrameStretch stretch;
+        bool shown = false;
+        std::thread driver([&] {
+            const std::string& display = xvfb.display();
+            shown = waitForPresentAfter(presentsSoFar(), 60) >= 0;
+            if (shown) {
+                // Past the entrance animations.
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                if (scenario == kVexaRight || scenario == kGridDown) {
+                    pressKey(display, "Return");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                }
+                const std::string key = scenario == kGridDown ? "Down" : "Right";
+                if (scenario != kIdleHome) {
+                    xdotool(display, "keydown", key);
+                    // Past the first repeat's delay.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                }
+                stretch = watchFrames(mainClock, kStretchSeconds);
+                if (scenario != kIdleHome) xdotool(display, "keyup", key);
+            }
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            if (shown) {
+                pressKey(display, "ctrl+q");
+            } else {
+                SDL_PushEvent(&quit);
+            }
+        });
+        runSessionLoopHere();
+        driver.join();
+        renderer = rendererOfLog(readText(folder.logFile()));
+        if (!shown || stretch.frames == 0) {
+            state.SkipWithError("the session showed no frames");
+            return;
+        }
+        const double each = stretch.mainCpuSeconds / stretch.frames;
+        state.SetIterationTime(each);
+        perFrame.push_back(each * 1000);
+        processPerFrame.push_back(stretch.processCpuSeconds * 1000 / stretch.frames);
+        p50.push_back(percentileOf(stretch.intervalsMs, 0.5));
+        p99.push_back(percentileOf(stretch.intervalsMs, 0.99));
+        frames = stretch.frames;
+    }
+    state.SetLabel(renderer);
+    state.counters["main_ms"] = medianOf(perFrame);
+    state.counters["process_ms"] = medianOf(processPerFrame);
+    state.counters["p50_interval_ms"] = medianOf(p50);
+    state.counters["p99_interval_ms"] = medianOf(p99);
+    state.counters["frames"] = frames;
+    summary[state.range(1)].inUse = renderer;
+    summary[state.range(1)].scenarios[scenario] = {medianOf(perFrame), medianOf(p99)};
+}
+
+}  // namespace
+
+// Scenario 0 idle home, 1 Right on the carousel, 2 Right in Vexa, 3 Down in the grid; renderer
+// 0 the default, 1 software.
+BENCHMARK(SessionFrames)
+    ->ArgNames({"scenario", "software"})
+    ->ArgsProduct({{kIdleHome, kHomeRight, kVexaRight, kGridDown}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [software, renderer] : summary) {
+        std::printf("%s renderer (%s in use), median main-thread CPU per frame (interval p99):\n",
+                    software == 1 ? "software" : "default", renderer.inUse.c_str());
+        for (const auto& [scenario, figures] : renderer.scenarios) {
+            std::printf("  %-32s %5.2f ms  (%.1f ms)\n", kScenarioNames[scenario], figures.first,
+                        figures.second);
+        }
+    }
+    return 0;
+}
