@@ -241,17 +241,49 @@ bool deleteTree(const std::string& folder) {
     return rmdir(folder.c_str()) == 0;
 }
 
-void removeOldFiles(const std::string& folder, int depth) {
+namespace {
+
+// The folders that the data folder keeps at its top: the configuration, the ROM folders,
+// the installed emulators and the emulators' own files. An update puts nothing there.
+const char* const kDataFolderOwnFolders[] = {"config", "roms", "emulators", "retroarch", "switch"};
+
+bool isDataFolderOwn(const std::string& name) {
+    for (const char* own : kDataFolderOwnFolders) {
+        if (name == own) return true;
+    }
+    return false;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    char first[PATH_MAX];
+    char second[PATH_MAX];
+    return realpath(a.c_str(), first) != nullptr && realpath(b.c_str(), second) != nullptr &&
+           std::string(first) == second;
+}
+
+void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders) {
     std::vector<Entry> entries;
     if (!listFolder(folder, entries, depth == 0)) return;
     for (const Entry& entry : entries) {
         const std::string child = folder + "/" + entry.name;
         if (entry.kind == EntryKind::Folder) {
-            if (depth < 4) removeOldFiles(child, depth + 1);
+            if (depth < 4 && !(skipDataFolders && isDataFolderOwn(entry.name))) {
+                removeOldFilesIn(child, depth + 1, false);
+            }
         } else if (entry.name.size() > 6 && endsWith(entry.name, ".qxold")) {
             unlink(child.c_str());
         }
     }
+}
+
+}  // namespace
+
+void removeOldFiles(const std::string& folder, int depth) {
+    removeOldFilesIn(folder, depth, false);
+}
+
+void removeOldProgramFiles(const std::string& appFolder, const std::string& dataFolder) {
+    removeOldFilesIn(appFolder, 0, sameFolder(appFolder, dataFolder));
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {

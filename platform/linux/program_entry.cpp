@@ -77,7 +77,7 @@ void startUp(const char* programPath) {
     mergeSystemsIni(userCopy, shippedFolder + "/systems.ini",
                     shippedFolder + "/systems-previous.ini");
     createRomFolders(userCopy, dataFolder);
-    removeOldFiles(appFolderPath, 0);
+    removeOldProgramFiles(appFolderPath, dataFolder);
 }
 
 int runSessionLoop(const SessionCalls& calls) {

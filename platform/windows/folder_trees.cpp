@@ -149,17 +149,56 @@ bool deleteTree(const std::string& folder) {
     return RemoveDirectoryA(folder.c_str()) != 0;
 }
 
-void removeOldFiles(const std::string& folder, int depth) {
+namespace {
+
+// The folders that the data folder keeps at its top: the configuration, the ROM folders,
+// the installed emulators and the emulators' own files. An update puts nothing there.
+const char* const kDataFolderOwnFolders[] = {"config", "roms", "emulators", "retroarch", "switch"};
+
+bool isDataFolderOwn(const std::string& name) {
+    for (const char* own : kDataFolderOwnFolders) {
+        if (_stricmp(name.c_str(), own) == 0) return true;
+    }
+    return false;
+}
+
+std::string fullPath(const std::string& path) {
+    char buffer[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    if (length == 0 || length >= sizeof buffer) return "";
+    std::string full(buffer, length);
+    while (full.size() > 3 && isSeparator(full.back())) full.pop_back();
+    return full;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    const std::string first = fullPath(a);
+    return !first.empty() && _stricmp(first.c_str(), fullPath(b).c_str()) == 0;
+}
+
+void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders) {
     std::vector<Entry> entries;
     if (!listFolder(folder, entries)) return;
     for (const Entry& entry : entries) {
         const std::string child = folder + "\\" + entry.name;
         if (entry.kind == EntryKind::Folder) {
-            if (depth < 4) removeOldFiles(child, depth + 1);
+            if (depth < 4 && !(skipDataFolders && isDataFolderOwn(entry.name))) {
+                removeOldFilesIn(child, depth + 1, false);
+            }
         } else if (entry.name.size() > 6 && endsWith(entry.name, ".qxold")) {
             DeleteFileA(child.c_str());
         }
     }
+}
+
+}  // namespace
+
+void removeOldFiles(const std::string& folder, int depth) {
+    removeOldFilesIn(folder, depth, false);
+}
+
+void removeOldProgramFiles(const std::string& appFolder, const std::string& dataFolder) {
+    removeOldFilesIn(appFolder, 0, sameFolder(appFolder, dataFolder));
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {

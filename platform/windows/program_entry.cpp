@@ -77,7 +77,7 @@ void startUp(const char*) {
     for (char& c : dataFolder) {
         if (c == '\\') c = '/';
     }
-    removeOldFiles(appFolderPath, 0);
+    removeOldProgramFiles(appFolderPath, dataFolder);
 }
 
 int runSessionLoop(const SessionCalls& calls) {

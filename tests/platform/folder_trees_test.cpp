@@ -180,6 +180,31 @@ TEST_F(FolderTrees, RemoveOldFilesClearsQxoldFilesDownToFourLevels) {
     EXPECT_TRUE(pathExists(root() + "/outside/o.qxold"));
 }
 
+TEST_F(FolderTrees, RemoveOldProgramFilesLeavesTheDataFoldersOwnFoldersInPortableMode) {
+    const char* const programFiles[] = {"quorvex.qxold", "cores/pellion.1.qxold",
+                                        "data/config/quorvex/systems.ini.qxold", "lib/a.so.qxold"};
+    const char* const dataFiles[] = {"config/quorvex/x.qxold", "roms/gba/game.gba.qxold",
+                                     "emulators/e/e.qxold", "retroarch/r.qxold",
+                                     "switch/dolphin/d.qxold"};
+    const auto lay = [&](const std::string& folder) {
+        for (const char* file : programFiles) writeFile(folder + "/" + file, "x");
+        for (const char* file : dataFiles) writeFile(folder + "/" + file, "x");
+    };
+
+    // Portable: the app folder is the data folder, also when named through a link.
+    lay(app());
+    fs::create_directory_symlink(app(), root() + "/linked-app");
+    platform::removeOldProgramFiles(app(), root() + "/linked-app");
+    for (const char* file : programFiles) EXPECT_FALSE(pathExists(app() + "/" + file)) << file;
+    for (const char* file : dataFiles) EXPECT_TRUE(pathExists(app() + "/" + file)) << file;
+
+    // A data folder of its own: the program's folder is walked whole.
+    lay(data());
+    platform::removeOldProgramFiles(data(), app());
+    for (const char* file : programFiles) EXPECT_FALSE(pathExists(data() + "/" + file)) << file;
+    for (const char* file : dataFiles) EXPECT_FALSE(pathExists(data() + "/" + file)) << file;
+}
+
 TEST_F(FolderTrees, MoveAsideForUpdate) {
     const std::string file = app() + "/quorvex";
     platform::moveAsideForUpdate(file);  // missing: nothing happens
