@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "library/emulator_choice.h"
 #include "platform/file_shims.h"
@@ -322,6 +324,20 @@ void scanSystem(System& system, int index) {
 
     const int last = static_cast<int>(system.games.size()) - 1;
     system.selected = std::max(0, std::min(system.selected, last));
+}
+
+void scanSystems(std::vector<System>& systems) {
+    std::atomic<size_t> next{0};
+    const auto scanNext = [&] {
+        for (size_t i = next++; i < systems.size(); i = next++) {
+            scanSystem(systems[i], static_cast<int>(i));
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t workers = std::min(kScanThreads, systems.size());
+    for (size_t i = 1; i < workers; ++i) helpers.emplace_back(scanNext);
+    scanNext();
+    for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace library

@@ -1,5 +1,6 @@
 #pragma once
 // A system's ROM folder into its sorted list of games, and whether the system is installed.
+#include <cstddef>
 #include <string>
 #include <unordered_set>
 
@@ -11,6 +12,10 @@ namespace library {
 // alternatives, scans the ROM folder (index becomes every game's system) and sorts the games.
 // selected is kept within the new list.
 void scanSystem(System& system, int index);
+// scanSystem on every system, its position being its index. The folders are scanned
+// kScanThreads at a time: a scan waits mostly on the file system and touches only its own
+// system, so side by side they take a fraction of the time one after another takes.
+void scanSystems(std::vector<System>& systems);
 
 // Lower-cased titles byte by byte (ASCII letters only), equal titles by file with case.
 bool titleThenFileLess(const Game& a, const Game& b);
@@ -32,6 +37,8 @@ void addReferencedFile(HideList& hide, const std::string& name);
 inline constexpr int kScanEntryBudget = 50000;
 // Games lie at most this many folder levels below the ROM folder.
 inline constexpr int kScanDepth = 4;
+// ROM folders that scanSystems scans at the same time.
+inline constexpr size_t kScanThreads = 8;
 // Larger disc sheets are not read.
 inline constexpr long kDiscSheetLimit = 262144;
 

@@ -102,10 +102,10 @@ std::vector<System> loadSystems() {
                           [&](std::string_view line) {
                               System system;
                               if (parseSystemLine(std::string(line), system)) {
-                                  scanSystem(system, static_cast<int>(systems.size()));
                                   systems.push_back(std::move(system));
                               }
                           });
+    scanSystems(systems);
     return systems;
 }
 

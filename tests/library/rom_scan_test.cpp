@@ -354,4 +354,29 @@ TEST_F(RomScanTest, LoadSystemsScansEverySystem) {
     EXPECT_FALSE(systems[1].installed);
 }
 
+TEST_F(RomScanTest, LoadSystemsWithMoreSystemsThanScanThreadsKeepsEachSystemsOwnGames) {
+    const int count = static_cast<int>(library::kScanThreads) * 3 + 1;
+    std::string ini;
+    for (int s = 0; s < count; ++s) {
+        const std::string folder = "roms/s" + std::to_string(s);
+        ini += "S" + std::to_string(s) + "|sdmc:/" + folder + "|/none|rom\n";
+        for (int g = 0; g <= s; ++g) {
+            qxtest::writeFile(
+                data() + "/" + folder + "/" + std::to_string(s) + "-" + std::to_string(g) + ".rom",
+                "");
+        }
+    }
+    qxtest::writeFile(data() + "/config/quorvex/systems.ini", ini);
+    const std::vector<System> systems = library::loadSystems();
+    ASSERT_EQ(systems.size(), static_cast<size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        ASSERT_EQ(systems[s].name, "S" + std::to_string(s));
+        ASSERT_EQ(systems[s].games.size(), static_cast<size_t>(s + 1));
+        for (const library::Game& game : systems[s].games) {
+            EXPECT_EQ(game.system, s);
+            EXPECT_EQ(game.file.substr(0, game.file.find('-')), std::to_string(s));
+        }
+    }
+}
+
 }  // namespace

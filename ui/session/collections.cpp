@@ -56,8 +56,7 @@ void App::searchGames() {
 
 void App::rescanAll() {
     const int32_t id = selectedShelfId(*this);
-    for (size_t i = 0; i < systems.size(); ++i)
-        library::scanSystem(systems[i], static_cast<int>(i));
+    library::scanSystems(systems);
     rebuildCollections(*this);
     rebuildShelf(*this);
     selectShelfEntry(*this, id);
