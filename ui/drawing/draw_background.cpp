@@ -53,7 +53,14 @@ SDL_Texture* makeGradient(SDL_Renderer* renderer, uint32_t top, uint32_t bottom,
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
+    // Opaque: copied without blending, which gives the same pixels for less work.
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     return texture;
+}
+
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 bool unscaledScreen(SDL_Renderer* renderer) {
@@ -66,7 +73,8 @@ bool unscaledScreen(SDL_Renderer* renderer) {
 }
 
 void copyGradient(SDL_Renderer* renderer) {
-    if (gradientCache.rows.size() != kScreenHeight || !unscaledScreen(renderer)) {
+    if (!gradientCache.fillRows || gradientCache.rows.size() != kScreenHeight ||
+        !unscaledScreen(renderer)) {
         SDL_RenderCopy(renderer, gradientCache.texture, nullptr, nullptr);
         return;
     }
@@ -97,6 +105,7 @@ void App::drawBackground(uint32_t top) {
     if (gradientCache.renderer != renderer) {
         gradientCache.renderer = renderer;
         gradientCache.texture = nullptr;
+        gradientCache.fillRows = isSoftwareRenderer(renderer);
     } else if (gradientCache.texture) {
         if (gradientCache.key == key && (gradientCache.top & 0xFFFFFF) == (top & 0xFFFFFF) &&
             (gradientCache.bottom & 0xFFFFFF) == (bottom & 0xFFFFFF)) {

@@ -26,11 +26,13 @@ struct GradientCache {
     uint32_t top = 0;
     uint32_t bottom = 0;
     SDL_Texture* texture = nullptr;
-    // The texture's rows, opaque. On an unscaled screen they are filled row by row without
-    // blending, which gives the stretched texture's very pixels at a fraction of the cost of
-    // the software renderer's stretched, blended copy.
+    // The texture's rows, opaque. On the software renderer's unscaled screen they are filled
+    // row by row without blending, which gives the stretched texture's very pixels at a
+    // fraction of the cost of its stretched copy. An accelerated renderer copies the texture
+    // in one draw call, where the rows would take 720.
     std::vector<uint32_t> rows;
-    int made = 0;  // gradients made so far, for tests
+    bool fillRows = false;  // the renderer is SDL's software renderer
+    int made = 0;           // gradients made so far, for tests
 };
 
 extern CornerTextureCache cornerTextureCache;
