@@ -16,6 +16,7 @@
 
 #include "bench/session_bench.h"
 #include "platform/folder_trees.h"
+#include "platform/heap_policy.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/process_launch.h"
@@ -54,6 +55,7 @@ namespace qxbench {
 // the folders, the log, the shipped data copied in; then the session loop can run here.
 inline void startUpHere(const BenchAppFolder& folder) {
     const std::string app = folder.app.string();
+    platform::keepFreedHeapMemory();
     platform::platformSetFoldersForTest(app, app);
     platform::makeFolderPath(app + "/config/quorvex/logs", 0755);
     if (platform::logFile != nullptr) std::fclose(platform::logFile);

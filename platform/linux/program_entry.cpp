@@ -12,6 +12,7 @@
 #include "platform/data_folder.h"
 #include "platform/data_paths.h"
 #include "platform/folder_trees.h"
+#include "platform/heap_policy.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
@@ -42,6 +43,7 @@ std::string programFile(const char* fallback) {
 }  // namespace
 
 void startUp(const char* programPath) {
+    keepFreedHeapMemory();
     // Paths use '/' from the start: a '\' is a legal byte in a Linux file name, so the data
     // folder is never rewritten from a backslash form.
     const std::string program = programFile(programPath);
