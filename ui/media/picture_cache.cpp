@@ -58,6 +58,17 @@ void uploadPictures(PictureCache& cache, SDL_Renderer* renderer, int32_t frameCo
     }
 }
 
+void forgetMissingPictures(PictureCache& cache) {
+    for (auto entry = cache.begin(); entry != cache.end();) {
+        if (entry->second.texture != nullptr) {
+            ++entry;
+            continue;
+        }
+        pictureLoader.forget(entry->first);
+        entry = cache.erase(entry);
+    }
+}
+
 void clearPictureCache(PictureCache& cache) {
     for (auto& [key, entry] : cache) {
         if (entry.texture) SDL_DestroyTexture(entry.texture);

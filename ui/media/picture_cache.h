@@ -36,6 +36,9 @@ SDL_Texture* stateThumbnail(PictureCache& cache, int32_t frameCounter,
                             const std::string& statePath);
 // Once a frame: up to kPictureUploadsPerFrame finished pictures become cache entries.
 void uploadPictures(PictureCache& cache, SDL_Renderer* renderer, int32_t frameCounter);
+// Forgets the pictures remembered as missing, so that they are asked for again once drawn: a
+// download has saved new ones.
+void forgetMissingPictures(PictureCache& cache);
 // Destroys every texture, empties the cache and clears the picture loader.
 void clearPictureCache(PictureCache& cache);
 

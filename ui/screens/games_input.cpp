@@ -49,6 +49,7 @@ bool gamesInput(App& app, const FrameInput& input) {
             return false;
         }
     }
+    if (input.pressed & platform::kButtonX) app.downloadBoxArt(entry, false);
     if (input.pressed & platform::kButtonZL) {
         app.shelfScroll = 0;
         app.gamesView = nextGamesView(app.gamesView);

@@ -36,7 +36,7 @@ void drawGamesEmpty(App& app, const library::System& entry);
 // The whole screen at the given tick.
 void drawGamesAt(App& app, uint32_t ticks);
 
-// The hint row of a view.
-std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue);
+// The hint row of a view; X reads "Stop" while a box-art download runs.
+std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue, bool boxArtRunning);
 
 }  // namespace ui

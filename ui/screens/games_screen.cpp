@@ -82,15 +82,17 @@ std::string gameDetailsText(App& app, const library::Game& game) {
     return text;
 }
 
-std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue) {
+std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue, bool boxArtRunning) {
     const std::string play = fromContinue ? "Resume" : "Play";
+    const ButtonHint boxArt = buttonHint(kGlyphX, boxArtRunning ? "Stop" : "Box art");
     if (view == GamesView::CollectorsShelf) {
-        return {buttonHint(kGlyphZL, "Vexa view"), buttonHint(kGlyphY, "Options"),
+        return {buttonHint(kGlyphZL, "Vexa view"), buttonHint(kGlyphY, "Options"), boxArt,
                 buttonHint(kGlyphB, "Back"), buttonHint(kGlyphA, "Play")};
     }
     return {buttonHint(kGlyphL, ""),
             buttonHint(kGlyphR, view == GamesView::Vexa ? "Jump" : "Page"),
             buttonHint(kGlyphY, "Options"),
+            boxArt,
             buttonHint(kGlyphZL, view == GamesView::Vexa ? "Grid view" : "Shelf view"),
             buttonHint(kGlyphB, "Back"),
             buttonHint(kGlyphA, play)};
@@ -116,7 +118,7 @@ void drawGamesAt(App& app, uint32_t ticks) {
     const bool fromContinue = isContinueEntry(app, *entry);
     if (n == 0) {
         drawGamesEmpty(app, *entry);
-        app.drawButtonHints(gamesHints(GamesView::Grid, fromContinue));
+        app.drawButtonHints(gamesHints(GamesView::Grid, fromContinue, app.scraper.running));
         return;
     }
     switch (app.gamesView) {
@@ -132,7 +134,8 @@ void drawGamesAt(App& app, uint32_t ticks) {
     }
     const bool known =
         app.gamesView == GamesView::Grid || app.gamesView == GamesView::CollectorsShelf;
-    app.drawButtonHints(gamesHints(known ? app.gamesView : GamesView::Vexa, fromContinue));
+    app.drawButtonHints(
+        gamesHints(known ? app.gamesView : GamesView::Vexa, fromContinue, app.scraper.running));
 }
 
 void App::drawGames() {

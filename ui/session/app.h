@@ -22,6 +22,7 @@
 #include "platform/drop_zone.h"
 #include "platform/system_font.h"
 #include "store/store.h"
+#include "tools/scraper.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/header_battery.h"
 #include "ui/media/audio.h"
@@ -196,6 +197,14 @@ public:
     // The Store screen's input: back, moves, install, check for updates, remove.
     friend void storeInput(App& app, const struct FrameInput& input);
 
+    // Box art
+
+    // Starts the box-art download for the games of one system or collection (every system
+    // when null), or stops the running one when not automatic; says in a toast when there is
+    // nothing to fetch. An automatic run (for new games) does nothing while one runs, leaves
+    // out recent misses and failures, and says nothing when it finds nothing to fetch.
+    void downloadBoxArt(const library::System* entry, bool automatic);
+
     // Session
 
     // Stops the picture loader and releases every texture, the fonts, the renderer and the
@@ -227,6 +236,7 @@ public:
     std::map<std::pair<int, std::string>, int32_t> widthCache;
 
     // 5. Service objects of this session
+    Scraper scraper;
     platform::DropZone dropZone;
     library::Library library;
     Audio audio;
@@ -331,6 +341,7 @@ public:
     uint32_t backgroundTint = packedColour(23, 12, 41);
     std::string toastText;
     uint32_t toastUntil = 0;
+    int32_t boxArtFoundShown = 0;  // Scraper::found when the pictures were last asked for anew
 
 private:
     static std::array<library::System, library::kCollectionCount> initialCollections();

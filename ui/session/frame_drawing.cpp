@@ -9,6 +9,7 @@
 #include "ui/media/picture_eviction.h"
 #include "ui/media/picture_loader.h"
 #include "ui/session/app.h"
+#include "ui/session/box_art.h"
 #include "ui/session/frame_pacing.h"
 #include "ui/session/overlays.h"
 #include "ui/session/shelf_entry.h"
@@ -133,6 +134,8 @@ void App::drawFrame() {
     // The bottom line, which each drawProgressPanel moves up by its panel; the toast sits
     // above it.
     int line = kFirstProgressLine;
+    if (scraper.running)
+        drawProgressPanel(line, boxArtProgressLine(*this), boxArtProgressFill(*this));
     if (store.busy.load() && !store.quiet.load()) {
         drawProgressPanel(line, store.status(), store.progress.load());
     }

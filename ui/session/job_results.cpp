@@ -6,11 +6,13 @@
 
 #include "platform/buttons.h"
 #include "ui/session/app.h"
+#include "ui/session/box_art.h"
 #include "ui/session/toast.h"
 
 namespace ui {
 
 bool collectJobResults(App& app, uint64_t pressed) {
+    collectBoxArtResult(app);
     periodicUpdateAll(app, SDL_GetTicks());
     if ((pressed & platform::kButtonPlus) != 0) return false;
     takeStoreResult(app);

@@ -18,9 +18,11 @@
 #include "platform/clock_profiles.h"
 #include "platform/console_services.h"
 #include "platform/controllers.h"
+#include "platform/curtain.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
+#include "platform/process_launch.h"
 #include "platform/renderer.h"
 #include "platform/stages.h"
 #include "platform/system_font.h"
@@ -182,6 +184,7 @@ int runUi() {
     rebuildShelf(app);
     showLastError(app);
     platform::setStage("starting background jobs");
+    if (app.autoBoxArt) app.downloadBoxArt(nullptr, true);
     showCrashHint(app);
 
     platform::logLine("main loop starting");
@@ -192,6 +195,8 @@ int runUi() {
     // A Store job may take a moment to stop: one frame says so.
     if (app.store.busy.load()) drawClosingFrame(app);
     app.store.stop();
+    app.scraper.stop();
+    app.scraper.join();
     app.dropZone.stop();
     app.audio.shutdown();
     app.shutdown();
@@ -200,6 +205,19 @@ int runUi() {
     platform::exitConsoleServices();
     platform::exitExtraServices();
     return 0;
+}
+
+platform::SessionCalls programSessionCalls() {
+    platform::SessionCalls calls;
+    calls.runUi = runUi;
+    calls.hasPendingLaunch = [] { return !platform::pendingLaunch.empty(); };
+    calls.clearPendingLaunch = [] { platform::pendingLaunch = {}; };
+    calls.runPendingLaunch = platform::runPendingLaunch;
+    calls.quitRequested = [] { return platform::quitRequested; };
+    calls.forgetWindow = platform::forgetSessionWindow;
+    calls.closeCurtain = platform::closeCurtain;
+    calls.restart = [] { platform::restartProgram(); };
+    return calls;
 }
 
 void App::saveOpenOverlay() {

@@ -141,10 +141,41 @@ TEST_F(GamesScreen, YOpensTheGameOptionsOnlyWithGames) {
 
 TEST_F(GamesScreen, ContinueReadsResumeExceptOnTheShelf) {
     const auto label = [](const std::vector<ButtonHint>& hints) { return hints.back().label; };
-    EXPECT_EQ(label(gamesHints(GamesView::Vexa, true)), "Resume");
-    EXPECT_EQ(label(gamesHints(GamesView::Grid, true)), "Resume");
-    EXPECT_EQ(label(gamesHints(GamesView::CollectorsShelf, true)), "Play");
-    EXPECT_EQ(label(gamesHints(GamesView::Vexa, false)), "Play");
+    EXPECT_EQ(label(gamesHints(GamesView::Vexa, true, false)), "Resume");
+    EXPECT_EQ(label(gamesHints(GamesView::Grid, true, false)), "Resume");
+    EXPECT_EQ(label(gamesHints(GamesView::CollectorsShelf, true, false)), "Play");
+    EXPECT_EQ(label(gamesHints(GamesView::Vexa, false, false)), "Play");
+}
+
+TEST_F(GamesScreen, XHintReadsStopWhileBoxArtRunsInEveryView) {
+    const auto labels = [](const std::vector<ButtonHint>& hints) {
+        std::string text;
+        for (const ButtonHint& hint : hints) text += hint.fallback + hint.label + " ";
+        return text;
+    };
+    EXPECT_EQ(labels(gamesHints(GamesView::Vexa, false, false)),
+              "(L) (R)Jump (Y)Options (X)Box art (ZL)Grid view (B)Back (A)Play ");
+    EXPECT_EQ(labels(gamesHints(GamesView::Grid, false, true)),
+              "(L) (R)Page (Y)Options (X)Stop (ZL)Shelf view (B)Back (A)Play ");
+    EXPECT_EQ(labels(gamesHints(GamesView::CollectorsShelf, false, true)),
+              "(ZL)Vexa view (Y)Options (X)Stop (B)Back (A)Play ");
+}
+
+TEST_F(GamesScreen, XAsksForTheEntrysBoxArt) {
+    setGames(2);
+    press(platform::kButtonX);
+    EXPECT_EQ(app_.toastText, "No box art source for Game Boy Advance");
+    EXPECT_FALSE(app_.scraper.running);
+
+    app_.systems[0].artName = "Nintendo - Game Boy Advance";
+    app_.media = false;  // covers only
+    displayOptions.backgroundArt = false;
+    for (int i = 0; i < 2; ++i) {
+        qxtest::writeFile(data() + "/roms/gba/covers/Game " + std::to_string(i) + ".jpg", "");
+    }
+    press(platform::kButtonX);
+    EXPECT_EQ(app_.toastText, "Every game here already has box art");
+    EXPECT_FALSE(app_.scraper.running);
 }
 
 TEST_F(GamesScreen, GridRingsTheSelectedCard) {

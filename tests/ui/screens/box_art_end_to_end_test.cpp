@@ -1,0 +1,410 @@
+// Box art in the running launcher on a private X display: X on a system's games fetches the
+// covers from a local HTTPS server playing the thumbnail proxy, the GitHub API and the raw file
+// host, the progress line counts, the covers appear on the cards, X again stops; the next
+// start fetches only the new games' covers; a failing server leaves the caches as they must be.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/online/local_https.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+#include "tests/support/ui_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qxtest::Rgb;
+using qxtest::Screenshot;
+using qxtest::UiDriver;
+
+const Rgb kCoverColour{20, 230, 60};
+const Rgb kAccent{204, 119, 255};
+// The middle of the selected card in the Vexa view.
+constexpr int kCardX = 640, kCardY = 340;
+// The first progress line's bar: 584 px wide at most, from x = 48, on this row.
+constexpr int kBarLeft = 48, kBarWidth = 584, kBarY = 654;
+
+// Sanitized builds report blocks of a library unloaded before exit as leaks; see the other
+// end-to-end tests.
+const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+
+// What the host answers for one decoded path; the rest get 404.
+struct Answer {
+    int status = 404;
+    std::string type = "text/plain";
+    std::string body;
+    int delayMs = 0;
+    bool cutShort = false;  // the connection ends after half the body
+};
+
+class ThumbnailHost {
+public:
+    explicit ThumbnailHost(const webtest::Certificate& certificate)
+        : server_(certificate, [this](const httplib::Request& request,
+                                      httplib::Response& response) { answer(request, response); }) {
+    }
+    std::string base() const { return server_.base(); }
+    void script(const std::string& path, Answer answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answers_[path] = std::move(answer);
+    }
+    // The decoded paths asked for, in order.
+    std::vector<std::string> asked() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return asked_;
+    }
+    size_t count(const std::string& path) {
+        size_t n = 0;
+        for (const std::string& one : asked()) n += one == path;
+        return n;
+    }
+
+private:
+    void answer(const httplib::Request& request, httplib::Response& response) {
+        Answer found;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            asked_.push_back(request.path);
+            const auto scripted = answers_.find(request.path);
+            if (scripted != answers_.end()) found = scripted->second;
+        }
+        if (found.delayMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(found.delayMs));
+        }
+        response.status = found.status;
+        if (!found.cutShort) {
+            response.set_content(found.body, found.type.c_str());
+            return;
+        }
+        const std::string body = found.body;
+        response.set_content_provider(body.size(), found.type.c_str(),
+                                      [body](size_t, size_t, httplib::DataSink& sink) {
+                                          sink.write(body.data(), body.size() / 2);
+                                          return false;
+                                      });
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Answer> answers_;
+    std::vector<std::string> asked_;
+    webtest::LocalServer server_;
+};
+
+std::string rawPath(const std::string& repo, const std::string& name) {
+    return "/libretro-thumbnails/" + repo + "/master/Named_Boxarts/" + name + ".png";
+}
+std::string proxyPicturePath(const std::string& repo, const std::string& name) {
+    return "/api/thumbs/img/" + repo + "/Named_Boxarts/" + name + ".png";
+}
+std::string proxyListPath(const std::string& repo) {
+    return "/api/thumbs/list/" + repo;
+}
+std::string treePath(const std::string& repo) {
+    return "/repos/libretro-thumbnails/" + repo + "/git/trees/master";
+}
+
+// GitHub's recursive tree listing, compact as GitHub sends it.
+std::string treeListing(const std::vector<std::string>& files) {
+    std::string body = R"({"sha":"0123","tree":[)";
+    for (const char* folder : {"Named_Boxarts", "Named_Snaps", "Named_Titles"}) {
+        body += std::string(R"({"path":")") + folder + R"(","type":"tree","sha":")" +
+                std::string(40, 'a') + R"("},)";
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        body += (i ? "," : "") + std::string(R"({"path":")") + files[i] + R"(","type":"blob"})";
+    }
+    return body + R"(],"truncated":false})";
+}
+
+std::string settingsWith(bool autoBoxArt) {
+    std::string settings = qxtest::kQuietSettings;
+    const std::string off = "auto_boxart=false";
+    if (autoBoxArt) settings.replace(settings.find(off), off.size(), "auto_boxart=true");
+    return settings + "media=false\n";  // covers only
+}
+
+class BoxArtEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        certificate_ = webtest::makeCertificate(folder_.path(), "host");
+        host_ = std::make_unique<ThumbnailHost>(certificate_);
+        const std::string png = folder_.path() + "/cover.png";
+        const qxtest::ChildResult made =
+            qxtest::runChild({"/usr/bin/convert", "-size", "60x80", "xc:#14E63C", png});
+        ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
+        cover_ = qxtest::readFile(png);
+        driver_.writeAppFile("config/quorvex/cacert.pem", qxtest::readFile(certificate_.cert));
+    }
+
+    void addGames(const std::string& folder, const std::vector<std::string>& titles,
+                  const std::string& extension) {
+        for (const std::string& title : titles) {
+            driver_.writeAppFile("roms/" + folder + "/" + title + "." + extension, "rom");
+        }
+    }
+    bool start(bool autoBoxArt) {
+        driver_.writeSettings(settingsWith(autoBoxArt));
+        std::error_code ignored;
+        fs::remove(driver_.configFolder() + "/logs/halvorn.log", ignored);
+        std::map<std::string, std::string> environment = kChildEnvironment;
+        environment["QX_TEST_WEB_BASE"] = host_->base();
+        return driver_.start(environment) && driver_.waitForLog("first frame shown");
+    }
+    // From the home screen's only system into its games.
+    Screenshot openGames() {
+        const Screenshot home = driver_.screenshot("home");
+        driver_.pressKey("Return");
+        return driver_.screenshotChangedIn("games", home, 300, 150, 680, 400);
+    }
+    std::string cover(const std::string& folder, const std::string& title) const {
+        return driver_.app() + "/roms/" + folder + "/covers/" + title + ".png";
+    }
+    // Files in a system's covers folder that are not whole pictures of the host's.
+    std::vector<std::string> strayFiles(const std::string& folder) const {
+        std::vector<std::string> stray;
+        std::error_code ignored;
+        for (const auto& file :
+             fs::directory_iterator(driver_.app() + "/roms/" + folder + "/covers", ignored)) {
+            if (qxtest::readFile(file.path().string()) != cover_) {
+                stray.push_back(file.path().filename().string());
+            }
+        }
+        return stray;
+    }
+    std::string cacheFile(const std::string& name) const {
+        const std::string path = driver_.configFolder() + "/cache/" + name;
+        return qxtest::pathExists(path) ? qxtest::readFile(path) : std::string();
+    }
+    // Waits for the box-art run to end: the progress bar's row is free of the bar.
+    bool waitForRunEnd(double timeoutSeconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const Screenshot shot = driver_.screenshot("waiting");
+            if (shot.ok() && barWidth(shot) == 0) return true;
+            usleep(200 * 1000);
+        }
+        return false;
+    }
+    // Waits for the selected card to show the host's cover.
+    bool waitForCoverOnCard(double timeoutSeconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const Screenshot shot = driver_.screenshot("cover");
+            if (shot.ok() && qxtest::near(shot.at(kCardX, kCardY), kCoverColour)) return true;
+            usleep(200 * 1000);
+        }
+        return false;
+    }
+    static int barWidth(const Screenshot& shot) {
+        int width = 0;
+        for (int x = kBarLeft; x < kBarLeft + kBarWidth; ++x) {
+            width += qxtest::near(shot.at(x, kBarY), kAccent, 30);
+        }
+        return width;
+    }
+    // The toast's text, in the accent colour above the bottom of the screen.
+    static bool showsToast(const Screenshot& shot) {
+        for (int y = 614; y < 650; ++y) {
+            for (int x = 340; x < 940; ++x) {
+                if (qxtest::near(shot.at(x, y), kAccent, 30)) return true;
+            }
+        }
+        return false;
+    }
+
+    qxtest::TempFolder folder_;
+    webtest::Certificate certificate_;
+    std::unique_ptr<ThumbnailHost> host_;
+    std::string cover_;
+    UiDriver driver_{std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_local_web"};
+};
+
+// The tree listing with raw files; each picture takes a while, so the run can be watched.
+TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXStops) {
+    const std::string repo = "Nintendo_-_Game_Boy_Advance";
+    const std::vector<std::string> titles = {"Alpha Quest (USA)",   "Beta Racer (Europe)",
+                                             "Gamma Force (Japan)", "Delta Zone (USA)",
+                                             "Epsilon (World)",     "Zeta Park (USA)"};
+    driver_.writeSystems("Game Boy Advance | sdmc:/roms/gba | /bin/true | gba | rom | #3050A0\n");
+    addGames("gba", titles, "gba");
+    std::vector<std::string> listed;
+    for (const std::string& title : titles) {
+        listed.push_back("Named_Boxarts/" + title + ".png");
+        host_->script(rawPath(repo, title), {200, "image/png", cover_, 800});
+    }
+    host_->script(treePath(repo), {200, "application/json", treeListing(listed)});
+    ASSERT_TRUE(start(false));
+    const Screenshot games = openGames();
+    ASSERT_TRUE(games.ok());
+    EXPECT_FALSE(qxtest::near(games.at(kCardX, kCardY), kCoverColour));
+
+    driver_.pressKey("x");
+    std::vector<int> widths;
+    bool coverWhileRunning = false;
+    for (int i = 0; i < 80; ++i) {
+        const Screenshot shot = driver_.screenshot("running-" + std::to_string(i));
+        if (!shot.ok()) continue;
+        const int width = barWidth(shot);
+        if (width > 0 && (widths.empty() || widths.back() != width)) widths.push_back(width);
+        if (width > 0 && qxtest::near(shot.at(kCardX, kCardY), kCoverColour)) {
+            coverWhileRunning = true;
+        }
+        if (coverWhileRunning && widths.size() >= 2) break;
+        usleep(150 * 1000);
+    }
+    EXPECT_TRUE(coverWhileRunning) << "the first cover shows on its card during the run";
+    ASSERT_GE(widths.size(), 2u) << "the line counts";
+    for (size_t i = 1; i < widths.size(); ++i) EXPECT_GT(widths[i], widths[i - 1]);
+    EXPECT_LT(widths.back(), kBarWidth);
+
+    driver_.pressKey("x");
+    ASSERT_TRUE(waitForRunEnd(15));
+    const Screenshot stopped = driver_.screenshot("stopped");
+    EXPECT_TRUE(showsToast(stopped));
+    EXPECT_TRUE(qxtest::near(stopped.at(kCardX, kCardY), kCoverColour));
+
+    int saved = 0;
+    for (const std::string& title : titles) saved += qxtest::pathExists(cover("gba", title));
+    EXPECT_GE(saved, 2);
+    EXPECT_LT(saved, 6) << "X stopped the run";
+    EXPECT_TRUE(strayFiles("gba").empty());
+    EXPECT_EQ(host_->count(proxyListPath(repo)), 1u);
+    EXPECT_EQ(host_->count(treePath(repo)), 1u);
+    EXPECT_EQ(driver_.stop(), 0);
+}
+
+// The proxy for the list and, when the raw host fails, for the pictures; then the next starts.
+TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAutomatic) {
+    const std::string repo = "Nintendo_-_Game_Boy";
+    const std::string art = "Nintendo - Game Boy";
+    driver_.writeSystems("Game Boy | sdmc:/roms/gb | /bin/true | gb | rom | #3050A0\n");
+    addGames("gb", {"Pocket Hero (USA)", "River Town (Japan)", "Unlisted Game (USA)"}, "gb");
+    std::string list;
+    for (const char* kind : {"Named_Boxarts", "Named_Snaps", "Named_Titles"}) {
+        for (const char* title : {"Pocket Hero (USA)", "River Town (Japan)", "Later Game (USA)"}) {
+            list += std::string(kind) + "/" + title + "\n";
+        }
+    }
+    host_->script(proxyListPath(repo), {200, "text/plain", list});
+    for (const char* title :
+         {"Pocket Hero (USA)", "River Town (Japan)", "Later Game (USA)", "Last One (USA)"}) {
+        host_->script(rawPath(repo, title), {500, "text/plain", "busy"});
+        host_->script(proxyPicturePath(repo, title), {200, "image/png", cover_});
+    }
+
+    ASSERT_TRUE(start(false));
+    ASSERT_TRUE(openGames().ok());
+    driver_.pressKey("x");
+    const auto started = std::chrono::steady_clock::now();
+    while (!qxtest::pathExists(cover("gb", "River Town (Japan)")) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+        usleep(200 * 1000);
+    }
+    ASSERT_TRUE(waitForRunEnd(15));
+    EXPECT_TRUE(showsToast(driver_.screenshot("done")));
+    EXPECT_TRUE(waitForCoverOnCard(10));
+    EXPECT_EQ(driver_.stop(), 0);
+
+    EXPECT_TRUE(qxtest::pathExists(cover("gb", "Pocket Hero (USA)")));
+    EXPECT_TRUE(qxtest::pathExists(cover("gb", "River Town (Japan)")));
+    EXPECT_FALSE(qxtest::pathExists(cover("gb", "Unlisted Game (USA)")));
+    EXPECT_TRUE(strayFiles("gb").empty());
+    EXPECT_EQ(host_->count(proxyListPath(repo)), 1u);
+    EXPECT_EQ(host_->count(treePath(repo)), 0u);
+    for (const char* title : {"Pocket Hero (USA)", "River Town (Japan)"}) {
+        EXPECT_EQ(host_->count(rawPath(repo, title)), 2u) << title;
+        EXPECT_EQ(host_->count(proxyPicturePath(repo, title)), 1u) << title;
+    }
+    // The list knows no such game: it waits in the missing cache and was never asked for.
+    EXPECT_NE(
+        cacheFile("boxart-missing-v4.tsv").find(art + "\tNamed_Boxarts\tUnlisted Game (USA)\t"),
+        std::string::npos);
+    EXPECT_EQ(cacheFile("boxart-retry.tsv"), "");
+
+    // A new game, and box art for new games on: only its cover is fetched, the list comes from
+    // its cache and the unlisted game is left out for now.
+    addGames("gb", {"Later Game (USA)"}, "gb");
+    size_t before = host_->asked().size();
+    ASSERT_TRUE(start(true));
+    const auto automatic = std::chrono::steady_clock::now();
+    while (!qxtest::pathExists(cover("gb", "Later Game (USA)")) &&
+           std::chrono::steady_clock::now() - automatic < std::chrono::seconds(30)) {
+        usleep(200 * 1000);
+    }
+    EXPECT_TRUE(qxtest::pathExists(cover("gb", "Later Game (USA)")));
+    EXPECT_EQ(driver_.stop(), 0);
+    std::vector<std::string> asked = host_->asked();
+    asked.erase(asked.begin(), asked.begin() + static_cast<long>(before));
+    EXPECT_EQ(asked, (std::vector<std::string>{rawPath(repo, "Later Game (USA)"),
+                                               rawPath(repo, "Later Game (USA)"),
+                                               proxyPicturePath(repo, "Later Game (USA)")}));
+
+    // Off: another new game gets nothing.
+    addGames("gb", {"Last One (USA)"}, "gb");
+    before = host_->asked().size();
+    ASSERT_TRUE(start(false));
+    ASSERT_TRUE(openGames().ok());
+    EXPECT_EQ(driver_.stop(), 0);
+    EXPECT_EQ(host_->asked().size(), before);
+    EXPECT_FALSE(qxtest::pathExists(cover("gb", "Last One (USA)")));
+}
+
+// Lists that fail or make no sense, pictures that are not pictures or end half-way.
+TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPicture) {
+    const std::string repo = "Nintendo_-_Game_Boy_Advance";
+    const std::string art = "Nintendo - Game Boy Advance";
+    driver_.writeSystems("Game Boy Advance | sdmc:/roms/gba | /bin/true | gba | rom | #3050A0\n");
+    addGames("gba", {"Broken Picture (USA)", "Cut Short (USA)"}, "gba");
+    host_->script(proxyListPath(repo), {500, "text/plain", "down"});
+    host_->script(treePath(repo), {200, "text/html", "<html>Service unavailable</html>"});
+    for (const std::string& path :
+         {rawPath(repo, "Broken Picture (USA)"), proxyPicturePath(repo, "Broken Picture (USA)")}) {
+        host_->script(path, {200, "image/png", "<html>not a picture</html>"});
+    }
+    for (const std::string& path :
+         {rawPath(repo, "Cut Short (USA)"), proxyPicturePath(repo, "Cut Short (USA)")}) {
+        host_->script(path, {200, "image/png", cover_, 0, true});
+    }
+
+    ASSERT_TRUE(start(false));
+    ASSERT_TRUE(openGames().ok());
+    driver_.pressKey("x");
+    const auto started = std::chrono::steady_clock::now();
+    while (host_->count(proxyPicturePath(repo, "Cut Short (USA)")) == 0 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+        usleep(200 * 1000);
+    }
+    ASSERT_TRUE(waitForRunEnd(15));
+    EXPECT_TRUE(showsToast(driver_.screenshot("done")));
+    EXPECT_EQ(driver_.stop(), 0);
+
+    EXPECT_FALSE(qxtest::pathExists(cover("gba", "Broken Picture (USA)")));
+    EXPECT_FALSE(qxtest::pathExists(cover("gba", "Cut Short (USA)")));
+    EXPECT_TRUE(strayFiles("gba").empty()) << "no half-written picture, no .part file";
+    const std::string retry = cacheFile("boxart-retry.tsv");
+    for (const char* title : {"Broken Picture (USA)", "Cut Short (USA)"}) {
+        EXPECT_NE(retry.find(art + "\tNamed_Boxarts\t" + title + "\t"), std::string::npos) << title;
+        EXPECT_EQ(host_->count(rawPath(repo, title)), 2u) << title;
+        EXPECT_EQ(host_->count(proxyPicturePath(repo, title)), 1u) << title;
+    }
+    EXPECT_EQ(cacheFile("boxart-missing-v4.tsv"), "");
+
+    // Box art for new games leaves recent failures out: the next start asks for nothing.
+    const size_t before = host_->asked().size();
+    ASSERT_TRUE(start(true));
+    ASSERT_TRUE(openGames().ok());
+    EXPECT_EQ(driver_.stop(), 0);
+    EXPECT_EQ(host_->asked().size(), before);
+}
+
+}  // namespace
