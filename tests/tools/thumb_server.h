@@ -1,14 +1,17 @@
 #pragma once
 // A scripted stand-in for the thumbnail sources: one HTTPS server on 127.0.0.1 that plays the
 // Quorvex proxy, the GitHub API and the raw file host at once (their paths do not collide),
-// trusted through the data folder's cacert.pem. Unscripted targets get 404.
+// trusted through the data folder's cacert.pem. A reply is scripted for a raw target (as the
+// server sees it: %20, %28, the query) or for a decoded path; the rest get 404.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "online/github_bases.h"
@@ -25,6 +28,8 @@ struct Reply {
     int status = 404;
     std::string type = "text/plain";
     std::string body;
+    int delayMs = 0;        // waited before answering
+    bool cutShort = false;  // the connection ends after half the body
 };
 
 inline Reply picture(const std::string& bytes) {
@@ -50,17 +55,9 @@ class ThumbServer {
 public:
     ThumbServer(const webtest::Certificate& certificate, std::map<std::string, Reply> replies)
         : replies_(std::move(replies)),
-          server_(certificate,
-                  [this](const httplib::Request& request, httplib::Response& response) {
-                      Reply reply;
-                      {
-                          std::lock_guard<std::mutex> lock(mutex_);
-                          const auto found = replies_.find(request.target);
-                          if (found != replies_.end()) reply = found->second;
-                      }
-                      response.status = reply.status;
-                      response.set_content(reply.body, reply.type);
-                  }) {}
+          server_(certificate, [this](const httplib::Request& request,
+                                      httplib::Response& response) { answer(request, response); }) {
+    }
     std::string base() const { return server_.base(); }
     void script(const std::string& target, const Reply& reply) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -76,10 +73,45 @@ public:
         for (const std::string& asked : targets()) count += asked == target;
         return count;
     }
+    // The decoded paths asked for, without their queries, in order.
+    std::vector<std::string> paths() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return paths_;
+    }
+    size_t pathHits(const std::string& path) {
+        size_t count = 0;
+        for (const std::string& asked : paths()) count += asked == path;
+        return count;
+    }
 
 private:
+    void answer(const httplib::Request& request, httplib::Response& response) {
+        Reply reply;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            paths_.push_back(request.path);
+            auto found = replies_.find(request.target);
+            if (found == replies_.end()) found = replies_.find(request.path);
+            if (found != replies_.end()) reply = found->second;
+        }
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        response.status = reply.status;
+        if (!reply.cutShort) {
+            response.set_content(reply.body, reply.type);
+            return;
+        }
+        const std::string body = reply.body;
+        response.set_content_provider(body.size(), reply.type,
+                                      [body](size_t, size_t, httplib::DataSink& sink) {
+                                          sink.write(body.data(), body.size() / 2);
+                                          return false;
+                                      });
+    }
+
     std::mutex mutex_;
     std::map<std::string, Reply> replies_;
+    std::vector<std::string> paths_;
     webtest::LocalServer server_;
 };
 

@@ -8,15 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/tools/thumb_server.h"
 
 namespace {
 
@@ -36,67 +35,7 @@ constexpr int kBarLeft = 48, kBarWidth = 584, kBarY = 654;
 // end-to-end tests.
 const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
 
-// What the host answers for one decoded path; the rest get 404.
-struct Answer {
-    int status = 404;
-    std::string type = "text/plain";
-    std::string body;
-    int delayMs = 0;
-    bool cutShort = false;  // the connection ends after half the body
-};
-
-class ThumbnailHost {
-public:
-    explicit ThumbnailHost(const webtest::Certificate& certificate)
-        : server_(certificate, [this](const httplib::Request& request,
-                                      httplib::Response& response) { answer(request, response); }) {
-    }
-    std::string base() const { return server_.base(); }
-    void script(const std::string& path, Answer answer) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        answers_[path] = std::move(answer);
-    }
-    // The decoded paths asked for, in order.
-    std::vector<std::string> asked() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return asked_;
-    }
-    size_t count(const std::string& path) {
-        size_t n = 0;
-        for (const std::string& one : asked()) n += one == path;
-        return n;
-    }
-
-private:
-    void answer(const httplib::Request& request, httplib::Response& response) {
-        Answer found;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            asked_.push_back(request.path);
-            const auto scripted = answers_.find(request.path);
-            if (scripted != answers_.end()) found = scripted->second;
-        }
-        if (found.delayMs > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(found.delayMs));
-        }
-        response.status = found.status;
-        if (!found.cutShort) {
-            response.set_content(found.body, found.type.c_str());
-            return;
-        }
-        const std::string body = found.body;
-        response.set_content_provider(body.size(), found.type.c_str(),
-                                      [body](size_t, size_t, httplib::DataSink& sink) {
-                                          sink.write(body.data(), body.size() / 2);
-                                          return false;
-                                      });
-    }
-
-    std::mutex mutex_;
-    std::map<std::string, Answer> answers_;
-    std::vector<std::string> asked_;
-    webtest::LocalServer server_;
-};
+using thumbtest::Reply;
 
 std::string rawPath(const std::string& repo, const std::string& name) {
     return "/libretro-thumbnails/" + repo + "/master/Named_Boxarts/" + name + ".png";
@@ -135,7 +74,8 @@ class BoxArtEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         certificate_ = webtest::makeCertificate(folder_.path(), "host");
-        host_ = std::make_unique<ThumbnailHost>(certificate_);
+        host_ =
+            std::make_unique<thumbtest::ThumbServer>(certificate_, std::map<std::string, Reply>{});
         const std::string png = folder_.path() + "/cover.png";
         const qxtest::ChildResult made =
             qxtest::runChild({"/usr/bin/convert", "-size", "60x80", "xc:#14E63C", png});
@@ -224,7 +164,7 @@ protected:
 
     qxtest::TempFolder folder_;
     webtest::Certificate certificate_;
-    std::unique_ptr<ThumbnailHost> host_;
+    std::unique_ptr<thumbtest::ThumbServer> host_;
     std::string cover_;
     UiDriver driver_{std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_local_web"};
 };
@@ -278,8 +218,8 @@ TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXS
     EXPECT_GE(saved, 2);
     EXPECT_LT(saved, 6) << "X stopped the run";
     EXPECT_TRUE(strayFiles("gba").empty());
-    EXPECT_EQ(host_->count(proxyListPath(repo)), 1u);
-    EXPECT_EQ(host_->count(treePath(repo)), 1u);
+    EXPECT_EQ(host_->pathHits(proxyListPath(repo)), 1u);
+    EXPECT_EQ(host_->pathHits(treePath(repo)), 1u);
     EXPECT_EQ(driver_.stop(), 0);
 }
 
@@ -319,11 +259,11 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     EXPECT_TRUE(qxtest::pathExists(cover("gb", "River Town (Japan)")));
     EXPECT_FALSE(qxtest::pathExists(cover("gb", "Unlisted Game (USA)")));
     EXPECT_TRUE(strayFiles("gb").empty());
-    EXPECT_EQ(host_->count(proxyListPath(repo)), 1u);
-    EXPECT_EQ(host_->count(treePath(repo)), 0u);
+    EXPECT_EQ(host_->pathHits(proxyListPath(repo)), 1u);
+    EXPECT_EQ(host_->pathHits(treePath(repo)), 0u);
     for (const char* title : {"Pocket Hero (USA)", "River Town (Japan)"}) {
-        EXPECT_EQ(host_->count(rawPath(repo, title)), 2u) << title;
-        EXPECT_EQ(host_->count(proxyPicturePath(repo, title)), 1u) << title;
+        EXPECT_EQ(host_->pathHits(rawPath(repo, title)), 2u) << title;
+        EXPECT_EQ(host_->pathHits(proxyPicturePath(repo, title)), 1u) << title;
     }
     // The list knows no such game: it waits in the missing cache and was never asked for.
     EXPECT_NE(
@@ -334,7 +274,7 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     // A new game, and box art for new games on: only its cover is fetched, the list comes from
     // its cache and the unlisted game is left out for now.
     addGames("gb", {"Later Game (USA)"}, "gb");
-    size_t before = host_->asked().size();
+    size_t before = host_->paths().size();
     ASSERT_TRUE(start(true));
     const auto automatic = std::chrono::steady_clock::now();
     while (!qxtest::pathExists(cover("gb", "Later Game (USA)")) &&
@@ -343,7 +283,7 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     }
     EXPECT_TRUE(qxtest::pathExists(cover("gb", "Later Game (USA)")));
     EXPECT_EQ(driver_.stop(), 0);
-    std::vector<std::string> asked = host_->asked();
+    std::vector<std::string> asked = host_->paths();
     asked.erase(asked.begin(), asked.begin() + static_cast<long>(before));
     EXPECT_EQ(asked, (std::vector<std::string>{rawPath(repo, "Later Game (USA)"),
                                                rawPath(repo, "Later Game (USA)"),
@@ -351,11 +291,11 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
 
     // Off: another new game gets nothing.
     addGames("gb", {"Last One (USA)"}, "gb");
-    before = host_->asked().size();
+    before = host_->paths().size();
     ASSERT_TRUE(start(false));
     ASSERT_TRUE(openGames().ok());
     EXPECT_EQ(driver_.stop(), 0);
-    EXPECT_EQ(host_->asked().size(), before);
+    EXPECT_EQ(host_->paths().size(), before);
     EXPECT_FALSE(qxtest::pathExists(cover("gb", "Last One (USA)")));
 }
 
@@ -380,7 +320,7 @@ TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPi
     ASSERT_TRUE(openGames().ok());
     driver_.pressKey("x");
     const auto started = std::chrono::steady_clock::now();
-    while (host_->count(proxyPicturePath(repo, "Cut Short (USA)")) == 0 &&
+    while (host_->pathHits(proxyPicturePath(repo, "Cut Short (USA)")) == 0 &&
            std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
         usleep(200 * 1000);
     }
@@ -394,17 +334,17 @@ TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPi
     const std::string retry = cacheFile("boxart-retry.tsv");
     for (const char* title : {"Broken Picture (USA)", "Cut Short (USA)"}) {
         EXPECT_NE(retry.find(art + "\tNamed_Boxarts\t" + title + "\t"), std::string::npos) << title;
-        EXPECT_EQ(host_->count(rawPath(repo, title)), 2u) << title;
-        EXPECT_EQ(host_->count(proxyPicturePath(repo, title)), 1u) << title;
+        EXPECT_EQ(host_->pathHits(rawPath(repo, title)), 2u) << title;
+        EXPECT_EQ(host_->pathHits(proxyPicturePath(repo, title)), 1u) << title;
     }
     EXPECT_EQ(cacheFile("boxart-missing-v4.tsv"), "");
 
     // Box art for new games leaves recent failures out: the next start asks for nothing.
-    const size_t before = host_->asked().size();
+    const size_t before = host_->paths().size();
     ASSERT_TRUE(start(true));
     ASSERT_TRUE(openGames().ok());
     EXPECT_EQ(driver_.stop(), 0);
-    EXPECT_EQ(host_->asked().size(), before);
+    EXPECT_EQ(host_->paths().size(), before);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// The network libraries around one UI session whose window can't be opened.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "online/net_session.h"
+#include "tests/support/test_folders.h"
+#include "ui/session/ui_session.h"
+
+namespace {
+
+class UiSessionNetwork : public qxtest::FoldersTest {};
+
+TEST_F(UiSessionNetwork, ASessionWhoseWindowFailsStillEndsTheNetworkItStarted) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    const int before = netStarts();
+    EXPECT_EQ(ui::runUi(), 1);
+    EXPECT_EQ(netStarts(), before + 1);
+    EXPECT_FALSE(netStarted());
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(NetSession, StartsOnceAndEndsOnlyWhatItStarted) {
+    const int before = netStarts();
+    netShutdown();
+    EXPECT_FALSE(netStarted());
+    netInit();
+    netInit();
+    EXPECT_TRUE(netStarted());
+    EXPECT_EQ(netStarts(), before + 1);
+    netShutdown();
+    netShutdown();
+    EXPECT_FALSE(netStarted());
+}
+
+}  // namespace
