@@ -14,6 +14,11 @@ std::mutex baseMutex;
 std::string apiBase = defaultGithubApiBase;
 std::string rawBase = defaultGithubRawBase;
 
+bool isHttpsOrEmpty(const std::string& base) {
+    return base.empty() ||
+           (base.size() > 8 && platform::lowerCased(base.substr(0, 8)) == "https://");
+}
+
 }  // namespace
 
 std::string githubApiBase() {
@@ -22,10 +27,7 @@ std::string githubApiBase() {
 }
 
 bool setGithubApiBase(const std::string& newBase) {
-    if (!newBase.empty() &&
-        (newBase.size() <= 8 || platform::lowerCased(newBase.substr(0, 8)) != "https://")) {
-        return false;
-    }
+    if (!isHttpsOrEmpty(newBase)) return false;
     std::lock_guard<std::mutex> lock(baseMutex);
     apiBase = newBase.empty() ? defaultGithubApiBase : newBase;
     return true;
@@ -36,7 +38,9 @@ std::string githubRawBase() {
     return rawBase;
 }
 
-void setGithubRawBase(const std::string& newBase) {
+bool setGithubRawBase(const std::string& newBase) {
+    if (!isHttpsOrEmpty(newBase)) return false;
     std::lock_guard<std::mutex> lock(baseMutex);
     rawBase = newBase.empty() ? defaultGithubRawBase : newBase;
+    return true;
 }

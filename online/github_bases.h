@@ -16,5 +16,6 @@ bool setGithubApiBase(const std::string& base);
 
 // The raw file host in force.
 std::string githubRawBase();
-// Replaces the raw file host; an empty text restores the default.
-void setGithubRawBase(const std::string& base);
+// Replaces the raw file host; https:// only (false, and the old base kept, otherwise); an empty
+// text restores the default.
+bool setGithubRawBase(const std::string& base);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "online/github_bases.h"
 #include "online/web_request.h"
 #include "tests/online/local_https.h"
 #include "tests/support/test_folders.h"
@@ -22,6 +23,8 @@ protected:
         unsetenv(accountApiVariable);
         setSiteBase("");
         setBuiltInAccountBase("");
+        setGithubApiBase("");
+        setGithubRawBase("");
         qxtest::FoldersTest::TearDown();
     }
 };
@@ -47,16 +50,26 @@ TEST_F(WebServiceTest, BasesAreHttpsSettingsWithDefaults) {
     for (const Case& c : cases) {
         setSiteBase("https://before.test");
         setBuiltInAccountBase("https://before.test/api/account/");
+        setGithubApiBase("https://before.test");
+        setGithubRawBase("https://before.test");
         EXPECT_EQ(setSiteBase(c.base), c.taken) << c.base;
         EXPECT_EQ(setBuiltInAccountBase(c.base), c.taken) << c.base;
+        EXPECT_EQ(setGithubApiBase(c.base), c.taken) << c.base;
+        EXPECT_EQ(setGithubRawBase(c.base), c.taken) << c.base;
         EXPECT_EQ(siteBase(), c.taken ? c.base : "https://before.test") << c.base;
         EXPECT_EQ(builtInAccountBase(), c.taken ? c.base : "https://before.test/api/account/")
             << c.base;
+        EXPECT_EQ(githubApiBase(), c.taken ? c.base : "https://before.test") << c.base;
+        EXPECT_EQ(githubRawBase(), c.taken ? c.base : "https://before.test") << c.base;
     }
     EXPECT_TRUE(setSiteBase(""));
     EXPECT_TRUE(setBuiltInAccountBase(""));
+    EXPECT_TRUE(setGithubApiBase(""));
+    EXPECT_TRUE(setGithubRawBase(""));
     EXPECT_EQ(siteBase(), defaultSiteBase);
     EXPECT_EQ(builtInAccountBase(), defaultAccountBase);
+    EXPECT_EQ(githubApiBase(), defaultGithubApiBase);
+    EXPECT_EQ(githubRawBase(), defaultGithubRawBase);
 }
 
 TEST_F(WebServiceTest, TheEnvironmentReplacesOnlyTheAccountBase) {

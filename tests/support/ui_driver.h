@@ -43,9 +43,6 @@ public:
     // Lays out <temp>/app with the program, the shipped data folder and portable.txt; the
     // screenshots go to QX_BUILD_DIR/test-output/<suite>.<test>/.
     UiDriver();
-    // As above with another build of the program (a test program that runs the same entry) as
-    // <app>/quorvex.
-    explicit UiDriver(const std::string& program);
     // Kills the program when it still runs.
     ~UiDriver();
     UiDriver(const UiDriver&) = delete;

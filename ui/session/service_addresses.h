@@ -1,9 +1,10 @@
 #pragma once
 // The addresses of the services a session talks to, which tests point at servers of their own
 // through the environment: QUORVEX_SITE (the web site, whose /store-pc.ini is the Store's
-// catalog), QUORVEX_GITHUB_API, QUORVEX_BUILDBOT and QUORVEX_STORE_DOWNLOADS (the Store's
-// allowed download locations, separated by spaces). Only https addresses are taken; a variable
-// that is unset or empty leaves the built-in address.
+// catalog and which serves the thumbnail proxy), QUORVEX_GITHUB_API, QUORVEX_GITHUB_RAW (the raw
+// file host of the pictures and cheats), QUORVEX_BUILDBOT and QUORVEX_STORE_DOWNLOADS (the
+// Store's allowed download locations, separated by spaces). Only https addresses are taken; a
+// variable that is unset or empty leaves the built-in address.
 
 namespace ui {
 

@@ -18,11 +18,9 @@
 #include "platform/clock_profiles.h"
 #include "platform/console_services.h"
 #include "platform/controllers.h"
-#include "platform/curtain.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
-#include "platform/process_launch.h"
 #include "platform/renderer.h"
 #include "platform/stages.h"
 #include "platform/system_font.h"
@@ -205,19 +203,6 @@ int runUi() {
     platform::exitConsoleServices();
     platform::exitExtraServices();
     return 0;
-}
-
-platform::SessionCalls programSessionCalls() {
-    platform::SessionCalls calls;
-    calls.runUi = runUi;
-    calls.hasPendingLaunch = [] { return !platform::pendingLaunch.empty(); };
-    calls.clearPendingLaunch = [] { platform::pendingLaunch = {}; };
-    calls.runPendingLaunch = platform::runPendingLaunch;
-    calls.quitRequested = [] { return platform::quitRequested; };
-    calls.forgetWindow = platform::forgetSessionWindow;
-    calls.closeCurtain = platform::closeCurtain;
-    calls.restart = [] { platform::restartProgram(); };
-    return calls;
 }
 
 void App::saveOpenOverlay() {

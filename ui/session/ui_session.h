@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/program_entry.h"
 
 namespace ui {
 
@@ -12,9 +11,5 @@ void showCrashHint(App& app);
 
 // Runs one whole UI session: 0, or 1 when SDL, the window, the renderer or the fonts fail.
 int runUi();
-
-// What the program's session loop calls: runUi, the chosen game's launch behind the curtain,
-// the quit and restart requests.
-platform::SessionCalls programSessionCalls();
 
 }  // namespace ui

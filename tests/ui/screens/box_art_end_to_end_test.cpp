@@ -95,7 +95,9 @@ protected:
         std::error_code ignored;
         fs::remove(driver_.configFolder() + "/logs/halvorn.log", ignored);
         std::map<std::string, std::string> environment = kChildEnvironment;
-        environment["QX_TEST_WEB_BASE"] = host_->base();
+        for (const char* service : {"QUORVEX_SITE", "QUORVEX_GITHUB_API", "QUORVEX_GITHUB_RAW"}) {
+            environment[service] = host_->base();
+        }
         return driver_.start(environment) && driver_.waitForLog("first frame shown");
     }
     // From the home screen's only system into its games.
@@ -166,7 +168,7 @@ protected:
     webtest::Certificate certificate_;
     std::unique_ptr<thumbtest::ThumbServer> host_;
     std::string cover_;
-    UiDriver driver_{std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_local_web"};
+    UiDriver driver_;
 };
 
 // The tree listing with raw files; each picture takes a while, so the run can be watched.
