@@ -5,21 +5,10 @@
 #include "platform/platform_names.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/tiny_roms.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
-
-// The smallest ROM mGBA accepts: a branch over the header, the fixed header byte, and an
-// endless loop at the entry point.
-std::string tinyGbaRom() {
-    std::string rom(512, '\0');
-    const unsigned char branch[4] = {0x2E, 0x00, 0x00, 0xEA};
-    const unsigned char loop[4] = {0xFE, 0xFF, 0xFF, 0xEA};
-    rom.replace(0, 4, reinterpret_cast<const char*>(branch), 4);
-    rom[0xB2] = static_cast<char>(0x96);
-    rom.replace(0xC0, 4, reinterpret_cast<const char*>(loop), 4);
-    return rom;
-}
 
 TEST(RetroArchLaunch, RunsTheGameAndReturnsWhenItExits) {
     const std::string retroarch = "/usr/bin/retroarch";
@@ -30,7 +19,7 @@ TEST(RetroArchLaunch, RunsTheGameAndReturnsWhenItExits) {
     qxtest::TempFolder root;
     const std::string app = root.path() + "/app", data = root.path() + "/data";
     qxtest::writeFile(app + "/quorvex", "");
-    qxtest::writeFile(data + "/roms/gba/test.gba", tinyGbaRom());
+    qxtest::writeFile(data + "/roms/gba/test.gba", qxtest::tinyGbaRom());
     // Null drivers: the run needs no screen, sound or pad, only the content loaded and run.
     qxtest::writeFile(data + "/retroarch.cfg",
                       "video_driver = \"null\"\naudio_driver = \"null\"\n"

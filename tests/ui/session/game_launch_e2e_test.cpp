@@ -12,27 +12,9 @@
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ui_driver.h"
+#include "tests/ui/game_launch_steps.h"
 
 namespace {
-
-// The smallest ROM mGBA runs: a branch over the header, its fixed byte, an endless loop.
-std::string tinyGbaRom() {
-    std::string rom(512, '\0');
-    const unsigned char branch[4] = {0x2E, 0x00, 0x00, 0xEA};
-    const unsigned char loop[4] = {0xFE, 0xFF, 0xFF, 0xEA};
-    rom.replace(0, 4, reinterpret_cast<const char*>(branch), 4);
-    rom[0xB2] = static_cast<char>(0x96);
-    rom.replace(0xC0, 4, reinterpret_cast<const char*>(loop), 4);
-    return rom;
-}
-
-// How often the text holds `what`.
-int occurrences(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
 
 // The play record of the key in the app's library.tsv: {plays, quick_exits}, {-1, -1} if none.
 std::pair<int, int> bookedRecord(const std::string& configFolder, const std::string& key) {
@@ -54,26 +36,7 @@ std::pair<int, int> bookedRecord(const std::string& configFolder, const std::str
 // have run and for the next session to come up.
 void launchFromHome(qxtest::UiDriver& driver) {
     ASSERT_TRUE(driver.waitForLog("first frame shown"));
-    // The selected system card's ring, in the built-in theme's selection colour.
-    const qxtest::Rgb ring{204, 119, 255};
-    qxtest::Screenshot home;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        home = driver.screenshot("1-home");
-        if (home.ok() && qxtest::near(home.at(478, 380), ring)) break;
-        usleep(100 * 1000);
-    }
-    ASSERT_TRUE(home.ok() && qxtest::near(home.at(478, 380), ring));
-    driver.pressKey("Return");
-    ASSERT_TRUE(driver.screenshotChangedAt("2-games", home, 478, 380).ok());
-    driver.pressKey("Return");
-    ASSERT_TRUE(driver.waitForLog("launching"));
-    ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game"));
-    // The next session starts its frame loop once the game has ended.
-    for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") < 2; ++i) {
-        usleep(100000);
-    }
-    ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
-    driver.screenshot("3-back");
+    qxtest::launchFirstSystemsGame(driver, 1, "1");
 }
 
 TEST(GameLaunchEndToEnd, RetroArchRunsTheRomAndTheNextSessionCountsIt) {
@@ -82,17 +45,8 @@ TEST(GameLaunchEndToEnd, RetroArchRunsTheRomAndTheNextSessionCountsIt) {
     if (access(retroarch.c_str(), X_OK) != 0 || access(core.c_str(), R_OK) != 0) {
         GTEST_SKIP() << "RetroArch or its mGBA core is not installed";
     }
-    // RetroArch aborts without a D-Bus session: the test runs itself again inside one.
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        char self[4096] = {};
-        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        const auto result = qxtest::runChild(
-            {"/usr/bin/dbus-run-session", "--", self,
-             "--gtest_filter=GameLaunchEndToEnd.RetroArchRunsTheRomAndTheNextSessionCountsIt"},
-            {}, 300);
-        ASSERT_TRUE(result.exited) << result.output;
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+    if (qxtest::ranInsideDbusSession(
+            "GameLaunchEndToEnd.RetroArchRunsTheRomAndTheNextSessionCountsIt")) {
         return;
     }
 
@@ -103,12 +57,8 @@ TEST(GameLaunchEndToEnd, RetroArchRunsTheRomAndTheNextSessionCountsIt) {
         "core=mgba | args=--config=sdmc:/ra/ra.cfg --max-frames=30 --verbose "
         "--log-file=sdmc:/ra/ra.log\n");
     driver.writeSettings();
-    driver.writeAppFile("roms/gba/" + rom, tinyGbaRom());
-    // Null drivers: RetroArch needs no screen, sound or pad to load and run the content.
-    driver.writeAppFile("ra/ra.cfg",
-                        "video_driver = \"null\"\naudio_driver = \"null\"\n"
-                        "input_driver = \"null\"\njoypad_driver = \"null\"\n"
-                        "menu_driver = \"null\"\nconfig_save_on_exit = \"false\"\n");
+    driver.writeAppFile("roms/gba/" + rom, qxtest::tinyGbaRom());
+    driver.writeAppFile("ra/ra.cfg", qxtest::kRetroArchConfig);
     // The program, and so RetroArch, joins the test's session bus.
     ASSERT_TRUE(
         driver.start({{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}));

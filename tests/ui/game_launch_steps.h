@@ -1,0 +1,72 @@
+#pragma once
+// Steps the end-to-end tests share to start a game: the RetroArch configuration that needs no
+// screen, sound or pad, a test that runs itself again inside a D-Bus session, and the keys from the
+// home screen to a game that has ended.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/tiny_roms.h"
+#include "tests/support/ui_driver.h"
+
+namespace qxtest {
+
+// Null drivers: RetroArch needs no screen, sound or pad to load and run the content.
+inline const char* const kRetroArchConfig =
+    "video_driver = \"null\"\naudio_driver = \"null\"\n"
+    "input_driver = \"null\"\njoypad_driver = \"null\"\n"
+    "menu_driver = \"null\"\nconfig_save_on_exit = \"false\"\n";
+
+// How often the text holds `what`.
+inline int occurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// RetroArch aborts without a D-Bus session. Outside one, runs the named test of this program
+// again inside a fresh session and returns true: the caller then returns at once, its result
+// being the inner run's.
+inline bool ranInsideDbusSession(const std::string& test) {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
+    char self[4096] = {};
+    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const ChildResult result =
+        runChild({"/usr/bin/dbus-run-session", "--", self, "--gtest_filter=" + test}, {}, 300);
+    EXPECT_TRUE(result.exited) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+    return true;
+}
+
+// From the home screen with its first system selected: opens it, starts its selected game,
+// and waits until the game has ended and session number `sessions` + 1 runs its frame loop.
+inline void launchFirstSystemsGame(UiDriver& driver, int sessions, const std::string& name) {
+    // The selected system card's ring, in the built-in theme's selection colour.
+    const Rgb ring{204, 119, 255};
+    Screenshot home;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        home = driver.screenshot(name + "-home");
+        if (home.ok() && near(home.at(478, 380), ring)) break;
+        usleep(100 * 1000);
+    }
+    ASSERT_TRUE(home.ok() && near(home.at(478, 380), ring));
+    const size_t logged = driver.log().size();
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.screenshotChangedAt(name + "-games", home, 478, 380).ok());
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.waitForLog("launching", 60, logged));
+    ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game", 60, logged));
+    // The next session starts its frame loop once the game has ended.
+    for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") <= sessions; ++i) {
+        usleep(100000);
+    }
+    ASSERT_EQ(occurrences(driver.log(), "main loop starting"), sessions + 1) << driver.log();
+    driver.screenshot(name + "-back");
+}
+
+}  // namespace qxtest
