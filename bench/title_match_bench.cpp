@@ -92,8 +92,10 @@ const Workload& workload() {
     return made;
 }
 
+// As the thumbnail sources build an index from a list file.
 ThumbIndex buildIndex(const std::vector<std::string>& names) {
     ThumbIndex index;
+    index.reserve(names.size());
     for (const std::string& name : names) index.addName(name);
     return index;
 }
@@ -106,9 +108,14 @@ const ThumbIndex& sharedIndex() {
 enum class Stage { FullName, Key, Substring, Words, Nothing };
 
 Stage stageOf(const ThumbIndex& index, const std::string& title) {
-    if (index.byName.count(title)) return Stage::FullName;
     const std::string key = titleKey(title);
-    if (index.byKey.count(key)) return Stage::Key;
+    const auto sameKey = index.byKey.find(key);
+    if (sameKey != index.byKey.end()) {
+        for (uint32_t id : sameKey->second.ids) {
+            if (index.listed[id].name == title) return Stage::FullName;
+        }
+        return Stage::Key;
+    }
     if (!matchBySubstring(index, key, title).empty()) return Stage::Substring;
     if (!matchByWords(index, title).empty()) return Stage::Words;
     return Stage::Nothing;

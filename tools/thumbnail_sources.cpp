@@ -1,5 +1,6 @@
 #include "tools/thumbnail_sources.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -147,8 +148,9 @@ bool isFresh(const std::string& cachePath) {
 }
 
 void readListCache(const std::string& cachePath, ThumbIndex& index) {
-    platform::forEachLine(platform::readFileBytes(cachePath),
-                          [&](std::string_view name) { index.addName(std::string(name)); });
+    const std::string names = platform::readFileBytes(cachePath);
+    index.reserve(static_cast<size_t>(std::count(names.begin(), names.end(), '\n')));
+    platform::forEachLine(names, [&](std::string_view name) { index.addName(name); });
 }
 
 bool startsWithImageType(const char* type) {

@@ -292,6 +292,7 @@ std::vector<std::string> titleWords(const std::string& title) {
     if (plain.compare(0, 4, "the ") == 0) plain.erase(0, 4);
 
     std::vector<std::string> words;
+    words.reserve(8);
     std::string word;
     for (char c : plain) {
         if (isLetterOrDigit(c)) {
@@ -344,17 +345,18 @@ std::vector<std::string> thumbTags(const std::string& title) {
     return sortedSet(std::move(tags));
 }
 
-void ThumbIndex::addName(const std::string& name) {
-    std::vector<std::string> words = titleWords(name);
+void ThumbIndex::addName(std::string_view name) {
+    std::string listedName(name);
+    std::vector<std::string> words = titleWords(listedName);
     std::string key = joinedWords(words);
     if (key.empty()) return;
     const uint32_t id = static_cast<uint32_t>(listed.size());
     ListedThumbName& entry = listed.emplace_back();
-    entry.name = name;
+    entry.name = std::move(listedName);
     entry.key = std::move(key);
     entry.words = std::move(words);
     entry.digits = sortedDigits(entry.words);
-    entry.rank = regionRank(name);
+    entry.rank = regionRank(entry.name);
 
     const auto [sameKey, added] = byKey.try_emplace(entry.key);
     ThumbKeyNames& names = sameKey->second;
@@ -367,7 +369,6 @@ void ThumbIndex::addName(const std::string& name) {
         entry.holdsKey = true;
     }
     names.ids.push_back(id);
-    byName.try_emplace(entry.name, id);
 
     const auto begin = entry.words.begin();
     for (auto word = begin; word != entry.words.end(); ++word) {
@@ -375,6 +376,11 @@ void ThumbIndex::addName(const std::string& name) {
         byWord[*word].push_back(id);
         ++entry.distinctWords;
     }
+}
+
+void ThumbIndex::reserve(size_t names) {
+    byKey.reserve(names);
+    byWord.reserve(names);
 }
 
 std::string ThumbIndex::nameOfKey(std::string_view key) const {
@@ -394,12 +400,15 @@ std::string matchByWords(const ThumbIndex& index, const std::string& title) {
 }
 
 std::string findThumbName(const ThumbIndex& index, const std::string& title) {
-    if (index.byName.count(title)) return title;
     const std::vector<std::string> words = titleWords(title);
     const std::string key = joinedWords(words);
     int id = none;
     const auto sameKey = index.byKey.find(key);
     if (sameKey != index.byKey.end()) {
+        // A listed name has the key of its own words: the title itself is among these.
+        for (uint32_t listed : sameKey->second.ids) {
+            if (index.listed[listed].name == title) return title;
+        }
         id = static_cast<int>(sameKey->second.holder);
     } else {
         id = substringMatch(index, key, words);

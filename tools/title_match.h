@@ -36,7 +36,6 @@ struct ThumbKeyNames {
 struct ThumbIndex {
     std::deque<ListedThumbName> listed;  // in the order added
     std::unordered_map<std::string_view, ThumbKeyNames> byKey;
-    std::unordered_map<std::string_view, uint32_t> byName;  // the first of each name
     std::unordered_map<std::string_view, std::vector<uint32_t>> byWord;  // each name once a word
 
     ThumbIndex() = default;
@@ -45,7 +44,9 @@ struct ThumbIndex {
     ThumbIndex(const ThumbIndex&) = delete;
     ThumbIndex& operator=(const ThumbIndex&) = delete;
 
-    void addName(const std::string& name);
+    void addName(std::string_view name);
+    // Room for this many names, so that adding them never grows the tables.
+    void reserve(size_t names);
     // The best-ranked name with the key, empty when none has it.
     std::string nameOfKey(std::string_view key) const;
 };
