@@ -1,3 +1,4 @@
+#include "library/systems_merge.h"
 #include "platform/process_launch.h"
 #include "platform/program_entry.h"
 #include "platform/window.h"
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv) {
     platform::SessionCalls calls;
+    calls.prepareLibrary = library::mergeShippedSystems;
     calls.runUi = ui::runUi;
     calls.hasPendingLaunch = [] { return !platform::pendingLaunch.empty(); };
     calls.clearPendingLaunch = [] { platform::pendingLaunch = {}; };

@@ -7,6 +7,8 @@
 
 #include "tools/dat_file.h"
 
+using namespace tools;
+
 namespace {
 
 constexpr int romCount = 300000;
@@ -28,7 +30,7 @@ std::string arcadeDat() {
 void BM_ParseArcadeDat(benchmark::State& state) {
     const std::string text = arcadeDat();
     for (auto _ : state) {
-        DatIndex index(parseDatRoms(text));
+        tools::DatIndex index(tools::parseDatRoms(text));
         benchmark::DoNotOptimize(index.roms().size());
     }
 }

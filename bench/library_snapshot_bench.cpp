@@ -15,6 +15,8 @@
 #include "platform/path_mapping.h"
 #include "tools/library_snapshot.h"
 
+using namespace tools;
+
 namespace {
 
 constexpr int systemCount = 20;
@@ -22,7 +24,7 @@ constexpr int filesPerSystem = 1000;
 
 struct GameTree {
     std::string root;
-    std::vector<SnapFile> files;
+    std::vector<tools::SnapFile> files;
     GameTree() {
         std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
@@ -33,8 +35,9 @@ struct GameTree {
             const std::string folder = "sdmc:/roms/system" + std::to_string(s);
             std::filesystem::create_directories(platform::mapPath(folder));
             for (int i = 0; i < filesPerSystem; ++i) {
-                SnapFile file{folder + "/Some Game Title (USA) (Rev " + std::to_string(i) + ").rom",
-                              "System " + std::to_string(s)};
+                tools::SnapFile file{
+                    folder + "/Some Game Title (USA) (Rev " + std::to_string(i) + ").rom",
+                    "System " + std::to_string(s)};
                 const int fd = open(platform::mapPath(file.path).c_str(),
                                     O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
                 if (fd < 0 || write(fd, file.path.data(), file.path.size()) < 0) std::abort();
@@ -42,7 +45,7 @@ struct GameTree {
                 files.push_back(std::move(file));
             }
         }
-        LibrarySnapshot first;
+        tools::LibrarySnapshot first;
         first.start(files);
         first.join();
     }
@@ -59,7 +62,7 @@ GameTree& tree() {
 
 void BM_RepeatCheck(benchmark::State& state) {
     GameTree& games = tree();
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     for (auto _ : state) {
         snapshot.start(games.files);
         snapshot.join();

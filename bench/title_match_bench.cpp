@@ -10,6 +10,8 @@
 
 #include "tools/title_match.h"
 
+using namespace tools;
+
 namespace {
 
 constexpr int nameCount = 30000;

@@ -16,7 +16,7 @@ constexpr uint32_t quickExitSeconds = 60;          // a launch that ended sooner
 constexpr uint32_t longestCountedSession = 43200;  // 12 h: longer sessions add no play time
 
 // The first step of the crash-loop rule, for a key that takeLastSession returned with
-// quickExit set: the runner's verdict (Reports::runnerClosedRecently) enters here and only
+// quickExit set: the runner's verdict (online::Reports::runnerClosedRecently) enters here and only
 // here. When the runner closed cleanly the quick exit counts as a normal close: the game's
 // quick_exits := 0, the records are saved, and true tells the caller that the rest of the
 // rule does nothing.

@@ -17,6 +17,8 @@
 #include "platform/log.h"
 #include "platform/ticks.h"
 
+namespace online {
+
 const char* const shortCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
 namespace {
@@ -354,12 +356,12 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
         headers.push_back("Authorization: Bearer " + token_);
     }
     const std::string body = pairingStartBody(id, code, device, platform, drive, link);
-    online::HttpRequest start;
+    HttpRequest start;
     start.url = accountApiBase() + "start";
     start.headers = std::move(headers);
     start.body = &body;
     start.totalSeconds = pairingTimeoutSeconds;
-    online::HttpResult answer = online::httpRequest(start);
+    HttpResult answer = httpRequest(start);
     const int32_t status = answer.status;
     const std::string error = answer.error;
     std::string reply = std::move(answer.body);
@@ -391,10 +393,10 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
     while (!cancel_ && now() - started <= pairingLimitSeconds) {
         for (int i = 0; i < pausesPerPoll && !cancel_; ++i) pause(pollPauseMilliseconds);
         if (cancel_) break;
-        online::HttpRequest poll;
+        HttpRequest poll;
         poll.url = accountApiBase() + "pair/" + id;
         poll.totalSeconds = pairingTimeoutSeconds;
-        online::HttpResult polled = online::httpRequest(poll);
+        HttpResult polled = httpRequest(poll);
         reply = std::move(polled.body);
         const int32_t pollStatus = polled.status;
         if (pollStatus == 202 || pollStatus == 0) continue;  // the phone is not done, or no reply
@@ -433,12 +435,12 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
 
 void Account::actionWorker(std::string path, bool deleting, std::string token) {
     const std::string body = "{}";
-    online::HttpRequest action;
+    HttpRequest action;
     action.url = accountApiBase() + path;
     action.headers = {"Authorization: Bearer " + token, "Content-Type: application/json"};
     action.body = &body;
     action.totalSeconds = actionTimeoutSeconds;
-    const online::HttpResult result = online::httpRequest(action);
+    const HttpResult result = httpRequest(action);
     const int32_t status = result.status;
     const std::string& error = result.error;
     if (deleting && status != 200 && status != 401) {
@@ -451,3 +453,5 @@ void Account::actionWorker(std::string path, bool deleting, std::string token) {
     finish(deleting ? "Quorvex account deleted, with everything synced to it"
                     : "Signed out. Favourites and play time stay on this device");
 }
+
+}  // namespace online

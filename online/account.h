@@ -15,6 +15,8 @@ namespace library {
 class Library;
 }
 
+namespace online {
+
 // Whether this process holds an account token; read by the cloud sync's worker.
 bool accountSignedIn();
 
@@ -138,3 +140,5 @@ std::string makeShortCode();
 std::string pairingStartBody(const std::string& id, const std::string& code,
                              const std::string& device, const std::string& platform, bool drive,
                              bool link);
+
+}  // namespace online

@@ -13,6 +13,8 @@
 #include "platform/log.h"
 #include "platform/text_utils.h"
 
+namespace online {
+
 namespace {
 
 const uint32_t syncTimeoutSeconds = 60;
@@ -172,12 +174,12 @@ void Account::syncNow(const library::Library& library) {
 }
 
 void Account::syncWorker(std::string body, std::string token) {
-    online::HttpRequest sync;
+    HttpRequest sync;
     sync.url = accountApiBase() + "sync";
     sync.headers = {"Authorization: Bearer " + token, "Content-Type: text/tab-separated-values"};
     sync.body = &body;
     sync.totalSeconds = syncTimeoutSeconds;
-    online::HttpResult synced = online::httpRequest(sync);
+    HttpResult synced = httpRequest(sync);
     const int32_t status = synced.status;
     std::string& reply = synced.body;
     const std::string& error = synced.error;
@@ -233,3 +235,5 @@ bool Account::applyPulled(library::Library& library) {
     if (pulled.libraryChanged) library.save();
     return pulled.libraryChanged;
 }
+
+}  // namespace online

@@ -9,6 +9,8 @@ namespace library {
 class Library;
 }
 
+namespace online {
+
 // One line per play record worth sending, in key order ("key\tfav\tfav time\towned\towned
 // time\tplays\tseconds\tlast played", plus "\temulator\ttime\tclock\ttime" when an emulator or
 // clock choice was made), each ending in "\n". The synced-settings lines follow separately.
@@ -31,3 +33,5 @@ PulledSync mergePulledBody(const std::string& body, library::Library& library);
 // A decimal field: leading blanks skipped, an optional sign, digits up to the first other
 // character; no digits give 0; values past the 32-bit range are held at its ends.
 int32_t syncNumber(const std::string& text);
+
+}  // namespace online

@@ -4,6 +4,8 @@
 
 #include "platform/text_utils.h"
 
+namespace online {
+
 const char* const defaultGithubApiBase = "https://api.github.com";
 const char* const defaultGithubRawBase = "https://raw.githubusercontent.com";
 
@@ -44,3 +46,5 @@ bool setGithubRawBase(const std::string& newBase) {
     rawBase = newBase.empty() ? defaultGithubRawBase : newBase;
     return true;
 }
+
+}  // namespace online

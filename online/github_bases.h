@@ -5,6 +5,8 @@
 // to read from worker threads while the UI thread sets them.
 #include <string>
 
+namespace online {
+
 extern const char* const defaultGithubApiBase;  // "https://api.github.com"
 extern const char* const defaultGithubRawBase;  // "https://raw.githubusercontent.com"
 
@@ -19,3 +21,5 @@ std::string githubRawBase();
 // Replaces the raw file host; https:// only (false, and the old base kept, otherwise); an empty
 // text restores the default.
 bool setGithubRawBase(const std::string& base);
+
+}  // namespace online

@@ -4,6 +4,8 @@
 
 #include "platform/console_services.h"
 
+namespace online {
+
 namespace {
 
 // The UI thread alone starts and ends the libraries.
@@ -34,3 +36,5 @@ bool netStarted() {
 int netStarts() {
     return starts;
 }
+
+}  // namespace online

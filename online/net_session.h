@@ -1,4 +1,7 @@
 #pragma once
+
+namespace online {
+
 // The network libraries' program-wide start and end, bracketing each UI session.
 
 // Starts the socket layer and libcurl's global state (all features); once at the start of each
@@ -12,3 +15,5 @@ void netShutdown();
 bool netStarted();
 // How many times netInit has started them in this process.
 int netStarts();
+
+}  // namespace online

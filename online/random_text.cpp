@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace online {
+
 const char* const randomCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
 
 void randomBytes(unsigned char* buffer, size_t count) {
@@ -33,3 +35,5 @@ std::string randomCode(int32_t n) {
     for (unsigned char b : bytes) code += randomCodeAlphabet[b % 57];
     return code;
 }
+
+}  // namespace online

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace online {
+
 // The 57 letters of randomCode: upper case without I and O, lower case without l, digits 2-9.
 extern const char* const randomCodeAlphabet;
 
@@ -11,3 +13,5 @@ extern const char* const randomCodeAlphabet;
 void randomBytes(unsigned char* buffer, size_t count);
 // n letters of randomCodeAlphabet, byte b giving the letter at b mod 57; empty for n <= 0.
 std::string randomCode(int32_t n);
+
+}  // namespace online

@@ -2,12 +2,12 @@
 #include "online/reports.h"
 #include "online/web_request.h"
 
-namespace Reports {
+namespace online::Reports {
 
 const char* const reportUserAgent = "Quorvex-Reports";
 
 bool postReport(const std::string& base, const std::string& kind, const std::string& body) {
-    online::HttpRequest request;
+    HttpRequest request;
     request.url = base + "/api/report/" + kind;
     request.body = &body;
     request.headers = {"Content-Type: application/json"};
@@ -16,8 +16,8 @@ bool postReport(const std::string& base, const std::string& kind, const std::str
     request.totalSeconds = 20;
     // A report goes to the report endpoint or nowhere: a redirect counts as not accepted.
     request.followRedirects = false;
-    const online::HttpResult result = online::httpRequest(request);
-    return result.end == online::HttpEnd::completed && result.status == 200;
+    const HttpResult result = httpRequest(request);
+    return result.end == HttpEnd::completed && result.status == 200;
 }
 
-}  // namespace Reports
+}  // namespace online::Reports

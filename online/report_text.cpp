@@ -7,7 +7,7 @@
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 
-namespace Reports {
+namespace online::Reports {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::string readFileTail(const std::string& path, int64_t maxBytes) {
     return text;
 }
 
-}  // namespace Reports
+}  // namespace online::Reports

@@ -15,7 +15,7 @@
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 
-namespace Reports {
+namespace online::Reports {
 
 namespace {
 
@@ -173,7 +173,8 @@ void findNewestLog(const std::string& folder, int depth, std::string& bestPath, 
 }
 
 void dismissPendingCrash() {
-    if (runnerCrashPending()) writeMarker(platform::kCrashReportedFile, fileTime(platform::kRunnerLogFile));
+    if (runnerCrashPending())
+        writeMarker(platform::kCrashReportedFile, fileTime(platform::kRunnerLogFile));
 }
 
 void sendDue(bool crashReports, bool usageStats, int32_t build, const std::string& versionText) {
@@ -215,4 +216,4 @@ void join() {
     if (holder.thread.joinable()) holder.thread.join();
 }
 
-}  // namespace Reports
+}  // namespace online::Reports

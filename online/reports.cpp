@@ -10,7 +10,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 
-namespace Reports {
+namespace online::Reports {
 
 namespace {
 
@@ -149,4 +149,4 @@ bool removeSentUsage(const std::map<std::string, int32_t>& sent) {
     return writeUsage(counts);
 }
 
-}  // namespace Reports
+}  // namespace online::Reports

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Reports {
+namespace online::Reports {
 
 // Decides on the calling thread what is due and starts the report thread for it; returns at once
 // unless an earlier report thread is still running, which it joins first. With crash reports off
@@ -68,4 +68,4 @@ bool removeSentUsage(const std::map<std::string, int32_t>& sent);
 
 extern const char* const reportUserAgent;  // "Quorvex-Reports"
 
-}  // namespace Reports
+}  // namespace online::Reports

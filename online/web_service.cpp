@@ -5,6 +5,8 @@
 
 #include "platform/text_utils.h"
 
+namespace online {
+
 const char* const defaultSiteBase = "https://quorvex.app";
 const char* const defaultAccountBase = "https://quorvex.app/api/account/";
 const char* const accountApiVariable = "QUORVEX_ACCOUNT_API";
@@ -54,3 +56,5 @@ std::string accountApiBase() {
     if (override && *override) return override;
     return builtInAccountBase();
 }
+
+}  // namespace online

@@ -3,6 +3,8 @@
 // Only https addresses are taken. Safe to read from worker threads while the UI thread sets them.
 #include <string>
 
+namespace online {
+
 extern const char* const defaultSiteBase;     // "https://quorvex.app"
 extern const char* const defaultAccountBase;  // "https://quorvex.app/api/account/"
 extern const char* const accountApiVariable;  // "QUORVEX_ACCOUNT_API"
@@ -24,3 +26,5 @@ bool setBuiltInAccountBase(const std::string& base);
 // unchanged, else builtInAccountBase(). Read anew on every call. Every other request of the web
 // service (drive token, saves index, link relay, cloud configuration, reports) stays on siteBase.
 std::string accountApiBase();
+
+}  // namespace online

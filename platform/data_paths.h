@@ -13,6 +13,8 @@ inline constexpr const char* kConfigFolder = QX_CONFIG;
 
 // Configuration and records.
 inline constexpr const char* kSystemsFile = QX_CONFIG "/systems.ini";
+// The shipped systems.ini of the release before, which tells the user's edits from old lines.
+inline constexpr const char* kPreviousSystemsFile = QX_CONFIG "/systems-previous.ini";
 inline constexpr const char* kSettingsFile = QX_CONFIG "/settings.ini";
 inline constexpr const char* kSettingsSyncFile = QX_CONFIG "/settings-sync.ini";
 inline constexpr const char* kLibraryFile = QX_CONFIG "/library.tsv";

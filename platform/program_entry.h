@@ -4,8 +4,11 @@
 
 namespace platform {
 
-// What the session loop calls; main gives it the real functions, tests give it fakes.
+// What start-up and the session loop call; main gives them the real functions, tests give
+// them fakes.
 struct SessionCalls {
+    // Start-up's step for the game library, once the shipped data lies in the data folder.
+    std::function<void()> prepareLibrary;
     std::function<int()> runUi;              // one whole UI session: 0, or 1 when it failed
     std::function<bool()> hasPendingLaunch;  // a game was chosen in the session
     std::function<void()> clearPendingLaunch;
@@ -22,8 +25,8 @@ extern bool restartRequested;
 void requestRestart();
 
 // Start-up: app and data folders, the data folder's config and log folders, the log, crash
-// handling, the shipped data, the systems.ini merge, the ROM folders, the ".qxold" clean-up.
-void startUp(const char* programPath);
+// handling, the shipped data, calls.prepareLibrary (when set), the ".qxold" clean-up.
+void startUp(const char* programPath, const SessionCalls& calls);
 // The session loop; returns the result of the last runUi.
 int runSessionLoop(const SessionCalls& calls);
 // Starts <app folder>/quorvex as a new process in the app folder without waiting for it;

@@ -1,7 +1,5 @@
 #include "platform/text_utils.h"
 
-#include <cstdio>
-
 #include "platform/whole_file.h"
 
 namespace platform {
@@ -45,18 +43,6 @@ std::map<std::string, std::string> readIni(const std::string& path) {
         values[lowerCased(trim(line.substr(0, equals)))] = trim(line.substr(equals + 1));
     });
     return values;
-}
-
-std::string playTimeText(int32_t seconds) {
-    char text[64];
-    if (seconds < 60) return "";
-    if (seconds < 3600) {
-        snprintf(text, sizeof text, "about %ld min", static_cast<long>(seconds / 60));
-    } else {
-        snprintf(text, sizeof text, "about %ld h %ld min", static_cast<long>(seconds / 3600),
-                 static_cast<long>((seconds % 3600) / 60));
-    }
-    return text;
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

@@ -19,8 +19,6 @@ std::string trim(const std::string& text);
 std::string lowerCased(std::string text);
 // The text after the last '/'.
 std::string fileName(const std::string& path);
-// "", "about N min" or "about N h M min".
-std::string playTimeText(int32_t seconds);
 
 // Calls visit(line) for each line of the text: lines end at LF, and one CR before the LF is
 // not part of the line; text after the last LF is one more line when non-empty (a CR at its end

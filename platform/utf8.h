@@ -1,5 +1,6 @@
 #pragma once
-// UTF-8 text to code points and back.
+// UTF-8 text to code points and back, and cut to a byte budget.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,7 @@ char32_t readCodePoint(const std::string& text, size_t& at);
 std::vector<char32_t> decodeUtf8(const std::string& text);
 // Appends one code point in UTF-8 (a surrogate in its own three-byte form).
 void appendUtf8(std::string& out, char32_t code);
+// The longest prefix of at most maxBytes bytes that ends on a character boundary.
+std::string utf8Cut(const std::string& text, std::size_t maxBytes);
 
 }  // namespace platform

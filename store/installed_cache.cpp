@@ -6,6 +6,8 @@
 
 #include "platform/file_shims.h"
 
+namespace store {
+
 namespace {
 
 struct InstalledEntry {
@@ -47,3 +49,5 @@ void clearInstalledCache() {
     std::lock_guard<std::mutex> lock(cacheMutex);
     installedCache.clear();
 }
+
+}  // namespace store

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace store {
+
 // The answer for an sdmc:/ path at monotonic time `now` (nanoseconds): the remembered one while
 // it is younger than 30 seconds, else asked anew from the file system and remembered.
 bool isInstalledAt(const std::string& dest, int64_t now);
@@ -11,3 +13,5 @@ bool isInstalledAt(const std::string& dest, int64_t now);
 bool isInstalledPath(const std::string& dest);
 // Forgets every remembered answer, so the store's own installs and removals show at once.
 void clearInstalledCache();
+
+}  // namespace store

@@ -4,6 +4,8 @@
 #include "platform/text_utils.h"
 #include "store/store_catalog.h"
 
+namespace store {
+
 const std::vector<std::string> downloadExtensions(platform::kReleaseDownloadExtensions.begin(),
                                                   platform::kReleaseDownloadExtensions.end());
 const std::vector<std::string> builtInSkipWords(platform::kReleaseSkipWords.begin(),
@@ -131,3 +133,5 @@ std::string chooseAsset(const std::string& json, const std::string& asset, const
     }
     return "";
 }
+
+}  // namespace store

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace store {
+
 // Archive endings the store can unpack, in order of preference.
 extern const std::vector<std::string> downloadExtensions;  // platform::kReleaseDownloadExtensions
 // Words that rule a download out whatever the module says: other systems and processors,
@@ -31,3 +33,5 @@ std::vector<std::string> splitWords(const std::string& text);
 //   of its own ("win", "mac", "osx"...).
 std::string chooseAsset(const std::string& json, const std::string& asset, const std::string& skip,
                         bool prerelease, std::string& version);
+
+}  // namespace store

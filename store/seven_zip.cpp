@@ -3,6 +3,8 @@
 #include "platform/child_spawn.h"
 #include "platform/folder_trees.h"
 
+namespace store {
+
 const std::vector<std::string> sevenZipPrograms = {"7zz", "7z", "7za", "7zr"};
 
 namespace {
@@ -54,3 +56,5 @@ SevenZipRun runSevenZip(const std::string& program, const std::string& archive,
     }
     return SevenZipRun::Failed;
 }
+
+}  // namespace store

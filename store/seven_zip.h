@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace store {
+
 // The extractor names looked for on PATH, in order.
 extern const std::vector<std::string> sevenZipPrograms;  // "7zz", "7z", "7za", "7zr"
 
@@ -21,3 +23,5 @@ enum class SevenZipRun { Done, Failed, TooLarge, TimedOut, Cancelled };
 SevenZipRun runSevenZip(const std::string& program, const std::string& archive,
                         const std::string& folder, long long sizeLimit, int timeoutMs,
                         const std::atomic<bool>& cancel);
+
+}  // namespace store

@@ -3,6 +3,8 @@
 #include "platform/data_paths.h"
 #include "store/installed_cache.h"
 
+namespace store {
+
 Store::~Store() {
     stop();
 }
@@ -81,3 +83,5 @@ void Store::stop() {
     storeCancel.store(true);
     if (worker.joinable()) worker.join();
 }
+
+}  // namespace store

@@ -13,6 +13,8 @@
 #include "store/store_catalog.h"
 #include "store/store_downloads.h"
 
+namespace store {
+
 class Store {
 public:
     Store() = default;
@@ -97,3 +99,5 @@ private:
     std::string status_;
     std::string message_;
 };
+
+}  // namespace store

@@ -9,6 +9,8 @@
 #include "store/store_endpoints.h"
 #include "store/store_files.h"
 
+namespace store {
+
 const char* const storeEmulatorsFolder = "sdmc:/emulators/";
 const char* const storeCoresFolder = "sdmc:/emulators/pellion/cores/";
 const char* const storeRunnerPath = "sdmc:/emulators/pellion/pellion";
@@ -187,3 +189,5 @@ std::string recordText(std::string text) {
     }
     return text;
 }
+
+}  // namespace store

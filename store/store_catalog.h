@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace store {
+
 // One module of the catalog: an emulator or a runner core, a plain value that each job copies.
 struct StoreModule {
     std::string id;           // the section name; key of the install records
@@ -59,3 +61,5 @@ bool writeInstalledRecords(const std::string& path,
 // new record) become spaces. Every producer of version texts passes them through this, so the
 // recorded and the newest version compare alike.
 std::string recordText(std::string text);
+
+}  // namespace store

@@ -10,6 +10,8 @@
 #include "store/store_endpoints.h"
 #include "store/store_files.h"
 
+namespace store {
+
 const char* const storeUserAgent = "quorvex-store/1.0";
 const char* const downloadTooLarge = "download too large";
 const char* const notHttpsAddress = "not an https address";
@@ -96,9 +98,10 @@ bool downloadToFile(const std::atomic<bool>& cancel, const std::string& url,
 
 bool fetchRelease(const std::atomic<bool>& cancel, const std::string& repo, bool prerelease,
                   FetchResult& result) {
-    const std::string proxy = siteBase() + "/api/gh/" + repo + (prerelease ? "/list" : "/latest");
+    const std::string proxy =
+        online::siteBase() + "/api/gh/" + repo + (prerelease ? "/list" : "/latest");
     if (fetchUrl(cancel, proxy, result)) return true;
-    const std::string api = githubApiBase() + "/repos/" + repo +
+    const std::string api = online::githubApiBase() + "/repos/" + repo +
                             (prerelease ? "/releases?per_page=5" : "/releases/latest");
     FetchResult second;
     const bool ok = fetchUrl(cancel, api, second);
@@ -107,8 +110,8 @@ bool fetchRelease(const std::atomic<bool>& cancel, const std::string& repo, bool
 }
 
 std::string buildbotCoreUrl(const std::string& core) {
-    return buildbotBase() + "/nightly/" + platform::kBuildbotSystemFolder + "/latest/" + core + platform::kLibretroSuffix +
-           ".zip";
+    return buildbotBase() + "/nightly/" + platform::kBuildbotSystemFolder + "/latest/" + core +
+           platform::kLibretroSuffix + ".zip";
 }
 
 std::string latestModuleVersion(const std::atomic<bool>& cancel, const StoreModule& module,
@@ -138,3 +141,5 @@ std::string latestModuleVersion(const std::atomic<bool>& cancel, const StoreModu
     }
     return "";
 }
+
+}  // namespace store

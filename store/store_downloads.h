@@ -13,6 +13,8 @@
 
 #include "store/store_catalog.h"
 
+namespace store {
+
 // What one request produced; use a fresh one per request.
 struct FetchResult {
     std::string body;          // the response body (empty after HEAD or a download to a file)
@@ -66,3 +68,5 @@ std::string buildbotCoreUrl(const std::string& core);
 // HEAD on the core's zip.
 std::string latestModuleVersion(const std::atomic<bool>& cancel, const StoreModule& module,
                                 ReleaseCache& releaseCache);
+
+}  // namespace store

@@ -4,6 +4,8 @@
 
 #include "platform/text_utils.h"
 
+namespace store {
+
 const char* const defaultBuildbotBase = "https://buildbot.libretro.com";
 const int64_t defaultStoreDownloadLimit = int64_t{1} << 30;
 const int64_t defaultStoreUnpackLimit = int64_t{4} << 30;
@@ -81,3 +83,5 @@ void setStoreUnpackLimit(int64_t bytes) {
     std::lock_guard<std::mutex> lock(endpointMutex);
     unpackLimit = bytes > 0 ? bytes : defaultStoreUnpackLimit;
 }
+
+}  // namespace store

@@ -7,6 +7,8 @@
 
 #include "online/github_bases.h"  // githubApiBase, setGithubApiBase
 
+namespace store {
+
 extern const char* const defaultBuildbotBase;  // "https://buildbot.libretro.com"
 // The largest body or file one store transfer may bring: 1 GiB.
 extern const int64_t defaultStoreDownloadLimit;
@@ -32,3 +34,5 @@ void setStoreDownloadLimit(int64_t bytes);
 // The cap on what one download unpacks to, in bytes; a value of 0 or below restores the default.
 int64_t storeUnpackLimit();
 void setStoreUnpackLimit(int64_t bytes);
+
+}  // namespace store

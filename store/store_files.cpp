@@ -9,6 +9,8 @@
 #include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
 
+namespace store {
+
 void makeParentDirs(const std::string& path) {
     const std::string local = platform::mapPath(path);
     const size_t slash = local.find_last_of('/');
@@ -79,3 +81,5 @@ void PartFile::abandon() {
     unlink(part_.c_str());
     part_.clear();
 }
+
+}  // namespace store

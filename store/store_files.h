@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace store {
+
 // Creates every missing parent folder of an sdmc:/ (or local) path.
 void makeParentDirs(const std::string& path);
 
@@ -37,3 +39,5 @@ private:
     std::string target_;
     std::string part_;
 };
+
+}  // namespace store

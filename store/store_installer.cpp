@@ -20,6 +20,8 @@
 #include "store/store_endpoints.h"
 #include "store/zip_reader.h"
 
+namespace store {
+
 namespace {
 
 const int extractorTimeoutMs = 600 * 1000;
@@ -354,3 +356,5 @@ bool Store::installModule(const StoreModule& module, const std::vector<StoreModu
     if (module.kind == "libretro") return installCore(*this, module, catalog, error);
     return installArchive(*this, module, error);
 }
+
+}  // namespace store

@@ -12,6 +12,8 @@
 #include "store/store.h"
 #include "store/store_files.h"
 
+namespace store {
+
 namespace {
 
 // What a catalog reply must look like to replace store-pc.ini.
@@ -192,3 +194,5 @@ bool Store::removeModule(const StoreModule& module) {
     saveInstalled();
     return true;
 }
+
+}  // namespace store

@@ -15,6 +15,8 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 
+namespace store {
+
 const char* const updateArchiveTopFolder = "Quorvex-Halvorn/";
 
 namespace {
@@ -246,3 +248,5 @@ void setInstallSwapHookForTest(std::function<bool(const std::string&)> hook) {
     std::lock_guard<std::mutex> lock(hookMutex);
     swapHook = std::move(hook);
 }
+
+}  // namespace store

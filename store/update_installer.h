@@ -14,6 +14,8 @@
 
 #include "store/zip_reader.h"
 
+namespace store {
+
 // The top folder of the update archive.
 extern const char* const updateArchiveTopFolder;  // "Quorvex-Halvorn/"
 
@@ -29,3 +31,5 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
 // Test-only entry: asked with each file's path below the top folder just before the second pass
 // swaps it in; false makes that swap fail. Empty to remove.
 void setInstallSwapHookForTest(std::function<bool(const std::string&)> hook);
+
+}  // namespace store

@@ -15,6 +15,8 @@
 #include "platform/platform_names.h"
 #include "store/update_installer.h"
 
+namespace store {
+
 const char* const updateSignatureTag = platform::kUpdateSignatureTag;
 // The release key's public half; its private half never enters the source tree.
 const char* const defaultUpdatePublicKey =
@@ -74,7 +76,7 @@ int32_t currentBuild() {
 }
 
 std::string updateFeedAddress() {
-    return siteBase() + "/download/latest-pc.json";
+    return online::siteBase() + "/download/latest-pc.json";
 }
 
 std::array<uint8_t, 32> updatePublicKey() {
@@ -192,7 +194,7 @@ void Updater::setState(int32_t newState, const std::string& text) {
 }
 
 bool Updater::installProgramFiles(const std::string& archivePath, std::string& error) {
-    return ::installProgramFiles(archivePath, error, progress);
+    return store::installProgramFiles(archivePath, error, progress);
 }
 
 void Updater::run() {
@@ -231,7 +233,7 @@ void Updater::run() {
         return;
     }
     const std::string address =
-        info.zip.compare(0, 4, "http") == 0 ? info.zip : siteBase() + info.zip;
+        info.zip.compare(0, 4, "http") == 0 ? info.zip : online::siteBase() + info.zip;
     online::Sha256 hash;
     UpdateSink sink;
     sink.file = file;
@@ -270,3 +272,5 @@ void setUpdaterWorkerHookForTest(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(hookMutex);
     workerHook = std::move(hook);
 }
+
+}  // namespace store

@@ -14,6 +14,8 @@
 
 #include "online/sha256.h"
 
+namespace store {
+
 // The parsed update feed.
 struct UpdateInfo {
     int32_t build = 0;
@@ -95,3 +97,5 @@ bool parseFeed(const std::string& text, UpdateInfo& info);
 
 // Test-only entry: called on the worker thread as each run begins; empty to remove.
 void setUpdaterWorkerHookForTest(std::function<void()> hook);
+
+}  // namespace store

@@ -11,6 +11,8 @@
 
 #include "platform/file_shims.h"
 
+namespace store {
+
 namespace {
 
 constexpr size_t kPiece = 65536;
@@ -207,3 +209,5 @@ unsigned unixModeOf(const ZipFileEntry& entry) {
 bool isLinkEntry(const ZipFileEntry& entry) {
     return (unixModeOf(entry) & S_IFMT) == S_IFLNK;
 }
+
+}  // namespace store

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace store {
+
 // One central directory entry of an archive on disk.
 struct ZipFileEntry {
     std::string name;     // as stored: bytes as they are
@@ -47,3 +49,5 @@ bool isSafeArchivePath(const std::string& name);
 unsigned unixModeOf(const ZipFileEntry& entry);
 // A symbolic-link entry: never created, since it could point a file anywhere on the machine.
 bool isLinkEntry(const ZipFileEntry& entry);
+
+}  // namespace store

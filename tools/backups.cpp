@@ -14,6 +14,8 @@
 #include "platform/file_walk.h"
 #include "platform/path_mapping.h"
 
+namespace tools {
+
 namespace {
 
 const int32_t backupInterval = 72000;  // 20 hours
@@ -224,3 +226,5 @@ std::string backupMessage(const ZipSummary& summary, int collected) {
 void setBackupWorkerHookForTest(std::function<void()> hook) {
     workerHook() = std::move(hook);
 }
+
+}  // namespace tools

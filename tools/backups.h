@@ -11,6 +11,8 @@
 
 #include "tools/zip_writer.h"
 
+namespace tools {
+
 // One backup at a time on its own worker thread. The user interface polls `finished` once per
 // frame (exchanging it with false) and then reads message(); while `running` it shows
 // done / total.
@@ -74,3 +76,5 @@ std::string backupMessage(const ZipSummary& summary, int collected);
 
 // Test-only entry: called on the worker thread as each backup begins; empty to remove.
 void setBackupWorkerHookForTest(std::function<void()> hook);
+
+}  // namespace tools

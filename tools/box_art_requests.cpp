@@ -6,6 +6,8 @@
 #include "platform/file_shims.h"
 #include "tools/scraper.h"
 
+namespace tools {
+
 const PictureKind pictureKinds[3] = {
     {"covers", boxartsKind},
     {"snaps", snapsKind},
@@ -126,3 +128,5 @@ std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool
 std::string boxArtActionLabel(bool running) {
     return running ? "Stop box art download" : "Download box art now";
 }
+
+}  // namespace tools

@@ -10,6 +10,8 @@
 #include "library/system.h"
 #include "tools/scrape_job.h"
 
+namespace tools {
+
 class Scraper;
 
 // The picture kinds in their fixed order, each with its folder in the system's ROM folder.
@@ -71,3 +73,5 @@ std::string boxArtActionLabel(bool running);
 
 extern const char* const stoppingBoxArtToast;  // "Stopping box art download..."
 extern const char* const noBoxArtSourceToast;  // "No box art source for " + the system's name
+
+}  // namespace tools

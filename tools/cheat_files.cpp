@@ -6,6 +6,8 @@
 #include "online/web_request.h"
 #include "platform/file_shims.h"
 
+namespace tools {
+
 namespace {
 
 const int64_t bodyCap = 4194304;
@@ -53,7 +55,8 @@ int fetchCheats(const std::string& artName, const std::string& title,
     request.connectSeconds = 3;
     request.totalSeconds = 6;
     request.answerLimit = bodyCap;
-    const std::string folderUrl = githubRawBase() + "/libretro/libretro-database/master/cht/" +
+    const std::string folderUrl = online::githubRawBase() +
+                                  "/libretro/libretro-database/master/cht/" +
                                   online::urlEscape(artName) + "/";
     for (const char* suffix : cheatSuffixes) {
         request.url = folderUrl + online::urlEscape(title + suffix) + ".cht";
@@ -67,3 +70,5 @@ int fetchCheats(const std::string& artName, const std::string& title,
     }
     return cheatsNotInDatabase;
 }
+
+}  // namespace tools

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+namespace tools {
+
 // Results of fetchCheats.
 enum CheatFetchResult : int {
     cheatsSaved = 0,
@@ -16,3 +18,5 @@ enum CheatFetchResult : int {
 // not at all.
 int fetchCheats(const std::string& artName, const std::string& title,
                 const std::string& destination);
+
+}  // namespace tools

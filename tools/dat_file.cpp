@@ -8,6 +8,8 @@
 #include "platform/file_shims.h"
 #include "platform/whole_file.h"
 
+namespace tools {
+
 DatIndex::DatIndex(std::vector<DatRom> roms) : roms_(std::move(roms)) {
     // Two sorted tables instead of hash maps: one pass of sorting, no allocation per entry.
     byCrc_.reserve(roms_.size());
@@ -132,3 +134,5 @@ std::string datPathForFolder(const std::string& folder) {
 std::vector<DatRom> readDatFile(const std::string& path) {
     return parseDatRoms(platform::readFileBytes(path));
 }
+
+}  // namespace tools

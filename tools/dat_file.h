@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+
 // One entry of a DAT file.
 struct DatRom {
     std::string name;  // as written in the DAT, extension included
@@ -52,3 +54,5 @@ std::vector<DatRom> parseDatRoms(const std::string& text);
 std::string datPathForFolder(const std::string& folder);
 // The entries of a DAT file read whole; empty when it can't be opened.
 std::vector<DatRom> readDatFile(const std::string& path);
+
+}  // namespace tools

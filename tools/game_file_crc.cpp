@@ -10,6 +10,8 @@
 #include "platform/file_shims.h"
 #include "platform/whole_file.h"
 
+namespace tools {
+
 namespace {
 
 const size_t crcBlockBytes = 1048576;
@@ -90,3 +92,5 @@ bool firstZipEntry(const std::string& path, uint32_t& crc, int64_t& size) {
     }
     return false;
 }
+
+}  // namespace tools

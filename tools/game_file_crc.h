@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tools {
+
 // CRC-32 (zlib's, the ISO-HDLC polynomial) of a whole file, read in 1 MiB blocks. False when
 // the file can't be read, or when `cancel` is found set after a block.
 bool fileCrc32(const std::string& path, uint32_t& crc, const std::atomic<bool>* cancel = nullptr);
@@ -13,3 +15,5 @@ bool fileCrc32(const std::string& path, uint32_t& crc, const std::atomic<bool>* 
 // central directory only (never the compressed data). False when the file is no readable zip
 // or holds no such entry.
 bool firstZipEntry(const std::string& path, uint32_t& crc, int64_t& size);
+
+}  // namespace tools

@@ -1,5 +1,7 @@
 #include "tools/library_check_message.h"
 
+namespace tools {
+
 std::string libraryCheckMessage(size_t missing, size_t changed) {
     if (missing + changed == 0) return "";
     std::string text;
@@ -12,3 +14,5 @@ std::string libraryCheckMessage(size_t missing, size_t changed) {
     }
     return text + " since last time. See Settings > Library check";
 }
+
+}  // namespace tools

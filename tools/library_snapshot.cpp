@@ -18,6 +18,8 @@
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
+namespace tools {
+
 const char* const librarySnapshotHeader =
     "# Quorvex library snapshot: path, system, size, modified, crc32";
 
@@ -271,3 +273,5 @@ void LibrarySnapshot::run(std::vector<SnapFile> files) {
     running = false;
     ready = true;
 }
+
+}  // namespace tools

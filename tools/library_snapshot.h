@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace tools {
+
 // One game file handed to the check.
 struct SnapFile {
     std::string path;    // sdmc:/ path: the system's ROM folder, '/', the game's file (its key)
@@ -88,3 +90,5 @@ private:
 extern const char* const librarySnapshotHeader;
 // Files above this size are never read; they get no CRC.
 constexpr int64_t snapshotCrcLimit = 67108864;
+
+}  // namespace tools

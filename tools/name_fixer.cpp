@@ -12,6 +12,8 @@
 #include "tools/dat_file.h"
 #include "tools/game_file_crc.h"
 
+namespace tools {
+
 const std::set<std::string> skipExtensions = {
     "cue", "bin",  "gdi", "m3u", "ccd",  "img", "sub", "chd",
     "rvz", "ciso", "cso", "gcz", "wbfs", "7z",  "pbp", "scummvm",
@@ -186,3 +188,5 @@ std::string renamedToast(size_t done) {
 std::string restoredToast(size_t undone) {
     return "Restored " + std::to_string(undone) + " file names";
 }
+
+}  // namespace tools

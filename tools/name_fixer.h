@@ -15,6 +15,8 @@ namespace library {
 class Library;
 }
 
+namespace tools {
+
 // One system handed to the check.
 struct FixSystem {
     std::string name;                     // not read by the check
@@ -102,3 +104,5 @@ std::string nameCheckOutcome(int32_t datsFound, size_t proposals);
 std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current);
 std::string renamedToast(size_t done);     // "Renamed N files. Undo is in Settings"
 std::string restoredToast(size_t undone);  // "Restored N file names"
+
+}  // namespace tools

@@ -11,6 +11,8 @@
 #include "platform/whole_file.h"
 #include "tools/name_fixer.h"
 
+namespace tools {
+
 namespace {
 
 bool exists(const std::string& path) {
@@ -115,3 +117,5 @@ void moveRenamedRecords(library::Library& library, const std::vector<FixRename>&
                           library::gameKey(rename.folder, rename.to));
     }
 }
+
+}  // namespace tools

@@ -9,6 +9,8 @@
 #include "platform/whole_file.h"
 #include "tools/thumbnail_sources.h"
 
+namespace tools {
+
 std::mutex scrapeCacheMutex;
 
 const int32_t missingSkipSeconds = 2592000;
@@ -112,3 +114,5 @@ void forgetScrapeCaches() {
     missing = LoadedCache();
     retry = LoadedCache();
 }
+
+}  // namespace tools

@@ -9,6 +9,8 @@
 
 #include "tools/scrape_job.h"
 
+namespace tools {
+
 using ScrapeCache = std::map<std::string, int32_t>;  // cache key -> seconds since 1970
 
 // Guards both maps and both files; no other lock is taken while it is held.
@@ -38,3 +40,5 @@ std::string scrapeCacheText(const ScrapeCache& cache);
 // Empties both maps and has the next use read the files again; for tests, which give every
 // case its own data folder within one process.
 void forgetScrapeCaches();
+
+}  // namespace tools

@@ -2,6 +2,8 @@
 // One picture that a box-art run fetches, and the three picture kinds of the thumbnail database.
 #include <string>
 
+namespace tools {
+
 struct ScrapeJob {
     std::string artName;  // thumbnail database name of the game's own system
     std::string title;    // the game's title
@@ -16,3 +18,5 @@ extern const char* const boxartsKind;  // "Named_Boxarts"
 extern const char* const snapsKind;    // "Named_Snaps"
 extern const char* const titlesKind;   // "Named_Titles"
 extern const char* const thumbKinds[3];
+
+}  // namespace tools

@@ -9,6 +9,8 @@
 #include "tools/thumbnail_sources.h"
 #include "tools/title_match.h"
 
+namespace tools {
+
 namespace {
 
 std::string folderOf(const std::string& path) {
@@ -149,3 +151,5 @@ void Scraper::run(std::vector<ScrapeJob> jobs) {
     running = false;
     finished = true;
 }
+
+}  // namespace tools

@@ -12,6 +12,8 @@
 
 #include "tools/scrape_job.h"
 
+namespace tools {
+
 class Scraper {
 public:
     // Progress text of the current or last run; written only by start, while no run is going.
@@ -56,3 +58,5 @@ private:
 // the title with " (USA)", " (USA, Europe)", " (Japan, USA)", " (Europe)", " (World)" and
 // " (Japan)"; in each, & * / : ` < > ? \ | and " become '_'.
 std::vector<std::string> guessedThumbNames(const std::string& title);
+
+}  // namespace tools

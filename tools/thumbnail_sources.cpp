@@ -20,6 +20,8 @@
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
+namespace tools {
+
 const long thumbListFreshSeconds = 2592000;
 const long pictureTimeoutSeconds = 25;
 const long proxyListTimeoutSeconds = 60;
@@ -204,14 +206,14 @@ void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const st
         const std::string repository = online::urlEscape(thumbRepositoryName(job.artName));
         NameLists lists;
         std::string body;
-        if (fetchListBody(session, siteBase() + "/api/thumbs/list/" + repository,
+        if (fetchListBody(session, online::siteBase() + "/api/thumbs/list/" + repository,
                           proxyListTimeoutSeconds, body) == 200) {
             readProxyList(body, lists);
         }
         if (countNames(lists) == 0) {
             lists.clear();
             const std::string repositoryUrl =
-                githubApiBase() + "/repos/libretro-thumbnails/" + repository;
+                online::githubApiBase() + "/repos/libretro-thumbnails/" + repository;
             if (fetchListBody(session, repositoryUrl + "/git/trees/master?recursive=1",
                               treeListTimeoutSeconds, body) == 200) {
                 readTreeListing(session, repositoryUrl, body, lists);
@@ -258,8 +260,8 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
     const ScrapeJob& job = *context.job;
     const std::string kind = kindOverride.empty() ? job.kind : kindOverride;
     const std::string repository = online::urlEscape(thumbRepositoryName(job.artName));
-    const std::string rawUrl = githubRawBase() + "/libretro-thumbnails/" + repository + "/master/" +
-                               kind + "/" + online::urlEscape(name) + ".png";
+    const std::string rawUrl = online::githubRawBase() + "/libretro-thumbnails/" + repository +
+                               "/master/" + kind + "/" + online::urlEscape(name) + ".png";
     int pauseMs = context.firstPauseMs;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (context.stopRequested->load()) return false;
@@ -271,9 +273,11 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         pauseMs *= 2;
     }
-    const std::string proxyUrl = siteBase() + "/api/thumbs/img/" + repository + "/" + kind + "/" +
-                                 online::urlEscape(name + ".png");
+    const std::string proxyUrl = online::siteBase() + "/api/thumbs/img/" + repository + "/" + kind +
+                                 "/" + online::urlEscape(name + ".png");
     if (context.stopRequested->load()) return false;
     int32_t status = 0;
     return downloadToFile(*context.session, proxyUrl, job.path, status) == PictureSave::saved;
 }
+
+}  // namespace tools

@@ -12,6 +12,8 @@
 #include "tools/scrape_job.h"
 #include "tools/title_match.h"
 
+namespace tools {
+
 // What one picture download needs of the run that makes it.
 struct ThumbDownload {
     online::HttpSession* session = nullptr;  // the run's
@@ -58,3 +60,5 @@ extern const long thumbListFreshSeconds;  // 2,592,000: 30 days
 extern const long pictureTimeoutSeconds;    // 25
 extern const long proxyListTimeoutSeconds;  // 60
 extern const long treeListTimeoutSeconds;   // 90
+
+}  // namespace tools

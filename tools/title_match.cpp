@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+namespace tools {
+
 namespace {
 
 const char* const accentFolds[][2] = {
@@ -418,3 +420,5 @@ std::string findThumbName(const ThumbIndex& index, const std::string& title) {
     const ThumbKeyNames& names = index.byKey.at(index.listed[static_cast<size_t>(id)].key);
     return index.listed[nameSharingTags(index, names, title)].name;
 }
+
+}  // namespace tools

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tools {
+
 // One listed name with what the lookups compare, worked out once when it is added.
 struct ListedThumbName {
     std::string name;                 // the database name as listed, without extension
@@ -74,3 +76,5 @@ std::string matchByWords(const ThumbIndex& index, const std::string& title);
 // and among the names with the key so found the one sharing most of the title's tags; empty
 // when all fail.
 std::string findThumbName(const ThumbIndex& index, const std::string& title);
+
+}  // namespace tools

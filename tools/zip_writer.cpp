@@ -8,6 +8,8 @@
 
 #include "platform/file_shims.h"
 
+namespace tools {
+
 namespace {
 
 const size_t readPiece = 65536;
@@ -290,3 +292,5 @@ bool writeZip(const std::string& zipPath, const std::vector<std::string>& files,
     if (summary) *summary = made;
     return true;
 }
+
+}  // namespace tools

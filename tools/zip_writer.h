@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+
 // The format's 16-bit entry count and 32-bit sizes and offsets stay in range below these.
 // Tests lower them; larger values are cut back to the defaults.
 struct ZipLimits {
@@ -39,3 +41,5 @@ void dosDateTime(int32_t seconds, uint16_t& date, uint16_t& time);
 
 // Appends `value` low byte first.
 void putU16(std::string& bytes, uint16_t value);
+
+}  // namespace tools

@@ -16,7 +16,6 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
-#include "platform/systems_merge.h"
 
 extern char** environ;
 
@@ -42,7 +41,7 @@ std::string programFile(const char* fallback) {
 
 }  // namespace
 
-void startUp(const char* programPath) {
+void startUp(const char* programPath, const SessionCalls& calls) {
     keepFreedHeapMemory();
     // Paths use '/' from the start: a '\' is a legal byte in a Linux file name, so the data
     // folder is never rewritten from a backslash form.
@@ -74,11 +73,7 @@ void startUp(const char* programPath) {
     startWatchdog();
 
     copyTreeKeep(appFolderPath + "/data", dataFolder);
-    const std::string shippedFolder = appFolderPath + "/data/config/quorvex";
-    const std::string userCopy = mapPath(kSystemsFile);
-    mergeSystemsIni(userCopy, shippedFolder + "/systems.ini",
-                    shippedFolder + "/systems-previous.ini");
-    createRomFolders(userCopy, dataFolder);
+    if (calls.prepareLibrary) calls.prepareLibrary();
     removeOldProgramFiles(appFolderPath, dataFolder);
 }
 
@@ -120,7 +115,7 @@ bool restartProgram() {
 }
 
 int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    startUp(argc > 0 ? argv[0] : nullptr);
+    startUp(argc > 0 ? argv[0] : nullptr, calls);
     return runSessionLoop(calls);
 }
 

@@ -11,7 +11,6 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
-#include "platform/systems_merge.h"
 
 namespace platform {
 
@@ -41,7 +40,7 @@ unsigned long windowsBuild() {
 
 }  // namespace
 
-void startUp(const char*) {
+void startUp(const char*, const SessionCalls& calls) {
     // Window sizes and mouse positions in real pixels on a scaled desktop.
     SetProcessDPIAware();
     const std::string program = programFile();
@@ -68,15 +67,11 @@ void startUp(const char*) {
     startWatchdog();
 
     copyTreeKeep(appFolderPath + "\\data", dataFolder);
-    const std::string shippedFolder = appFolderPath + "\\data\\config\\quorvex";
-    const std::string userCopy = dataFolder + "\\config\\quorvex\\systems.ini";
-    mergeSystemsIni(userCopy, shippedFolder + "\\systems.ini",
-                    shippedFolder + "\\systems-previous.ini");
-    createRomFolders(userCopy, dataFolder);
     // From here on the data folder is joined with the '/' of console paths.
     for (char& c : dataFolder) {
         if (c == '\\') c = '/';
     }
+    if (calls.prepareLibrary) calls.prepareLibrary();
     removeOldProgramFiles(appFolderPath, dataFolder);
 }
 
@@ -120,7 +115,7 @@ bool restartProgram() {
 }
 
 int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    startUp(argc > 0 ? argv[0] : nullptr);
+    startUp(argc > 0 ? argv[0] : nullptr, calls);
     return runSessionLoop(calls);
 }
 

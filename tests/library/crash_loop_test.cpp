@@ -56,7 +56,8 @@ protected:
         const std::string booked = lib.takeLastSession(quick);
         if (quickExit) *quickExit = quick;
         if (booked.empty() || !quick) return "";
-        return library::applyCrashLoopRule(systems, lib, booked, Reports::runnerClosedRecently());
+        return library::applyCrashLoopRule(systems, lib, booked,
+                                           online::Reports::runnerClosedRecently());
     }
     library::LibraryEntry saved() const {
         Library lib;

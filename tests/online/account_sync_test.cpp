@@ -16,6 +16,8 @@
 #include "tests/online/account_fake.h"
 #include "tests/support/test_folders.h"
 
+using namespace online;
+
 namespace {
 
 using library::Library;
@@ -61,7 +63,7 @@ TEST(AccountSyncText, PushLinesCarryWhatIsWorthSending) {
     library.entries["sdmc:/roms/gba/Cleared.gba"] = cleared;
     library.entries["sdmc:/roms/gba/Empty.gba"] = LibraryEntry();
 
-    EXPECT_EQ(syncPushLines(library),
+    EXPECT_EQ(online::syncPushLines(library),
               "sdmc:/roms/gba/Cleared.gba\t0\t1700000300\t0\t0\t0\t0\t0\n"
               "sdmc:/roms/gba/Clock.gba\t0\t0\t1\t1700000200\t0\t0\t0\t\t0\tfast\t-5\n"
               "sdmc:/roms/gba/Emu.gba\t0\t0\t0\t0\t0\t0\t0\tmgba\t1700000100\t\t0\n"
@@ -71,12 +73,12 @@ TEST(AccountSyncText, PushLinesCarryWhatIsWorthSending) {
 }
 
 TEST(AccountSyncText, NumbersReadLikeTheStandardRule) {
-    EXPECT_EQ(syncNumber("  42abc"), 42);
-    EXPECT_EQ(syncNumber("-7"), -7);
-    EXPECT_EQ(syncNumber("x1"), 0);
-    EXPECT_EQ(syncNumber(""), 0);
-    EXPECT_EQ(syncNumber("99999999999"), INT32_MAX);
-    EXPECT_EQ(syncNumber("-99999999999"), INT32_MIN);
+    EXPECT_EQ(online::syncNumber("  42abc"), 42);
+    EXPECT_EQ(online::syncNumber("-7"), -7);
+    EXPECT_EQ(online::syncNumber("x1"), 0);
+    EXPECT_EQ(online::syncNumber(""), 0);
+    EXPECT_EQ(online::syncNumber("99999999999"), INT32_MAX);
+    EXPECT_EQ(online::syncNumber("-99999999999"), INT32_MIN);
 }
 
 TEST(AccountSyncText, PulledRowsMergeByChangeTime) {
@@ -182,7 +184,7 @@ TEST(AccountSyncText, PulledBodyLinesOfEveryKind) {
     EXPECT_TRUE(emptied.hasProviders);
     EXPECT_EQ(emptied.providers, "");
     EXPECT_FALSE(emptied.hasName);
-    EXPECT_FALSE(mergePulledBody("#providers\t" + longName + "\n", library).hasProviders);
+    EXPECT_FALSE(online::mergePulledBody("#providers\t" + longName + "\n", library).hasProviders);
 }
 
 // ---- Through the service ----
@@ -191,18 +193,18 @@ class AccountSyncTest : public webtest::HttpsFolderTest {
 protected:
     void SetUp() override {
         HttpsFolderTest::SetUp();
-        unsetenv(accountApiVariable);
+        unsetenv(online::accountApiVariable);
         trust(trusted_);
         fake = std::make_unique<webtest::AccountFake>(trusted_);
-        ASSERT_TRUE(setSiteBase(fake->base()));
-        ASSERT_TRUE(setBuiltInAccountBase(fake->accountBase()));
+        ASSERT_TRUE(online::setSiteBase(fake->base()));
+        ASSERT_TRUE(online::setBuiltInAccountBase(fake->accountBase()));
         fake->addDevice("tok-A", "acct", "Ann", "google");
         fake->addDevice("tok-B", "acct", "Ann", "google");
     }
     void TearDown() override {
         fake.reset();
-        setSiteBase("");
-        setBuiltInAccountBase("");
+        online::setSiteBase("");
+        online::setBuiltInAccountBase("");
         qxtest::FoldersTest::TearDown();
     }
     std::string iniPath() const { return data() + "/config/quorvex/account.ini"; }
@@ -235,7 +237,7 @@ protected:
 
 TEST_F(AccountSyncTest, TwoDevicesMeetThroughTheService) {
     // Device A: a favourite, play time, an emulator choice and its settings.
-    Account a;
+    online::Account a;
     signIn(a, "tok-A");
     Library libraryA;
     libraryA.entries["sdmc:/roms/gba/Zelda.gba"] = favourite(1700000000);
@@ -268,7 +270,7 @@ TEST_F(AccountSyncTest, TwoDevicesMeetThroughTheService) {
     EXPECT_TRUE(a.takePulledSettingLines().empty());
 
     // Device B has Zelda unfavourited earlier, and newer: owned Metroid; it plays Zelda too.
-    Account b;
+    online::Account b;
     signIn(b, "tok-B");
     Library libraryB;
     LibraryEntry zeldaB;
@@ -307,7 +309,7 @@ TEST_F(AccountSyncTest, TwoDevicesMeetThroughTheService) {
 }
 
 TEST_F(AccountSyncTest, NothingIsMergedUntilAReplyWaits) {
-    Account account;
+    online::Account account;
     Library library;
     EXPECT_FALSE(account.applyPulled(library));
     signIn(account, "tok-A");
@@ -338,7 +340,7 @@ TEST_F(AccountSyncTest, FailedSyncs) {
         SCOPED_TRACE(c.what);
         trust(c.untrusted ? stranger_ : trusted_);
         fake->answerSync(c.status);
-        Account account;
+        online::Account account;
         signIn(account, c.token);
         qxtest::writeFile(iniPath(),
                           "token = " + c.token + "\nname = Ann\nlast_sync = 1600000000\n");

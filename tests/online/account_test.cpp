@@ -21,6 +21,8 @@
 #include "tests/online/account_fake.h"
 #include "tests/support/test_folders.h"
 
+using namespace online;
+
 namespace {
 
 using webtest::AccountFake;
@@ -33,19 +35,19 @@ class AccountTest : public webtest::HttpsFolderTest {
 protected:
     void SetUp() override {
         HttpsFolderTest::SetUp();
-        unsetenv(accountApiVariable);
+        unsetenv(online::accountApiVariable);
         trust(trusted_);
         fake = std::make_unique<AccountFake>(trusted_);
-        ASSERT_TRUE(setSiteBase(fake->base()));
-        ASSERT_TRUE(setBuiltInAccountBase(fake->accountBase()));
+        ASSERT_TRUE(online::setSiteBase(fake->base()));
+        ASSERT_TRUE(online::setBuiltInAccountBase(fake->accountBase()));
         fastClock(account);
     }
     void TearDown() override {
         account.stop();
         fake.reset();
-        setSiteBase("");
-        setBuiltInAccountBase("");
-        unsetenv(accountApiVariable);
+        online::setSiteBase("");
+        online::setBuiltInAccountBase("");
+        unsetenv(online::accountApiVariable);
         qxtest::FoldersTest::TearDown();
     }
 
@@ -85,21 +87,21 @@ protected:
 // ---- Pairing ----
 
 TEST(PairingValues, RandomCodesAndShortCodesUseTheirWholeAlphabets) {
-    EXPECT_EQ(randomCode(0), "");
-    EXPECT_EQ(randomCode(-3), "");
-    const std::string id = randomCode(40);
+    EXPECT_EQ(online::randomCode(0), "");
+    EXPECT_EQ(online::randomCode(-3), "");
+    const std::string id = online::randomCode(40);
     EXPECT_EQ(id.size(), 40u);
-    EXPECT_NE(id, randomCode(40));
+    EXPECT_NE(id, online::randomCode(40));
     std::set<char> letters, symbols;
-    for (char c : randomCode(20000)) letters.insert(c);
+    for (char c : online::randomCode(20000)) letters.insert(c);
     for (int i = 0; i < 2000; ++i) {
-        const std::string code = makeShortCode();
+        const std::string code = online::makeShortCode();
         ASSERT_EQ(code.size(), 6u);
         symbols.insert(code.begin(), code.end());
     }
-    EXPECT_EQ(letters, std::set<char>(randomCodeAlphabet, randomCodeAlphabet + 57));
+    EXPECT_EQ(letters, std::set<char>(online::randomCodeAlphabet, online::randomCodeAlphabet + 57));
     // Every one of the 32 symbols turns up, 'A' and '5' to '9' included.
-    EXPECT_EQ(symbols, std::set<char>(shortCodeAlphabet, shortCodeAlphabet + 32));
+    EXPECT_EQ(symbols, std::set<char>(online::shortCodeAlphabet, online::shortCodeAlphabet + 32));
 }
 
 TEST_F(AccountTest, PairingSignsInAfterThePhoneAndWritesAPrivateAccountFile) {
@@ -136,7 +138,7 @@ TEST_F(AccountTest, PairingSignsInAfterThePhoneAndWritesAPrivateAccountFile) {
     EXPECT_FALSE(account.waiting);
     EXPECT_FALSE(account.linkMode);
     EXPECT_TRUE(account.signedIn());
-    EXPECT_TRUE(accountSignedIn());
+    EXPECT_TRUE(online::accountSignedIn());
     EXPECT_EQ(account.takeDriveRefreshToken(), "drive-rt");
     EXPECT_EQ(account.takeDriveRefreshToken(), "");
 
@@ -145,9 +147,9 @@ TEST_F(AccountTest, PairingSignsInAfterThePhoneAndWritesAPrivateAccountFile) {
     ASSERT_EQ(starts.size(), 1u);
     const std::string id = platform::jsonValue(starts[0].body, "id");
     ASSERT_EQ(id.size(), 40u);
-    EXPECT_EQ(id.find_first_not_of(randomCodeAlphabet), std::string::npos);
+    EXPECT_EQ(id.find_first_not_of(online::randomCodeAlphabet), std::string::npos);
     ASSERT_EQ(code.size(), 6u);
-    EXPECT_EQ(code.find_first_not_of(shortCodeAlphabet), std::string::npos);
+    EXPECT_EQ(code.find_first_not_of(online::shortCodeAlphabet), std::string::npos);
     EXPECT_EQ(starts[0].body, "{\"id\":\"" + id + "\",\"short\":\"" + code +
                                   "\",\"device\":\"PC\",\"platform\":\"linux\",\"drive\":true}");
     EXPECT_EQ(starts[0].header("Content-Type"), "application/json");
@@ -172,7 +174,7 @@ TEST_F(AccountTest, PairingSignsInAfterThePhoneAndWritesAPrivateAccountFile) {
     EXPECT_NE(log.find("account: signed in"), std::string::npos);
     EXPECT_EQ(log.find("secret-tok-123"), std::string::npos);
 
-    Account again;
+    online::Account again;
     again.load();
     EXPECT_TRUE(again.signedIn());
     EXPECT_EQ(again.name(), "Ann \xC3\xA9");
@@ -327,8 +329,8 @@ TEST_F(AccountTest, APollThatCannotConnectIsTriedAgain) {
     account.pauseForTest = [&](uint32_t ms) {
         fakeNow += ms;
         ++pauses;
-        if (pauses == 1) setBuiltInAccountBase(dead);
-        if (pauses == 61) setBuiltInAccountBase(live);
+        if (pauses == 1) online::setBuiltInAccountBase(dead);
+        if (pauses == 61) online::setBuiltInAccountBase(live);
     };
     fake->phoneDone("{\"token\":\"t5\",\"name\":\"Ed\"}");
     account.signIn("PC", "linux", false);
@@ -371,8 +373,8 @@ TEST_F(AccountTest, AnUntrustedCertificateIsReportedAsUnreachable) {
 }
 
 TEST_F(AccountTest, TheVariableReplacesTheBaseUnchanged) {
-    setBuiltInAccountBase("");
-    setenv(accountApiVariable, (fake->base() + "/v2").c_str(), 1);
+    online::setBuiltInAccountBase("");
+    setenv(online::accountApiVariable, (fake->base() + "/v2").c_str(), 1);
     fake->answerStart(200, "{\"ready\":false}");
     account.signIn("PC", "linux", true);
     ASSERT_TRUE(finished(account));
@@ -406,10 +408,10 @@ TEST_F(AccountTest, AccountFileReading) {
         SCOPED_TRACE(c.what);
         std::remove(iniPath().c_str());
         if (!c.file.empty()) qxtest::writeFile(iniPath(), c.file);
-        Account a;
+        online::Account a;
         a.load();
         EXPECT_EQ(a.signedIn(), c.signedIn);
-        EXPECT_EQ(accountSignedIn(), c.signedIn);
+        EXPECT_EQ(online::accountSignedIn(), c.signedIn);
         EXPECT_EQ(a.name(), c.name);
         EXPECT_EQ(a.providers(), c.providers);
         EXPECT_EQ(a.lastSync(), c.lastSync);
@@ -455,7 +457,7 @@ TEST_F(AccountTest, ProvidersAndStatusLines) {
     };
     for (const Case& c : cases) {
         const int32_t last = c.ago == INT64_MIN ? 0 : static_cast<int32_t>(now - c.ago);
-        EXPECT_EQ(syncAgeText(last, now), c.part) << c.ago;
+        EXPECT_EQ(online::syncAgeText(last, now), c.part) << c.ago;
     }
     qxtest::writeFile(iniPath(), "token = t\nname = Ann\nlast_sync = 1699992800\n");
     account.load();
@@ -501,9 +503,9 @@ TEST_F(AccountTest, SignOutAndDeletion) {
                           "token = tok-A\nname = Ann\nproviders = google\n"
                           "last_sync = 1700000000\n");
         account.load();
-        setBuiltInAccountBase(c.status < 0
-                                  ? "https://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/"
-                                  : fake->accountBase());
+        online::setBuiltInAccountBase(
+            c.status < 0 ? "https://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/"
+                         : fake->accountBase());
         fake->answerActions(c.status < 0 ? 0 : c.status);
         const size_t before = fake->seen().size();
         if (c.deleting) {
@@ -514,7 +516,7 @@ TEST_F(AccountTest, SignOutAndDeletion) {
         ASSERT_TRUE(finished(account));
         EXPECT_EQ(account.message(), c.message);
         EXPECT_EQ(account.signedIn(), c.signedInAfter);
-        EXPECT_EQ(accountSignedIn(), c.signedInAfter);
+        EXPECT_EQ(online::accountSignedIn(), c.signedInAfter);
         EXPECT_EQ(qxtest::pathExists(iniPath()), c.signedInAfter);
         EXPECT_EQ(account.lastSync(), c.signedInAfter ? 1700000000 : 0);
         EXPECT_EQ(account.hasProvider("google"), true);  // kept in memory
@@ -598,7 +600,7 @@ TEST_F(AccountTest, StopWaitsForTheRequestInFlight) {
 }
 
 TEST_F(AccountTest, TheDestructorJoinsARunningPairing) {
-    auto owned = std::make_unique<Account>();
+    auto owned = std::make_unique<online::Account>();
     owned->pauseForTest = [](uint32_t) { std::this_thread::yield(); };  // polls without end
     owned->signIn("PC", "linux", true);
     while (fake->polls() < 3) std::this_thread::yield();

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(online::setCloudBase(CloudHost::dropboxContent, dropbox->contentBase()));
         ASSERT_TRUE(online::setCloudBase(CloudHost::googleOAuth, google->oauthBase()));
         ASSERT_TRUE(online::setCloudBase(CloudHost::googleApi, google->apiBase()));
-        ASSERT_TRUE(setSiteBase(site->base()));
+        ASSERT_TRUE(online::setSiteBase(site->base()));
         online::setCloudClient("", "");
         fastClock(cloud);
     }
@@ -49,7 +49,7 @@ protected:
               CloudHost::googleApi, CloudHost::googleWeb}) {
             online::setCloudBase(host, "");
         }
-        setSiteBase("");
+        online::setSiteBase("");
         online::setCloudClient("", "");
         qxtest::FoldersTest::TearDown();
     }

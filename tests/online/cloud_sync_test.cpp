@@ -8,6 +8,8 @@
 #include "online/cloud_transfers.h"
 #include "tests/online/cloud_fixture.h"
 
+using namespace online;
+
 namespace {
 
 using cloudtest::CloudTest;

@@ -8,6 +8,8 @@
 #include "online/cloud_endpoints.h"
 #include "tests/online/cloud_fixture.h"
 
+using namespace online;
+
 namespace {
 
 using cloudtest::CloudTest;
@@ -225,7 +227,7 @@ TEST_F(CloudTest, DropboxLinkEndings) {
     EXPECT_EQ(cloud.message(), "That link expired. Try again");
 
     // A relay that never answers 200 gives up after ten minutes of polls.
-    setSiteBase("https://127.0.0.1:" + std::to_string(webtest::deadPort()));
+    online::setSiteBase("https://127.0.0.1:" + std::to_string(webtest::deadPort()));
     cloud.link("");
     ASSERT_TRUE(finished(cloud));
     EXPECT_EQ(cloud.message(), "Linking timed out. Try again");

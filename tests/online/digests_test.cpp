@@ -12,6 +12,8 @@
 #include "online/sha512.h"
 #include "tests/online/hex_bytes.h"
 
+using namespace online;
+
 namespace {
 
 using qxtest::hexFromBytes;

@@ -11,6 +11,8 @@
 
 #include "tests/online/hex_bytes.h"
 
+using namespace online;
+
 namespace {
 
 using Signature = std::array<uint8_t, 64>;

@@ -23,6 +23,8 @@
 #include "tests/online/local_https.h"
 #include "tests/support/test_folders.h"
 
+using namespace online;
+
 namespace {
 
 using webtest::Certificate;
@@ -68,9 +70,9 @@ protected:
         setenv("HOME", testHome, 1);
     }
     void TearDown() override {
-        Reports::join();
+        online::Reports::join();
         server_.reset();
-        setSiteBase("");
+        online::setSiteBase("");
         if (hadHome_) {
             setenv("HOME", savedHome_.c_str(), 1);
         } else {
@@ -91,15 +93,15 @@ protected:
                     response.set_content("{\"ok\":true}", "application/json");
                 }
             });
-        ASSERT_TRUE(setSiteBase(server_->base()));
+        ASSERT_TRUE(online::setSiteBase(server_->base()));
     }
     void serve() { serve(trusted_); }
     std::vector<SeenRequest> seen() { return server_->seen(); }
 
     // sendDue as the UI session calls it, then the end of the session.
     void session(bool crashReports, bool usageStats) {
-        Reports::sendDue(crashReports, usageStats, 198, "0.20.3");
-        Reports::join();
+        online::Reports::sendDue(crashReports, usageStats, 198, "0.20.3");
+        online::Reports::join();
     }
 
     std::string cache() const { return data() + "/config/quorvex/cache"; }
@@ -160,7 +162,7 @@ TEST_F(ReportSendingTest, ARunnerCrashIsSentOnceWithItsFoldersStripped) {
                               "caf\xC3\xA9 \xFF crashed\n";
     const std::string filler(40000 - lines.size() - 1, 'x');
     writeRunnerLog(std::string(5000, 'y') + "\n" + filler + "\n" + lines);
-    ASSERT_TRUE(Reports::lastGameCrashed());
+    ASSERT_TRUE(online::Reports::lastGameCrashed());
 
     session(true, false);
     const std::vector<SeenRequest> requests = seen();
@@ -185,7 +187,7 @@ TEST_F(ReportSendingTest, ARunnerCrashIsSentOnceWithItsFoldersStripped) {
     EXPECT_EQ(body.substr(0, start.size()), start);
 
     EXPECT_EQ(marker("crash-reported.txt"), std::to_string(logTime));
-    EXPECT_FALSE(Reports::lastGameCrashed());
+    EXPECT_FALSE(online::Reports::lastGameCrashed());
     EXPECT_FALSE(hasMarker("crash-reported.txt.part"));
     session(true, true);  // nothing new: no second report, not even with usage on
     EXPECT_EQ(seen().size(), 1u);
@@ -202,12 +204,12 @@ TEST_F(ReportSendingTest, WithCrashReportsOffAPendingCrashIsDismissed) {
     serve();
     writeRunnerLog(crashLog);
     writeWithTime(data() + "/dolphin-nx.log", "dolphin ran\n", logTime);
-    ASSERT_TRUE(Reports::lastGameCrashed());
+    ASSERT_TRUE(online::Reports::lastGameCrashed());
 
     session(false, false);
     EXPECT_TRUE(seen().empty());
     EXPECT_EQ(marker("crash-reported.txt"), std::to_string(logTime));
-    EXPECT_FALSE(Reports::lastGameCrashed());
+    EXPECT_FALSE(online::Reports::lastGameCrashed());
 
     // Turned on later, the old crash is never sent; the Dolphin log, unseen so far, is.
     session(true, false);
@@ -292,7 +294,7 @@ TEST_F(ReportSendingTest, UsageIsSentAfterAWeekAndEmptiedOnlyWhenAccepted) {
     EXPECT_LE(sentAt, before + 600);
 
     // The week starts again.
-    Reports::countLaunch("retroarch");
+    online::Reports::countLaunch("retroarch");
     session(false, true);
     EXPECT_EQ(seen().size(), 2u);
 }
@@ -308,8 +310,8 @@ TEST_F(ReportSendingTest, NothingToCountSendsNothingAndLeavesTheWeekAlone) {
 
 TEST_F(ReportSendingTest, ALaunchCountedWhileTheReportIsOnItsWayStays) {
     serve(trusted_, [](const httplib::Request&, httplib::Response& response) {
-        Reports::countLaunch("retroarch");
-        Reports::countLaunch("mgba_libretro.so");
+        online::Reports::countLaunch("retroarch");
+        online::Reports::countLaunch("mgba_libretro.so");
         response.status = 200;
     });
     qxtest::writeFile(cache() + "/usage.tsv", "retroarch\t3\nstella\t1\n");
@@ -355,7 +357,7 @@ TEST_F(ReportSendingTest, AReportThatIsNotAcceptedKeepsEveryMarker) {
             EXPECT_NE(requests[i].target, "/taken") << c.what;
         }
         sent = requests.size();
-        EXPECT_TRUE(Reports::lastGameCrashed()) << c.what;
+        EXPECT_TRUE(online::Reports::lastGameCrashed()) << c.what;
         EXPECT_FALSE(hasMarker("crash-reported.txt")) << c.what;
         EXPECT_FALSE(hasMarker("dolphin-log-reported.txt")) << c.what;
         EXPECT_FALSE(hasMarker("usage-sent.txt")) << c.what;
@@ -366,7 +368,7 @@ TEST_F(ReportSendingTest, AReportThatIsNotAcceptedKeepsEveryMarker) {
     redirect_ = false;
     session(true, true);
     EXPECT_EQ(seen().size(), sent + 3);
-    EXPECT_FALSE(Reports::lastGameCrashed());
+    EXPECT_FALSE(online::Reports::lastGameCrashed());
     EXPECT_EQ(marker("dolphin-log-reported.txt"), std::to_string(logTime));
     EXPECT_EQ(qxtest::readFile(cache() + "/usage.tsv"), "");
 }
@@ -377,22 +379,22 @@ TEST_F(ReportSendingTest, AnUntrustedCertificateSendsNothing) {
     qxtest::writeFile(cache() + "/usage.tsv", "retroarch\t2\n");
     session(true, true);
     for (const SeenRequest& request : seen()) EXPECT_NE(request.method, "POST");
-    EXPECT_TRUE(Reports::lastGameCrashed());
+    EXPECT_TRUE(online::Reports::lastGameCrashed());
     EXPECT_FALSE(hasMarker("usage-sent.txt"));
     EXPECT_EQ(qxtest::readFile(cache() + "/usage.tsv"), "retroarch\t2\n");
-    EXPECT_FALSE(Reports::postReport(server_->base(), "crash", "{}"));
+    EXPECT_FALSE(online::Reports::postReport(server_->base(), "crash", "{}"));
 
     // The same endpoint, trusted, accepts.
     qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(stranger_.cert));
-    EXPECT_TRUE(Reports::postReport(server_->base(), "crash", "{}"));
+    EXPECT_TRUE(online::Reports::postReport(server_->base(), "crash", "{}"));
 }
 
 TEST_F(ReportSendingTest, JoinWithoutAThreadAndNothingDue) {
-    Reports::join();
-    Reports::join();
+    online::Reports::join();
+    online::Reports::join();
     serve();
     session(true, true);  // no runner log, no Dolphin log, no counts
-    Reports::join();
+    online::Reports::join();
     EXPECT_TRUE(seen().empty());
     EXPECT_FALSE(std::filesystem::exists(cache()));  // nothing was even written
 }
@@ -411,14 +413,14 @@ TEST_F(ReportSendingTest, ASecondSendDueWaitsForTheRunningReportAndSendsNothingT
     });
     writeRunnerLog(crashLog);
 
-    Reports::sendDue(true, false, 198, "0.20.3");  // returns while the report is on its way
+    online::Reports::sendDue(true, false, 198, "0.20.3");  // returns while the report is on its way
     {
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived; }));
     }
     std::atomic<bool> secondReturned{false};
     std::thread second([&] {
-        Reports::sendDue(true, false, 198, "0.20.3");
+        online::Reports::sendDue(true, false, 198, "0.20.3");
         secondReturned = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -429,7 +431,7 @@ TEST_F(ReportSendingTest, ASecondSendDueWaitsForTheRunningReportAndSendsNothingT
     }
     changed.notify_all();
     second.join();
-    Reports::join();
+    online::Reports::join();
     EXPECT_EQ(seen().size(), 1u);
     EXPECT_EQ(marker("crash-reported.txt"), std::to_string(logTime));
 }
@@ -441,7 +443,7 @@ TEST_F(ReportSendingTest, AProgramThatEndsWithoutJoiningStillEndsNormally) {
         qxtest::runChild({qxtest::testProgram("report_exit_unjoined"), app(), data(), base});
     EXPECT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_TRUE(Reports::lastGameCrashed());  // not accepted: still pending
+    EXPECT_TRUE(online::Reports::lastGameCrashed());  // not accepted: still pending
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/path_mapping.h"
 #include "tests/support/test_folders.h"
 
+using namespace online;
+
 namespace {
 
 TEST(ReportTextTest, StripFoldersCutsEveryFolderPathToItsLastComponent) {
@@ -34,10 +36,11 @@ TEST(ReportTextTest, StripFoldersCutsEveryFolderPathToItsLastComponent) {
         {"mixed \"sdmc:/a/b\", \"/home/ann/c/d\"\nplain\n", "mixed \"b\", \"d\"\nplain\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Reports::stripFolders(c.log, folders), c.stripped) << c.log;
+        EXPECT_EQ(online::Reports::stripFolders(c.log, folders), c.stripped) << c.log;
     }
     // The root or a relative folder would cut text that merely holds a '/': ignored.
-    EXPECT_EQ(Reports::stripFolders("a /b/c and x/y\n", {"/", "", "x", "//"}), "a /b/c and x/y\n");
+    EXPECT_EQ(online::Reports::stripFolders("a /b/c and x/y\n", {"/", "", "x", "//"}),
+              "a /b/c and x/y\n");
 }
 
 TEST(ReportTextTest, StripFoldersTakesThisMachinesDataAndHomeFolders) {
@@ -46,7 +49,7 @@ TEST(ReportTextTest, StripFoldersTakesThisMachinesDataAndHomeFolders) {
     const char* savedHome = std::getenv("HOME");
     const std::string home = savedHome ? savedHome : "";
     setenv("HOME", "/home/qx-report-tester", 1);
-    const std::string stripped = Reports::stripFolders(
+    const std::string stripped = online::Reports::stripFolders(
         "a " + root.path() + "/data/config/x.ini\nb /home/qx-report-tester/g/h.log\n");
     if (savedHome) {
         setenv("HOME", home.c_str(), 1);
@@ -84,7 +87,7 @@ TEST(ReportTextTest, JsonEscapeKeepsValidUtf8AndReplacesBrokenBytes) {
         {"\xFF\xFE", "\\ufffd\\ufffd"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Reports::jsonEscape(c.bytes), c.escaped) << c.bytes;
+        EXPECT_EQ(online::Reports::jsonEscape(c.bytes), c.escaped) << c.bytes;
     }
 }
 
@@ -101,16 +104,18 @@ TEST_F(ReportFilesTest, TheExcerptIsTheEndOfTheWholeFile) {
     std::string log;
     for (int i = 0; i < 40001; ++i) log += static_cast<char>('a' + i % 26);
     qxtest::writeFile(data() + "/run.log", log);
-    EXPECT_EQ(Reports::readFileTail("sdmc:/run.log", 40001), log);
-    EXPECT_EQ(Reports::readFileTail("sdmc:/run.log", 40000), log.substr(1));  // loses its first
-    EXPECT_EQ(Reports::readFileTail("sdmc:/run.log", 50000), log);
-    EXPECT_EQ(Reports::readFileTail("sdmc:/missing.log", 40000), "");
-    EXPECT_EQ(Reports::readFileTail("sdmc:/run.log", 0), "");
+    EXPECT_EQ(online::Reports::readFileTail("sdmc:/run.log", 40001), log);
+    EXPECT_EQ(online::Reports::readFileTail("sdmc:/run.log", 40000),
+              log.substr(1));  // loses its first
+    EXPECT_EQ(online::Reports::readFileTail("sdmc:/run.log", 50000), log);
+    EXPECT_EQ(online::Reports::readFileTail("sdmc:/missing.log", 40000), "");
+    EXPECT_EQ(online::Reports::readFileTail("sdmc:/run.log", 0), "");
 
     // Past the 2 MiB that the crash test reads, the excerpt still ends where the log ends.
     const std::string big = std::string(3 * 1024 * 1024, 'x') + "the crash line\n";
     qxtest::writeFile(data() + "/big.log", big);
-    EXPECT_EQ(Reports::readFileTail("sdmc:/big.log", 40000), big.substr(big.size() - 40000));
+    EXPECT_EQ(online::Reports::readFileTail("sdmc:/big.log", 40000),
+              big.substr(big.size() - 40000));
 }
 
 TEST_F(ReportFilesTest, FindNewestLogSearchesFourLevelsForNamesEndingInLog) {
@@ -125,21 +130,21 @@ TEST_F(ReportFilesTest, FindNewestLogSearchesFourLevelsForNamesEndingInLog) {
 
     std::string best;
     int64_t time = 0;
-    Reports::findNewestLog("sdmc:/switch/dolphin", 4, best, time);
+    online::Reports::findNewestLog("sdmc:/switch/dolphin", 4, best, time);
     EXPECT_EQ(best, "sdmc:/switch/dolphin/1/2/3/4/deep.log");
     EXPECT_EQ(time, 2000);
 
     // Equal times keep the earlier find; a strictly newer one replaces it.
     writeWithTime(root + "/b/same.log", "", 2000);
-    Reports::findNewestLog("sdmc:/switch/dolphin/b", 4, best, time);
+    online::Reports::findNewestLog("sdmc:/switch/dolphin/b", 4, best, time);
     EXPECT_EQ(best, "sdmc:/switch/dolphin/1/2/3/4/deep.log");
     writeWithTime(root + "/b/same.log", "", 2001);
-    Reports::findNewestLog("sdmc:/switch/dolphin/b", 4, best, time);
+    online::Reports::findNewestLog("sdmc:/switch/dolphin/b", 4, best, time);
     EXPECT_EQ(best, "sdmc:/switch/dolphin/b/same.log");
 
     std::string none;
     int64_t noTime = 0;
-    Reports::findNewestLog("sdmc:/switch/missing", 4, none, noTime);
+    online::Reports::findNewestLog("sdmc:/switch/missing", 4, none, noTime);
     EXPECT_EQ(none, "");
 }
 

@@ -14,6 +14,8 @@
 #include "tests/online/local_https.h"
 #include "tests/support/test_folders.h"
 
+using namespace online;
+
 namespace {
 
 using online::HttpEnd;

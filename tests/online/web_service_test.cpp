@@ -11,6 +11,8 @@
 #include "tests/online/local_https.h"
 #include "tests/support/test_folders.h"
 
+using namespace online;
+
 namespace {
 
 class WebServiceTest : public qxtest::FoldersTest {

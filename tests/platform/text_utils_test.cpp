@@ -36,16 +36,6 @@ TEST(TextUtils, TrimLowerAndFileName) {
     EXPECT_EQ(fileName("sdmc:/roms/x.gba"), "x.gba");
 }
 
-TEST(TextUtils, PlayTimeText) {
-    const std::pair<int32_t, const char*> cases[] = {{-5, ""},
-                                                     {59, ""},
-                                                     {60, "about 1 min"},
-                                                     {3599, "about 59 min"},
-                                                     {3600, "about 1 h 0 min"},
-                                                     {3661, "about 1 h 1 min"}};
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(playTimeText(seconds), text) << seconds;
-}
-
 TEST(TextUtils, SplitLinesAtLineFeeds) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(splitLines("a\r\n\r\nb\n"), (Lines{"a", "", "b"}));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace store;
+
 namespace {
 
 // One release object the way GitHub writes it: tag and dates ahead of the downloads.
@@ -27,7 +29,7 @@ std::string release(const std::string& tag, const std::vector<std::string>& name
 std::string chosenName(const std::string& json, const std::string& asset = "",
                        const std::string& skip = "", bool prerelease = false) {
     std::string version = "before";
-    const std::string address = chooseAsset(json, asset, skip, prerelease, version);
+    const std::string address = store::chooseAsset(json, asset, skip, prerelease, version);
     const size_t slash = address.find_last_of('/');
     return slash == std::string::npos ? address : address.substr(slash + 1);
 }
@@ -116,15 +118,15 @@ TEST(ReleaseChoiceTest, TheLinuxDownloadAsATable) {
 TEST(ReleaseChoiceTest, TheVersionIsTheTagAndThePublicationTime) {
     std::string version = "before";
     const std::string address =
-        chooseAsset(release("v2.1", {"emu-linux.zip"}), "", "", false, version);
+        store::chooseAsset(release("v2.1", {"emu-linux.zip"}), "", "", false, version);
     EXPECT_EQ(address, "https://github.com/o/r/releases/download/v2.1/emu-linux.zip");
     EXPECT_EQ(version, "v2.1@2024-03-05T10:00:00Z");
 
     // Also when no download qualifies, and with no publication time.
-    EXPECT_EQ(chooseAsset(release("v3", {"emu.exe"}, ""), "", "", false, version), "");
+    EXPECT_EQ(store::chooseAsset(release("v3", {"emu.exe"}, ""), "", "", false, version), "");
     EXPECT_EQ(version, "v3");
     // A reply without a release empties it.
-    EXPECT_EQ(chooseAsset(R"({"message":"Not Found"})", "", "", false, version), "");
+    EXPECT_EQ(store::chooseAsset(R"({"message":"Not Found"})", "", "", false, version), "");
     EXPECT_EQ(version, "");
 }
 
@@ -133,7 +135,7 @@ TEST(ReleaseChoiceTest, APrereleaseListTakesItsNewestReleaseOnly) {
         "[" + release("v2-rc1", {"emu-windows.zip"}) + "," + release("v1", {"emu-linux.zip"}) + "]";
     std::string version;
     // The newest release has no Linux download; the older one's is not taken instead.
-    EXPECT_EQ(chooseAsset(list, "", "", true, version), "");
+    EXPECT_EQ(store::chooseAsset(list, "", "", true, version), "");
     EXPECT_EQ(version, "v2-rc1@2024-03-05T10:00:00Z");
 
     const std::string newestHasOne = "[" + release("v2-rc1", {"emu-rc-linux.zip"}) + "," +
@@ -142,7 +144,7 @@ TEST(ReleaseChoiceTest, APrereleaseListTakesItsNewestReleaseOnly) {
 
     // An empty list leaves the version as it was.
     version = "kept";
-    EXPECT_EQ(chooseAsset("[]", "", "", true, version), "");
+    EXPECT_EQ(store::chooseAsset("[]", "", "", true, version), "");
     EXPECT_EQ(version, "kept");
 }
 
@@ -157,16 +159,17 @@ TEST(ReleaseChoiceTest, OnlyHttpsDownloadsAreTaken) {
 TEST(ReleaseChoiceTest, JsonFieldRawTakesTheNextStringAsItStands) {
     size_t end = 0;
     const std::string json = R"({"a" : "x\"y", "b": 5, "c": "z", "d": "")";
-    EXPECT_EQ(jsonFieldRaw(json, "a", 0, &end), "x\\");  // an escaped quote ends the value
+    EXPECT_EQ(store::jsonFieldRaw(json, "a", 0, &end), "x\\");  // an escaped quote ends the value
     EXPECT_EQ(json[end], '"');
-    EXPECT_EQ(jsonFieldRaw(json, "b", 0), "c");  // not a string: the next string of the text
-    EXPECT_EQ(jsonFieldRaw(json, "c", 0), "z");
-    EXPECT_EQ(jsonFieldRaw(json, "c", json.find("\"c\"") + 1), "");  // searched from start on
-    EXPECT_EQ(jsonFieldRaw(json, "missing", 0), "");
+    EXPECT_EQ(store::jsonFieldRaw(json, "b", 0), "c");  // not a string: the next string of the text
+    EXPECT_EQ(store::jsonFieldRaw(json, "c", 0), "z");
+    EXPECT_EQ(store::jsonFieldRaw(json, "c", json.find("\"c\"") + 1),
+              "");  // searched from start on
+    EXPECT_EQ(store::jsonFieldRaw(json, "missing", 0), "");
     // Truncated texts give nothing and report no end.
-    EXPECT_EQ(jsonFieldRaw(R"({"a")", "a", 0), "");
-    EXPECT_EQ(jsonFieldRaw(R"({"a": 1)", "a", 0), "");
-    EXPECT_EQ(jsonFieldRaw(R"({"a": "open)", "a", 0, &end), "");
+    EXPECT_EQ(store::jsonFieldRaw(R"({"a")", "a", 0), "");
+    EXPECT_EQ(store::jsonFieldRaw(R"({"a": 1)", "a", 0), "");
+    EXPECT_EQ(store::jsonFieldRaw(R"({"a": "open)", "a", 0, &end), "");
     EXPECT_EQ(end, std::string::npos);
 }
 
@@ -180,16 +183,16 @@ TEST(ReleaseChoiceTest, MalformedReleasesEndTheSearch) {
     };
     for (const std::string& json : cases) {
         std::string version;
-        EXPECT_EQ(chooseAsset(json, "", "", false, version), "") << json;
-        EXPECT_EQ(chooseAsset(json, "", "", true, version), "") << json;
+        EXPECT_EQ(store::chooseAsset(json, "", "", false, version), "") << json;
+        EXPECT_EQ(store::chooseAsset(json, "", "", true, version), "") << json;
     }
 }
 
 TEST(ReleaseChoiceTest, SplitWordsLowerCasesAtWhiteSpace) {
-    EXPECT_EQ(splitWords(" Linux\tX86_64\r\n\v\fQt  "),
+    EXPECT_EQ(store::splitWords(" Linux\tX86_64\r\n\v\fQt  "),
               (std::vector<std::string>{"linux", "x86_64", "qt"}));
-    EXPECT_TRUE(splitWords("").empty());
-    EXPECT_TRUE(splitWords(" \t\n").empty());
+    EXPECT_TRUE(store::splitWords("").empty());
+    EXPECT_TRUE(store::splitWords(" \t\n").empty());
 }
 
 }  // namespace

@@ -7,17 +7,19 @@
 
 #include "store/store_endpoints.h"
 
+using namespace store;
+
 namespace {
 
 const std::string downloadSite = "https://dl.emu.test/";
 
 class CatalogTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(setAllowedDownloadPrefixes({downloadSite})); }
-    void TearDown() override { setAllowedDownloadPrefixes({}); }
+    void SetUp() override { ASSERT_TRUE(store::setAllowedDownloadPrefixes({downloadSite})); }
+    void TearDown() override { store::setAllowedDownloadPrefixes({}); }
 };
 
-std::vector<std::string> ids(const std::vector<StoreModule>& modules) {
+std::vector<std::string> ids(const std::vector<store::StoreModule>& modules) {
     std::vector<std::string> all;
     for (const StoreModule& module : modules) all.push_back(module.id);
     return all;
@@ -30,7 +32,7 @@ std::string github(const std::string& id, const std::string& extra = "") {
 }
 
 TEST_F(CatalogTest, EveryFieldIsReadFromItsKey) {
-    const std::vector<StoreModule> modules = parseCatalog(
+    const std::vector<store::StoreModule> modules = store::parseCatalog(
         "# the store's catalog\r\n"
         "[dolphin]\r\n"
         "name = Dolphin\r\n"
@@ -63,7 +65,7 @@ TEST_F(CatalogTest, EveryFieldIsReadFromItsKey) {
 }
 
 TEST_F(CatalogTest, ALibretroSectionWithOnlyItsKindGetsEveryDefault) {
-    const std::vector<StoreModule> modules = parseCatalog("[mgba]\nkind=libretro\n");
+    const std::vector<store::StoreModule> modules = store::parseCatalog("[mgba]\nkind=libretro\n");
     ASSERT_EQ(modules.size(), 1u);
     EXPECT_EQ(modules[0].name, "mgba");
     EXPECT_EQ(modules[0].source, "mgba");
@@ -109,7 +111,7 @@ TEST_F(CatalogTest, TheGrammarAsATable) {
          "[emu]\r\nkind=github\nsource=owner/emu\r\ndest=sdmc:/emulators/emu/emu",
          {"emu"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ids(parseCatalog(c.text)), c.kept) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(ids(store::parseCatalog(c.text)), c.kept) << c.what;
 }
 
 TEST_F(CatalogTest, PrereleaseIsTrueOnlyForThreeWords) {
@@ -118,7 +120,8 @@ TEST_F(CatalogTest, PrereleaseIsTrueOnlyForThreeWords) {
         {"on", false}, {"", false},    {"TRUE", false}, {"yes please", false},
     };
     for (const auto& [value, expected] : cases) {
-        const auto modules = parseCatalog(github("emu", std::string("prerelease=") + value + "\n"));
+        const auto modules =
+            store::parseCatalog(github("emu", std::string("prerelease=") + value + "\n"));
         ASSERT_EQ(modules.size(), 1u) << value;
         EXPECT_EQ(modules[0].prerelease, expected) << value;
     }
@@ -218,7 +221,7 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
         {"a core with another folder", "kind=libretro\nfolder=sdmc:/emulators/mgba\n", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parseCatalog("[emu]\n" + c.body).size(), c.kept ? 1u : 0u) << c.what;
+        EXPECT_EQ(store::parseCatalog("[emu]\n" + c.body).size(), c.kept ? 1u : 0u) << c.what;
     }
 }
 
@@ -238,13 +241,13 @@ TEST_F(CatalogTest, AnIdThatIsNoPlainNameIsDropped) {
         {"emu;rm", false},
     };
     for (const auto& [id, kept] : cases) {
-        StoreModule module;
+        store::StoreModule module;
         module.id = id;
         module.kind = "github";
         module.source = "owner/emu";
         module.dest = "sdmc:/emulators/emu/emu";
         module.folder = "sdmc:/emulators/emu";
-        EXPECT_EQ(isInvalidModule(module), !kept) << id;
+        EXPECT_EQ(store::isInvalidModule(module), !kept) << id;
     }
 }
 
@@ -267,17 +270,18 @@ TEST(InstallRecordsTest, TheRecordsFileAsATable) {
         {"the later line wins", "a\tv1\na\tv2\n", {{"a", "v2"}}},
         {"an empty version", "a\t\n", {{"a", ""}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseInstalledRecords(c.text), c.records) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(store::parseInstalledRecords(c.text), c.records) << c.what;
 }
 
 TEST(InstallRecordsTest, FormattingIsTheInverseAndKeepsOneRecordPerLine) {
     const std::map<std::string, std::string> records = {
         {"b", "Tue, 05 Mar 2024 10:00:00 GMT"}, {"a", "v1\t@x"}, {"c", "installed"}};
-    const std::string text = formatInstalledRecords(records);
+    const std::string text = store::formatInstalledRecords(records);
     EXPECT_EQ(text, "a\tv1\t@x\nb\tTue, 05 Mar 2024 10:00:00 GMT\nc\tinstalled\n");
-    EXPECT_EQ(parseInstalledRecords(text), records);
+    EXPECT_EQ(store::parseInstalledRecords(text), records);
     // A line break inside a version text would start a record of its own.
-    EXPECT_EQ(formatInstalledRecords({{"a", "v1\r\nz\tevil"}}), "a\tv1  z\tevil\n");
+    EXPECT_EQ(store::formatInstalledRecords({{"a", "v1\r\nz\tevil"}}), "a\tv1  z\tevil\n");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "tests/store/store_sources.h"
 #include "tests/support/test_folders.h"
 
+using namespace store;
+
 namespace {
 
 using webtest::Certificate;
@@ -53,8 +55,8 @@ protected:
         trust(trusted_);
     }
     void TearDown() override {
-        setSiteBase("");
-        setGithubApiBase("");
+        online::setSiteBase("");
+        online::setGithubApiBase("");
         setBuildbotBase("");
         setStoreDownloadLimit(0);
         qxtest::FoldersTest::TearDown();
@@ -450,8 +452,7 @@ TEST_F(ReleaseLookupTest, LatestVersionPerKind) {
 
     // The repository was asked once for both github modules.
     EXPECT_EQ(sources_->siteTargets(),
-              (std::vector<std::string>{"GET /api/gh/o/r/latest",
-                                        "HEAD " + corePath,
+              (std::vector<std::string>{"GET /api/gh/o/r/latest", "HEAD " + corePath,
                                         "HEAD /dl/emu.zip", "HEAD /dl/none.zip"}));
 }
 

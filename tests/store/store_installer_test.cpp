@@ -26,6 +26,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace store;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -364,8 +366,8 @@ TEST_F(StoreInstallTest, ReleasesAndDownloadsThatCantBeUsedAreRefusedBeforeAnyDo
     setenv("PATH", oldPath_.c_str(), 1);
 
     // Nobody answers at all.
-    setSiteBase(dead);
-    setGithubApiBase(dead);
+    online::setSiteBase(dead);
+    online::setGithubApiBase(dead);
     EXPECT_FALSE(install(store, githubEmu(), error));
     EXPECT_EQ(error, "Couldn't reach GitHub. Check the internet connection");
     EXPECT_GT(sources_->siteRequests(), requestsBefore);

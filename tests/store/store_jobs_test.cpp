@@ -17,6 +17,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace store;
+
 namespace fs = std::filesystem;
 
 namespace {

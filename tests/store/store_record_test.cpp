@@ -10,13 +10,15 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_folders.h"
 
+using namespace store;
+
 namespace {
 
 class StoreRecordTest : public qxtest::FoldersTest {
 protected:
     void SetUp() override {
         qxtest::FoldersTest::SetUp();
-        clearInstalledCache();
+        store::clearInstalledCache();
     }
     std::string config(const std::string& name) const { return data() + "/config/quorvex/" + name; }
     static StoreModule module(const std::string& id) {
@@ -39,7 +41,7 @@ TEST_F(StoreRecordTest, LoadReadsTheCatalogAndThenTheRecords) {
                       "[bad]\nkind=github\nsource=nothing\ndest=sdmc:/emulators/bad/bad\n"
                       "[mgba]\nkind=libretro\n");
     qxtest::writeFile(config("store-pc-installed.tsv"), "emu\tv1\nmgba\tinstalled\n");
-    Store store;
+    store::Store store;
     ASSERT_TRUE(store.load());
     ASSERT_EQ(store.modules.size(), 2u);
     EXPECT_EQ(store.modules[0].id, "emu");
@@ -50,7 +52,7 @@ TEST_F(StoreRecordTest, LoadReadsTheCatalogAndThenTheRecords) {
 }
 
 TEST_F(StoreRecordTest, AMissingCatalogEmptiesTheListAndKeepsTheRecords) {
-    Store store;
+    store::Store store;
     store.modules.push_back(module("old"));
     store.installed["old"] = "v1";
     EXPECT_FALSE(store.load());
@@ -59,14 +61,14 @@ TEST_F(StoreRecordTest, AMissingCatalogEmptiesTheListAndKeepsTheRecords) {
 }
 
 TEST_F(StoreRecordTest, TheRecordsSurviveASaveAndALoad) {
-    Store store;
+    store::Store store;
     store.installed = {{"b", "v2@2024-03-05T10:00:00Z"}, {"a", "Tue, 05 Mar 2024 GMT"}};
     ASSERT_TRUE(store.saveInstalled());
     EXPECT_EQ(qxtest::readFile(config("store-pc-installed.tsv")),
               "a\tTue, 05 Mar 2024 GMT\nb\tv2@2024-03-05T10:00:00Z\n");
     EXPECT_FALSE(qxtest::pathExists(config("store-pc-installed.tsv.part")));
 
-    Store next;
+    store::Store next;
     next.installed["stale"] = "x";
     next.loadInstalled();
     EXPECT_EQ(next.installed, store.installed);
@@ -80,7 +82,7 @@ TEST_F(StoreRecordTest, TheRecordsSurviveASaveAndALoad) {
 TEST_F(StoreRecordTest, AFailedSaveKeepsTheOldRecords) {
     const std::string old = "a\tv1\nb\tv2\n";
     qxtest::writeFile(config("store-pc-installed.tsv"), old);
-    Store store;
+    store::Store store;
     for (int i = 0; i < 200; ++i) store.installed["module" + std::to_string(i)] = "v3";
     {
         qxtest::FileSizeLimit full(64);
@@ -109,7 +111,7 @@ TEST_F(StoreRecordTest, HasUpdateAsATable) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        Store store;
+        store::Store store;
         const StoreModule m = module("emu" + std::to_string(n++));
         if (c.installedFile) install(m);
         if (c.record) store.installed[m.id] = c.record;
@@ -122,17 +124,17 @@ TEST_F(StoreRecordTest, TheInstalledAnswerLastsThirtySeconds) {
     const StoreModule m = module("emu");
     install(m);
     const int64_t start = 1'000'000'000'000;
-    EXPECT_TRUE(isInstalledAt(m.dest, start));
+    EXPECT_TRUE(store::isInstalledAt(m.dest, start));
     std::filesystem::remove(data() + "/emulators/emu/emu");
-    EXPECT_TRUE(isInstalledAt(m.dest, start + 29'999'999'999));
-    EXPECT_FALSE(isInstalledAt(m.dest, start + 30'000'000'000));
+    EXPECT_TRUE(store::isInstalledAt(m.dest, start + 29'999'999'999));
+    EXPECT_FALSE(store::isInstalledAt(m.dest, start + 30'000'000'000));
     // A store change clears the cache and shows at once.
     install(m);
-    EXPECT_FALSE(isInstalledAt(m.dest, start + 30'000'000'001));
-    clearInstalledCache();
-    EXPECT_TRUE(isInstalledAt(m.dest, start + 30'000'000'002));
+    EXPECT_FALSE(store::isInstalledAt(m.dest, start + 30'000'000'001));
+    store::clearInstalledCache();
+    EXPECT_TRUE(store::isInstalledAt(m.dest, start + 30'000'000'002));
     // The Store asks through the same cache, and load() clears it.
-    Store store;
+    store::Store store;
     EXPECT_TRUE(store.isInstalled(m));
     std::filesystem::remove(data() + "/emulators/emu/emu");
     EXPECT_TRUE(store.isInstalled(m));
@@ -143,15 +145,15 @@ TEST_F(StoreRecordTest, TheInstalledAnswerLastsThirtySeconds) {
 TEST_F(StoreRecordTest, WriteFileAtomicReplacesWholeOrNotAtAll) {
     const std::string path = "sdmc:/emulators/.quorvex/emu/files/a/b.bin";
     const std::string local = data() + "/emulators/.quorvex/emu/files/a/b.bin";
-    ASSERT_TRUE(writeFileAtomic(path, std::string("first")));
+    ASSERT_TRUE(store::writeFileAtomic(path, std::string("first")));
     EXPECT_EQ(qxtest::readFile(local), "first");
-    ASSERT_TRUE(writeFileAtomic(path, nullptr, 0));
+    ASSERT_TRUE(store::writeFileAtomic(path, nullptr, 0));
     EXPECT_TRUE(qxtest::pathExists(local));
     EXPECT_EQ(qxtest::readFile(local), "");
-    ASSERT_TRUE(writeFileAtomic(path, std::string("second")));
+    ASSERT_TRUE(store::writeFileAtomic(path, std::string("second")));
     {
         qxtest::FileSizeLimit full(1000);
-        EXPECT_FALSE(writeFileAtomic(path, std::string(5000, 'x')));
+        EXPECT_FALSE(store::writeFileAtomic(path, std::string(5000, 'x')));
     }
     EXPECT_EQ(qxtest::readFile(local), "second");
     EXPECT_FALSE(qxtest::pathExists(local + ".part"));
@@ -159,13 +161,13 @@ TEST_F(StoreRecordTest, WriteFileAtomicReplacesWholeOrNotAtAll) {
 
 TEST_F(StoreRecordTest, AStoreThatRanNoJobStopsAtOnce) {
     {
-        Store store;
+        store::Store store;
         EXPECT_FALSE(store.storeCancel.load());
         store.stop();
         EXPECT_TRUE(store.storeCancel.load());
         store.stop();
     }
-    Store next;  // a stop in one session leaves the next Store able to fetch
+    store::Store next;  // a stop in one session leaves the next Store able to fetch
     EXPECT_FALSE(next.storeCancel.load());
     EXPECT_EQ(next.status(), "");
     next.setStatus("Downloading Emu");

@@ -81,18 +81,18 @@ public:
         : site_(std::make_unique<webtest::LocalServer>(certificate, answer(siteRoutes_))),
           api_(std::make_unique<webtest::LocalServer>(certificate, answer(apiRoutes_))) {}
     ~StoreSources() {
-        setSiteBase("");
-        setGithubApiBase("");
-        setBuildbotBase("");
-        setAllowedDownloadPrefixes({});
+        online::setSiteBase("");
+        online::setGithubApiBase("");
+        store::setBuildbotBase("");
+        store::setAllowedDownloadPrefixes({});
     }
 
     // The store's bases and its allowed download location (<site>/dl/) point here.
     void pointTheStoreHere() {
-        setSiteBase(site_->base());
-        setGithubApiBase(api_->base());
-        setBuildbotBase(site_->base());
-        setAllowedDownloadPrefixes({site_->base() + "/dl/"});
+        online::setSiteBase(site_->base());
+        online::setGithubApiBase(api_->base());
+        store::setBuildbotBase(site_->base());
+        store::setAllowedDownloadPrefixes({site_->base() + "/dl/"});
     }
 
     std::string site() const { return site_->base(); }
@@ -192,13 +192,13 @@ protected:
         trust(trusted_);
         sources_ = std::make_unique<StoreSources>(trusted_);
         sources_->pointTheStoreHere();
-        clearInstalledCache();
+        store::clearInstalledCache();
         setenv("XDG_DATA_HOME", (root() + "/xdg").c_str(), 1);
     }
     void TearDown() override {
         unsetenv("XDG_DATA_HOME");
-        setStoreUnpackLimit(0);
-        setStoreDownloadLimit(0);
+        store::setStoreUnpackLimit(0);
+        store::setStoreDownloadLimit(0);
         sources_.reset();
         HttpsFolderTest::TearDown();
     }

@@ -14,6 +14,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace store;
+
 namespace {
 
 using updatetest::ArchiveEntry;
@@ -24,13 +26,13 @@ using updatetest::writeArchive;
 class UpdateInstallerTest : public qxtest::FoldersTest {
 protected:
     void TearDown() override {
-        setInstallSwapHookForTest({});
+        store::setInstallSwapHookForTest({});
         qxtest::FoldersTest::TearDown();
     }
     std::string archive() const { return root() + "/download/update.zip"; }
     bool install(std::string& error) {
         progress = 0.0f;
-        return installProgramFiles(archive(), error, progress);
+        return store::installProgramFiles(archive(), error, progress);
     }
     // Temporary and moved-aside names left anywhere below the root (the app's parent too).
     std::vector<std::string> leftovers() const {
@@ -248,7 +250,7 @@ TEST_F(UpdateInstallerTest, AFailedSwapPutsTheOldFilesBack) {
                              {top + "lib.so", "new library", true},
                              {top + "last.txt", "never reached", false}});
     std::vector<std::string> asked;
-    setInstallSwapHookForTest([&](const std::string& rel) {
+    store::setInstallSwapHookForTest([&](const std::string& rel) {
         asked.push_back(rel);
         return rel != "last.txt";
     });
@@ -262,7 +264,7 @@ TEST_F(UpdateInstallerTest, AFailedSwapPutsTheOldFilesBack) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{app() + "/lib.so.qxold"});
 
     // Without the failure the same archive installs, the library moved to its ticked name.
-    setInstallSwapHookForTest({});
+    store::setInstallSwapHookForTest({});
     EXPECT_TRUE(install(error)) << error;
     EXPECT_EQ(qxtest::readFile(app() + "/lib.so"), "new library");
     EXPECT_EQ(qxtest::readFile(app() + "/quorvex.qxold"), "old program");

@@ -20,6 +20,8 @@
 #include "tests/store/update_archives.h"
 #include "tests/support/test_folders.h"
 
+using namespace store;
+
 namespace {
 
 using updatetest::hexOf;
@@ -60,7 +62,8 @@ std::string sha256Hex(const std::string& bytes) {
 
 // What the publisher signs, written out here rather than taken from the code under test.
 std::string signedLines(int build, const std::string& version, const std::string& zip,
-                        const std::string& sha256, const std::string& tag = platform::kUpdateSignatureTag) {
+                        const std::string& sha256,
+                        const std::string& tag = platform::kUpdateSignatureTag) {
     return tag + "\nbuild=" + std::to_string(build) + "\nversion=" + version + "\nzip=" + zip +
            "\nsha256=" + sha256 + "\n";
 }
@@ -138,18 +141,18 @@ protected:
                 response.status = route.status;
                 response.set_content(route.body, "application/octet-stream");
             });
-        ASSERT_TRUE(setSiteBase(server_->base()));
-        ASSERT_TRUE(setUpdatePublicKey(signer_->publicHex()));
+        ASSERT_TRUE(online::setSiteBase(server_->base()));
+        ASSERT_TRUE(store::setUpdatePublicKey(signer_->publicHex()));
         qxtest::writeFile(app() + "/quorvex", "#!/bin/sh\necho 198\n");
         std::filesystem::permissions(app() + "/quorvex", std::filesystem::perms(0755));
         writeArchive(updatetest::patterned(100000, 1));
     }
     void TearDown() override {
         server_.reset();
-        setSiteBase("");
-        setUpdatePublicKey("");
-        setUpdaterWorkerHookForTest({});
-        setInstallSwapHookForTest({});
+        online::setSiteBase("");
+        store::setUpdatePublicKey("");
+        store::setUpdaterWorkerHookForTest({});
+        store::setInstallSwapHookForTest({});
         qxtest::FoldersTest::TearDown();
     }
 
@@ -199,7 +202,7 @@ protected:
 };
 
 TEST_F(UpdaterTest, ANewerSignedBuildIsInstalledThroughEveryState) {
-    Updater updater;
+    store::Updater updater;
     EXPECT_EQ(updater.state.load(), 0);
     EXPECT_EQ(updater.message(), "");
 
@@ -207,7 +210,7 @@ TEST_F(UpdaterTest, ANewerSignedBuildIsInstalledThroughEveryState) {
     serve(fields);
     std::vector<std::pair<int, std::string>> states;  // as each step saw them
     bool changedAtStart = true;
-    setUpdaterWorkerHookForTest([&] {
+    store::setUpdaterWorkerHookForTest([&] {
         states.push_back({updater.state.load(), updater.message()});
         changedAtStart = updater.changed.load();
     });
@@ -216,7 +219,7 @@ TEST_F(UpdaterTest, ANewerSignedBuildIsInstalledThroughEveryState) {
                states.push_back({updater.state.load(), updater.message()});
                response.set_content(archive_, "application/zip");
            }});
-    setInstallSwapHookForTest([&](const std::string& rel) {
+    store::setInstallSwapHookForTest([&](const std::string& rel) {
         if (rel == "quorvex") states.push_back({updater.state.load(), updater.message()});
         return true;
     });
@@ -259,7 +262,7 @@ TEST_F(UpdaterTest, OnlyABuildAfterThisOneIsInstalled) {
         {"199", 199, true, 5},  {"\"199\"", 199, true, 5},
         {"0199", 199, true, 5}, {"199 ", 199, true, 5},
     };
-    Updater updater;
+    store::Updater updater;
     for (const Case& c : cases) {
         FeedFields fields = signedFields(c.signedBuild);
         fields.build = c.build;
@@ -304,7 +307,7 @@ TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
     ASSERT_EQ(tooLong.size(), 65537u);
     cases.push_back({"65,537 bytes", {200, tooLong, {}}});
 
-    Updater updater;
+    store::Updater updater;
     for (const auto& [what, reply] : cases) {
         route("/download/latest-pc.json", reply);
         route("/download/quorvex-halvorn-199.zip", {200, archive_, {}});
@@ -326,14 +329,14 @@ TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
 
 TEST_F(UpdaterTest, TheServerIsAlwaysVerified) {
     serve(signedFields());
-    Updater updater;
+    store::Updater updater;
     // Without cacert.pem the system store decides, and it doesn't know the test's certificate.
     std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
     runOnce(updater);
     EXPECT_EQ(updater.state.load(), 6);
     EXPECT_EQ(updater.message(), "Couldn't check for updates");
 
-    ASSERT_TRUE(setSiteBase("https://127.0.0.1:" + std::to_string(webtest::deadPort())));
+    ASSERT_TRUE(online::setSiteBase("https://127.0.0.1:" + std::to_string(webtest::deadPort())));
     runOnce(updater);
     EXPECT_EQ(updater.message(), "Couldn't check for updates");
     EXPECT_TRUE(server_->seen().empty());
@@ -371,7 +374,7 @@ TEST_F(UpdaterTest, AFeedNotSignedByTheKeyIsSkipped) {
         f.sig = signer_->sign(text);
     });
 
-    Updater updater;
+    store::Updater updater;
     const auto before = snapshot(app());
     for (const Case& c : cases) {
         serve(c.fields);
@@ -425,7 +428,7 @@ TEST_F(UpdaterTest, ADownloadThatDoesntVerifyIsNeverInstalled) {
         {"not a zip", damaged, {200, notAZip, {}}, "Update failed: the download is damaged"},
     };
 
-    Updater updater;
+    store::Updater updater;
     const auto before = snapshot(app());
     for (const Case& c : cases) {
         serve(c.fields);
@@ -448,8 +451,8 @@ TEST_F(UpdaterTest, AnAbsoluteAddressAndAMissingVersion) {
     route("/download/latest-pc.json", {200, feedJson(fields), {}});
     route("/mirror/q.zip", {200, archive_, {}});
     std::string installing;
-    Updater updater;
-    setInstallSwapHookForTest([&](const std::string&) {
+    store::Updater updater;
+    store::setInstallSwapHookForTest([&](const std::string&) {
         installing = updater.message();
         return true;
     });
@@ -463,8 +466,8 @@ TEST_F(UpdaterTest, AnAbsoluteAddressAndAMissingVersion) {
 TEST_F(UpdaterTest, OneRunAtATime) {
     route("/download/latest-pc.json", {200, feedJson(signedFields(198)), {}});
     Gate gate;
-    setUpdaterWorkerHookForTest([&] { gate.wait(); });
-    Updater updater;
+    store::setUpdaterWorkerHookForTest([&] { gate.wait(); });
+    store::Updater updater;
     updater.start(true);
     updater.start(true);  // still checking: ignored
     EXPECT_EQ(updater.state.load(), 1);
@@ -498,7 +501,7 @@ TEST_F(UpdaterTest, TheDestructorStopsARunningDownload) {
                                                          return false;
                                                      });
            }});
-    auto updater = std::make_unique<Updater>();
+    auto updater = std::make_unique<store::Updater>();
     updater->start(true);
     started.wait();
     updater.reset();

@@ -18,6 +18,8 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_folders.h"
 
+using namespace tools;
+
 namespace {
 
 // 2024-03-05 14:07:00 UTC.
@@ -87,7 +89,7 @@ protected:
         setClock(marchFifth);
     }
     void TearDown() override {
-        setBackupWorkerHookForTest({});
+        tools::setBackupWorkerHookForTest({});
         library::setUnixClockForTest({});
         qxtest::FoldersTest::TearDown();
     }
@@ -117,7 +119,7 @@ protected:
         return names;
     }
     std::string runBackup(bool automatic = false) {
-        Backups backups;
+        tools::Backups backups;
         backups.start(automatic);
         backups.join();
         EXPECT_FALSE(backups.running.load());
@@ -148,7 +150,7 @@ TEST_F(BackupsTest, ArchiveHoldsTheWholeSetInItsOrder) {
     // A listed record that is a folder is not a file of the set.
     std::filesystem::create_directories(data() + "/config/quorvex/store-installed.tsv.d");
 
-    Backups backups;
+    tools::Backups backups;
     backups.start(false);
     backups.join();
     EXPECT_EQ(backups.message(), "Backed up 12 files (saves, states and settings)");
@@ -222,7 +224,7 @@ TEST_F(BackupsTest, NothingToBackUp) {
     put("config/quorvex/account.ini", "# not in the set\n");
     EXPECT_EQ(runBackup(), "Nothing to back up yet");
     EXPECT_FALSE(qxtest::pathExists(backups()));
-    EXPECT_FALSE(backupDue());
+    EXPECT_FALSE(tools::backupDue());
 }
 
 TEST_F(BackupsTest, SeventhBackupLeavesTheFiveNewest) {
@@ -234,14 +236,14 @@ TEST_F(BackupsTest, SeventhBackupLeavesTheFiveNewest) {
         setClock(now);
         put("config/quorvex/saves/a.srm", "run " + std::to_string(run));
         EXPECT_EQ(runBackup(), "Backed up 1 files (saves, states and settings)");
-        written.push_back(backupArchiveName(now));
+        written.push_back(tools::backupArchiveName(now));
     }
     EXPECT_EQ(written.front(), "quorvex-backup-20240305-1407.zip");
     EXPECT_EQ(written.back(), "quorvex-backup-20240305-2007.zip");
-    EXPECT_EQ(listBackups(), (std::vector<std::string>{written[6], written[5], written[4],
-                                                       written[3], written[2]}));
+    EXPECT_EQ(tools::listBackups(), (std::vector<std::string>{written[6], written[5], written[4],
+                                                              written[3], written[2]}));
     EXPECT_TRUE(qxtest::pathExists(backups() + "/notes.txt"));
-    EXPECT_EQ(lastBackupLabel(), "Mar 5, 20:07");
+    EXPECT_EQ(tools::lastBackupLabel(), "Mar 5, 20:07");
 }
 
 TEST_F(BackupsTest, ArchiveJustWrittenIsNeverRotatedOut) {
@@ -252,13 +254,13 @@ TEST_F(BackupsTest, ArchiveJustWrittenIsNeverRotatedOut) {
         putArchive("quorvex-backup-20990101-000" + std::to_string(minute) + ".zip");
     }
     EXPECT_EQ(runBackup(), "Backed up 1 files (saves, states and settings)");
-    EXPECT_EQ(listBackups(), (std::vector<std::string>{
-                                 "quorvex-backup-x.zip",
-                                 "quorvex-backup-20990101-0005.zip",
-                                 "quorvex-backup-20990101-0004.zip",
-                                 "quorvex-backup-20990101-0003.zip",
-                                 "quorvex-backup-20240305-1407.zip",
-                             }));
+    EXPECT_EQ(tools::listBackups(), (std::vector<std::string>{
+                                        "quorvex-backup-x.zip",
+                                        "quorvex-backup-20990101-0005.zip",
+                                        "quorvex-backup-20990101-0004.zip",
+                                        "quorvex-backup-20990101-0003.zip",
+                                        "quorvex-backup-20240305-1407.zip",
+                                    }));
     EXPECT_TRUE(readArchive(archive("quorvex-backup-20240305-1407.zip"), data()).sound);
 }
 
@@ -274,7 +276,7 @@ TEST_F(BackupsTest, SameMinuteReplacesTheEarlierArchiveAndKeepsIt) {
     }
     put("config/quorvex/saves/a.srm", "second, longer");
     EXPECT_EQ(runBackup(), "Backed up 1 files (saves, states and settings)");
-    const std::vector<std::string> names = listBackups();
+    const std::vector<std::string> names = tools::listBackups();
     EXPECT_EQ(names.size(), 5u);
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
     const ArchiveView view = readArchive(archive(name), data());
@@ -331,7 +333,7 @@ TEST_F(BackupsTest, DueTest) {
             setModified(archive(c.archive), now - c.archiveAge);
         }
         setClock(now);
-        EXPECT_EQ(backupDue(), c.due);
+        EXPECT_EQ(tools::backupDue(), c.due);
     }
 }
 
@@ -341,13 +343,13 @@ TEST_F(BackupsTest, DueTestLooksAtTheGreatestName) {
     // An old archive under an older name doesn't count once a recent one exists.
     putArchive("quorvex-backup-20240101-0000.zip");
     setModified(archive("quorvex-backup-20240101-0000.zip"), marchFifth - 900000);
-    EXPECT_TRUE(backupDue());
+    EXPECT_TRUE(tools::backupDue());
     putArchive("quorvex-backup-20240305-1300.zip");
     setModified(archive("quorvex-backup-20240305-1300.zip"), marchFifth - 50);
-    EXPECT_FALSE(backupDue());
+    EXPECT_FALSE(tools::backupDue());
     // One day later the save is still older than that archive.
     setClock(marchFifth + 86400);
-    EXPECT_FALSE(backupDue());
+    EXPECT_FALSE(tools::backupDue());
 }
 
 TEST(BackupLabel, FromTheArchiveName) {
@@ -361,25 +363,25 @@ TEST(BackupLabel, FromTheArchiveName) {
         {"quorvex-backup-20240305.zip", "quorvex-backup-20240305.zip"},  // 27: unchanged
         {"quorvex-backup-x.zip", "quorvex-backup-x.zip"},
     };
-    for (const auto& [name, label] : cases) EXPECT_EQ(backupLabel(name), label) << name;
+    for (const auto& [name, label] : cases) EXPECT_EQ(tools::backupLabel(name), label) << name;
 }
 
 TEST_F(BackupsTest, LastBackupLabelFromTheNewestArchive) {
-    EXPECT_EQ(lastBackupLabel(), "Never");  // no backups folder
+    EXPECT_EQ(tools::lastBackupLabel(), "Never");  // no backups folder
     // Near misses: the tests are case-sensitive and the name must end in ".zip".
     putArchive("Quorvex-backup-20240305-1407.zip");
     putArchive("quorvex-backup-20240305-1407.ZIP");
     putArchive("quorvex-backup-20240305-1407.zip.tmp");
     putArchive("backup-20240305-1407.zip");
-    EXPECT_EQ(lastBackupLabel(), "Never");
-    EXPECT_TRUE(listBackups().empty());
+    EXPECT_EQ(tools::lastBackupLabel(), "Never");
+    EXPECT_TRUE(tools::listBackups().empty());
 
     putArchive("quorvex-backup-20231130-0910.zip");
     putArchive("quorvex-backup-20240207-1815.zip");
-    EXPECT_EQ(lastBackupLabel(), "Feb 7, 18:15");
+    EXPECT_EQ(tools::lastBackupLabel(), "Feb 7, 18:15");
     putArchive("quorvex-backup-x.zip");
-    EXPECT_EQ(lastBackupLabel(), "quorvex-backup-x.zip");
-    EXPECT_EQ(listBackups(),
+    EXPECT_EQ(tools::lastBackupLabel(), "quorvex-backup-x.zip");
+    EXPECT_EQ(tools::listBackups(),
               (std::vector<std::string>{"quorvex-backup-x.zip", "quorvex-backup-20240207-1815.zip",
                                         "quorvex-backup-20231130-0910.zip"}));
 }
@@ -387,11 +389,11 @@ TEST_F(BackupsTest, LastBackupLabelFromTheNewestArchive) {
 TEST(BackupArchiveName, FromLocalTime) {
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(backupArchiveName(marchFifth), "quorvex-backup-20240305-1407.zip");
-    EXPECT_EQ(backupArchiveName(0), "quorvex-backup-19700101-0000.zip");
+    EXPECT_EQ(tools::backupArchiveName(marchFifth), "quorvex-backup-20240305-1407.zip");
+    EXPECT_EQ(tools::backupArchiveName(0), "quorvex-backup-19700101-0000.zip");
     setenv("TZ", "CET-1", 1);
     tzset();
-    EXPECT_EQ(backupArchiveName(marchFifth), "quorvex-backup-20240305-1507.zip");
+    EXPECT_EQ(tools::backupArchiveName(marchFifth), "quorvex-backup-20240305-1507.zip");
     setenv("TZ", "UTC", 1);
     tzset();
 }
@@ -427,7 +429,7 @@ TEST_F(BackupsTest, UnreadableFileIsReportedNotCountedAsBackedUp) {
     put("config/quorvex/settings.ini", "media = false\n");
     // Opens, but every read fails with EIO.
     ASSERT_EQ(symlink("/proc/self/mem", (data() + "/config/quorvex/saves/b.srm").c_str()), 0);
-    Backups backups;
+    tools::Backups backups;
     backups.start(true);
     backups.join();
     EXPECT_TRUE(backups.automatic);
@@ -470,7 +472,7 @@ TEST(BackupMessage, SaysWhatWasLeftOut) {
          "backed up"},
         {{0, 4, 0}, 4, "Backup failed for 4 of 4 files (4 couldn't be read)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(backupMessage(c.summary, c.collected), c.message);
+    for (const Case& c : cases) EXPECT_EQ(tools::backupMessage(c.summary, c.collected), c.message);
 }
 
 // Holds the worker at its start until released; only the first backup is held.
@@ -480,7 +482,7 @@ struct WorkerGate {
     std::shared_future<void> released = release.get_future().share();
     std::atomic<int> calls{0};
     void install() {
-        setBackupWorkerHookForTest([this] {
+        tools::setBackupWorkerHookForTest([this] {
             if (calls.fetch_add(1) == 0) {
                 entered.set_value();
                 released.wait();
@@ -493,7 +495,7 @@ TEST_F(BackupsTest, StartWhileRunningDoesNothing) {
     put("config/quorvex/saves/a.srm", "a");
     WorkerGate gate;
     gate.install();
-    Backups backups;
+    tools::Backups backups;
     backups.start(true);
     gate.entered.get_future().wait();
     EXPECT_TRUE(backups.running.load());
@@ -514,27 +516,27 @@ TEST_F(BackupsTest, StartWhileRunningDoesNothing) {
     EXPECT_EQ(gate.calls.load(), 2);
     EXPECT_FALSE(backups.automatic);
     EXPECT_TRUE(backups.finished.load());
-    EXPECT_EQ(listBackups(), (std::vector<std::string>{"quorvex-backup-20240305-1408.zip",
-                                                       "quorvex-backup-20240305-1407.zip"}));
-    setBackupWorkerHookForTest({});
+    EXPECT_EQ(tools::listBackups(), (std::vector<std::string>{"quorvex-backup-20240305-1408.zip",
+                                                              "quorvex-backup-20240305-1407.zip"}));
+    tools::setBackupWorkerHookForTest({});
 }
 
 TEST_F(BackupsTest, DestructorWaitsForTheRunningBackup) {
     put("config/quorvex/saves/a.srm", "a");
     WorkerGate gate;
     gate.install();
-    auto backups = std::make_unique<Backups>();
+    auto backups = std::make_unique<tools::Backups>();
     backups->start(false);
     gate.entered.get_future().wait();
     std::thread releaser([&gate] { gate.release.set_value(); });
     backups.reset();
     releaser.join();
     EXPECT_TRUE(qxtest::pathExists(archive("quorvex-backup-20240305-1407.zip")));
-    setBackupWorkerHookForTest({});
+    tools::setBackupWorkerHookForTest({});
 }
 
 TEST_F(BackupsTest, JoinWithoutWorkerAndStartFromNothing) {
-    Backups backups;
+    tools::Backups backups;
     backups.join();  // no worker yet
     EXPECT_FALSE(backups.running.load());
     EXPECT_FALSE(backups.finished.load());

@@ -15,6 +15,8 @@
 #include "tools/scrape_caches.h"
 #include "tools/scraper.h"
 
+using namespace tools;
+
 namespace {
 
 library::Game game(const std::string& title, int32_t system) {
@@ -23,16 +25,16 @@ library::Game game(const std::string& title, int32_t system) {
 
 class BoxArtRequestsTest : public qxtest::FoldersTest {
 protected:
-    static void SetUpTestSuite() { netInit(); }
-    static void TearDownTestSuite() { netShutdown(); }
+    static void SetUpTestSuite() { online::netInit(); }
+    static void TearDownTestSuite() { online::netShutdown(); }
     void SetUp() override {
         qxtest::FoldersTest::SetUp();
-        forgetScrapeCaches();
+        tools::forgetScrapeCaches();
         // A run started here must reach nothing beyond this machine.
         const std::string dead = "https://127.0.0.1:" + std::to_string(webtest::deadPort());
-        setSiteBase(dead);
-        setGithubApiBase(dead);
-        setGithubRawBase(dead);
+        online::setSiteBase(dead);
+        online::setGithubApiBase(dead);
+        online::setGithubRawBase(dead);
         gb_.name = "Game Boy";
         gb_.romFolder = "sdmc:/roms/gb";
         gb_.artName = "Nintendo - Game Boy";
@@ -49,15 +51,15 @@ protected:
         favourites_.games = {game("Sonic", 1), game("Demo", 2), game("Alpha", 0)};
     }
     void TearDown() override {
-        setSiteBase("");
-        setGithubApiBase("");
-        setGithubRawBase("");
-        forgetScrapeCaches();
+        online::setSiteBase("");
+        online::setGithubApiBase("");
+        online::setGithubRawBase("");
+        tools::forgetScrapeCaches();
         qxtest::FoldersTest::TearDown();
     }
     std::vector<library::System> systems() const { return {gb_, md_, homebrew_}; }
     void place(const std::string& relative) { qxtest::writeFile(data() + "/" + relative, "x"); }
-    static std::vector<std::string> paths(const std::vector<ScrapeJob>& jobs) {
+    static std::vector<std::string> paths(const std::vector<tools::ScrapeJob>& jobs) {
         std::vector<std::string> out;
         for (const ScrapeJob& job : jobs) out.push_back(job.path);
         return out;
@@ -79,7 +81,7 @@ TEST_F(BoxArtRequestsTest, KindCountFollowsTheSettings) {
         {false, true, true, 2},   {false, false, true, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(boxArtKindCount({c.media, c.backgroundArt}, c.automatic), c.kinds)
+        EXPECT_EQ(tools::boxArtKindCount({c.media, c.backgroundArt}, c.automatic), c.kinds)
             << c.media << c.backgroundArt << c.automatic;
     }
 }
@@ -91,7 +93,7 @@ TEST_F(BoxArtRequestsTest, JobsForEveryMissingPictureInOrder) {
     EXPECT_FALSE(request.stopRun);
     EXPECT_EQ(request.label, "All systems");
     EXPECT_EQ(request.toast, "");
-    const std::vector<ScrapeJob> expected = {
+    const std::vector<tools::ScrapeJob> expected = {
         {"Nintendo - Game Boy", "Alpha", "sdmc:/roms/gb/snaps/Alpha.png", "Named_Snaps"},
         {"Nintendo - Game Boy", "Alpha", "sdmc:/roms/gb/titles/Alpha.png", "Named_Titles"},
         {"Nintendo - Game Boy", "Beta", "sdmc:/roms/gb/covers/Beta.png", "Named_Boxarts"},
@@ -246,10 +248,10 @@ TEST_F(BoxArtRequestsTest, NothingMissing) {
 TEST_F(BoxArtRequestsTest, AutomaticRunsLeaveOutRecentMissesAndFailures) {
     const int32_t now = static_cast<int32_t>(std::time(nullptr));
     {
-        std::lock_guard<std::mutex> lock(scrapeCacheMutex);
-        loadMissingCache()[scrapeCacheKey({"Nintendo - Game Boy", "Alpha", "", "Named_Boxarts"})] =
-            now - 86400;
-        loadRetryCache()[scrapeCacheKey(
+        std::lock_guard<std::mutex> lock(tools::scrapeCacheMutex);
+        tools::loadMissingCache()[tools::scrapeCacheKey(
+            {"Nintendo - Game Boy", "Alpha", "", "Named_Boxarts"})] = now - 86400;
+        tools::loadRetryCache()[tools::scrapeCacheKey(
             {"Sega - Mega Drive - Genesis", "Sonic", "", "Named_Boxarts"})] = now - 86400;
     }
     const BoxArtRequest automatic = planBoxArt(systems(), nullptr, true, {false, false}, false);
@@ -260,7 +262,7 @@ TEST_F(BoxArtRequestsTest, AutomaticRunsLeaveOutRecentMissesAndFailures) {
 }
 
 TEST_F(BoxArtRequestsTest, DownloadBoxArtStartsAndStopsTheScraper) {
-    Scraper scraper;
+    tools::Scraper scraper;
     bool held = false;
     std::mutex mutex;
     std::condition_variable changed;
@@ -271,7 +273,7 @@ TEST_F(BoxArtRequestsTest, DownloadBoxArtStartsAndStopsTheScraper) {
         changed.wait(lock, [&] { return scraper.stopRequested.load(); });
     };
     // The sources are dead ports: the job under way lists nothing and, stopped, guesses nothing.
-    EXPECT_EQ(downloadBoxArt(scraper, systems(), &gb_, false, {false, false}), "");
+    EXPECT_EQ(tools::downloadBoxArt(scraper, systems(), &gb_, false, {false, false}), "");
     EXPECT_TRUE(scraper.running);
     EXPECT_EQ(scraper.label, "Game Boy");
     EXPECT_EQ(scraper.total, 2);
@@ -279,11 +281,11 @@ TEST_F(BoxArtRequestsTest, DownloadBoxArtStartsAndStopsTheScraper) {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return held; });
     }
-    EXPECT_EQ(downloadBoxArt(scraper, systems(), nullptr, true, {true, true}), "");
+    EXPECT_EQ(tools::downloadBoxArt(scraper, systems(), nullptr, true, {true, true}), "");
     EXPECT_EQ(scraper.label, "Game Boy");
     {
         std::lock_guard<std::mutex> lock(mutex);
-        EXPECT_EQ(downloadBoxArt(scraper, systems(), &gb_, false, {true, true}),
+        EXPECT_EQ(tools::downloadBoxArt(scraper, systems(), &gb_, false, {true, true}),
                   "Stopping box art download...");
         EXPECT_TRUE(scraper.stopRequested);
     }
@@ -294,10 +296,10 @@ TEST_F(BoxArtRequestsTest, DownloadBoxArtStartsAndStopsTheScraper) {
 }
 
 TEST(BoxArtMessages, ProgressAndDoneTexts) {
-    EXPECT_EQ(boxArtProgressText("New games", 3, 10, 2),
+    EXPECT_EQ(tools::boxArtProgressText("New games", 3, 10, 2),
               "Box art \xC2\xB7 New games  3/10  (2 found)");
-    EXPECT_FLOAT_EQ(boxArtProgressFraction(3, 12), 0.25f);
-    EXPECT_FLOAT_EQ(boxArtProgressFraction(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(tools::boxArtProgressFraction(3, 12), 0.25f);
+    EXPECT_FLOAT_EQ(tools::boxArtProgressFraction(0, 0), 0.0f);
     struct Case {
         int32_t found, total, failed;
         bool automatic;
@@ -314,8 +316,8 @@ TEST(BoxArtMessages, ProgressAndDoneTexts) {
         {2, 4, 1, true, "Downloaded box art for 2 games"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(boxArtDoneMessage(c.found, c.total, c.failed, c.automatic), c.text);
+        EXPECT_EQ(tools::boxArtDoneMessage(c.found, c.total, c.failed, c.automatic), c.text);
     }
-    EXPECT_EQ(boxArtActionLabel(false), "Download box art now");
-    EXPECT_EQ(boxArtActionLabel(true), "Stop box art download");
+    EXPECT_EQ(tools::boxArtActionLabel(false), "Download box art now");
+    EXPECT_EQ(tools::boxArtActionLabel(true), "Stop box art download");
 }

@@ -18,6 +18,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
+using namespace tools;
+
 namespace {
 
 const std::string artName = "Nintendo - Game Boy Advance";
@@ -90,15 +92,15 @@ protected:
         std::filesystem::create_directories(data() + "/retroarch");
     }
     void TearDown() override {
-        setGithubRawBase("");
+        online::setGithubRawBase("");
         qxtest::FoldersTest::TearDown();
     }
     std::unique_ptr<CheatServer> serve(std::map<std::string, Reply> replies = {}) {
         auto server = std::make_unique<CheatServer>(trusted_, std::move(replies));
-        setGithubRawBase(server->base());
+        online::setGithubRawBase(server->base());
         return server;
     }
-    int fetch() { return fetchCheats(artName, title, destination); }
+    int fetch() { return tools::fetchCheats(artName, title, destination); }
     std::string local() const {
         return data() + "/retroarch/cheats/" + artName + "/" + title + ".cht";
     }
@@ -115,7 +117,7 @@ TEST_F(CheatFilesTest, FoundFileIsSavedByteForByteAfterTheVariantsBeforeIt) {
     const std::string cheats(raw, sizeof raw - 1);
     auto server = serve({{variantTargets[1], {200, "<html>Not here</html>", ""}},
                          {variantTargets[2], {200, cheats, ""}}});
-    EXPECT_EQ(fetch(), cheatsSaved);
+    EXPECT_EQ(fetch(), tools::cheatsSaved);
     const std::vector<std::string> asked(variantTargets.begin(), variantTargets.begin() + 3);
     EXPECT_EQ(server->targets(), asked);  // a 200 without "cheats" is not a find
     EXPECT_EQ(qxtest::readFile(local()), cheats);
@@ -124,11 +126,11 @@ TEST_F(CheatFilesTest, FoundFileIsSavedByteForByteAfterTheVariantsBeforeIt) {
 
 TEST_F(CheatFilesTest, NotInTheDatabaseAfterAllFiveVariants) {
     auto server = serve();
-    EXPECT_EQ(fetch(), cheatsNotInDatabase);
+    EXPECT_EQ(fetch(), tools::cheatsNotInDatabase);
     EXPECT_EQ(server->targets(), variantTargets);
     EXPECT_TRUE(nothingLeft());
 
-    EXPECT_EQ(fetchCheats("", title, destination), cheatsNotInDatabase);
+    EXPECT_EQ(tools::fetchCheats("", title, destination), tools::cheatsNotInDatabase);
     EXPECT_EQ(server->targets().size(), variantTargets.size());  // no request for it
 }
 
@@ -144,40 +146,40 @@ TEST_F(CheatFilesTest, ServerFailuresAreErrorsAndStopAtOnce) {
     };
     for (const Case& c : cases) {
         auto server = serve({{variantTargets[0], c.reply}});
-        EXPECT_EQ(fetch(), cheatsError) << c.what;
+        EXPECT_EQ(fetch(), tools::cheatsError) << c.what;
         EXPECT_EQ(server->targets().size(), 1u) << c.what;
         EXPECT_TRUE(nothingLeft()) << c.what;
     }
 }
 
 TEST_F(CheatFilesTest, UnreachableOrUntrustedServersAreErrors) {
-    setGithubRawBase("https://127.0.0.1:" + std::to_string(deadPort()));
-    EXPECT_EQ(fetch(), cheatsError);
+    online::setGithubRawBase("https://127.0.0.1:" + std::to_string(deadPort()));
+    EXPECT_EQ(fetch(), tools::cheatsError);
 
     auto server = serve({{variantTargets[0], {200, "cheats = 0\n", ""}}});
     trust(stranger_);  // a cacert.pem that does not vouch for this server
-    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_EQ(fetch(), tools::cheatsError);
     std::filesystem::remove(data() + "/config/quorvex/cacert.pem");  // the system store neither
-    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_EQ(fetch(), tools::cheatsError);
     EXPECT_TRUE(server->targets().empty());  // refused before any request was sent
     EXPECT_TRUE(nothingLeft());
 
     trust(trusted_);
-    EXPECT_EQ(fetch(), cheatsSaved);
+    EXPECT_EQ(fetch(), tools::cheatsSaved);
 }
 
 TEST_F(CheatFilesTest, AFailedWriteLeavesNoPartialCheatFile) {
     auto server = serve({{variantTargets[0], {200, "cheats = 0\n", ""}}});
     // The rename can't replace a folder standing at the destination.
     std::filesystem::create_directories(local() + "/blocker");
-    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_EQ(fetch(), tools::cheatsError);
     EXPECT_FALSE(qxtest::pathExists(local() + ".part"));
     EXPECT_TRUE(std::filesystem::is_directory(local()));
     std::filesystem::remove_all(data() + "/retroarch/cheats");
 
     // The folders can't be made where a file stands in their way.
     qxtest::writeFile(data() + "/retroarch/cheats", "not a folder");
-    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_EQ(fetch(), tools::cheatsError);
     std::filesystem::remove(data() + "/retroarch/cheats");
 
     // A short write, as on a full disk, leaves neither a truncated file nor the temporary one.
@@ -186,11 +188,11 @@ TEST_F(CheatFilesTest, AFailedWriteLeavesNoPartialCheatFile) {
     const qxtest::ChildResult limited =
         qxtest::runChild({qxtest::testProgram("cheat_fetch_limited"), app(), data(), server->base(),
                           artName, title, destination, "4096"});
-    EXPECT_TRUE(limited.exited && limited.exitCode == cheatsError) << limited.output;
+    EXPECT_TRUE(limited.exited && limited.exitCode == tools::cheatsError) << limited.output;
     EXPECT_TRUE(nothingLeft());
 
     // After an error the next launch asks again and gets the whole file.
-    EXPECT_EQ(fetch(), cheatsSaved);
+    EXPECT_EQ(fetch(), tools::cheatsSaved);
     EXPECT_EQ(qxtest::readFile(local()), large);
 }
 
@@ -205,13 +207,13 @@ TEST_F(CheatFilesTest, RedirectsAreFollowedOnlyOnHttps) {
     const std::string plainTarget = "http://127.0.0.1:" + std::to_string(plainPort) + "/x.cht";
     {
         auto server = serve({{variantTargets[0], {302, "", plainTarget}}});
-        EXPECT_EQ(fetch(), cheatsError);
+        EXPECT_EQ(fetch(), tools::cheatsError);
         EXPECT_TRUE(nothingLeft());
     }
     {
         auto server = serve({{"/moved.cht", {200, "cheats = 2\n", ""}}});
         auto moved = serve({{variantTargets[0], {301, "", server->base() + "/moved.cht"}}});
-        EXPECT_EQ(fetch(), cheatsSaved);
+        EXPECT_EQ(fetch(), tools::cheatsSaved);
         EXPECT_EQ(qxtest::readFile(local()), "cheats = 2\n");
     }
     plain.stop();
@@ -221,12 +223,12 @@ TEST_F(CheatFilesTest, RedirectsAreFollowedOnlyOnHttps) {
 TEST_F(CheatFilesTest, AFileOfMoreThan4MiBIsAnError) {
     const std::string largest = "cheats = 1\n" + std::string(4194304 - 11, 'x');
     auto server = serve({{variantTargets[0], {200, largest, ""}}});
-    EXPECT_EQ(fetch(), cheatsSaved);
+    EXPECT_EQ(fetch(), tools::cheatsSaved);
     EXPECT_TRUE(qxtest::readFile(local()) == largest);
 
     std::filesystem::remove(local());
     server = serve({{variantTargets[0], {200, largest + "x", ""}}});
-    EXPECT_EQ(fetch(), cheatsError);
+    EXPECT_EQ(fetch(), tools::cheatsError);
     EXPECT_TRUE(nothingLeft());
 }
 

@@ -8,6 +8,8 @@
 #include "tests/support/test_folders.h"
 #include "tools/game_file_crc.h"
 
+using namespace tools;
+
 namespace {
 
 // Python's zlib and zipfile are the oracles: the CRC-32 of a file, and zips whose layout
@@ -64,7 +66,7 @@ TEST(XmlAttr, ReadsQuotedValuesAfterABlankAndDecodesNamedEntities) {
         {"<rom size=12", "size", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(xmlAttr(c.tag, c.attribute), c.value) << c.tag;
+        EXPECT_EQ(tools::xmlAttr(c.tag, c.attribute), c.value) << c.tag;
     }
 }
 
@@ -81,8 +83,8 @@ TEST(ParseDatRoms, TakesEveryRomTagInOrderAndNothingElse) {
   <game name="Huge"><rom name="Huge.iso" size="99999999999999999999999" crc="1"/></game>
   <rom name="Unclosed.sfc" size="1" crc="2"
 )dat";
-    const std::vector<DatRom> roms = parseDatRoms(dat);
-    const std::vector<DatRom> expected = {
+    const std::vector<tools::DatRom> roms = tools::parseDatRoms(dat);
+    const std::vector<tools::DatRom> expected = {
         {"not a tag", 0, 0},
         {"Super Mario World (USA).sfc", 524288, 0xB19ED489},
         {"Zelda (USA).sfc", 1048576, 0x777AAC2F},
@@ -96,7 +98,7 @@ TEST(ParseDatRoms, PlainTextDatsGiveNoEntries) {
     const std::string clrmamepro =
         "clrmamepro (\n\tname \"Nintendo\"\n)\n\ngame (\n\tname \"Game\"\n"
         "\trom ( name \"Game.sfc\" size 4 crc 12345678 )\n)\n";
-    EXPECT_TRUE(parseDatRoms(clrmamepro).empty());
+    EXPECT_TRUE(tools::parseDatRoms(clrmamepro).empty());
 }
 
 TEST(DatIndex, AnswersLikeAScanInDatOrder) {
@@ -126,31 +128,31 @@ TEST_F(DatFileTest, DatPathPrefersDatOverXmlAndKeepsTheFolderNamesCase) {
     qxtest::writeFile(dats + "SNES.dat", "<rom name=\"a\">");
     qxtest::writeFile(dats + "SNES.xml", "<rom name=\"b\">");
     qxtest::writeFile(dats + "gba.xml", "<rom name=\"c\" size=\"3\" crc=\"ff\">");
-    EXPECT_EQ(datPathForFolder("sdmc:/roms/SNES"), "sdmc:/config/quorvex/dats/SNES.dat");
-    EXPECT_EQ(datPathForFolder("sdmc:/games/gba"), "sdmc:/config/quorvex/dats/gba.xml");
-    EXPECT_EQ(datPathForFolder("sdmc:/roms/snes"), "");
-    EXPECT_EQ(datPathForFolder("sdmc:/roms/n64"), "");
-    EXPECT_EQ(readDatFile("sdmc:/config/quorvex/dats/gba.xml"),
-              (std::vector<DatRom>{{"c", 3, 0xff}}));
-    EXPECT_TRUE(readDatFile("sdmc:/config/quorvex/dats/none.dat").empty());
+    EXPECT_EQ(tools::datPathForFolder("sdmc:/roms/SNES"), "sdmc:/config/quorvex/dats/SNES.dat");
+    EXPECT_EQ(tools::datPathForFolder("sdmc:/games/gba"), "sdmc:/config/quorvex/dats/gba.xml");
+    EXPECT_EQ(tools::datPathForFolder("sdmc:/roms/snes"), "");
+    EXPECT_EQ(tools::datPathForFolder("sdmc:/roms/n64"), "");
+    EXPECT_EQ(tools::readDatFile("sdmc:/config/quorvex/dats/gba.xml"),
+              (std::vector<tools::DatRom>{{"c", 3, 0xff}}));
+    EXPECT_TRUE(tools::readDatFile("sdmc:/config/quorvex/dats/none.dat").empty());
 }
 
 TEST_F(DatFileTest, FileCrcMatchesZlibOverSeveralBlocks) {
     qxtest::writeFile(data() + "/check.bin", "123456789");
     uint32_t crc = 0;
-    ASSERT_TRUE(fileCrc32("sdmc:/check.bin", crc));
+    ASSERT_TRUE(tools::fileCrc32("sdmc:/check.bin", crc));
     EXPECT_EQ(crc, 0xCBF43926u);  // the published check value of CRC-32/ISO-HDLC
 
     std::mt19937 random(7);
     std::string bytes(2621440 + 13, '\0');  // two whole blocks and a partial third
     for (char& c : bytes) c = static_cast<char>(random());
     qxtest::writeFile(data() + "/big.bin", bytes);
-    ASSERT_TRUE(fileCrc32("sdmc:/big.bin", crc));
+    ASSERT_TRUE(tools::fileCrc32("sdmc:/big.bin", crc));
     EXPECT_EQ(hex8(crc), pythonCrc(data() + "/big.bin"));
 
     std::atomic<bool> cancel{true};
-    EXPECT_FALSE(fileCrc32("sdmc:/big.bin", crc, &cancel));
-    EXPECT_FALSE(fileCrc32("sdmc:/missing.bin", crc));
+    EXPECT_FALSE(tools::fileCrc32("sdmc:/big.bin", crc, &cancel));
+    EXPECT_FALSE(tools::fileCrc32("sdmc:/missing.bin", crc));
 }
 
 TEST_F(DatFileTest, ZipFirstEntrySkipsFoldersAndReadsOnlyTheFirstFile) {
@@ -159,18 +161,18 @@ TEST_F(DatFileTest, ZipFirstEntrySkipsFoldersAndReadsOnlyTheFirstFile) {
                "Later.sfc=later"});
     uint32_t crc = 0;
     int64_t size = 0;
-    ASSERT_TRUE(firstZipEntry("sdmc:/game.zip", crc, size));
+    ASSERT_TRUE(tools::firstZipEntry("sdmc:/game.zip", crc, size));
     EXPECT_EQ(crc, 0xCBF43926u);
     EXPECT_EQ(size, 9);
 
     pythonZip({data() + "/folders.zip", "", "a/=", "a/b/="});
-    EXPECT_FALSE(firstZipEntry("sdmc:/folders.zip", crc, size));
+    EXPECT_FALSE(tools::firstZipEntry("sdmc:/folders.zip", crc, size));
     pythonZip({data() + "/empty.zip", ""});
-    EXPECT_FALSE(firstZipEntry("sdmc:/empty.zip", crc, size));
+    EXPECT_FALSE(tools::firstZipEntry("sdmc:/empty.zip", crc, size));
     qxtest::writeFile(data() + "/short.zip", "PK\x05\x06");
-    EXPECT_FALSE(firstZipEntry("sdmc:/short.zip", crc, size));
+    EXPECT_FALSE(tools::firstZipEntry("sdmc:/short.zip", crc, size));
     qxtest::writeFile(data() + "/plain.zip", std::string(100000, 'x'));
-    EXPECT_FALSE(firstZipEntry("sdmc:/plain.zip", crc, size));
+    EXPECT_FALSE(tools::firstZipEntry("sdmc:/plain.zip", crc, size));
 
     // An end record that points past the file, or at something that is no central header.
     std::string forged(22, '\0');
@@ -178,11 +180,11 @@ TEST_F(DatFileTest, ZipFirstEntrySkipsFoldersAndReadsOnlyTheFirstFile) {
     forged[10] = 1;
     forged[16] = 0x7f;
     qxtest::writeFile(data() + "/forged.zip", forged);
-    EXPECT_FALSE(firstZipEntry("sdmc:/forged.zip", crc, size));
+    EXPECT_FALSE(tools::firstZipEntry("sdmc:/forged.zip", crc, size));
     forged[16] = 0;
     qxtest::writeFile(data() + "/forged.zip", forged);
-    EXPECT_FALSE(firstZipEntry("sdmc:/forged.zip", crc, size));
-    EXPECT_FALSE(firstZipEntry("sdmc:/missing.zip", crc, size));
+    EXPECT_FALSE(tools::firstZipEntry("sdmc:/forged.zip", crc, size));
+    EXPECT_FALSE(tools::firstZipEntry("sdmc:/missing.zip", crc, size));
 }
 
 }  // namespace

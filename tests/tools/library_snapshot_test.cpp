@@ -19,6 +19,8 @@
 #include "tests/support/test_folders.h"
 #include "tools/library_check_message.h"
 
+using namespace tools;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,30 +66,30 @@ protected:
     }
 
     // One whole check; the ready flag is exchanged as the interface does.
-    void check(LibrarySnapshot& snapshot, std::vector<SnapFile> files) {
+    void check(LibrarySnapshot& snapshot, std::vector<tools::SnapFile> files) {
         snapshot.start(std::move(files));
         snapshot.join();
         EXPECT_FALSE(snapshot.running);
         EXPECT_TRUE(snapshot.ready.exchange(false));
     }
 
-    std::vector<SnapRecord> stored() {
-        std::vector<SnapRecord> rows;
-        EXPECT_TRUE(LibrarySnapshot::load(platform::kLibrarySnapshotFile, rows));
+    std::vector<tools::SnapRecord> stored() {
+        std::vector<tools::SnapRecord> rows;
+        EXPECT_TRUE(tools::LibrarySnapshot::load(platform::kLibrarySnapshotFile, rows));
         return rows;
     }
 };
 
-std::vector<std::string> paths(const std::vector<SnapRecord>& rows) {
+std::vector<std::string> paths(const std::vector<tools::SnapRecord>& rows) {
     std::vector<std::string> out;
     for (const SnapRecord& row : rows) out.push_back(row.path);
     return out;
 }
 
 TEST_F(LibrarySnapshotTest, EmptyLibraryWithoutSnapshotWritesOnlyTheHeader) {
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {});
-    EXPECT_EQ(qxtest::readFile(snapshotFile()), std::string(librarySnapshotHeader) + "\n");
+    EXPECT_EQ(qxtest::readFile(snapshotFile()), std::string(tools::librarySnapshotHeader) + "\n");
     EXPECT_FALSE(qxtest::pathExists(snapshotFile() + ".prev"));
     EXPECT_FALSE(qxtest::pathExists(snapshotFile() + ".tmp"));
     EXPECT_TRUE(snapshot.missing().empty());
@@ -104,7 +106,7 @@ TEST_F(LibrarySnapshotTest, FirstCheckRecordsEveryExistingFileSortedByPath) {
     std::filesystem::create_directories(local("sdmc:/roms/snes/Folder.sfc"));
     const SnapFile folderGame{"sdmc:/roms/snes/Folder.sfc", "SNES"};
 
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {zelda, absent, mario, folder, sonic, folderGame});
     EXPECT_EQ(snapshot.done, 6);
     EXPECT_EQ(snapshot.total, 6);
@@ -114,7 +116,7 @@ TEST_F(LibrarySnapshotTest, FirstCheckRecordsEveryExistingFileSortedByPath) {
 
     // CRC-32 of "123456789" is the check value 0xcbf43926; an empty file's CRC is 0.
     const std::string expected =
-        std::string(librarySnapshotHeader) + "\n" +
+        std::string(tools::librarySnapshotHeader) + "\n" +
         "sdmc:/roms/md/sub/Sonic.md\tMega Drive\t0\t1599999999\t00000000\n" +
         "sdmc:/roms/snes/Mario.sfc\tSNES\t11\t1600000007\t" + crcHex(zlibCrc("mario bytes")) +
         "\n" + "sdmc:/roms/snes/Zelda.sfc\tSNES\t9\t1600000005\tcbf43926\n";
@@ -140,7 +142,7 @@ TEST_F(LibrarySnapshotTest, ChangeIsJudgedByCrcOnly) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(data());
         const SnapFile file = game("snes", "Game.sfc", "hello");
-        LibrarySnapshot snapshot;
+        tools::LibrarySnapshot snapshot;
         check(snapshot, {file});
         qxtest::writeFile(local(file.path), c.newBytes);
         setTime(file, c.newTime);
@@ -148,7 +150,7 @@ TEST_F(LibrarySnapshotTest, ChangeIsJudgedByCrcOnly) {
 
         ASSERT_EQ(snapshot.changed().size(), c.reported ? 1u : 0u);
         EXPECT_TRUE(snapshot.missing().empty());
-        const std::vector<SnapRecord> rows = stored();
+        const std::vector<tools::SnapRecord> rows = stored();
         ASSERT_EQ(rows.size(), 1u);
         if (c.reported) {
             // Reported as seen now; the snapshot keeps the old row until the user accepts.
@@ -170,7 +172,7 @@ TEST_F(LibrarySnapshotTest, ChangeIsJudgedByCrcOnly) {
 TEST_F(LibrarySnapshotTest, ChangedFileIsReportedUntilAccepted) {
     const SnapFile file = game("snes", "Game.sfc", "original");
     const SnapFile other = game("snes", "Other.sfc", "other");
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {file, other});
     qxtest::writeFile(local(file.path), "damaged!");
     setTime(file, baseTime + 100);
@@ -181,7 +183,7 @@ TEST_F(LibrarySnapshotTest, ChangedFileIsReportedUntilAccepted) {
     }
     // A new object (the next UI session) still sees it from the file on disk.
     {
-        LibrarySnapshot nextSession;
+        tools::LibrarySnapshot nextSession;
         check(nextSession, {file, other});
         EXPECT_EQ(paths(nextSession.changed()), std::vector<std::string>{file.path});
     }
@@ -202,14 +204,14 @@ TEST_F(LibrarySnapshotTest, MissingFileIsReportedAsStoredUntilItReturnsOrIsAccep
     const SnapFile kept = game("snes", "Kept.sfc", "kept");
     const SnapFile gone = game("snes", "Gone.sfc", "gone bytes", baseTime + 3);
     const SnapFile removedSystem = game("gba", "Lost.gba", "gba", baseTime, "GBA");
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {kept, gone, removedSystem});
 
     std::filesystem::rename(local(gone.path), root() + "/aside");
     // The GBA system is no longer in the library: its game isn't handed at all.
     for (int run = 0; run < 2; ++run) {
         check(snapshot, {kept, gone});
-        const std::vector<SnapRecord> missing = snapshot.missing();
+        const std::vector<tools::SnapRecord> missing = snapshot.missing();
         // In the order of the snapshot file, which is sorted by path.
         ASSERT_EQ(paths(missing), (std::vector<std::string>{removedSystem.path, gone.path}));
         EXPECT_EQ(missing[0].system, "GBA");
@@ -240,12 +242,12 @@ TEST_F(LibrarySnapshotTest, MissingFileIsReportedAsStoredUntilItReturnsOrIsAccep
 TEST_F(LibrarySnapshotTest, AcceptRefusesBeforeAnyCheckAndWhileOneRuns) {
     const SnapFile file = game("snes", "Game.sfc", "bytes");
     {
-        LibrarySnapshot earlier;
+        tools::LibrarySnapshot earlier;
         check(earlier, {file});
     }
     const std::string before = qxtest::readFile(snapshotFile());
 
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     std::string message;
     // This session has seen nothing yet: an accept must not empty the snapshot.
     EXPECT_FALSE(snapshot.accept(message));
@@ -268,7 +270,7 @@ TEST_F(LibrarySnapshotTest, AcceptRefusesBeforeAnyCheckAndWhileOneRuns) {
 
 TEST_F(LibrarySnapshotTest, FailedAcceptKeepsFindingsAndFile) {
     const SnapFile file = game("snes", "Game.sfc", "original");
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {file});
     qxtest::writeFile(local(file.path), "altered!");
     setTime(file, baseTime + 9);
@@ -291,8 +293,8 @@ TEST_F(LibrarySnapshotTest, FailedAcceptKeepsFindingsAndFile) {
 TEST_F(LibrarySnapshotTest, EachWriteKeepsThePreviousGeneration) {
     // A stale ".prev" with no snapshot beside it isn't a generation of anything.
     qxtest::writeFile(snapshotFile() + ".prev", "stale");
-    SnapFile file = game("snes", "Game.sfc", "one");
-    LibrarySnapshot snapshot;
+    tools::SnapFile file = game("snes", "Game.sfc", "one");
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {file});
     EXPECT_FALSE(qxtest::pathExists(snapshotFile() + ".prev"));
     const std::string first = qxtest::readFile(snapshotFile());
@@ -336,8 +338,8 @@ TEST_F(LibrarySnapshotTest, DamagedSnapshotLinesAreSkipped) {
         "sdmc:/roms/a.sfc\tGBA\t3\t4\t00000001";  // no line end at the very end
     qxtest::writeFile(snapshotFile(), text);
 
-    std::vector<SnapRecord> rows = {SnapRecord{}};
-    ASSERT_TRUE(LibrarySnapshot::load(platform::kLibrarySnapshotFile, rows));
+    std::vector<tools::SnapRecord> rows = {tools::SnapRecord{}};
+    ASSERT_TRUE(tools::LibrarySnapshot::load(platform::kLibrarySnapshotFile, rows));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].path, "sdmc:/roms/a.sfc");
     EXPECT_EQ(rows[0].system, "SNES");
@@ -357,7 +359,7 @@ TEST_F(LibrarySnapshotTest, DamagedSnapshotLinesAreSkipped) {
     EXPECT_EQ(rows[3].system, "GBA");
     EXPECT_EQ(rows[3].crc, 1u);
 
-    EXPECT_FALSE(LibrarySnapshot::load("sdmc:/config/quorvex/nothing.tsv", rows));
+    EXPECT_FALSE(tools::LibrarySnapshot::load("sdmc:/config/quorvex/nothing.tsv", rows));
     EXPECT_TRUE(rows.empty());
 }
 
@@ -369,11 +371,11 @@ TEST_F(LibrarySnapshotTest, CheckOverDamagedSnapshotUsesItsGoodRows) {
                                           "\tSNES\t10\t1600000000\t0000abcd\r\n"
                                           "sdmc:/roms/snes/Gone.sfc\tSNES\t1\t1\n"
                                           "\t\t\t\t\n");
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {kept});
     EXPECT_TRUE(snapshot.missing().empty());
     EXPECT_TRUE(snapshot.changed().empty());
-    EXPECT_EQ(qxtest::readFile(snapshotFile()), std::string(librarySnapshotHeader) + "\n" +
+    EXPECT_EQ(qxtest::readFile(snapshotFile()), std::string(tools::librarySnapshotHeader) + "\n" +
                                                     kept.path +
                                                     "\tSNES\t10\t1600000000\t0000abcd\n");
 }
@@ -386,9 +388,9 @@ TEST_F(LibrarySnapshotTest, FilesAboveSixtyFourMebibytesAreNeverRead) {
     sparse(above, 67108865);
     sparse(huge, 3221225472LL);
 
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {limit, above, huge});
-    const std::vector<SnapRecord> rows = stored();
+    const std::vector<tools::SnapRecord> rows = stored();
     ASSERT_EQ(paths(rows), (std::vector<std::string>{above.path, huge.path, limit.path}));
     EXPECT_FALSE(rows[0].hasCrc);
     EXPECT_EQ(rows[1].size, 3221225472LL);
@@ -410,7 +412,7 @@ TEST_F(LibrarySnapshotTest, TextsWithTabsOrLineFeedsStayOutOfTheFile) {
     const SnapFile fed = game("snes", "Line\nFeed.sfc", "feed");
     const SnapFile tabbedSystem = game("snes", "Plain.sfc", "plain", baseTime, "Super\tNES");
     const SnapFile normal = game("snes", "Normal.sfc", "normal");
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     for (int run = 0; run < 2; ++run) {
         check(snapshot, {tabbed, fed, tabbedSystem, normal});
         // Examined in memory (counted) but never stored, so never reported either.
@@ -426,14 +428,14 @@ TEST_F(LibrarySnapshotTest, TextsWithTabsOrLineFeedsStayOutOfTheFile) {
 
 TEST_F(LibrarySnapshotTest, FiftyThousandFilesRoundTrip) {
     const int folders = 50, perFolder = 1000;
-    std::vector<SnapFile> files;
+    std::vector<tools::SnapFile> files;
     std::map<std::string, std::string> contents;
     for (int f = 0; f < folders; ++f) {
         const std::string folder = "sdmc:/roms/sys" + std::to_string(f);
         std::filesystem::create_directories(local(folder));
         for (int g = 0; g < perFolder; ++g) {
-            SnapFile file{folder + "/Game " + std::to_string(g) + ".bin",
-                          "System " + std::to_string(f)};
+            tools::SnapFile file{folder + "/Game " + std::to_string(g) + ".bin",
+                                 "System " + std::to_string(f)};
             FILE* out = fopen(local(file.path).c_str(), "wb");
             ASSERT_NE(out, nullptr);
             const std::string bytes = std::to_string(f) + "/" + std::to_string(g);
@@ -443,11 +445,11 @@ TEST_F(LibrarySnapshotTest, FiftyThousandFilesRoundTrip) {
             files.push_back(std::move(file));
         }
     }
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, files);
     EXPECT_EQ(snapshot.count(), 50000);
 
-    std::vector<SnapRecord> rows = stored();
+    std::vector<tools::SnapRecord> rows = stored();
     ASSERT_EQ(rows.size(), 50000u);
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
                                [](const auto& a, const auto& b) { return a.path < b.path; }));
@@ -458,9 +460,9 @@ TEST_F(LibrarySnapshotTest, FiftyThousandFilesRoundTrip) {
         ASSERT_EQ(row.size, static_cast<int64_t>(bytes.size()));
     }
     // save and load agree on every field.
-    ASSERT_TRUE(LibrarySnapshot::save("sdmc:/copy.tsv", rows));
-    std::vector<SnapRecord> again;
-    ASSERT_TRUE(LibrarySnapshot::load("sdmc:/copy.tsv", again));
+    ASSERT_TRUE(tools::LibrarySnapshot::save("sdmc:/copy.tsv", rows));
+    std::vector<tools::SnapRecord> again;
+    ASSERT_TRUE(tools::LibrarySnapshot::load("sdmc:/copy.tsv", again));
     ASSERT_EQ(again.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         ASSERT_EQ(again[i].path, rows[i].path);
@@ -473,7 +475,7 @@ TEST_F(LibrarySnapshotTest, FiftyThousandFilesRoundTrip) {
 
     std::filesystem::remove_all(local("sdmc:/roms/sys7"));
     check(snapshot, files);
-    const std::vector<SnapRecord> missing = snapshot.missing();
+    const std::vector<tools::SnapRecord> missing = snapshot.missing();
     ASSERT_EQ(missing.size(), 1000u);
     for (const SnapRecord& row : missing) EXPECT_EQ(row.system, "System 7");
     EXPECT_TRUE(snapshot.changed().empty());
@@ -483,7 +485,7 @@ TEST_F(LibrarySnapshotTest, FiftyThousandFilesRoundTrip) {
 TEST_F(LibrarySnapshotTest, StartWhileRunningIsIgnored) {
     const SnapFile first = game("snes", "First.sfc", "1");
     const SnapFile second = game("snes", "Second.sfc", "2");
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     std::binary_semaphore reached(0), proceed(0);
     snapshot.beforeFile = [&](int32_t index) {
         if (index != 0) return;
@@ -513,7 +515,7 @@ TEST_F(LibrarySnapshotTest, StartWhileRunningIsIgnored) {
 TEST_F(LibrarySnapshotTest, StopLeavesFileAndFindingsUntouched) {
     const SnapFile kept = game("snes", "Kept.sfc", "kept");
     const SnapFile gone = game("snes", "Gone.sfc", "gone");
-    LibrarySnapshot snapshot;
+    tools::LibrarySnapshot snapshot;
     check(snapshot, {kept, gone});
     std::filesystem::remove(local(gone.path));
     check(snapshot, {kept, gone});
@@ -553,15 +555,15 @@ TEST_F(LibrarySnapshotTest, StopLeavesFileAndFindingsUntouched) {
 TEST_F(LibrarySnapshotTest, DestructorStopsARunningCheck) {
     const SnapFile kept = game("snes", "Kept.sfc", "kept");
     {
-        LibrarySnapshot earlier;
+        tools::LibrarySnapshot earlier;
         check(earlier, {kept});
     }
     const std::string before = qxtest::readFile(snapshotFile());
     std::filesystem::remove(local(kept.path));
 
-    auto snapshot = std::make_unique<LibrarySnapshot>();
+    auto snapshot = std::make_unique<tools::LibrarySnapshot>();
     std::binary_semaphore reached(0);
-    LibrarySnapshot* raw = snapshot.get();
+    tools::LibrarySnapshot* raw = snapshot.get();
     // Holds the worker until the destructor has asked it to stop.
     snapshot->beforeFile = [&reached, raw](int32_t) {
         reached.release();
@@ -591,7 +593,7 @@ TEST(LibraryCheckMessage, CountsInOneText) {
         {1, 2, "1 game is missing, 2 changed since last time. See Settings > Library check"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(libraryCheckMessage(c.missing, c.changed), c.text);
+        EXPECT_EQ(tools::libraryCheckMessage(c.missing, c.changed), c.text);
     }
 }
 
@@ -602,14 +604,14 @@ TEST(LibrarySnapshotCrc, WholeFileInBlocksAndUnreadableFiles) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
     qxtest::writeFile(folder.path() + "/big", bytes);
     uint32_t crc = 0;
-    EXPECT_TRUE(LibrarySnapshot::fileCrc(folder.path() + "/big", crc));
+    EXPECT_TRUE(tools::LibrarySnapshot::fileCrc(folder.path() + "/big", crc));
     EXPECT_EQ(crc, zlibCrc(bytes));
 
     crc = 42;
-    EXPECT_FALSE(LibrarySnapshot::fileCrc(folder.path() + "/absent", crc));
+    EXPECT_FALSE(tools::LibrarySnapshot::fileCrc(folder.path() + "/absent", crc));
     EXPECT_EQ(crc, 42u);
     // A folder opens but can't be read: a read error, so no CRC to rely on.
-    EXPECT_FALSE(LibrarySnapshot::fileCrc(folder.path(), crc));
+    EXPECT_FALSE(tools::LibrarySnapshot::fileCrc(folder.path(), crc));
 }
 
 }  // namespace

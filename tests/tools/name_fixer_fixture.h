@@ -9,11 +9,15 @@
 #include "tests/support/test_folders.h"
 #include "tools/name_fixer.h"
 
+namespace tools {
+
 // Readable failures: gtest prints a FixRename as its fields.
 inline void PrintTo(const FixRename& rename, std::ostream* out) {
     *out << "{" << rename.folder << " | " << rename.from << " -> " << rename.to
          << (rename.sizeOnly ? " | size only}" : "}");
 }
+
+}  // namespace tools
 
 namespace qxtest {
 
@@ -46,18 +50,20 @@ protected:
         writeFile(data() + "/config/quorvex/dats/" + file,
                   "<?xml version=\"1.0\"?>\n<datafile>\n" + roms + "</datafile>\n");
     }
-    FixSystem snes(std::vector<std::string> extensions = {"sfc", "smc", "zip", "bin"}) const {
+    tools::FixSystem snes(std::vector<std::string> extensions = {"sfc", "smc", "zip",
+                                                                 "bin"}) const {
         return {"Super Nintendo", folder, std::move(extensions)};
     }
-    std::vector<FixRename> check(std::vector<FixSystem> systems, NameFixer& fixer) const {
+    std::vector<tools::FixRename> check(std::vector<tools::FixSystem> systems,
+                                        tools::NameFixer& fixer) const {
         fixer.start(std::move(systems));
         fixer.join();
         EXPECT_FALSE(fixer.running);
         EXPECT_TRUE(fixer.finished);
         return fixer.results;
     }
-    std::vector<FixRename> check(std::vector<FixSystem> systems) const {
-        NameFixer fixer;
+    std::vector<tools::FixRename> check(std::vector<tools::FixSystem> systems) const {
+        tools::NameFixer fixer;
         return check(std::move(systems), fixer);
     }
 };

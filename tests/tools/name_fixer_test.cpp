@@ -13,6 +13,8 @@
 #include "tests/support/child_process.h"
 #include "tests/tools/name_fixer_fixture.h"
 
+using namespace tools;
+
 namespace {
 
 using qxtest::datRom;
@@ -44,11 +46,11 @@ TEST_F(NameCheckTest, ProposesDatNamesForMatchingCandidatesOnly) {
     writeGame("other.smc", "other bytes");  // not in this system's list below
     std::filesystem::create_directories(local("folder.sfc"));
 
-    NameFixer fixer;
-    std::vector<FixRename> results = check({snes({"sfc", "bin"})}, fixer);
+    tools::NameFixer fixer;
+    std::vector<tools::FixRename> results = check({snes({"sfc", "bin"})}, fixer);
     std::sort(results.begin(), results.end(),
               [](const FixRename& a, const FixRename& b) { return a.from < b.from; });
-    const std::vector<FixRename> expected = {
+    const std::vector<tools::FixRename> expected = {
         {folder, "mario.sfc", "Super Mario World (USA).sfc", false},
         {folder, "tom.sfc", "Tom & Jerry.sfc", false},
         {folder, "zelda.SFC", "Zelda (USA).sfc", false},
@@ -79,7 +81,8 @@ make(folder + '/unknownfirst.zip', [('x.sfc', b'unknown'), ('later.sfc', b'later
     const qxtest::ChildResult made =
         qxtest::runChild({"/usr/bin/python3", "-c", script, data() + "/roms/snes"});
     ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
-    const std::vector<FixRename> expected = {{folder, "foldered.zip", "Mario (USA).zip", false}};
+    const std::vector<tools::FixRename> expected = {
+        {folder, "foldered.zip", "Mario (USA).zip", false}};
     EXPECT_EQ(check({snes()}), expected);
 }
 
@@ -98,10 +101,10 @@ TEST_F(NameCheckTest, FilesAbove64MiBMatchByAUniqueSize) {
     writeSparse("twin.iso", hundredMiB + 1);
     writeSparse("huge.iso", threeGiB);
     writeSparse("atlimit.iso", limit);  // up to 64 MiB the CRC decides, and it differs
-    std::vector<FixRename> results = check({snes({"iso"})});
+    std::vector<tools::FixRename> results = check({snes({"iso"})});
     std::sort(results.begin(), results.end(),
               [](const FixRename& a, const FixRename& b) { return a.from < b.from; });
-    const std::vector<FixRename> expected = {
+    const std::vector<tools::FixRename> expected = {
         {folder, "big.iso", "Big (USA).iso", true},
         {folder, "huge.iso", "Huge (USA).iso", true},
     };
@@ -140,7 +143,7 @@ TEST_F(NameCheckTest, HostileDatNamesAreNeverProposed) {
     roms += datRom("Fine (USA).sfc", "fine");
     writeGame("fine.sfc", "fine");
     writeDat(roms);
-    const std::vector<FixRename> expected = {{folder, "fine.sfc", "Fine (USA).sfc", false}};
+    const std::vector<tools::FixRename> expected = {{folder, "fine.sfc", "Fine (USA).sfc", false}};
     EXPECT_EQ(check({snes()}), expected);
 }
 
@@ -152,10 +155,10 @@ TEST_F(NameCheckTest, NoProposalOntoATakenNameButCaseOnlyWhenFree) {
     writeGame("super mario.sfc", "mario");
     writeGame("one.sfc", "same");
     writeGame("two.sfc", "same");
-    std::vector<FixRename> results = check({snes()});
+    std::vector<tools::FixRename> results = check({snes()});
     std::sort(results.begin(), results.end(),
               [](const FixRename& a, const FixRename& b) { return a.from < b.from; });
-    const std::vector<FixRename> expected = {
+    const std::vector<tools::FixRename> expected = {
         {folder, "one.sfc", "Twice (USA).sfc", false},
         {folder, "super mario.sfc", "Super Mario.sfc", false},
         {folder, "two.sfc", "Twice (USA).sfc", false},
@@ -169,10 +172,11 @@ TEST_F(NameCheckTest, DatsAreFoundPerFolderNameAsDatThenXml) {
     writeGame("x.sfc", "no dat for snes");
     writeDat("", "md.dat");  // a DAT without entries does not count
     qxtest::writeFile(data() + "/roms/md/x.md", "md");
-    NameFixer fixer;
-    const std::vector<FixRename> results =
+    tools::NameFixer fixer;
+    const std::vector<tools::FixRename> results =
         check({snes(), {"GBA", "sdmc:/roms/gba", {"gba"}}, {"MD", "sdmc:/roms/md", {"md"}}}, fixer);
-    const std::vector<FixRename> expected = {{"sdmc:/roms/gba", "x.gba", "Gba Game (USA).gba"}};
+    const std::vector<tools::FixRename> expected = {
+        {"sdmc:/roms/gba", "x.gba", "Gba Game (USA).gba"}};
     EXPECT_EQ(results, expected);
     EXPECT_EQ(fixer.datsFound, 1);
     EXPECT_EQ(fixer.total, 1);
@@ -182,19 +186,21 @@ TEST_F(NameCheckTest, OutcomeTextsFollowTheCounts) {
     qxtest::writeFile(data() + "/config/quorvex/dats/snes.dat",
                       "clrmamepro (\n)\ngame (\n\trom ( name \"Game.sfc\" size 4 crc 1 )\n)\n");
     writeGame("game.sfc", "game");
-    NameFixer fixer;
+    tools::NameFixer fixer;
     EXPECT_TRUE(check({snes()}, fixer).empty());
     EXPECT_EQ(fixer.datsFound, 0);
-    EXPECT_EQ(nameCheckOutcome(fixer.datsFound, fixer.results.size()),
+    EXPECT_EQ(tools::nameCheckOutcome(fixer.datsFound, fixer.results.size()),
               "No DAT files yet. Add them to " + data() +
                   "/config/quorvex/dats/ (or send them over Wi-Fi)");
-    EXPECT_EQ(nameCheckOutcome(2, 0), "All checked file names already match");
-    EXPECT_EQ(nameCheckOutcome(1, 3), "");
-    EXPECT_EQ(nameCheckProgress(3, 10, "short.sfc"), "Checking names 3/10 \xC2\xB7 short.sfc");
+    EXPECT_EQ(tools::nameCheckOutcome(2, 0), "All checked file names already match");
+    EXPECT_EQ(tools::nameCheckOutcome(1, 3), "");
+    EXPECT_EQ(tools::nameCheckProgress(3, 10, "short.sfc"),
+              "Checking names 3/10 \xC2\xB7 short.sfc");
     // 40 bytes at most, never cutting a character in two: "é" is two bytes at 39 and 40.
     const std::string name = std::string(39, 'a') + "\xC3\xA9" + "tail";
-    EXPECT_EQ(nameCheckProgress(0, 0, name), "Checking names 0/0 \xC2\xB7 " + std::string(39, 'a'));
-    EXPECT_EQ(nameCheckProgress(0, 0, std::string(45, 'b')),
+    EXPECT_EQ(tools::nameCheckProgress(0, 0, name),
+              "Checking names 0/0 \xC2\xB7 " + std::string(39, 'a'));
+    EXPECT_EQ(tools::nameCheckProgress(0, 0, std::string(45, 'b')),
               "Checking names 0/0 \xC2\xB7 " + std::string(40, 'b'));
 }
 
@@ -228,7 +234,7 @@ struct Gate {
 TEST_F(NameCheckTest, AStartWhileRunningDoesNothingAndARestartJoinsTheOldWorker) {
     writeDat(datRom("A (USA).sfc", "a"));
     writeGame("a.sfc", "a");
-    NameFixer fixer;
+    tools::NameFixer fixer;
     Gate gate;
     fixer.onFileStart = [&](const std::string& name) { gate.wait(name); };
     fixer.start({snes()});
@@ -243,7 +249,7 @@ TEST_F(NameCheckTest, AStartWhileRunningDoesNothingAndARestartJoinsTheOldWorker)
     fixer.join();
     EXPECT_FALSE(fixer.running);
     EXPECT_TRUE(fixer.finished.exchange(false));
-    const std::vector<FixRename> expected = {{folder, "a.sfc", "A (USA).sfc", false}};
+    const std::vector<tools::FixRename> expected = {{folder, "a.sfc", "A (USA).sfc", false}};
     EXPECT_EQ(fixer.results, expected);
 
     // A new start joins the finished worker and begins afresh; current keeps its last text.
@@ -265,7 +271,7 @@ TEST_F(NameCheckTest, CancelEndsTheCheckWithNoProposals) {
         writeGame("g" + std::to_string(i) + ".sfc", content);
     }
     writeDat(roms);
-    NameFixer fixer;
+    tools::NameFixer fixer;
     int seen = 0;
     // The second file is stopped inside its CRC, after the first block.
     fixer.onFileStart = [&](const std::string&) {
@@ -284,7 +290,7 @@ TEST_F(NameCheckTest, DestroyingARunningFixerStopsAndJoinsIt) {
     Gate gate;
     std::atomic<int> files{0};
     {
-        NameFixer fixer;
+        tools::NameFixer fixer;
         fixer.onFileStart = [&](const std::string& name) {
             files++;
             gate.wait(name);

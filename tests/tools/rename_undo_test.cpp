@@ -7,6 +7,8 @@
 #include "tests/tools/name_fixer_fixture.h"
 #include "tools/name_fixer.h"
 
+using namespace tools;
+
 namespace {
 
 using qxtest::pathExists;
@@ -36,9 +38,9 @@ TEST_F(RenameUndoTest, ApplyAndUndoRoundTripFilesCoversRecordsAndTheUndoFile) {
     ASSERT_TRUE(library.save());
     const auto original = library.entries;
 
-    const std::vector<FixRename> batch = {rename("mario.sfc", "Super Mario World (USA).sfc"),
-                                          {folder, "zelda.smc", "Zelda (USA).smc", true}};
-    const std::vector<FixRename> done = NameFixer::apply(batch);
+    const std::vector<tools::FixRename> batch = {rename("mario.sfc", "Super Mario World (USA).sfc"),
+                                                 {folder, "zelda.smc", "Zelda (USA).smc", true}};
+    const std::vector<tools::FixRename> done = NameFixer::apply(batch);
     EXPECT_EQ(done, batch);
     EXPECT_EQ(readFile(local("Super Mario World (USA).sfc")), "mario bytes");
     EXPECT_EQ(readFile(local("Zelda (USA).smc")), "zelda bytes");
@@ -50,10 +52,10 @@ TEST_F(RenameUndoTest, ApplyAndUndoRoundTripFilesCoversRecordsAndTheUndoFile) {
     EXPECT_EQ(readFile(undoFile()),
               "sdmc:/roms/snes\tmario.sfc\tSuper Mario World (USA).sfc\n"
               "sdmc:/roms/snes\tzelda.smc\tZelda (USA).smc\n");
-    EXPECT_TRUE(NameFixer::hasUndo());
-    EXPECT_EQ(renamedToast(done.size()), "Renamed 2 files. Undo is in Settings");
+    EXPECT_TRUE(tools::NameFixer::hasUndo());
+    EXPECT_EQ(tools::renamedToast(done.size()), "Renamed 2 files. Undo is in Settings");
 
-    moveRenamedRecords(library, done);
+    tools::moveRenamedRecords(library, done);
     ASSERT_TRUE(library.save());
     library::Library reloaded;
     ASSERT_TRUE(reloaded.load());
@@ -62,24 +64,24 @@ TEST_F(RenameUndoTest, ApplyAndUndoRoundTripFilesCoversRecordsAndTheUndoFile) {
     EXPECT_EQ(reloaded.entries[key("Super Mario World (USA).sfc")].play_seconds, 3600);
     EXPECT_EQ(reloaded.entries[key("Zelda (USA).smc")].plays, 4);
 
-    const std::vector<FixRename> undone = NameFixer::undo();
-    const std::vector<FixRename> expected = {rename("Zelda (USA).smc", "zelda.smc"),
-                                             rename("Super Mario World (USA).sfc", "mario.sfc")};
+    const std::vector<tools::FixRename> undone = NameFixer::undo();
+    const std::vector<tools::FixRename> expected = {
+        rename("Zelda (USA).smc", "zelda.smc"), rename("Super Mario World (USA).sfc", "mario.sfc")};
     EXPECT_EQ(undone, expected);
     EXPECT_EQ(readFile(local("mario.sfc")), "mario bytes");
     EXPECT_EQ(readFile(local("zelda.smc")), "zelda bytes");
     EXPECT_EQ(readFile(cover("mario.png")), "mario png");
     EXPECT_EQ(readFile(cover("mario.jpg")), "mario jpg");
     EXPECT_FALSE(pathExists(undoFile()));
-    EXPECT_FALSE(NameFixer::hasUndo());
-    EXPECT_EQ(restoredToast(undone.size()), "Restored 2 file names");
+    EXPECT_FALSE(tools::NameFixer::hasUndo());
+    EXPECT_EQ(tools::restoredToast(undone.size()), "Restored 2 file names");
 
-    moveRenamedRecords(reloaded, undone);
+    tools::moveRenamedRecords(reloaded, undone);
     ASSERT_TRUE(reloaded.save());
     library::Library back;
     ASSERT_TRUE(back.load());
     EXPECT_EQ(back.entries, original);
-    EXPECT_TRUE(NameFixer::undo().empty());  // only one undo
+    EXPECT_TRUE(tools::NameFixer::undo().empty());  // only one undo
 }
 
 TEST_F(RenameUndoTest, ARenameNeverTakesAnExistingName) {
@@ -89,10 +91,10 @@ TEST_F(RenameUndoTest, ARenameNeverTakesAnExistingName) {
     writeGame("Taken.sfc", "someone else's file");
     writeGame("covers/c.png", "c cover");
     writeGame("covers/Target.png", "existing cover");
-    const std::vector<FixRename> done =
+    const std::vector<tools::FixRename> done =
         NameFixer::apply({rename("a.sfc", "Target.sfc"), rename("b.sfc", "Target.sfc"),
                           rename("c.sfc", "Taken.sfc"), rename("missing.sfc", "Gone.sfc")});
-    EXPECT_EQ(done, (std::vector<FixRename>{rename("a.sfc", "Target.sfc")}));
+    EXPECT_EQ(done, (std::vector<tools::FixRename>{rename("a.sfc", "Target.sfc")}));
     EXPECT_EQ(readFile(local("Target.sfc")), "a");
     EXPECT_EQ(readFile(local("b.sfc")), "b");
     EXPECT_EQ(readFile(local("c.sfc")), "c");
@@ -105,10 +107,10 @@ TEST_F(RenameUndoTest, ARenameNeverTakesAnExistingName) {
 TEST_F(RenameUndoTest, AnApplyThatRenamesNothingForgetsTheEarlierBatch) {
     writeGame("a.sfc", "a");
     ASSERT_EQ(NameFixer::apply({rename("a.sfc", "A.sfc")}).size(), 1u);
-    EXPECT_TRUE(NameFixer::hasUndo());
-    EXPECT_TRUE(NameFixer::apply({rename("nothing.sfc", "B.sfc")}).empty());
-    EXPECT_FALSE(NameFixer::hasUndo());
-    EXPECT_TRUE(NameFixer::undo().empty());
+    EXPECT_TRUE(tools::NameFixer::hasUndo());
+    EXPECT_TRUE(tools::NameFixer::apply({rename("nothing.sfc", "B.sfc")}).empty());
+    EXPECT_FALSE(tools::NameFixer::hasUndo());
+    EXPECT_TRUE(tools::NameFixer::undo().empty());
     EXPECT_EQ(readFile(local("A.sfc")), "a");
 }
 
@@ -137,8 +139,8 @@ TEST_F(RenameUndoTest, UndoSkipsTakenOrMissingEntriesAndForgetsTheBatchAnyway) {
     // A CR LF line end, as the console edition writes, is read as well.
     qxtest::writeFile(undoFile(), readFile(undoFile()) + "no tabs here\r\n" +
                                       "sdmc:/roms/snes\tonly one tab\r\n");
-    const std::vector<FixRename> undone = NameFixer::undo();
-    EXPECT_EQ(undone, (std::vector<FixRename>{rename("C.sfc", "c.sfc")}));
+    const std::vector<tools::FixRename> undone = NameFixer::undo();
+    EXPECT_EQ(undone, (std::vector<tools::FixRename>{rename("C.sfc", "c.sfc")}));
     EXPECT_EQ(readFile(local("a.sfc")), "a new file under the old name");
     EXPECT_EQ(readFile(local("A.sfc")), "a");
     EXPECT_EQ(readFile(local("c.sfc")), "c");
@@ -156,8 +158,8 @@ TEST_F(RenameUndoTest, HostileNamesNeverMoveAFileOutOfItsFolder) {
                                               "Cr\rx.sfc",   "Back\\x.sfc",
                                               "Colon:x.sfc", "Bell\x07.sfc"};
     for (const std::string& target : targets) {
-        EXPECT_TRUE(NameFixer::apply({rename("a.sfc", target)}).empty()) << target;
-        EXPECT_TRUE(NameFixer::apply({rename("../a.sfc", "A.sfc")}).empty());
+        EXPECT_TRUE(tools::NameFixer::apply({rename("a.sfc", target)}).empty()) << target;
+        EXPECT_TRUE(tools::NameFixer::apply({rename("../a.sfc", "A.sfc")}).empty());
     }
     EXPECT_EQ(readFile(local("a.sfc")), "a");
     EXPECT_FALSE(pathExists(data() + "/roms/a.sfc"));
@@ -169,7 +171,7 @@ TEST_F(RenameUndoTest, HostileNamesNeverMoveAFileOutOfItsFolder) {
                       "sdmc:/roms/snes\tsub/inside.sfc\ta.sfc\n"
                       "sdmc:/roms/snes\tfine.sfc\t../a.sfc\n");
     writeGame("../a.sfc", "above the folder");
-    EXPECT_TRUE(NameFixer::undo().empty());
+    EXPECT_TRUE(tools::NameFixer::undo().empty());
     EXPECT_EQ(readFile(local("a.sfc")), "a");
     EXPECT_FALSE(pathExists(data() + "/roms/outside.sfc"));
     EXPECT_FALSE(pathExists(local("fine.sfc")));
@@ -180,16 +182,16 @@ TEST_F(RenameUndoTest, AnUndoRecordThatCantBeWrittenStopsTheBatchWhereItGoesWron
     writeGame("a.sfc", "a");
     writeGame("b.sfc", "b");
     const std::string firstLine = "sdmc:/roms/snes\ta.sfc\tA.sfc\n";
-    std::vector<FixRename> done;
+    std::vector<tools::FixRename> done;
     {
         // The disk fills up within the second line.
         qxtest::FileSizeLimit limit(firstLine.size() + 5);
         done = NameFixer::apply({rename("a.sfc", "A.sfc"), rename("b.sfc", "B.sfc")});
     }
-    EXPECT_EQ(done, (std::vector<FixRename>{rename("a.sfc", "A.sfc")}));
+    EXPECT_EQ(done, (std::vector<tools::FixRename>{rename("a.sfc", "A.sfc")}));
     EXPECT_EQ(readFile(local("b.sfc")), "b");
     EXPECT_FALSE(pathExists(local("B.sfc")));
-    EXPECT_EQ(NameFixer::undo(), (std::vector<FixRename>{rename("A.sfc", "a.sfc")}));
+    EXPECT_EQ(NameFixer::undo(), (std::vector<tools::FixRename>{rename("A.sfc", "a.sfc")}));
     EXPECT_EQ(readFile(local("a.sfc")), "a");
 }
 
@@ -198,12 +200,12 @@ TEST_F(RenameUndoTest, WithoutAnyUndoRecordTheRenamesGoAheadButAStaleOneBlocksTh
     std::filesystem::remove_all(data() + "/config");
     // No config folder: nothing can be recorded and nothing stale can be undone later.
     EXPECT_EQ(NameFixer::apply({rename("a.sfc", "A.sfc")}).size(), 1u);
-    EXPECT_FALSE(NameFixer::hasUndo());
+    EXPECT_FALSE(tools::NameFixer::hasUndo());
 
     // A record that can be neither rewritten nor removed would make undo reverse the wrong
     // batch, so nothing is renamed.
     qxtest::writeFile(undoFile() + "/in the way", "");
-    EXPECT_TRUE(NameFixer::apply({rename("A.sfc", "B.sfc")}).empty());
+    EXPECT_TRUE(tools::NameFixer::apply({rename("A.sfc", "B.sfc")}).empty());
     EXPECT_EQ(readFile(local("A.sfc")), "a");
 }
 

@@ -12,6 +12,8 @@
 #include "tests/tools/thumb_server.h"
 #include "tools/scrape_caches.h"
 
+using namespace tools;
+
 using thumbtest::artName;
 using thumbtest::picture;
 using thumbtest::proxyListTarget;
@@ -40,7 +42,7 @@ protected:
         std::filesystem::create_directories(data() + "/roms/gb");
         scraper_.retryPauseMs = 1;
     }
-    void runToEnd(std::vector<ScrapeJob> jobs, const std::string& label = "Game Boy",
+    void runToEnd(std::vector<tools::ScrapeJob> jobs, const std::string& label = "Game Boy",
                   bool automatic = false) {
         scraper_.start(std::move(jobs), label, automatic);
         scraper_.join();
@@ -65,7 +67,7 @@ protected:
                qxtest::pathExists(data() + "/config/quorvex/cache/boxart-retry.tsv");
     }
     static std::string line(const ScrapeJob& job, int32_t time) {
-        return scrapeCacheKey(job) + "\t" + std::to_string(time) + "\n";
+        return tools::scrapeCacheKey(job) + "\t" + std::to_string(time) + "\n";
     }
     static bool recent(int32_t time) {
         return std::abs(static_cast<int64_t>(std::time(nullptr)) - time) < 600;
@@ -114,9 +116,9 @@ TEST_F(ScraperTest, NoMatchInAKnownListGoesToTheMissingCache) {
     EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/cache/boxart-missing-v4.tsv.part"));
 
     // Read back in a new process: the time is split off at the last TAB.
-    forgetScrapeCaches();
-    std::lock_guard<std::mutex> lock(scrapeCacheMutex);
-    ASSERT_EQ(loadMissingCache().count(scrapeCacheKey(job)), 1u);
+    tools::forgetScrapeCaches();
+    std::lock_guard<std::mutex> lock(tools::scrapeCacheMutex);
+    ASSERT_EQ(tools::loadMissingCache().count(tools::scrapeCacheKey(job)), 1u);
 }
 
 TEST_F(ScraperTest, UnknownListsFallBackToGuessedNames) {
@@ -133,22 +135,22 @@ TEST_F(ScraperTest, UnknownListsFallBackToGuessedNames) {
 }
 
 TEST_F(ScraperTest, OfflineJobsGoToTheRetryCacheAndCountAsFailed) {
-    setSiteBase(deadBase());
-    setGithubApiBase(deadBase());
-    setGithubRawBase(deadBase());
+    online::setSiteBase(deadBase());
+    online::setGithubApiBase(deadBase());
+    online::setGithubRawBase(deadBase());
     const ScrapeJob covers = jobFor("Tetris");
     const ScrapeJob snaps = jobFor("Tetris", "Named_Snaps");
     runToEnd({covers, snaps});
     EXPECT_EQ(counts(), (Counts{2, 2, 0, 2}));
-    ScrapeCache written;
-    readScrapeCache(retryFile(), written);
+    tools::ScrapeCache written;
+    tools::readScrapeCache(retryFile(), written);
     ASSERT_EQ(written.size(), 2u) << retryFile();
-    EXPECT_TRUE(recent(written[scrapeCacheKey(covers)]));
-    EXPECT_TRUE(recent(written[scrapeCacheKey(snaps)]));
+    EXPECT_TRUE(recent(written[tools::scrapeCacheKey(covers)]));
+    EXPECT_TRUE(recent(written[tools::scrapeCacheKey(snaps)]));
     EXPECT_EQ(missingFile(), "");
     // Such jobs are left out of automatic runs for three days.
-    EXPECT_TRUE(Scraper::shouldSkip(covers));
-    EXPECT_TRUE(Scraper::shouldSkip(snaps));
+    EXPECT_TRUE(tools::Scraper::shouldSkip(covers));
+    EXPECT_TRUE(tools::Scraper::shouldSkip(snaps));
 }
 
 TEST_F(ScraperTest, AFindAfterEarlierFailuresClearsBothCaches) {
@@ -217,17 +219,19 @@ TEST_F(ScraperTest, StopEndsTheRunAfterTheJobUnderWay) {
     EXPECT_EQ(counts(), (Counts{1, 3, 0, 1}));
     // Lists are still fetched (the empty title-screen list is fetched anew), pictures not.
     EXPECT_EQ(server->targets(), (std::vector<std::string>{proxyListTarget, proxyListTarget}));
-    EXPECT_EQ(retryFile().compare(0, scrapeCacheKey(a).size() + 1, scrapeCacheKey(a) + "\t"), 0);
+    EXPECT_EQ(retryFile().compare(0, tools::scrapeCacheKey(a).size() + 1,
+                                  tools::scrapeCacheKey(a) + "\t"),
+              0);
     EXPECT_FALSE(qxtest::pathExists(data() + "/roms/gb/covers/B.png"));
 }
 
 TEST_F(ScraperTest, DestructorStopsAndJoinsARunningWorker) {
     auto server = serve({{proxyListTarget, proxyList("Named_Boxarts/A (USA)\n")}});
-    auto scraper = std::make_unique<Scraper>();
+    auto scraper = std::make_unique<tools::Scraper>();
     scraper->retryPauseMs = 1;
     std::promise<void> entered;
     int jobsStarted = 0;
-    Scraper* raw = scraper.get();
+    tools::Scraper* raw = scraper.get();
     scraper->onJobStart = [&](const ScrapeJob&) {
         if (++jobsStarted > 1) return;
         entered.set_value();
@@ -242,11 +246,11 @@ TEST_F(ScraperTest, DestructorStopsAndJoinsARunningWorker) {
     scraper.reset();
     EXPECT_EQ(jobsStarted, 1);
     // The first job ran to its end and its outcome was saved.
-    EXPECT_NE(retryFile().find(scrapeCacheKey(jobFor("A"))), std::string::npos);
+    EXPECT_NE(retryFile().find(tools::scrapeCacheKey(jobFor("A"))), std::string::npos);
 }
 
 TEST(ScrapeCaches, SkipRulesByKindAndAge) {
-    forgetScrapeCaches();
+    tools::forgetScrapeCaches();
     const int64_t now = 1900000000;
     const int32_t day = 86400;
     struct Case {
@@ -274,30 +278,33 @@ TEST(ScrapeCaches, SkipRulesByKindAndAge) {
     for (const Case& c : cases) {
         const ScrapeJob job{"Sony - PlayStation", "Game", "sdmc:/roms/psx/x/Game.png", c.kind};
         {
-            std::lock_guard<std::mutex> lock(scrapeCacheMutex);
-            loadMissingCache().clear();
-            loadRetryCache().clear();
+            std::lock_guard<std::mutex> lock(tools::scrapeCacheMutex);
+            tools::loadMissingCache().clear();
+            tools::loadRetryCache().clear();
             if (c.missingAt)
-                loadMissingCache()[scrapeCacheKey(job)] = static_cast<int32_t>(c.missingAt);
-            if (c.retryAt) loadRetryCache()[scrapeCacheKey(job)] = static_cast<int32_t>(c.retryAt);
+                tools::loadMissingCache()[tools::scrapeCacheKey(job)] =
+                    static_cast<int32_t>(c.missingAt);
+            if (c.retryAt)
+                tools::loadRetryCache()[tools::scrapeCacheKey(job)] =
+                    static_cast<int32_t>(c.retryAt);
         }
-        EXPECT_EQ(shouldSkipScrape(job, now), c.skip) << c.what;
+        EXPECT_EQ(tools::shouldSkipScrape(job, now), c.skip) << c.what;
     }
     // The snap rule's boundary: one second after it, the 30-day rule holds again.
     const ScrapeJob snap{"Sony - PlayStation", "Game", "sdmc:/roms/psx/snaps/Game.png",
                          "Named_Snaps"};
     {
-        std::lock_guard<std::mutex> lock(scrapeCacheMutex);
-        loadRetryCache().clear();
-        loadMissingCache()[scrapeCacheKey(snap)] = 1796706427;
+        std::lock_guard<std::mutex> lock(tools::scrapeCacheMutex);
+        tools::loadRetryCache().clear();
+        tools::loadMissingCache()[tools::scrapeCacheKey(snap)] = 1796706427;
     }
-    EXPECT_TRUE(shouldSkipScrape(snap, 1796706427 + day));
-    forgetScrapeCaches();
+    EXPECT_TRUE(tools::shouldSkipScrape(snap, 1796706427 + day));
+    tools::forgetScrapeCaches();
 }
 
 TEST(ScrapeCaches, FileLinesAreReadAsWritten) {
-    ScrapeCache cache;
-    readScrapeCache(
+    tools::ScrapeCache cache;
+    tools::readScrapeCache(
         "a\tNamed_Boxarts\tTitle\t100\r\n"
         "a\tNamed_Boxarts\tWith\tTab\t200\n"
         "no tab at all\n"
@@ -313,10 +320,10 @@ TEST(ScrapeCaches, FileLinesAreReadAsWritten) {
         {"last\tline without break", 7},
     };
     EXPECT_EQ(cache, expected);
-    ScrapeCache again;
-    readScrapeCache(scrapeCacheText(cache), again);
+    tools::ScrapeCache again;
+    tools::readScrapeCache(tools::scrapeCacheText(cache), again);
     EXPECT_EQ(again, expected);
-    EXPECT_EQ(scrapeCacheText({{"b", 2}, {"a", 1}, {"bad\nkey", 3}}), "a\t1\nb\t2\n");
+    EXPECT_EQ(tools::scrapeCacheText({{"b", 2}, {"a", 1}, {"bad\nkey", 3}}), "a\t1\nb\t2\n");
 }
 
 TEST(ScraperNames, GuessedNames) {
@@ -334,5 +341,5 @@ TEST(ScraperNames, GuessedNames) {
           "A_B_ C (Europe)", "A_B_ C (World)", "A_B_ C (Japan)"}},
         {"&*/:`<>?\\|\" (x)", {"___________ (x)"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(guessedThumbNames(c.title), c.names) << c.title;
+    for (const Case& c : cases) EXPECT_EQ(tools::guessedThumbNames(c.title), c.names) << c.title;
 }

@@ -120,7 +120,7 @@ private:
 class ThumbTest : public qxtest::FoldersTest {
 protected:
     static void SetUpTestSuite() {
-        netInit();
+        online::netInit();
         certificates_ = new qxtest::TempFolder;
         trusted_ = webtest::makeCertificate(certificates_->path(), "trusted");
         pngBytes_ = makePicture("png");
@@ -129,25 +129,25 @@ protected:
     static void TearDownTestSuite() {
         delete certificates_;
         certificates_ = nullptr;
-        netShutdown();
+        online::netShutdown();
     }
     void SetUp() override {
         qxtest::FoldersTest::SetUp();
         qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(trusted_.cert));
-        forgetScrapeCaches();
+        tools::forgetScrapeCaches();
     }
     void TearDown() override {
-        setSiteBase("");
-        setGithubApiBase("");
-        setGithubRawBase("");
-        forgetScrapeCaches();
+        online::setSiteBase("");
+        online::setGithubApiBase("");
+        online::setGithubRawBase("");
+        tools::forgetScrapeCaches();
         qxtest::FoldersTest::TearDown();
     }
     std::unique_ptr<ThumbServer> serve(std::map<std::string, Reply> replies = {}) {
         auto server = std::make_unique<ThumbServer>(trusted_, std::move(replies));
-        EXPECT_TRUE(setSiteBase(server->base()));
-        setGithubApiBase(server->base());
-        setGithubRawBase(server->base());
+        EXPECT_TRUE(online::setSiteBase(server->base()));
+        online::setGithubApiBase(server->base());
+        online::setGithubRawBase(server->base());
         return server;
     }
     static std::string deadBase() {

@@ -14,6 +14,8 @@
 #include "platform/log.h"
 #include "tests/tools/thumb_server.h"
 
+using namespace tools;
+
 using thumbtest::artName;
 using thumbtest::picture;
 using thumbtest::proxyListTarget;
@@ -77,7 +79,7 @@ protected:
     }
     bool download(const std::string& name, const std::string& kindOverride = "", int pauseMs = 1) {
         const ThumbDownload context{session_.get(), &job_, &stop_, pauseMs};
-        return downloadThumbnail(context, name, kindOverride);
+        return tools::downloadThumbnail(context, name, kindOverride);
     }
     std::string target() const { return local(job_.path); }
     bool nothingSaved() const {
@@ -110,7 +112,7 @@ TEST_F(ThumbnailSourcesTest, ProxyListFillsTheIndexAndRewritesAllThreeCaches) {
     // The fresh cache now serves the other kinds without a request.
     const ThumbIndex boxes = list("Named_Boxarts");
     EXPECT_EQ(byKeyNames(boxes).size(), 2u);
-    EXPECT_EQ(findThumbName(boxes, "Tetris"), "Tetris (World) (Rev 1)");
+    EXPECT_EQ(tools::findThumbName(boxes, "Tetris"), "Tetris (World) (Rev 1)");
     EXPECT_EQ(server->targets().size(), 1u);
 }
 
@@ -192,8 +194,8 @@ TEST_F(ThumbnailSourcesTest, StaleCacheServesWhenBothSourcesFail) {
     EXPECT_FALSE(qxtest::pathExists(listCache("Named_Snaps")));
 
     // Without a cache, and with neither source reachable, the index stays empty.
-    setSiteBase(deadBase());
-    setGithubApiBase(deadBase());
+    online::setSiteBase(deadBase());
+    online::setGithubApiBase(deadBase());
     EXPECT_TRUE(list("Named_Snaps").byKey.empty());
 }
 
@@ -256,7 +258,7 @@ TEST_F(ThumbnailSourcesTest, ServerErrorsRetryWithPausesThenTheProxy) {
     // The real pauses: 800 ms, then 1600 ms.
     const auto begun = std::chrono::steady_clock::now();
     const ThumbDownload context{session_.get(), &job_, &stop_, 800};
-    EXPECT_TRUE(downloadThumbnail(context, "Tetris", ""));
+    EXPECT_TRUE(tools::downloadThumbnail(context, "Tetris", ""));
     EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2400));
     EXPECT_EQ(server->targets(), (std::vector<std::string>{raw, raw, proxy}));
     EXPECT_EQ(qxtest::readFile(target()), pngBytes_);
@@ -264,7 +266,7 @@ TEST_F(ThumbnailSourcesTest, ServerErrorsRetryWithPausesThenTheProxy) {
     // An unreachable host is retried the same way, and the proxy failing too is a failure.
     std::filesystem::remove(target());
     server->script(proxy, {502, "text/html", "<html>bad gateway</html>"});
-    setGithubRawBase(deadBase());
+    online::setGithubRawBase(deadBase());
     EXPECT_FALSE(download("Tetris"));
     EXPECT_EQ(server->hits(proxy), 2u);
     EXPECT_TRUE(nothingSaved());
@@ -307,20 +309,20 @@ TEST_F(ThumbnailSourcesTest, StopRequestedBeforeTheCallMakesNoRequest) {
 TEST(ThumbnailSourceHelpers, NamesAndPaths) {
     const ScrapeJob job{"Sega - Mega Drive - Genesis", "Sonic", "sdmc:/roms/md/covers/Sonic.png",
                         "Named_Boxarts"};
-    EXPECT_EQ(thumbRepositoryName(job.artName), "Sega_-_Mega_Drive_-_Genesis");
-    EXPECT_EQ(thumbListCachePath("sdmc:/c", job, "Named_Snaps"),
+    EXPECT_EQ(tools::thumbRepositoryName(job.artName), "Sega_-_Mega_Drive_-_Genesis");
+    EXPECT_EQ(tools::thumbListCachePath("sdmc:/c", job, "Named_Snaps"),
               "sdmc:/c/Sega - Mega Drive - Genesis - Named_Snaps.txt");
     const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0};
     const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
-    EXPECT_TRUE(hasPictureSignature(png, sizeof png));
-    EXPECT_FALSE(hasPictureSignature(png, 7));
-    EXPECT_TRUE(hasPictureSignature(jpeg, sizeof jpeg));
-    EXPECT_FALSE(hasPictureSignature(jpeg, 2));
-    EXPECT_FALSE(hasPictureSignature(gif, sizeof gif));
+    EXPECT_TRUE(tools::hasPictureSignature(png, sizeof png));
+    EXPECT_FALSE(tools::hasPictureSignature(png, 7));
+    EXPECT_TRUE(tools::hasPictureSignature(jpeg, sizeof jpeg));
+    EXPECT_FALSE(tools::hasPictureSignature(jpeg, 2));
+    EXPECT_FALSE(tools::hasPictureSignature(gif, sizeof gif));
 }
 
 TEST_F(ThumbnailSourcesTest, MakeDirsCreatesEveryLevel) {
-    makeDirs("sdmc:/config/quorvex/cache/thumbs/deep");
+    tools::makeDirs("sdmc:/config/quorvex/cache/thumbs/deep");
     EXPECT_TRUE(std::filesystem::is_directory(data() + "/config/quorvex/cache/thumbs/deep"));
 }

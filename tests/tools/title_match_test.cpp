@@ -5,6 +5,8 @@
 #include <map>
 #include <random>
 
+using namespace tools;
+
 namespace {
 
 std::string joined(const std::vector<std::string>& words) {
@@ -51,15 +53,15 @@ TEST(TitleWords, TitlesBecomeWordsAndKeys) {
         {"III - Part IV", "iii,part,4", "iiipart4"},  // a leading numeral stays letters
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(joined(titleWords(c.title)), c.words) << c.title;
-        EXPECT_EQ(titleKey(c.title), c.key) << c.title;
+        EXPECT_EQ(joined(tools::titleWords(c.title)), c.words) << c.title;
+        EXPECT_EQ(tools::titleKey(c.title), c.key) << c.title;
     }
 }
 
 TEST(TitleWords, DigitWordsAreTheWordsWithADigitAsASet) {
-    EXPECT_EQ(digitWords({"a", "3", "01", "3", "x2", "d33", "man", ""}),
+    EXPECT_EQ(tools::digitWords({"a", "3", "01", "3", "x2", "d33", "man", ""}),
               (std::set<std::string>{"01", "3", "d33", "x2"}));
-    EXPECT_TRUE(digitWords({}).empty());
+    EXPECT_TRUE(tools::digitWords({}).empty());
 }
 
 TEST(TitleWords, TagsAreTheTrimmedPartsOfTheBracketGroups) {
@@ -73,7 +75,7 @@ TEST(TitleWords, TagsAreTheTrimmedPartsOfTheBracketGroups) {
         {"Game () ( , )", {}},
         {"Game", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(thumbTags(c.title), c.tags) << c.title;
+    for (const auto& c : cases) EXPECT_EQ(tools::thumbTags(c.title), c.tags) << c.title;
 }
 
 TEST(RegionRank, PrefersUsaThenWorldEuropeJapan) {
@@ -93,7 +95,7 @@ TEST(RegionRank, PrefersUsaThenWorldEuropeJapan) {
         {"Game (Hack) (USA)", 10},
         {"Game (beta)", 4},
     };
-    for (const auto& c : cases) EXPECT_EQ(regionRank(c.name), c.rank) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(tools::regionRank(c.name), c.rank) << c.name;
 }
 
 TEST(ThumbIndex, OneNamePerKeyByRank) {
@@ -108,13 +110,13 @@ TEST(ThumbIndex, OneNamePerKeyByRank) {
         {{"Game (Beta)", "Game (Europe)"}, "Game (Europe)"},
     };
     for (const auto& c : cases) {
-        ThumbIndex index;
+        tools::ThumbIndex index;
         for (const char* name : c.added) index.addName(name);
         ASSERT_EQ(index.byKey.size(), 1u);
         EXPECT_EQ(index.nameOfKey("game"), c.kept);
     }
 
-    ThumbIndex index;
+    tools::ThumbIndex index;
     index.addName("Game (Beta)");
     index.addName("(USA)");  // empty key
     index.addName("Other Game (Europe)");
@@ -177,7 +179,8 @@ TEST(ThumbMatching, SubstringMatcher) {
     };
     for (const auto& c : cases) {
         const ThumbIndex index = indexOf(c.names);
-        EXPECT_EQ(matchBySubstring(index, titleKey(c.title), c.title), c.found) << c.label;
+        EXPECT_EQ(tools::matchBySubstring(index, tools::titleKey(c.title), c.title), c.found)
+            << c.label;
     }
 }
 
@@ -213,7 +216,7 @@ TEST(ThumbMatching, WordMatcher) {
         {"empty title", {"Alpha Beta (USA)"}, "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(matchByWords(indexOf(c.names), c.title), c.found) << c.label;
+        EXPECT_EQ(tools::matchByWords(indexOf(c.names), c.title), c.found) << c.label;
     }
 }
 
@@ -232,7 +235,7 @@ TEST(ThumbMatching, FindTriesKeyThenSubstringThenWords) {
         {"Metroid", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(findThumbName(index, c.title), c.found) << c.title;
+    for (const auto& c : cases) EXPECT_EQ(tools::findThumbName(index, c.title), c.found) << c.title;
 }
 
 // Files named as No-Intro names them, and as users rename them, against a list shaped like a
@@ -298,7 +301,7 @@ TEST(ThumbMatching, RealShapeTitlesFindTheirOwnPicture) {
         // Shared words.
         {"Minish Cap - Legend of Zelda", "Legend of Zelda, The - The Minish Cap (USA)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(findThumbName(index, c.title), c.found) << c.title;
+    for (const auto& c : cases) EXPECT_EQ(tools::findThumbName(index, c.title), c.found) << c.title;
 }
 
 std::string joinedOf(const std::vector<std::string>& words) {
@@ -310,10 +313,10 @@ std::string joinedOf(const std::vector<std::string>& words) {
 // The matchers as first written down, walking every name with sets made per comparison, for
 // the indexed ones to be held against.
 std::string matchBySubstringByScan(const ThumbIndex& index, const std::string& title) {
-    const std::vector<std::string> words = titleWords(title);
+    const std::vector<std::string> words = tools::titleWords(title);
     const std::string key = joinedOf(words);
     if (key.size() <= 3) return "";
-    const std::set<std::string> digits = digitWords(words);
+    const std::set<std::string> digits = tools::digitWords(words);
     std::map<std::string, std::string> inKeyOrder;
     for (const auto& [entryKey, names] : index.byKey) {
         inKeyOrder[std::string(entryKey)] = index.listed[names.holder].name;
@@ -328,7 +331,7 @@ std::string matchBySubstringByScan(const ThumbIndex& index, const std::string& t
         std::set<size_t> starts;
         std::set<size_t> ends;
         size_t at = 0;
-        for (const std::string& word : entryShorter ? words : titleWords(name)) {
+        for (const std::string& word : entryShorter ? words : tools::titleWords(name)) {
             starts.insert(at);
             at += word.size();
             ends.insert(at);
@@ -338,10 +341,10 @@ std::string matchBySubstringByScan(const ThumbIndex& index, const std::string& t
              p = longer.find(shorter, p + 1)) {
             inside = inside || (starts.count(p) && ends.count(p + shorter.size()));
         }
-        if (!inside || digitWords(titleWords(name)) != digits) continue;
+        if (!inside || tools::digitWords(tools::titleWords(name)) != digits) continue;
         const double score =
             static_cast<double>(shorter.size()) / static_cast<double>(longer.size()) -
-            0.01 * regionRank(name);
+            0.01 * tools::regionRank(name);
         if (score > bestScore) {
             best = name;
             bestScore = score;
@@ -351,10 +354,10 @@ std::string matchBySubstringByScan(const ThumbIndex& index, const std::string& t
 }
 
 std::string matchByWordsWithSets(const ThumbIndex& index, const std::string& title) {
-    const std::vector<std::string> words = titleWords(title);
+    const std::vector<std::string> words = tools::titleWords(title);
     if (words.size() < 2) return "";
     const std::set<std::string> mine(words.begin(), words.end());
-    const std::set<std::string> digits = digitWords(words);
+    const std::set<std::string> digits = tools::digitWords(words);
     const std::string together = joinedOf(words);
     std::string best;
     double bestScore = 0;
@@ -395,17 +398,18 @@ TEST(ThumbMatching, IndexedMatchersAgreeWithScansOnGeneratedNames) {
         }
         return title;
     };
-    ThumbIndex index;
+    tools::ThumbIndex index;
     for (int i = 0; i < 600; ++i) index.addName(randomTitle(5) + tags[generator() % 6]);
     int byWords = 0;
     int bySubstring = 0;
     for (int i = 0; i < 600; ++i) {
         const std::string title = randomTitle(5);
         const std::string words = matchByWordsWithSets(index, title);
-        EXPECT_EQ(matchByWords(index, title), words) << title;
+        EXPECT_EQ(tools::matchByWords(index, title), words) << title;
         byWords += !words.empty();
         const std::string substring = matchBySubstringByScan(index, title);
-        EXPECT_EQ(matchBySubstring(index, titleKey(title), title), substring) << title;
+        EXPECT_EQ(tools::matchBySubstring(index, tools::titleKey(title), title), substring)
+            << title;
         bySubstring += !substring.empty();
     }
     // The generated names share enough words to exercise both matchers.

@@ -13,6 +13,8 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_folders.h"
 
+using namespace tools;
+
 namespace {
 
 // Python's zipfile reads the archive back: testzip(), then one line per member with the raw
@@ -155,8 +157,8 @@ TEST_F(ZipWriterTest, MixedFilesExtractWithUnzipAndPython) {
     };
     std::atomic<int32_t> counter{0};
     std::string error = "earlier message";
-    ZipSummary summary;
-    ASSERT_TRUE(writeZip(archive, files, error, &counter, &summary));
+    tools::ZipSummary summary;
+    ASSERT_TRUE(tools::writeZip(archive, files, error, &counter, &summary));
     EXPECT_EQ(error, "earlier message");
     EXPECT_EQ(counter.load(), 6);
     EXPECT_EQ(summary.entries, 6);
@@ -197,7 +199,7 @@ TEST_F(ZipWriterTest, MixedFilesExtractWithUnzipAndPython) {
     }
     // A short text gains nothing from deflate and is stored, like the empty file.
     const std::string shortName = fixture("config/quorvex/saves/one.txt", "x");
-    ASSERT_TRUE(writeZip(archive, {shortName}, error));
+    ASSERT_TRUE(tools::writeZip(archive, {shortName}, error));
     const PythonView shortView = readWithPython(native(archive), {native(shortName)});
     ASSERT_EQ(shortView.members.size(), 1u) << shortView.output;
     EXPECT_EQ(shortView.members[0].method, 0);
@@ -206,7 +208,7 @@ TEST_F(ZipWriterTest, MixedFilesExtractWithUnzipAndPython) {
 TEST_F(ZipWriterTest, ArchiveLayoutMatchesTheFormat) {
     const std::string file = fixture("config/quorvex/saves/empty.srm", "");
     std::string error;
-    ASSERT_TRUE(writeZip(archive, {file}, error));
+    ASSERT_TRUE(tools::writeZip(archive, {file}, error));
     const std::string bytes = qxtest::readFile(native(archive));
     const std::string name = "config/quorvex/saves/empty.srm";
     ASSERT_EQ(bytes.size(), 30 + name.size() + 46 + name.size() + 22);
@@ -245,13 +247,13 @@ TEST_F(ZipWriterTest, EntryNames) {
         {"SDMC:/a", "SDMC:/a"},
         {"relative/a", "relative/a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(zipEntryName(c.path), c.name) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(tools::zipEntryName(c.path), c.name) << c.path;
 
     // A file outside the data folder keeps its native path without the leading slash.
     const std::string outside = root() + "/outside/a.srm";
     qxtest::writeFile(outside, "outside");
     std::string error;
-    ASSERT_TRUE(writeZip(archive, {outside}, error));
+    ASSERT_TRUE(tools::writeZip(archive, {outside}, error));
     const PythonView view = readWithPython(native(archive), {outside});
     ASSERT_EQ(view.members.size(), 1u) << view.output;
     EXPECT_EQ(view.members[0].name, outside.substr(1));
@@ -274,7 +276,7 @@ TEST_F(ZipWriterTest, TimeStampsBecomeDosDateAndTime) {
         setModified(native(files.back()), cases[i].modified);
     }
     std::string error;
-    ASSERT_TRUE(writeZip(archive, files, error));
+    ASSERT_TRUE(tools::writeZip(archive, files, error));
     const PythonView view = readWithPython(native(archive), natives(files));
     ASSERT_TRUE(view.read) << view.output;
     ASSERT_EQ(view.members.size(), std::size(cases));
@@ -292,8 +294,8 @@ TEST_F(ZipWriterTest, ManyEntries) {
                                 i % 2 ? compressibleText(200 + i) : randomBytes(i % 300, i)));
     }
     std::string error;
-    ZipSummary summary;
-    ASSERT_TRUE(writeZip(archive, files, error, nullptr, &summary));
+    tools::ZipSummary summary;
+    ASSERT_TRUE(tools::writeZip(archive, files, error, nullptr, &summary));
     EXPECT_EQ(summary.entries, 1500);
     const qxtest::ChildResult unzip = testWithUnzip(native(archive));
     EXPECT_TRUE(unzip.exited && unzip.exitCode == 0) << unzip.output;
@@ -307,7 +309,7 @@ TEST_F(ZipWriterTest, NameThatIsNotUtf8CarriesNoUtf8Flag) {
     const std::string latin1 = fixture("config/quorvex/saves/Pok\xE9mon.sav", "latin-1 name");
     const std::string utf8 = fixture("config/quorvex/saves/caf\xC3\xA9.sav", "utf-8 name");
     std::string error;
-    ASSERT_TRUE(writeZip(archive, {latin1, utf8}, error));
+    ASSERT_TRUE(tools::writeZip(archive, {latin1, utf8}, error));
     const PythonView view = readWithPython(native(archive), {native(latin1), native(utf8)});
     ASSERT_TRUE(view.read) << view.output;
     ASSERT_EQ(view.members.size(), 2u);
@@ -340,8 +342,8 @@ TEST_F(ZipWriterTest, LimitsEndTheArchiveAndStillSucceed) {
         }
         std::atomic<int32_t> counter{0};
         std::string error;
-        ZipSummary summary;
-        ASSERT_TRUE(writeZip(archive, files, error, &counter, &summary, c.limits));
+        tools::ZipSummary summary;
+        ASSERT_TRUE(tools::writeZip(archive, files, error, &counter, &summary, c.limits));
         EXPECT_EQ(summary.entries, c.entries);
         EXPECT_EQ(summary.leftOut, static_cast<int>(files.size()) - c.entries);
         EXPECT_EQ(counter.load(), std::min<int>(c.entries + 1, files.size()));
@@ -361,8 +363,8 @@ TEST_F(ZipWriterTest, FilesThatCannotBeReadAreLeftOut) {
     };
     std::atomic<int32_t> counter{0};
     std::string error;
-    ZipSummary summary;
-    ASSERT_TRUE(writeZip(archive, unreadable, error, &counter, &summary));
+    tools::ZipSummary summary;
+    ASSERT_TRUE(tools::writeZip(archive, unreadable, error, &counter, &summary));
     EXPECT_EQ(qxtest::readFile(native(archive)),
               std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     EXPECT_EQ(counter.load(), 3);
@@ -374,7 +376,8 @@ TEST_F(ZipWriterTest, FilesThatCannotBeReadAreLeftOut) {
     EXPECT_EQ(unzip.exitCode, 1) << unzip.output;  // a warning, not an error
 
     const std::string good = fixture("config/quorvex/saves/good.srm", "good");
-    ASSERT_TRUE(writeZip(archive, {unreadable[0], good, unreadable[1]}, error, nullptr, &summary));
+    ASSERT_TRUE(
+        tools::writeZip(archive, {unreadable[0], good, unreadable[1]}, error, nullptr, &summary));
     EXPECT_EQ(summary.entries, 1);
     EXPECT_EQ(summary.skipped, 2);
     const PythonView view = readWithPython(native(archive), {native(good)});
@@ -386,8 +389,8 @@ TEST_F(ZipWriterTest, NewArchiveReplacesTheOldOne) {
     const std::string first = fixture("config/quorvex/saves/first.srm", "first");
     const std::string second = fixture("config/quorvex/saves/second.srm", "second");
     std::string error;
-    ASSERT_TRUE(writeZip(archive, {first}, error));
-    ASSERT_TRUE(writeZip(archive, {second}, error));
+    ASSERT_TRUE(tools::writeZip(archive, {first}, error));
+    ASSERT_TRUE(tools::writeZip(archive, {second}, error));
     const PythonView view = readWithPython(native(archive), {native(second)});
     ASSERT_EQ(view.members.size(), 1u) << view.output;
     EXPECT_EQ(view.members[0].name, "config/quorvex/saves/second.srm");
@@ -398,18 +401,18 @@ TEST_F(ZipWriterTest, NewArchiveReplacesTheOldOne) {
 TEST_F(ZipWriterTest, FailuresKeepTheOldArchive) {
     const std::string save = fixture("config/quorvex/saves/a.srm", randomBytes(200000, 3));
     std::string error;
-    ASSERT_TRUE(writeZip(archive, {fixture("config/quorvex/saves/old.srm", "old")}, error));
+    ASSERT_TRUE(tools::writeZip(archive, {fixture("config/quorvex/saves/old.srm", "old")}, error));
     const std::string oldArchive = qxtest::readFile(native(archive));
 
     // No folder for the temporary file.
-    EXPECT_FALSE(writeZip("sdmc:/no/such/folder/b.zip", {save}, error));
+    EXPECT_FALSE(tools::writeZip("sdmc:/no/such/folder/b.zip", {save}, error));
     EXPECT_EQ(error, "Couldn't create the backup file");
 
     // A full disk: the data doesn't fit, so the temporary file goes and the old archive stays.
     error.clear();
     {
         qxtest::FileSizeLimit limit(50000);
-        EXPECT_FALSE(writeZip(archive, {save}, error));
+        EXPECT_FALSE(tools::writeZip(archive, {save}, error));
     }
     EXPECT_EQ(error, "The SD card may be full");
     EXPECT_FALSE(qxtest::pathExists(native(archive) + ".tmp"));
@@ -419,7 +422,7 @@ TEST_F(ZipWriterTest, FailuresKeepTheOldArchive) {
     error.clear();
     {
         qxtest::FileSizeLimit limit(30 + 26 + 200000 + 10);
-        EXPECT_FALSE(writeZip(archive, {save}, error));
+        EXPECT_FALSE(tools::writeZip(archive, {save}, error));
     }
     EXPECT_EQ(error, "The SD card may be full");
     EXPECT_FALSE(qxtest::pathExists(native(archive) + ".tmp"));
@@ -430,7 +433,7 @@ TEST_F(ZipWriterTest, FailuresKeepTheOldArchive) {
     const std::string blocked = "sdmc:/config/quorvex/backups/blocked.zip";
     qxtest::writeFile(native(blocked) + "/inside", "x");
     error.clear();
-    EXPECT_FALSE(writeZip(blocked, {save}, error));
+    EXPECT_FALSE(tools::writeZip(blocked, {save}, error));
     EXPECT_EQ(error, "Couldn't save the backup");
     EXPECT_TRUE(qxtest::pathExists(native(blocked) + "/inside"));
     EXPECT_TRUE(readWithPython(native(blocked) + ".tmp", {native(save)}).read);
@@ -439,7 +442,7 @@ TEST_F(ZipWriterTest, FailuresKeepTheOldArchive) {
 TEST(DosDateTime, FieldsAreLaidOutAsDosExpects) {
     uint16_t date = 0;
     uint16_t time = 0;
-    dosDateTime(static_cast<int32_t>(localTime(2024, 3, 5, 14, 7, 31)), date, time);
+    tools::dosDateTime(static_cast<int32_t>(localTime(2024, 3, 5, 14, 7, 31)), date, time);
     EXPECT_EQ(date, (2024 - 1980) << 9 | 3 << 5 | 5);
     EXPECT_EQ(time, 14 << 11 | 7 << 5 | 15);
 }

@@ -7,10 +7,10 @@
 #include "platform/replace_file.h"
 #include "platform/text_input_dialog.h"
 #include "platform/text_utils.h"
+#include "platform/utf8.h"
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
-#include "ui/utf8_cut.h"
 
 namespace ui {
 
@@ -43,7 +43,8 @@ void editGameNote(App& app, const library::Game& game) {
     if (platform::textInputCreate(config, 0) != 0) return;
     platform::textInputSetPlain(config);
     // Cut on a character boundary: half a character would show as a broken glyph.
-    platform::textInputSetHeader(config, utf8Cut("Note for " + game.title, kHeaderBytes).c_str());
+    platform::textInputSetHeader(config,
+                                 platform::utf8Cut("Note for " + game.title, kHeaderBytes).c_str());
     platform::textInputSetGuide(config, "Where you are, what to do next...");
     platform::textInputSetInitial(config, current.c_str());
     platform::textInputSetMaxLength(config, kNoteLength);

@@ -12,6 +12,7 @@
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/overlays/game_options.h"
+#include "ui/screens/play_time_text.h"
 #include "ui/session/app.h"
 
 namespace ui {
@@ -34,7 +35,7 @@ std::string sessionLine(const library::Session& session) {
     const time_t start = session.start;
     struct tm local = {};
     if (localtime_r(&start, &local) != nullptr) std::strftime(date, sizeof date, "%b %d", &local);
-    std::string line = std::string(date) + " \xC2\xB7 " + platform::playTimeText(session.seconds);
+    std::string line = std::string(date) + " \xC2\xB7 " + playTimeText(session.seconds);
     if (!session.device.empty()) line += " \xC2\xB7 " + session.device;
     return line;
 }

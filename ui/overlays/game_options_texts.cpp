@@ -7,6 +7,7 @@
 #include "platform/clock_profiles.h"
 #include "platform/text_utils.h"
 #include "ui/overlays/game_options.h"
+#include "ui/screens/play_time_text.h"
 #include "ui/session/app.h"
 #include "ui/session/shelf_entry.h"
 
@@ -97,7 +98,7 @@ std::string gameOptionsSummary(App& app, const library::Game& game) {
     // Both sums come from files synced between devices: kept within the 32-bit range.
     const int64_t seconds = std::min<int64_t>(int64_t{entry.play_seconds} + entry.other_seconds,
                                               std::numeric_limits<int32_t>::max());
-    const std::string time = platform::playTimeText(static_cast<int32_t>(seconds));
+    const std::string time = playTimeText(static_cast<int32_t>(seconds));
     return system.name + "  \xC2\xB7  played " + std::to_string(plays) + " time" +
            (plays == 1 ? "" : "s") + (time.empty() ? "" : ", ") + time;
 }

@@ -8,6 +8,7 @@
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "ui/screens/games_parts.h"
+#include "ui/screens/play_time_text.h"
 #include "ui/session/app.h"
 #include "ui/session/shelf_entry.h"
 
@@ -75,8 +76,7 @@ std::string gameDetailsText(App& app, const library::Game& game) {
         const library::LibraryEntry& record =
             app.library.entries[library::gameKey(system.romFolder, game.file)];
         if (record.owned) text += std::string(kDot) + "Owned";
-        const std::string played =
-            platform::playTimeText(record.play_seconds + record.other_seconds);
+        const std::string played = playTimeText(record.play_seconds + record.other_seconds);
         if (!played.empty()) text += std::string(kDot) + "Played " + played;
     }
     return text;

@@ -36,7 +36,7 @@ void storeInputAt(App& app, const FrameInput& input, uint32_t now) {
         return;
     }
     // A copy: the removal below rescans, and a catalog reload may replace the list.
-    const StoreModule module = app.store.modules[app.storeSelection];
+    const store::StoreModule module = app.store.modules[app.storeSelection];
     if (input.pressed & platform::kButtonA) app.store.install(module);
     if (input.pressed & platform::kButtonX) app.store.checkUpdates();
     if ((input.pressed & platform::kButtonY) && app.store.isInstalled(module)) {

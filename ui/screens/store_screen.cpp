@@ -21,7 +21,7 @@ constexpr int kDetailsX = 768;
 constexpr int kDetailsWrap = 452;
 
 // Where the module comes from, in the details panel.
-std::string sourceLine(const StoreModule& module) {
+std::string sourceLine(const store::StoreModule& module) {
     if (module.kind == "github") return std::string("From ") + kCodeHost + "/" + module.source;
     if (module.kind == "url") return "From " + downloadHost(module.source);
     return "From libretro's official Linux builds";
@@ -60,7 +60,7 @@ void App::drawStore() {
 
     const int last = std::min(n, storeScroll + kStoreRows);
     for (int index = storeScroll; index < last; ++index) {
-        const StoreModule& module = store.modules[index];
+        const store::StoreModule& module = store.modules[index];
         const int dy = kRowHeight * (index - storeScroll);
         const bool selected = index == storeSelection;
         if (selected) fillRoundRect(32, 104 + dy, 680, 60, 12, withAlpha(theme.accent, 50));
@@ -86,7 +86,7 @@ void App::drawStore() {
     if (storeScroll > 0) drawText(0, "...", 372, 92, theme.textDim, 1);
     if (storeScroll + kStoreRows < n) drawText(0, "...", 372, 622, theme.textDim, 1);
 
-    const StoreModule& module = store.modules[storeSelection];
+    const store::StoreModule& module = store.modules[storeSelection];
     const bool installed = store.isInstalled(module);
     const bool update = store.hasUpdate(module);
     fillRoundRect(740, 104, 508, 520, theme.radius, theme.panel);

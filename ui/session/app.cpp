@@ -7,7 +7,7 @@
 namespace ui {
 
 std::string defaultStoreCatalog() {
-    return siteBase() + "/store-pc.ini";
+    return online::siteBase() + "/store-pc.ini";
 }
 
 App::App() = default;

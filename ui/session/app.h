@@ -236,7 +236,7 @@ public:
     std::map<std::pair<int, std::string>, int32_t> widthCache;
 
     // 5. Service objects of this session
-    Scraper scraper;
+    tools::Scraper scraper;
     platform::DropZone dropZone;
     library::Library library;
     Audio audio;
@@ -280,7 +280,7 @@ public:
     Screen screen = Screen::Home;
 
     // 8. Store, overlays and online objects
-    Store store;
+    store::Store store;
     int32_t storeSelection = 0;
     int32_t storeScroll = 0;
     std::string storeCatalog = defaultStoreCatalog();

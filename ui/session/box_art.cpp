@@ -1,10 +1,10 @@
 #include "ui/session/box_art.h"
 
+#include "platform/utf8.h"
 #include "tools/box_art_requests.h"
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
-#include "ui/utf8_cut.h"
 
 namespace ui {
 
@@ -15,20 +15,20 @@ constexpr size_t kProgressLineBytes = 127;
 }  // namespace
 
 void App::downloadBoxArt(const library::System* entry, bool automatic) {
-    BoxArtSettings settings;
+    tools::BoxArtSettings settings;
     settings.media = media;
     settings.backgroundArt = displayOptions.backgroundArt;
-    const std::string message = ::downloadBoxArt(scraper, systems, entry, automatic, settings);
+    const std::string message = tools::downloadBoxArt(scraper, systems, entry, automatic, settings);
     if (!message.empty()) toast(*this, message);
 }
 
 void collectBoxArtResult(App& app) {
-    Scraper& scraper = app.scraper;
+    tools::Scraper& scraper = app.scraper;
     if (scraper.finished.exchange(false)) {
         app.clearPictureCache();
         app.boxArtFoundShown = 0;
-        const std::string message =
-            boxArtDoneMessage(scraper.found, scraper.total, scraper.failed, scraper.automatic);
+        const std::string message = tools::boxArtDoneMessage(scraper.found, scraper.total,
+                                                             scraper.failed, scraper.automatic);
         if (!message.empty()) toast(app, message);
         return;
     }
@@ -40,14 +40,14 @@ void collectBoxArtResult(App& app) {
 }
 
 std::string boxArtProgressLine(const App& app) {
-    const Scraper& scraper = app.scraper;
-    return utf8Cut(
-        boxArtProgressText(scraper.label, scraper.processed, scraper.total, scraper.found),
+    const tools::Scraper& scraper = app.scraper;
+    return platform::utf8Cut(
+        tools::boxArtProgressText(scraper.label, scraper.processed, scraper.total, scraper.found),
         kProgressLineBytes);
 }
 
 float boxArtProgressFill(const App& app) {
-    return boxArtProgressFraction(app.scraper.processed, app.scraper.total);
+    return tools::boxArtProgressFraction(app.scraper.processed, app.scraper.total);
 }
 
 }  // namespace ui

@@ -38,7 +38,7 @@ void fetchMissingCheats(const library::System& system, const library::Game& game
         exists(library::noCheatsMarkerPath(system.artName, game.title))) {
         return;
     }
-    if (fetchCheats(system.artName, game.title, cheatPath) == cheatsNotInDatabase) {
+    if (tools::fetchCheats(system.artName, game.title, cheatPath) == tools::cheatsNotInDatabase) {
         library::writeNoCheatsMarker(system.artName, game.title);
     }
 }
@@ -99,7 +99,7 @@ bool App::launchGame(const library::Game& game, bool resume) {
     platform::logLine("launching %s", plan.command.quotedText().c_str());
     platform::setPendingLaunch(plan.command);
     library.recordLaunch(key);
-    Reports::countLaunch(plan.emulatorFile);
+    online::Reports::countLaunch(plan.emulatorFile);
     library::writeNowPlaying(game.title, system.name, plan.emulatorFile);
 
     if (renderer) {

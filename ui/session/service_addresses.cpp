@@ -33,12 +33,15 @@ std::vector<std::string> words(const std::string& text) {
 
 void takeServiceAddressesFromEnvironment() {
     // The setters refuse what isn't https and keep the address in force.
-    if (const std::string site = variable("QUORVEX_SITE"); !site.empty()) setSiteBase(site);
-    if (const std::string api = variable("QUORVEX_GITHUB_API"); !api.empty()) setGithubApiBase(api);
-    if (const std::string raw = variable("QUORVEX_GITHUB_RAW"); !raw.empty()) setGithubRawBase(raw);
-    if (const std::string bot = variable("QUORVEX_BUILDBOT"); !bot.empty()) setBuildbotBase(bot);
+    if (const std::string site = variable("QUORVEX_SITE"); !site.empty()) online::setSiteBase(site);
+    if (const std::string api = variable("QUORVEX_GITHUB_API"); !api.empty())
+        online::setGithubApiBase(api);
+    if (const std::string raw = variable("QUORVEX_GITHUB_RAW"); !raw.empty())
+        online::setGithubRawBase(raw);
+    if (const std::string bot = variable("QUORVEX_BUILDBOT"); !bot.empty())
+        store::setBuildbotBase(bot);
     const std::vector<std::string> downloads = words(variable("QUORVEX_STORE_DOWNLOADS"));
-    if (!downloads.empty()) setAllowedDownloadPrefixes(downloads);
+    if (!downloads.empty()) store::setAllowedDownloadPrefixes(downloads);
 }
 
 }  // namespace ui

@@ -98,8 +98,8 @@ void bookLastSession(App& app) {
     library::recordSession(app.systems, app.library, key, app.library.sessionStart,
                            app.library.sessionSeconds);
     if (!quickExit) return;
-    const std::string message =
-        library::applyCrashLoopRule(app.systems, app.library, key, Reports::runnerClosedRecently());
+    const std::string message = library::applyCrashLoopRule(
+        app.systems, app.library, key, online::Reports::runnerClosedRecently());
     if (!message.empty()) toast(app, message);
 }
 
@@ -135,16 +135,16 @@ int systemGames(const App& app) {
 }  // namespace
 
 void showCrashHint(App& app) {
-    if (app.crashReports || !Reports::lastGameCrashed()) return;
+    if (app.crashReports || !online::Reports::lastGameCrashed()) return;
     toast(app, "The last game crashed. Settings > Send crash reports helps get it fixed");
-    Reports::dismissPendingCrash();
+    online::Reports::dismissPendingCrash();
 }
 
 int runUi() {
     platform::removePath(platform::kNowPlayingFile);
     platform::initExtraServices(0);
     platform::initConsoleServices();
-    netInit();
+    online::netInit();
     platform::restoreClocks();
     platform::initControllers(1, 0);
     platform::ButtonState buttons;
@@ -156,7 +156,7 @@ int runUi() {
     if (!openWindowAndFonts(app)) {
         platform::logLine("couldn't open the window and fonts: %s", SDL_GetError());
         app.shutdown();
-        netShutdown();
+        online::netShutdown();
         platform::exitConsoleServices();
         platform::exitExtraServices();
         return 1;
@@ -199,7 +199,7 @@ int runUi() {
     app.audio.shutdown();
     app.shutdown();
     // Every worker that used the network has been stopped and joined.
-    netShutdown();
+    online::netShutdown();
     platform::exitConsoleServices();
     platform::exitExtraServices();
     return 0;

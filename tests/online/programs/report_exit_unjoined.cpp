@@ -1,4 +1,4 @@
-// Starts a report and returns from main without Reports::join: the process must still end
+// Starts a report and returns from main without online::Reports::join: the process must still end
 // normally. Arguments: app folder, data folder, report base address.
 #include <curl/curl.h>
 
@@ -6,11 +6,13 @@
 #include "online/web_service.h"
 #include "platform/path_mapping.h"
 
+using namespace online;
+
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
     platform::platformSetFoldersForTest(argv[1], argv[2]);
-    if (!setSiteBase(argv[3])) return 3;
+    if (!online::setSiteBase(argv[3])) return 3;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    Reports::sendDue(true, false, 198, "0.20.3");
+    online::Reports::sendDue(true, false, 198, "0.20.3");
     return 0;
 }

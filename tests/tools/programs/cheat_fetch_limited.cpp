@@ -11,14 +11,16 @@
 #include "platform/path_mapping.h"
 #include "tools/cheat_files.h"
 
+using namespace tools;
+
 int main(int argc, char** argv) {
     if (argc != 8) return 100;
     platform::platformSetFoldersForTest(argv[1], argv[2]);
-    setGithubRawBase(argv[3]);
+    online::setGithubRawBase(argv[3]);
     // Past the limit write() fails with EFBIG instead of the process being killed.
     signal(SIGXFSZ, SIG_IGN);
     const rlim_t limit = std::strtoull(argv[7], nullptr, 10);
     const rlimit fileSize{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) return 101;
-    return fetchCheats(argv[4], argv[5], argv[6]);
+    return tools::fetchCheats(argv[4], argv[5], argv[6]);
 }

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/session/app.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_caches.h"
+#include "ui/session/app.h"
 
 using namespace ui;
 

@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         FoldersTest::SetUp();
         setenv("XDG_DATA_HOME", (root() + "/xdg").c_str(), 1);
-        clearInstalledCache();
+        store::clearInstalledCache();
     }
     void TearDown() override {
         unsetenv("XDG_DATA_HOME");
@@ -64,9 +64,9 @@ protected:
     }
     void installed(const std::string& id) {
         qxtest::writeFile(data() + "/emulators/" + id + "/" + id, "#!/bin/sh\n");
-        clearInstalledCache();
+        store::clearInstalledCache();
     }
-    static bool waitFinished(Store& store) {
+    static bool waitFinished(store::Store& store) {
         for (int i = 0; i < 1000; ++i) {
             if (store.finished.load()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -234,7 +234,7 @@ protected:
         savedOptions_ = displayOptions;
         displayOptions.statusBar = false;
         ASSERT_TRUE(app_.applyTheme(builtInTheme()));
-        clearInstalledCache();
+        store::clearInstalledCache();
     }
     void TearDown() override {
         displayOptions = savedOptions_;

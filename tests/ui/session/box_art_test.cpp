@@ -41,7 +41,7 @@ TEST_F(BoxArtInTheLoop, AnEndedRunReadsThePicturesAnewAndSaysWhatItFoundOnce) {
         app_.toastText = "";
         app_.pictureCache["sdmc:/roms/gba/covers/Old"] = {texture(), 0};
         app_.pictureCache["sdmc:/roms/gba/covers/Missing"] = {nullptr, 0};
-        Scraper& scraper = app_.scraper;
+        tools::Scraper& scraper = app_.scraper;
         scraper.automatic = c.automatic;
         scraper.found = c.found;
         scraper.total = c.total;
@@ -59,7 +59,7 @@ TEST_F(BoxArtInTheLoop, AnEndedRunReadsThePicturesAnewAndSaysWhatItFoundOnce) {
 }
 
 TEST_F(BoxArtInTheLoop, EachSavedPictureHasTheMissingOnesAskedForAgain) {
-    Scraper& scraper = app_.scraper;
+    tools::Scraper& scraper = app_.scraper;
     scraper.running = true;
     scraper.found = 0;
     app_.pictureCache["shown"] = {texture(), 0};
@@ -79,7 +79,7 @@ TEST_F(BoxArtInTheLoop, EachSavedPictureHasTheMissingOnesAskedForAgain) {
 }
 
 TEST_F(BoxArtInTheLoop, ProgressLineCountsAndStaysWithin127Bytes) {
-    Scraper& scraper = app_.scraper;
+    tools::Scraper& scraper = app_.scraper;
     scraper.label = "Game Boy Advance";
     scraper.processed = 2;
     scraper.total = 6;

@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         setLaunchSplashPauseForTest(nullptr);
         platform::pendingLaunch = {};
-        setGithubRawBase("");
+        online::setGithubRawBase("");
         FoldersTest::TearDown();
     }
     Game addGame(const std::string& file, const std::string& title) {
@@ -70,7 +70,7 @@ TEST_F(GameLaunch, HandsOverTheCommandAndBooksTheLaunch) {
     EXPECT_EQ(saved.entries[key].plays, 1);
     EXPECT_NE(qxtest::readFile(config("last-launch.txt")).find("\t" + key + "\n"),
               std::string::npos);
-    EXPECT_EQ(Reports::loadUsage()["quick_emulator"], 1);
+    EXPECT_EQ(online::Reports::loadUsage()["quick_emulator"], 1);
     EXPECT_EQ(qxtest::readFile(config("now-playing.txt")),
               "Quote \" and (Blanks)\tGame Boy Advance\tquick_emulator\n");
     EXPECT_FALSE(qxtest::pathExists(config("session.json")));
@@ -91,7 +91,7 @@ TEST_F(GameLaunch, RefusalsShowWhyAndHandNothingOver) {
               "Quorvex Pellion)");
     EXPECT_TRUE(platform::pendingLaunch.empty());
     EXPECT_FALSE(qxtest::pathExists(config("last-launch.txt")));
-    EXPECT_TRUE(Reports::loadUsage().empty());
+    EXPECT_TRUE(online::Reports::loadUsage().empty());
 }
 
 TEST_F(GameLaunch, DolphinBuildGetsAPrivateSessionFile) {
@@ -164,7 +164,7 @@ TEST_F(GameLaunch, CheatsAreAskedForOnlyWhileNeitherFileNorMarkerExists) {
     app_.systems[0].args = "";
     const Game game = addGame("Zelda.gba", "Zelda");
     ConnectionCounter server;
-    setGithubRawBase("https://127.0.0.1:" + std::to_string(server.port()));
+    online::setGithubRawBase("https://127.0.0.1:" + std::to_string(server.port()));
 
     // A failed request leaves no marker, so the next launch asks again.
     ASSERT_TRUE(app_.launchGame(game, false));

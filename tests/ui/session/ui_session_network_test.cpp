@@ -13,24 +13,24 @@ class UiSessionNetwork : public qxtest::FoldersTest {};
 
 TEST_F(UiSessionNetwork, ASessionWhoseWindowFailsStillEndsTheNetworkItStarted) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    const int before = netStarts();
+    const int before = online::netStarts();
     EXPECT_EQ(ui::runUi(), 1);
-    EXPECT_EQ(netStarts(), before + 1);
-    EXPECT_FALSE(netStarted());
+    EXPECT_EQ(online::netStarts(), before + 1);
+    EXPECT_FALSE(online::netStarted());
     unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(NetSession, StartsOnceAndEndsOnlyWhatItStarted) {
-    const int before = netStarts();
-    netShutdown();
-    EXPECT_FALSE(netStarted());
-    netInit();
-    netInit();
-    EXPECT_TRUE(netStarted());
-    EXPECT_EQ(netStarts(), before + 1);
-    netShutdown();
-    netShutdown();
-    EXPECT_FALSE(netStarted());
+    const int before = online::netStarts();
+    online::netShutdown();
+    EXPECT_FALSE(online::netStarted());
+    online::netInit();
+    online::netInit();
+    EXPECT_TRUE(online::netStarted());
+    EXPECT_EQ(online::netStarts(), before + 1);
+    online::netShutdown();
+    online::netShutdown();
+    EXPECT_FALSE(online::netStarted());
 }
 
 }  // namespace

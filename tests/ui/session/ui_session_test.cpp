@@ -49,7 +49,7 @@ void leaveCrashedRunnerLog(const std::string& data) {
 
 TEST_F(UiSessionTest, CrashHintShowsOncePerCrashAndOnlyWithCrashReportsOff) {
     leaveCrashedRunnerLog(data());
-    ASSERT_TRUE(Reports::lastGameCrashed());
+    ASSERT_TRUE(online::Reports::lastGameCrashed());
     {
         // With crash reports on nothing is said: no report is sent, and the crash stays pending.
         App app;
@@ -57,7 +57,7 @@ TEST_F(UiSessionTest, CrashHintShowsOncePerCrashAndOnlyWithCrashReportsOff) {
         showCrashHint(app);
         EXPECT_EQ(app.toastText, "");
         EXPECT_FALSE(app.crashNotice);
-        EXPECT_TRUE(Reports::lastGameCrashed());
+        EXPECT_TRUE(online::Reports::lastGameCrashed());
     }
     for (int session = 0; session < 3; ++session) {
         App app;
@@ -69,7 +69,7 @@ TEST_F(UiSessionTest, CrashHintShowsOncePerCrashAndOnlyWithCrashReportsOff) {
                                : "")
             << session;
     }
-    EXPECT_FALSE(Reports::lastGameCrashed());
+    EXPECT_FALSE(online::Reports::lastGameCrashed());
 }
 
 }  // namespace

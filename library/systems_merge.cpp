@@ -1,14 +1,21 @@
-#include "platform/systems_merge.h"
+#include "library/systems_merge.h"
 
-#include <sys/stat.h>
 #include <set>
 #include <sstream>
 
+#include "platform/data_paths.h"
+#include "platform/file_shims.h"
+#include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
-namespace platform {
+namespace library {
+
+using platform::FileRead;
+using platform::readFileBytes;
+using platform::readWholeFile;
+using platform::splitLines;
 
 const char* const kUpdateBanner = "\r\n# ---- Added by a Quorvex update ----\r\n";
 
@@ -111,7 +118,7 @@ void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath
     if (readWholeFile(userPath, user) != FileRead::whole) return;
     const std::optional<std::string> merged =
         mergeSystemsText(user, readFileBytes(shippedPath), readFileBytes(previousPath));
-    if (merged) replaceFileContents(userPath, *merged);
+    if (merged) platform::replaceFileContents(userPath, *merged);
 }
 
 std::vector<std::string> romFoldersFor(const std::string& userText, const std::string& dataFolder) {
@@ -143,8 +150,18 @@ std::vector<std::string> romFoldersFor(const std::string& userText, const std::s
 
 void createRomFolders(const std::string& userPath, const std::string& dataFolder) {
     for (const std::string& folder : romFoldersFor(readFileBytes(userPath), dataFolder)) {
-        mkdir(folder.c_str(), 0755);
+        platform::makeDir(folder.c_str(), 0755);
     }
 }
 
-}  // namespace platform
+void mergeShippedSystems() {
+    // The app folder's data folder holds the shipped files at their places in the data folder.
+    const auto shipped = [](const char* consolePath) {
+        return platform::appFolder() + "/data/" + std::string(consolePath).substr(6);
+    };
+    const std::string user = platform::mapPath(platform::kSystemsFile);
+    mergeSystemsIni(user, shipped(platform::kSystemsFile), shipped(platform::kPreviousSystemsFile));
+    createRomFolders(user, platform::dataFolder);
+}
+
+}  // namespace library

@@ -1,4 +1,4 @@
-#include "platform/systems_merge.h"
+#include "library/systems_merge.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using platform::mergeSystemsText;
+using library::mergeSystemsText;
 
 const std::string kBanner = "\r\n# ---- Added by a Quorvex update ----\r\n";
 
@@ -102,9 +102,9 @@ TEST(SystemsMerge, LineKeysAndBlanks) {
                 {"# GBA|x", ""},
                 {"   ", ""},
                 {"no bar", ""}};
-    for (const auto& c : keys) EXPECT_EQ(platform::systemsLineKey(c.line), c.key) << c.line;
+    for (const auto& c : keys) EXPECT_EQ(library::systemsLineKey(c.line), c.key) << c.line;
 
-    EXPECT_EQ(platform::normaliseBlanks(" \tA  b | c\t|\t d  e  "), "A b|c|d e");
+    EXPECT_EQ(library::normaliseBlanks(" \tA  b | c\t|\t d  e  "), "A b|c|d e");
 }
 
 TEST(SystemsMerge, RomFoldersComeFromTheRomFolderField) {
@@ -125,11 +125,11 @@ TEST(SystemsMerge, RomFoldersComeFromTheRomFolderField) {
         {"A|/srv/roms/x|y", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::romFoldersFor(c.line, "/d"), c.folders) << c.line;
+        EXPECT_EQ(library::romFoldersFor(c.line, "/d"), c.folders) << c.line;
     }
     qxtest::TempFolder folder;
     qxtest::writeFile(folder.path() + "/systems.ini", "A|sdmc:/roms/a b|x\nB|sdmc:/roms/b|y\n");
-    platform::createRomFolders(folder.path() + "/systems.ini", folder.path());
+    library::createRomFolders(folder.path() + "/systems.ini", folder.path());
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/roms/a b"));
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/roms/b"));
 }
@@ -149,7 +149,7 @@ TEST(SystemsMerge, TheUsersCopyIsReplacedThroughARenameAndKeepsItsLink) {
     struct stat before;
     ASSERT_EQ(stat(dotfiles.c_str(), &before), 0);
 
-    platform::mergeSystemsIni(user, shipped, previous);
+    library::mergeSystemsIni(user, shipped, previous);
     EXPECT_EQ(qxtest::readFile(user), *mergeSystemsText(kPrevious, kShipped, kPrevious));
     EXPECT_TRUE(std::filesystem::is_symlink(user));
     struct stat after;
@@ -159,7 +159,7 @@ TEST(SystemsMerge, TheUsersCopyIsReplacedThroughARenameAndKeepsItsLink) {
     EXPECT_FALSE(qxtest::pathExists(dotfiles + ".tmp"));
 
     // A missing user copy is not created.
-    platform::mergeSystemsIni(folder.path() + "/none.ini", shipped, previous);
+    library::mergeSystemsIni(folder.path() + "/none.ini", shipped, previous);
     EXPECT_FALSE(qxtest::pathExists(folder.path() + "/none.ini"));
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace library {
 
 // "\r\n# ---- Added by a Quorvex update ----\r\n": heads the systems that one update added.
 extern const char* const kUpdateBanner;
@@ -32,4 +32,9 @@ std::vector<std::string> romFoldersFor(const std::string& userText, const std::s
 // Creates romFoldersFor the local file; failures are ignored.
 void createRomFolders(const std::string& userPath, const std::string& dataFolder);
 
-}  // namespace platform
+// The game library's start-up step, once before the first UI session: the shipped systems.ini
+// (in the app folder's data folder) merged into the user's copy, then the ROM folders the
+// user's copy names created.
+void mergeShippedSystems();
+
+}  // namespace library

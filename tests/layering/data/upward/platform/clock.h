@@ -1,0 +1,2 @@
+#pragma once
+// Fixture for the layering test: a header of the folder itself.

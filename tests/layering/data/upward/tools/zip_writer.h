@@ -1,0 +1,2 @@
+#pragma once
+// Fixture for the layering test: a header that only the wrong include names.
