@@ -57,4 +57,11 @@ std::string accountApiBase() {
     return builtInAccountBase();
 }
 
+std::string addressHost(const std::string& address) {
+    const size_t scheme = address.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = address.find('/', start);
+    return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace online

@@ -27,4 +27,8 @@ bool setBuiltInAccountBase(const std::string& base);
 // service (drive token, saves index, link relay, cloud configuration, reports) stays on siteBase.
 std::string accountApiBase();
 
+// The host of an address, with its port when it names one: what follows "://" (or the start,
+// without one) up to the next '/': "quorvex.app" for "https://quorvex.app/api/account/".
+std::string addressHost(const std::string& address);
+
 }  // namespace online

@@ -13,18 +13,20 @@
 #include "platform/json_text.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
+#include "platform/program_version.h"
 #include "store/update_installer.h"
 
 namespace store {
 
 const char* const updateSignatureTag = platform::kUpdateSignatureTag;
-// The release key's public half; its private half never enters the source tree.
+// A placeholder until a publisher sets the release key: SHA-256 of "Quorvex update key
+// placeholder 0", whose 32 bytes name no point of the curve. No private key belongs to it, so no
+// feed verifies under it.
 const char* const defaultUpdatePublicKey =
-    "1f329b23981208acebce3f5790fc486e890b954b5c6274002cd274d451fb9901";
+    "6c14df34cfb7a200271d233d461f0c979a52a7582fde8a72681db1bff7608469";
 
 namespace {
 
-constexpr int32_t kCurrentBuild = 198;
 constexpr size_t kFeedLimit = 65536;
 constexpr long kFeedSeconds = 15;
 constexpr long kArchiveSeconds = 1800;
@@ -72,7 +74,7 @@ int32_t leadingInteger(const std::string& text) {
 }  // namespace
 
 int32_t currentBuild() {
-    return kCurrentBuild;
+    return platform::buildNumber();
 }
 
 std::string updateFeedAddress() {
@@ -167,11 +169,15 @@ Updater::~Updater() {
     join();
 }
 
+bool updaterRunning(UpdaterState state) {
+    return state == UpdaterState::Checking || state == UpdaterState::Downloading ||
+           state == UpdaterState::Installing;
+}
+
 void Updater::start(bool /*install*/) {
-    const int32_t now = state.load();
-    if (now == 1 || now == 3 || now == 4) return;
+    if (updaterRunning(state.load())) return;
     join();
-    state.exchange(1);
+    state.exchange(UpdaterState::Checking);
     worker_ = std::thread([this] { run(); });
 }
 
@@ -184,7 +190,7 @@ std::string Updater::message() {
     return message_;
 }
 
-void Updater::setState(int32_t newState, const std::string& text) {
+void Updater::setState(UpdaterState newState, const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         message_ = text;
@@ -213,23 +219,23 @@ void Updater::run() {
     feedSink.stop = &stop_;
     UpdateInfo info;
     if (!updateFetch(updateFeedAddress(), feedSink, kFeedSeconds) || !parseFeed(feed, info)) {
-        setState(6, "Couldn't check for updates");
+        setState(UpdaterState::Failed, "Couldn't check for updates");
         return;
     }
     if (info.build <= currentBuild()) {
-        setState(2, "Quorvex is up to date");
+        setState(UpdaterState::UpToDate, "Quorvex is up to date");
         return;
     }
     if (!info.verifySignature()) {
-        setState(6, "Update skipped: it isn't signed by Quorvex");
+        setState(UpdaterState::Failed, "Update skipped: it isn't signed by Quorvex");
         return;
     }
-    setState(3, "Downloading Quorvex " + info.version + "...");
+    setState(UpdaterState::Downloading, "Downloading Quorvex " + info.version + "...");
 
     platform::makeFolderPath(platform::nativePath(platform::kUpdateFolder), 0755);
     FILE* file = platform::openFile(platform::kUpdateArchiveFile, "wb");
     if (!file) {
-        setState(6, "Update failed: can't save the download");
+        setState(UpdaterState::Failed, "Update failed: can't save the download");
         return;
     }
     const std::string address =
@@ -244,27 +250,27 @@ void Updater::run() {
     if (std::fclose(file) != 0) fetched = false;
     if (!fetched || stop_) {
         platform::removePath(platform::kUpdateArchiveFile);
-        setState(6, "Update download failed. Quorvex will try again next time");
+        setState(UpdaterState::Failed, "Update download failed. Quorvex will try again next time");
         return;
     }
     // Compared exactly: the signed text carries the digest as the publisher wrote it.
     const std::array<uint8_t, 32> digest = hash.finish();
     if (online::lowerHex(digest.data(), digest.size()) != info.sha256) {
         platform::removePath(platform::kUpdateArchiveFile);
-        setState(6, "Update skipped: the download didn't match");
+        setState(UpdaterState::Failed, "Update skipped: the download didn't match");
         return;
     }
 
-    setState(4, "Installing Quorvex " + info.version + "...");
+    setState(UpdaterState::Installing, "Installing Quorvex " + info.version + "...");
     progress.exchange(0.0f);
     std::string error;
     const bool installed =
         installProgramFiles(platform::mapPath(platform::kUpdateArchiveFile), error);
     platform::removePath(platform::kUpdateArchiveFile);
     if (installed) {
-        setState(5, "Updated to Quorvex " + info.version);
+        setState(UpdaterState::Updated, "Updated to Quorvex " + info.version);
     } else {
-        setState(6, "Update failed: " + error);
+        setState(UpdaterState::Failed, "Update failed: " + error);
     }
 }
 

@@ -31,10 +31,22 @@ struct UpdateInfo {
     bool verifySignature() const;
 };
 
+// Where the last run stands; the numbers are those of the service's description.
+enum class UpdaterState : int32_t {
+    Idle = 0,         // no run yet in this session
+    Checking = 1,     // the feed, its build number and its signature
+    UpToDate = 2,     // nothing to install
+    Downloading = 3,  // the archive
+    Installing = 4,
+    Updated = 5,  // the new build is in place: the user interface asks for a restart
+    Failed = 6,   // failed or skipped, with the reason as the message
+};
+
+// A run is on its way in these states; a new one can't start.
+bool updaterRunning(UpdaterState state);
+
 // The user interface polls `changed` once per frame (exchanging it with false) and then reads
-// `state` and message(): 0 no run yet, 1 checking, 2 up to date, 3 downloading, 4 installing,
-// 5 updated (the user interface asks for a restart), 6 failed or skipped. While 3 or 4 it
-// shows message() with `progress`.
+// `state` and message(). While Downloading or Installing it shows message() with `progress`.
 class Updater {
 public:
     Updater() = default;
@@ -43,8 +55,8 @@ public:
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
 
-    // Ignored while a run is in states 1, 3 or 4; otherwise joins the finished worker, sets
-    // state 1 (without raising `changed`) and starts a run. Every caller passes true: a newer
+    // Ignored while a run is on its way; otherwise joins the finished worker, sets Checking
+    // (without raising `changed`) and starts a run. Every caller passes true: a newer
     // signed build is always downloaded and installed.
     void start(bool install);
     // Waits for the worker when there is one (the end of the user interface session).
@@ -53,15 +65,15 @@ public:
     std::string message();
     // Worker side: the message first, then the state, then `changed`, so that whoever takes
     // `changed` reads the message of that state.
-    void setState(int32_t newState, const std::string& text);
+    void setState(UpdaterState newState, const std::string& text);
     // One check-and-install run.
     void run();
     // Installs the archive at a local path into the app folder, advancing `progress`.
     bool installProgramFiles(const std::string& archivePath, std::string& error);
 
-    std::atomic<int32_t> state{0};
+    std::atomic<UpdaterState> state{UpdaterState::Idle};
     std::atomic<bool> changed{false};
-    std::atomic<float> progress{0.0f};  // the download's fraction in state 3, the install's in 4
+    std::atomic<float> progress{0.0f};  // the download's fraction, then the install's
 
 private:
     std::thread worker_;
@@ -71,7 +83,7 @@ private:
 };
 
 // This build's number, compared with the feed's and sent with the reports.
-int32_t currentBuild();  // 198
+int32_t currentBuild();  // platform::buildNumber()
 
 // The first line of the signed text. It names the platform, so that a feed signed for another
 // platform's build never verifies here.

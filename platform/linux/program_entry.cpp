@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
+#include "platform/program_version.h"
 
 extern char** environ;
 
@@ -64,7 +65,8 @@ void startUp(const char* programPath, const SessionCalls& calls) {
     SDL_GetVersion(&sdl);
     struct utsname system;
     const char* release = uname(&system) == 0 ? system.release : "unknown";
-    logLine("Quorvex Halvorn, SDL %d.%d.%d, Linux %s", sdl.major, sdl.minor, sdl.patch, release);
+    logLine("Quorvex Halvorn %s (build %d), SDL %d.%d.%d, Linux %s", versionText(),
+            static_cast<int>(buildNumber()), sdl.major, sdl.minor, sdl.patch, release);
     logLine("app folder: %s", appFolderPath.c_str());
     logLine("Quorvex folder: %s", dataFolder.c_str());
     if (choice.homeMissing) logLine("no home folder is known: the app folder holds the data");

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
+#include "platform/program_version.h"
 
 namespace platform {
 
@@ -57,8 +58,8 @@ void startUp(const char*, const SessionCalls& calls) {
     openLog(logs);
     SDL_version sdl;
     SDL_GetVersion(&sdl);
-    logLine("Quorvex Halvorn, SDL %d.%d.%d, Windows build %lu", sdl.major, sdl.minor, sdl.patch,
-            windowsBuild());
+    logLine("Quorvex Halvorn %s (build %d), SDL %d.%d.%d, Windows build %lu", versionText(),
+            static_cast<int>(buildNumber()), sdl.major, sdl.minor, sdl.patch, windowsBuild());
     logLine("app folder: %s", appFolderPath.c_str());
     logLine("Quorvex folder: %s", dataFolder.c_str());
     if (choice.homeMissing) logLine("no Documents folder is known: the app folder holds the data");

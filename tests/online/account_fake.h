@@ -55,6 +55,15 @@ public:
             r.set_content(reply, "application/json");
         });
     }
+    // The phone signs in on the page of the pairing `id`: from then on the polls of that
+    // pairing get the sign-in, with `token` as a new device of the account.
+    void approve(const std::string& id, const std::string& token, const std::string& account,
+                 const std::string& name = "Ann") {
+        std::lock_guard<std::mutex> lock(mutex_);
+        devices_[token] = account;
+        accounts_[account].name = name;
+        approved_[id] = "{\"token\":\"" + token + "\",\"name\":\"" + name + "\"}";
+    }
     // 0: the normal behaviour of that request.
     void answerActions(int status) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -171,7 +180,10 @@ private:
         while (std::getline(lines, line)) {
             if (line.rfind("#set\t", 0) == 0) {
                 const std::vector<std::string> f = fields(line);
-                if (f.size() == 4 && number(f[3]) > store.settings[f[1]].second) {
+                // A setting the account has never held is taken with any time, 0 included.
+                const auto held = f.size() == 4 ? store.settings.find(f[1]) : store.settings.end();
+                if (f.size() == 4 &&
+                    (held == store.settings.end() || number(f[3]) > held->second.second)) {
                     store.settings[f[1]] = {f[2], number(f[3])};
                 }
             } else if (!line.empty() && line[0] != '#') {
@@ -218,6 +230,11 @@ private:
             response.status = 202;
             response.set_content("{\"status\":\"waiting\"}", "application/json");
             if (pollAnswer_) pollAnswer_(polls_, response);
+            const auto approved = approved_.find(path.substr(path.find("/pair/") + 6));
+            if (approved != approved_.end()) {
+                response.status = 200;
+                response.set_content(approved->second, "application/json");
+            }
         } else if (endsWith(path, "/signout") || endsWith(path, "/delete")) {
             response.status = actionStatus_ ? actionStatus_ : devices_.count(token) ? 200 : 401;
             response.set_content("{}", "application/json");
@@ -245,7 +262,8 @@ private:
     int polls_ = 0;
     int actionStatus_ = 0;
     int syncStatus_ = 0;
-    std::map<std::string, std::string> devices_;  // token -> account
+    std::map<std::string, std::string> devices_;   // token -> account
+    std::map<std::string, std::string> approved_;  // pairing id -> the poll's sign-in reply
     std::map<std::string, Store> accounts_;
     std::string held_;
     bool arrived_ = false;

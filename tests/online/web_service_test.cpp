@@ -74,6 +74,17 @@ TEST_F(WebServiceTest, BasesAreHttpsSettingsWithDefaults) {
     EXPECT_EQ(githubRawBase(), defaultGithubRawBase);
 }
 
+TEST(AddressHost, IsTheTextBetweenTheSchemeAndThePath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://quorvex.app", "quorvex.app"},
+        {"https://quorvex.app/api/account/", "quorvex.app"},
+        {"https://127.0.0.1:4443/x", "127.0.0.1:4443"},
+        {"quorvex.app/guides", "quorvex.app"},
+        {"", ""},
+    };
+    for (const auto& [address, host] : cases) EXPECT_EQ(addressHost(address), host) << address;
+}
+
 TEST_F(WebServiceTest, TheEnvironmentReplacesOnlyTheAccountBase) {
     setBuiltInAccountBase("https://built-in.test/api/account/");
     struct Case {

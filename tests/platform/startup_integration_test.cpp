@@ -6,6 +6,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/ui_driver.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,9 @@ protected:
         writeFile(app_ + "/quorvex.qxold", "old program");
         writeFile(app_ + "/cores/pellion.12345.qxold", "old core");
         writeFile(app_ + "/cores/keep.txt", "keep");
+        // Shipped to every data folder: settings with which no background job reaches for the
+        // network (no update check, no first-run sign-in, no reports).
+        writeFile(app_ + "/data/config/quorvex/settings.ini", qxtest::kQuietSettings);
     }
 
     // Runs the program with the data folder it is expected to choose, and ends its UI session
@@ -56,9 +60,10 @@ protected:
         const std::string log = readFile(data + "/config/quorvex/logs/halvorn.log");
         const std::string prefix = R"(\[ *\d+\.\d{3}\] )";
         const std::regex lines(
-            prefix + R"(Quorvex Halvorn, SDL \d+\.\d+\.\d+, Linux \S+\n)" + prefix +
-            "app folder: " + app_ + "\n" + prefix + "Quorvex folder: " + data + "\n" + "(.*\n)*" +
-            prefix + "starting Quorvex\n" + "(.*\n)*" + prefix + "Quorvex closed \\(0\\)\n$");
+            prefix + R"(Quorvex Halvorn 0\.20\.3 \(build 198\), SDL \d+\.\d+\.\d+, Linux \S+\n)" +
+            prefix + "app folder: " + app_ + "\n" + prefix + "Quorvex folder: " + data + "\n" +
+            "(.*\n)*" + prefix + "starting Quorvex\n" + "(.*\n)*" + prefix +
+            "Quorvex closed \\(0\\)\n$");
         EXPECT_TRUE(std::regex_match(log, lines)) << log;
 
         const std::string shipped = app_ + "/data/config/quorvex/";

@@ -1,7 +1,6 @@
 #include "store/updater.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cctype>
 #include <chrono>
@@ -18,71 +17,20 @@
 #include "store/update_installer.h"
 #include "tests/online/local_https.h"
 #include "tests/store/update_archives.h"
+#include "tests/store/update_feed.h"
 #include "tests/support/test_folders.h"
 
 using namespace store;
 
 namespace {
 
+using updatetest::FeedFields;
+using updatetest::feedJson;
 using updatetest::hexOf;
+using updatetest::sha256Hex;
+using updatetest::signedLines;
+using updatetest::Signer;
 using updatetest::snapshot;
-
-// The publisher's side: an Ed25519 key made fresh for the run, signing through OpenSSL.
-class Signer {
-public:
-    Signer() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
-    ~Signer() { EVP_PKEY_free(key_); }
-    std::string publicHex() const {
-        unsigned char raw[32];
-        size_t length = sizeof raw;
-        EVP_PKEY_get_raw_public_key(key_, raw, &length);
-        return hexOf(std::string(reinterpret_cast<char*>(raw), length));
-    }
-    std::string sign(const std::string& text) const {
-        unsigned char signature[64];
-        size_t length = sizeof signature;
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
-        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key_);
-        EVP_DigestSign(context, signature, &length,
-                       reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        EVP_MD_CTX_free(context);
-        return hexOf(std::string(reinterpret_cast<char*>(signature), length));
-    }
-
-private:
-    EVP_PKEY* key_;
-};
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[32];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return hexOf(std::string(reinterpret_cast<char*>(digest), length));
-}
-
-// What the publisher signs, written out here rather than taken from the code under test.
-std::string signedLines(int build, const std::string& version, const std::string& zip,
-                        const std::string& sha256,
-                        const std::string& tag = platform::kUpdateSignatureTag) {
-    return tag + "\nbuild=" + std::to_string(build) + "\nversion=" + version + "\nzip=" + zip +
-           "\nsha256=" + sha256 + "\n";
-}
-
-struct FeedFields {
-    std::string build = "199";  // the raw JSON value
-    std::string version = "0.21.0";
-    bool hasVersion = true;
-    std::string zip = "/download/quorvex-halvorn-199.zip";
-    std::string sha256;
-    std::string sig;
-};
-
-std::string feedJson(const FeedFields& fields) {
-    std::string json = "{\n  \"build\": " + fields.build + ",\n";
-    if (fields.hasVersion) json += "  \"version\": \"" + fields.version + "\",\n";
-    return json + "  \"zip\": \"" + fields.zip + "\",\n  \"sha256\": \"" + fields.sha256 +
-           "\",\n  \"notes\": \"ignored\",\n  \"sig\": \"" + fields.sig + "\"\n}\n";
-}
 
 // Blocks a thread until released, or for a bounded 30 s so that a broken test still ends.
 class Gate {
@@ -203,12 +151,12 @@ protected:
 
 TEST_F(UpdaterTest, ANewerSignedBuildIsInstalledThroughEveryState) {
     store::Updater updater;
-    EXPECT_EQ(updater.state.load(), 0);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Idle);
     EXPECT_EQ(updater.message(), "");
 
     FeedFields fields = signedFields();
     serve(fields);
-    std::vector<std::pair<int, std::string>> states;  // as each step saw them
+    std::vector<std::pair<UpdaterState, std::string>> states;  // as each step saw them
     bool changedAtStart = true;
     store::setUpdaterWorkerHookForTest([&] {
         states.push_back({updater.state.load(), updater.message()});
@@ -225,12 +173,13 @@ TEST_F(UpdaterTest, ANewerSignedBuildIsInstalledThroughEveryState) {
     });
     runOnce(updater);
 
-    using Step = std::pair<int, std::string>;
-    EXPECT_EQ(states, (std::vector<Step>{{1, ""},
-                                         {3, "Downloading Quorvex 0.21.0..."},
-                                         {4, "Installing Quorvex 0.21.0..."}}));
+    using Step = std::pair<UpdaterState, std::string>;
+    EXPECT_EQ(states,
+              (std::vector<Step>{{UpdaterState::Checking, ""},
+                                 {UpdaterState::Downloading, "Downloading Quorvex 0.21.0..."},
+                                 {UpdaterState::Installing, "Installing Quorvex 0.21.0..."}}));
     EXPECT_FALSE(changedAtStart);
-    EXPECT_EQ(updater.state.load(), 5);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Updated);
     EXPECT_EQ(updater.message(), "Updated to Quorvex 0.21.0");
     EXPECT_TRUE(updater.changed.exchange(false));
     EXPECT_EQ(updater.progress.load(), 1.0f);
@@ -254,13 +203,17 @@ TEST_F(UpdaterTest, OnlyABuildAfterThisOneIsInstalled) {
         std::string build;  // as the feed writes it
         int signedBuild;
         bool goodSignature;
-        int state;
+        UpdaterState state;
     };
     const Case cases[] = {
-        {"198", 198, true, 2},  {"\"198\"", 198, true, 2},
-        {"42", 42, true, 2},    {"198", 198, false, 2},  // never asked about a signature
-        {"199", 199, true, 5},  {"\"199\"", 199, true, 5},
-        {"0199", 199, true, 5}, {"199 ", 199, true, 5},
+        {"198", 198, true, UpdaterState::UpToDate},
+        {"\"198\"", 198, true, UpdaterState::UpToDate},
+        {"42", 42, true, UpdaterState::UpToDate},
+        {"198", 198, false, UpdaterState::UpToDate},  // never asked about a signature
+        {"199", 199, true, UpdaterState::Updated},
+        {"\"199\"", 199, true, UpdaterState::Updated},
+        {"0199", 199, true, UpdaterState::Updated},
+        {"199 ", 199, true, UpdaterState::Updated},
     };
     store::Updater updater;
     for (const Case& c : cases) {
@@ -271,7 +224,7 @@ TEST_F(UpdaterTest, OnlyABuildAfterThisOneIsInstalled) {
         const int before = requests("/download/quorvex-halvorn-199.zip");
         runOnce(updater);
         EXPECT_EQ(updater.state.load(), c.state) << c.build;
-        if (c.state == 2) {
+        if (c.state == UpdaterState::UpToDate) {
             EXPECT_EQ(updater.message(), "Quorvex is up to date") << c.build;
             EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), before) << c.build;
             EXPECT_EQ(qxtest::readFile(app() + "/quorvex"), "#!/bin/sh\necho 198\n");
@@ -312,7 +265,7 @@ TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
         route("/download/latest-pc.json", reply);
         route("/download/quorvex-halvorn-199.zip", {200, archive_, {}});
         runOnce(updater);
-        EXPECT_EQ(updater.state.load(), 6) << what;
+        EXPECT_EQ(updater.state.load(), UpdaterState::Failed) << what;
         EXPECT_EQ(updater.message(), "Couldn't check for updates") << what;
     }
     EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
@@ -324,7 +277,7 @@ TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
     ASSERT_EQ(longest.size(), 65536u);
     route("/download/latest-pc.json", {200, longest, {}});
     runOnce(updater);
-    EXPECT_EQ(updater.state.load(), 5) << updater.message();
+    EXPECT_EQ(updater.state.load(), UpdaterState::Updated) << updater.message();
 }
 
 TEST_F(UpdaterTest, TheServerIsAlwaysVerified) {
@@ -333,7 +286,7 @@ TEST_F(UpdaterTest, TheServerIsAlwaysVerified) {
     // Without cacert.pem the system store decides, and it doesn't know the test's certificate.
     std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
     runOnce(updater);
-    EXPECT_EQ(updater.state.load(), 6);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
     EXPECT_EQ(updater.message(), "Couldn't check for updates");
 
     ASSERT_TRUE(online::setSiteBase("https://127.0.0.1:" + std::to_string(webtest::deadPort())));
@@ -380,12 +333,37 @@ TEST_F(UpdaterTest, AFeedNotSignedByTheKeyIsSkipped) {
         serve(c.fields);
         route("/download/other.zip", {200, archive_, {}});
         runOnce(updater);
-        EXPECT_EQ(updater.state.load(), 6) << c.what;
+        EXPECT_EQ(updater.state.load(), UpdaterState::Failed) << c.what;
         EXPECT_EQ(updater.message(), "Update skipped: it isn't signed by Quorvex") << c.what;
     }
     EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
     EXPECT_EQ(requests("/download/other.zip"), 0);
     EXPECT_EQ(snapshot(app()), before);
+}
+
+// The shipped key is a placeholder that no private key belongs to: its bytes decode to no point
+// of the curve (x * x = (y * y - 1) / (d * y * y + 1) has no root), so until a publisher sets
+// the release key no feed verifies, whoever signed it.
+TEST_F(UpdaterTest, TheShippedKeyIsAPlaceholderThatNoFeedVerifiesUnder) {
+    const char* script = R"(
+import sys
+p = 2**255 - 19
+d = -121665 * pow(121666, p - 2, p) % p
+y = int.from_bytes(bytes.fromhex(sys.argv[1]), "little") & ((1 << 255) - 1)
+x2 = (y * y - 1) * pow(d * y * y + 1, p - 2, p) % p
+sys.exit(0 if y < p and x2 != 0 and pow(x2, (p - 1) // 2, p) != 1 else 1)
+)";
+    const qxtest::ChildResult check =
+        qxtest::runChild({"/usr/bin/python3", "-c", script, defaultUpdatePublicKey});
+    EXPECT_TRUE(check.exited && check.exitCode == 0) << check.output;
+
+    ASSERT_TRUE(setUpdatePublicKey(""));
+    serve(signedFields());
+    Updater updater;
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
+    EXPECT_EQ(updater.message(), "Update skipped: it isn't signed by Quorvex");
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
 }
 
 TEST_F(UpdaterTest, ADownloadThatDoesntVerifyIsNeverInstalled) {
@@ -434,7 +412,7 @@ TEST_F(UpdaterTest, ADownloadThatDoesntVerifyIsNeverInstalled) {
         serve(c.fields);
         route("/download/quorvex-halvorn-199.zip", c.archive);
         runOnce(updater);
-        EXPECT_EQ(updater.state.load(), 6) << c.what;
+        EXPECT_EQ(updater.state.load(), UpdaterState::Failed) << c.what;
         EXPECT_EQ(updater.message(), c.message) << c.what;
         EXPECT_FALSE(qxtest::pathExists(downloadFile())) << c.what;
         EXPECT_EQ(snapshot(app()), before) << c.what;
@@ -457,7 +435,7 @@ TEST_F(UpdaterTest, AnAbsoluteAddressAndAMissingVersion) {
         return true;
     });
     runOnce(updater);
-    EXPECT_EQ(updater.state.load(), 5);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Updated);
     EXPECT_EQ(updater.message(), "Updated to Quorvex ");
     EXPECT_EQ(installing, "Installing Quorvex ...");
     EXPECT_EQ(requests("/mirror/q.zip"), 1);
@@ -470,11 +448,11 @@ TEST_F(UpdaterTest, OneRunAtATime) {
     store::Updater updater;
     updater.start(true);
     updater.start(true);  // still checking: ignored
-    EXPECT_EQ(updater.state.load(), 1);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Checking);
     gate.release();
     updater.join();
     EXPECT_EQ(requests("/download/latest-pc.json"), 1);
-    EXPECT_EQ(updater.state.load(), 2);
+    EXPECT_EQ(updater.state.load(), UpdaterState::UpToDate);
 
     updater.start(true);  // a finished run is joined and a new one starts
     updater.join();

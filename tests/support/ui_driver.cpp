@@ -69,6 +69,15 @@ bool near(Rgb a, Rgb b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
+bool showsToastText(const Screenshot& shot) {
+    for (int y = 612; y < 656; ++y) {
+        for (int x = 340; x < 940; ++x) {
+            if (near(shot.at(x, y), kBuiltInAccent, 30)) return true;
+        }
+    }
+    return false;
+}
+
 Screenshot readPicture(const std::string& path) {
     Screenshot shot;
     shot.path = path;
@@ -97,6 +106,23 @@ UiDriver::UiDriver() {
     output_ = std::string(QX_BUILD_DIR) + "/test-output/" + currentTestName();
     fs::remove_all(output_);
     fs::create_directories(output_);
+}
+
+bool writePicture(const Screenshot& shot, const std::string& path, int x, int y, int width,
+                  int height) {
+    if (!shot.ok() || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > shot.width ||
+        y + height > shot.height) {
+        return false;
+    }
+    SDL_Surface* box = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+    if (box == nullptr) return false;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* from = shot.rgb.data() + (static_cast<size_t>(y + row) * shot.width + x) * 3;
+        std::copy(from, from + width * 3, static_cast<uint8_t*>(box->pixels) + row * box->pitch);
+    }
+    const bool written = IMG_SavePNG(box, path.c_str()) == 0;
+    SDL_FreeSurface(box);
+    return written;
 }
 
 UiDriver::~UiDriver() {

@@ -110,7 +110,17 @@ private:
     int exitStatus_ = -1;
 };
 
+// The built-in theme's background top colour and accent.
+inline constexpr Rgb kBuiltInTop = {23, 12, 41};
+inline constexpr Rgb kBuiltInAccent = {204, 119, 255};
+
+// The toast's text, drawn in the built-in theme's accent centred above the bottom of the screen.
+bool showsToastText(const Screenshot& shot);
+
 // Reads a PNG (or any picture SDL_image reads) into pixels; !ok() when it can't.
 Screenshot readPicture(const std::string& path);
+// Writes the box (x, y, width, height) of a screenshot as a PNG; false when it can't.
+bool writePicture(const Screenshot& shot, const std::string& path, int x, int y, int width,
+                  int height);
 
 }  // namespace qxtest

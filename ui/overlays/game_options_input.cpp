@@ -68,6 +68,8 @@ void changeChoice(App& app, const library::Game& game, int row, int step) {
         default:
             return;
     }
+    // The change time is stamped: the account carries the choice to the other devices.
+    app.account.requestSync();
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include "library/journal.h"
 #include "library/play_records.h"
 #include "library/system.h"
+#include "online/account.h"
 #include "platform/drop_zone.h"
 #include "platform/system_font.h"
 #include "store/store.h"
+#include "store/updater.h"
 #include "tools/scraper.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/header_battery.h"
@@ -116,10 +118,11 @@ public:
 
     // Reads settings.ini into the settings values, the display options and the music switch.
     void loadSettings();
-    // Writes settings.ini in its fixed form, then stamps the changed synced settings.
+    // Writes settings.ini in its fixed form, then stamps the changed synced settings and asks
+    // the account for a sync.
     void saveSettings();
     // Brings settings-sync.ini up to date with settings.ini and the runner's button layouts;
-    // the "#set" lines of every synced setting, for the account's next push.
+    // the "#set" lines of every synced setting, which the account pushes with its next sync.
     std::string collectSettingsForSync();
     // Merges "#set" lines pulled from the account (without line ends): a pulled value wins
     // only with a later time. True when a value of settings.ini changed; the settings were
@@ -205,6 +208,39 @@ public:
     // out recent misses and failures, and says nothing when it finds nothing to fetch.
     void downloadBoxArt(const library::System* entry, bool automatic);
 
+    // The QR overlay
+
+    // The overlay over everything, with the panel that its flags choose.
+    void drawQrOverlay();
+    // Opens it on the account panel, which shows the pairing's code once the service has it.
+    void openAccountPanel();
+    // Opens it on the guides or the support page.
+    void openGuidesPanel();
+    void openSupportPanel();
+    // The console's Wi-Fi drop zone, which the PC refuses with a toast.
+    void toggleDropZone();
+
+    // The settings rows of the account, the reports and the self-update. A press is the row's
+    // A (or left and right on the switches); `now` is SDL ticks.
+
+    // Signed out: a sign-in, with the QR overlay. Signed in: a sync now.
+    void pressAccountRow();
+    // Another sign-in provider for the signed-in account, with the QR overlay.
+    void pressSignInsRow();
+    // A on Sign out: the first press arms, a second within 3 s signs out.
+    void pressSignOutRow(uint32_t now);
+    // Y on Sign out: the first press arms, a second within 4 s deletes the account. False when
+    // Y does nothing there (signed out, or an account job runs).
+    bool pressDeleteAccount(uint32_t now);
+    // The three switches; each saves settings.ini at once. Turning automatic updates on starts
+    // the update check.
+    void pressAutomaticUpdatesRow();
+    void pressCrashReportsRow();
+    void pressUsageStatsRow();
+    // The automatic-updates row's value: the running update's step, else "Off" or
+    // "On · build <n>".
+    std::string automaticUpdatesValue() const;
+
     // Session
 
     // Stops the picture loader and releases every texture, the fonts, the renderer and the
@@ -240,6 +276,7 @@ public:
     platform::DropZone dropZone;
     library::Library library;
     Audio audio;
+    store::Updater updater;
 
     // 6. Settings values and panel state
     bool autoUpdate = true;
@@ -293,8 +330,11 @@ public:
     bool qrOverlayAccount = false;
     bool qrOverlayGuides = false;
     std::string qrOverlayText;
+    online::Account account;
     uint32_t confirmDeadline = 0;
-    bool deletePending = false;
+    // The action that a second press before confirmDeadline carries out; a press on another
+    // row arms that one instead.
+    ConfirmAction confirmAction = ConfirmAction::None;
     uint32_t deleteGameDeadline = 0;
     std::string optionsEmulatorText;
     std::string optionsJournalKey;

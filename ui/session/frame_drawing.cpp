@@ -12,6 +12,7 @@
 #include "ui/session/box_art.h"
 #include "ui/session/frame_pacing.h"
 #include "ui/session/overlays.h"
+#include "ui/session/self_update.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
@@ -129,6 +130,7 @@ void App::drawFrame() {
         const SDL_Rect strip = {0, 662, 1280, 58};
         SDL_RenderFillRect(renderer, &strip);
     }
+    if (overlay == Overlay::Qr) drawQrOverlay();
     if (overlay == Overlay::GameOptions) drawGameOptions();
 
     // The bottom line, which each drawProgressPanel moves up by its panel; the toast sits
@@ -138,6 +140,9 @@ void App::drawFrame() {
         drawProgressPanel(line, boxArtProgressLine(*this), boxArtProgressFill(*this));
     if (store.busy.load() && !store.quiet.load()) {
         drawProgressPanel(line, store.status(), store.progress.load());
+    }
+    if (updaterShowsProgress(*this)) {
+        drawProgressPanel(line, updater.message(), updater.progress.load());
     }
 
     if (toastVisible(*this, SDL_GetTicks())) {

@@ -1,6 +1,7 @@
 #include "ui/session/input_dispatch.h"
 
 #include "platform/buttons.h"
+#include "ui/overlays/qr_overlay.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
 
@@ -10,6 +11,8 @@ InputReceiver inputReceiver(const App& app, uint64_t pressed) {
     switch (topOverlay(app)) {
         case Overlay::None:
             break;
+        case Overlay::Qr:
+            return InputReceiver::QrOverlay;
         case Overlay::GameOptions:
             return InputReceiver::GameOptions;
         default:
@@ -26,6 +29,9 @@ InputReceiver inputReceiver(const App& app, uint64_t pressed) {
 
 bool dispatchInput(App& app, const FrameInput& input) {
     switch (inputReceiver(app, input.pressed)) {
+        case InputReceiver::QrOverlay:
+            qrOverlayInput(app, input);
+            return false;
         case InputReceiver::GameOptions:
             app.gameOptionsInput(input);
             return false;

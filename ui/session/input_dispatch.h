@@ -10,6 +10,7 @@ namespace ui {
 class App;
 
 enum class InputReceiver {
+    QrOverlay,    // the QR overlay is on top
     GameOptions,  // the game options overlay is on top
     Search,       // ZR outside the Store
     Store,

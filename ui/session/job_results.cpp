@@ -5,14 +5,18 @@
 #include <algorithm>
 
 #include "platform/buttons.h"
+#include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
 #include "ui/session/box_art.h"
+#include "ui/session/self_update.h"
 #include "ui/session/toast.h"
 
 namespace ui {
 
 bool collectJobResults(App& app, uint64_t pressed) {
     collectBoxArtResult(app);
+    collectAccountResults(app);
+    if (!collectUpdaterResult(app)) return false;
     periodicUpdateAll(app, SDL_GetTicks());
     if ((pressed & platform::kButtonPlus) != 0) return false;
     takeStoreResult(app);

@@ -10,7 +10,7 @@ class App;
 // How often the Store's automatic update-all runs once it has started.
 inline constexpr uint32_t kUpdateAllEveryMs = 21600000;
 
-// False when the loop must end (Plus).
+// False when the loop must end: Plus, or an installed update that restarts the program.
 bool collectJobResults(App& app, uint64_t pressed);
 
 // The first automatic update-all of a session: with automatic updates on and none run yet in

@@ -20,4 +20,7 @@ inline GamesView nextGamesView(GamesView view) {
 // the docked state.
 enum class ScreenSize : int32_t { Automatic = 0, Handheld = 1, Tv = 2 };
 
+// A settings action that waits for its second press.
+enum class ConfirmAction { None, SignOut, DeleteAccount };
+
 }  // namespace ui

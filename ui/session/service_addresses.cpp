@@ -7,6 +7,7 @@
 #include "online/github_bases.h"
 #include "online/web_service.h"
 #include "store/store_endpoints.h"
+#include "store/updater.h"
 
 namespace ui {
 
@@ -42,6 +43,9 @@ void takeServiceAddressesFromEnvironment() {
         store::setBuildbotBase(bot);
     const std::vector<std::string> downloads = words(variable("QUORVEX_STORE_DOWNLOADS"));
     if (!downloads.empty()) store::setAllowedDownloadPrefixes(downloads);
+    if (const std::string key = variable("QUORVEX_UPDATE_KEY"); !key.empty()) {
+        store::setUpdatePublicKey(key);
+    }
 }
 
 }  // namespace ui

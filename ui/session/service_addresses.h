@@ -4,7 +4,9 @@
 // catalog and which serves the thumbnail proxy), QUORVEX_GITHUB_API, QUORVEX_GITHUB_RAW (the raw
 // file host of the pictures and cheats), QUORVEX_BUILDBOT and QUORVEX_STORE_DOWNLOADS (the
 // Store's allowed download locations, separated by spaces). Only https addresses are taken; a
-// variable that is unset or empty leaves the built-in address.
+// variable that is unset or empty leaves the built-in address. QUORVEX_UPDATE_KEY sets the
+// public key that the update feed's signature is checked with (64 hexadecimal digits; anything
+// else leaves the built-in placeholder).
 
 namespace ui {
 

@@ -21,12 +21,14 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
+#include "platform/program_version.h"
 #include "platform/renderer.h"
 #include "platform/stages.h"
 #include "platform/system_font.h"
 #include "platform/window.h"
 #include "ui/drawing/draw_caches.h"
 #include "ui/media/picture_loader.h"
+#include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
@@ -134,6 +136,17 @@ int systemGames(const App& app) {
 
 }  // namespace
 
+void showCrashNotice(App& app) {
+    if (app.crashReports && !app.crashNotice) {
+        toast(app,
+              "Crash reports are on to help fix bugs (no IDs or folders). Turn off in Settings");
+        app.crashNotice = true;
+        app.saveSettings();
+        return;
+    }
+    showCrashHint(app);
+}
+
 void showCrashHint(App& app) {
     if (app.crashReports || !online::Reports::lastGameCrashed()) return;
     toast(app, "The last game crashed. Settings > Send crash reports helps get it fixed");
@@ -180,19 +193,26 @@ int runUi() {
     bookLastSession(app);
     rebuildCollections(app);
     rebuildShelf(app);
+    if (app.autoUpdate) app.updater.start(true);
     showLastError(app);
     platform::setStage("starting background jobs");
+    startAccount(app);
     if (app.autoBoxArt) app.downloadBoxArt(nullptr, true);
-    showCrashHint(app);
+    showCrashNotice(app);
+    online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
+                             platform::versionText());
 
     platform::logLine("main loop starting");
     runFrameLoop(app, buttons);
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
 
-    // A Store job may take a moment to stop: one frame says so.
-    if (app.store.busy.load()) drawClosingFrame(app);
+    // A job that talks to a server may take a moment to stop: one frame says so.
+    if (app.store.busy.load() || app.account.busy.load()) drawClosingFrame(app);
     app.store.stop();
+    app.account.stop();
+    app.updater.join();
+    online::Reports::join();
     app.scraper.stop();
     app.scraper.join();
     app.dropZone.stop();

@@ -4,6 +4,10 @@ namespace ui {
 
 class App;
 
+// At start-up, with crash reports on, the one-time notice that they are (saved as shown);
+// otherwise the crash hint below.
+void showCrashNotice(App& app);
+
 // With crash reports off, a crash of the last game that is still pending becomes a toast once:
 // the crash is dismissed as it is shown. No report is sent from the session, so nothing tells
 // the user that one is.

@@ -193,8 +193,8 @@ void App::saveSettings() {
         out += std::string(row.key) + " = " + row.write(*this) + "\n";
     // A failed write keeps the old file and the values in memory; the next save tries again.
     platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), out);
-    // The account takes the returned lines as its settings lines, then is asked for a sync.
     collectSettingsForSync();
+    account.requestSync();
 }
 
 }  // namespace ui

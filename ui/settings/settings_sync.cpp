@@ -61,6 +61,7 @@ std::string App::collectSettingsForSync() {
     }
     // Records of keys no longer collected (a removed remap file) stay as they are.
     saveSettingsSync(records);
+    account.setSettingsLines(out);
     return out;
 }
 

@@ -62,7 +62,10 @@ TEST(InputDispatch, TheOverlayOnTopIsTheFirstOpenOneInTheFixedOrder) {
         app.*step.open = true;
         EXPECT_EQ(topOverlay(app), step.top);
     }
-    // The game options under the QR overlay get nothing, and neither does the screen.
+    // The QR overlay on top takes the input; the game options under it get nothing, and neither
+    // does the screen.
+    EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::QrOverlay);
+    app.qrOverlayOpen = false;
     EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::None);
 }
 

@@ -17,18 +17,6 @@ using qxtest::UiDriver;
 
 const std::string kSystems = "Test Console|sdmc:/roms/test|/bin/true|bin|rom|#3050A0\n";
 const std::string kGameKey = "sdmc:/roms/test/Game One.bin";
-const qxtest::Rgb kBuiltInTop = {23, 12, 41};
-const qxtest::Rgb kBuiltInAccent = {204, 119, 255};
-
-// The toast's text is drawn in the accent colour, centred above the bottom of the screen.
-bool showsToastText(const qxtest::Screenshot& shot) {
-    for (int y = 612; y < 656; ++y) {
-        for (int x = 340; x < 940; ++x) {
-            if (qxtest::near(shot.at(x, y), kBuiltInAccent, 30)) return true;
-        }
-    }
-    return false;
-}
 
 // The journal sessions of a game in the app folder.
 std::vector<library::Session> sessionsOf(const std::string& app, const std::string& key) {
@@ -79,8 +67,8 @@ TEST(UiSession, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     // in the toast.
     const qxtest::Screenshot shot = ui.screenshot("first-frame");
     ASSERT_TRUE(shot.ok());
-    EXPECT_TRUE(qxtest::near(shot.at(640, 2), kBuiltInTop)) << shot.path;
-    EXPECT_TRUE(showsToastText(shot)) << shot.path;
+    EXPECT_TRUE(qxtest::near(shot.at(640, 2), qxtest::kBuiltInTop)) << shot.path;
+    EXPECT_TRUE(qxtest::showsToastText(shot)) << shot.path;
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-error.txt"));
 
     EXPECT_EQ(ui.stop(), 0) << ui.log() << ui.output();
@@ -109,7 +97,7 @@ TEST(UiSession, AQuickExitIsBookedAndAnEmptyErrorLineShowsNothing) {
     ui.writeAppFile("config/quorvex/last-error.txt", "\r\nsecond line");
     ASSERT_TRUE(ui.start());
     ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
-    EXPECT_FALSE(showsToastText(ui.screenshot("no-toast")));
+    EXPECT_FALSE(qxtest::showsToastText(ui.screenshot("no-toast")));
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-error.txt"));
     EXPECT_EQ(ui.stop(), 0) << ui.log();
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-launch.txt"));

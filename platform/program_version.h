@@ -1,0 +1,14 @@
+#pragma once
+// The program's release identifiers: the version text shown and sent with the reports, and the
+// build number that the update feed is compared with. Each release sets its own.
+//
+// Both are defined in program_version.cpp alone, so a program that defines them itself links
+// those in place of the library's: the self-update's tests build a newer release that way.
+#include <cstdint>
+
+namespace platform {
+
+const char* versionText();  // "0.20.3"
+int32_t buildNumber();      // 198
+
+}  // namespace platform

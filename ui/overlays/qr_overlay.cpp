@@ -1,0 +1,216 @@
+#include "ui/overlays/qr_overlay.h"
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "library/unix_time.h"
+#include "online/web_service.h"
+#include "platform/buttons.h"
+#include "ui/drawing/button_hint.h"
+#include "ui/drawing/colours.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_input.h"
+#include "ui/session/toast.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kSymbolBox = 340;
+constexpr int kQuietModules = 4;
+constexpr int kSymbolX = 240;
+constexpr int kSymbolY = 180;
+constexpr int kTextX = 640;
+constexpr int kTextWrap = 420;
+constexpr int32_t kAskAgainSeconds = 604800;  // seven days
+
+// The dark modules as squares over a white rounded square; its quiet zone is the margin.
+void drawQrSymbol(App& app, const QrImage& image, int x, int y) {
+    const int side = qrSymbolSide(image);
+    if (side == 0) return;
+    const int module = side / (image.size + 2 * kQuietModules);
+    app.fillRoundRect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(side),
+                      static_cast<float>(side), 12, packedColour(255, 255, 255));
+    std::vector<SDL_Rect> dark;
+    const int origin = kQuietModules * module;
+    for (int row = 0; row < image.size; ++row) {
+        for (int column = 0; column < image.size; ++column) {
+            if (!image.modules[static_cast<size_t>(row * image.size + column)]) continue;
+            dark.push_back(
+                {x + origin + column * module, y + origin + row * module, module, module});
+        }
+    }
+    SDL_SetRenderDrawColor(app.renderer, 14, 8, 24, 255);
+    SDL_RenderFillRects(app.renderer, dark.data(), static_cast<int>(dark.size()));
+}
+
+void drawAccountPanel(App& app) {
+    const Theme& theme = app.theme;
+    std::string link;
+    std::string code;
+    app.account.pairingInfo(link, code);
+    const bool linking = app.account.linkMode;
+    app.drawText(2, linking ? "Add a sign-in" : "Quorvex account", 684, 162, theme.text);
+    if (!link.empty()) {
+        app.drawTextAt(0,
+                       linking ? "Scan with your phone and choose the sign-in to add. Check the "
+                                 "phone shows this code:"
+                               : "Scan with your phone and sign in with Google or Discord. Check "
+                                 "the phone shows this code:",
+                       kTextX, 230, theme.textDim, kTextWrap);
+        app.drawText(2, code, kTextX, 306, theme.accent);
+    } else {
+        app.drawTextAt(
+            0,
+            "Getting a sign-in code from " + online::addressHost(online::accountApiBase()) + "...",
+            kTextX, 230, theme.textDim, kTextWrap);
+    }
+    // Encoded once per link: the symbol stays until the link changes or an opener clears it.
+    if (!link.empty() && link != app.qrOverlayText && qrEncode(link, app.overlayQr)) {
+        app.qrOverlayText = link;
+    }
+    app.drawTextAt(0,
+                   linking ? "Either sign-in then opens this same account. If the one you add "
+                             "already has its own Quorvex account, the phone asks before combining "
+                             "them (nothing is lost)."
+                           : "Favourites, play time, recently played and your collection follow "
+                             "you to every Switch and PC you sign in on. Saves stay with Cloud "
+                             "saves.",
+                   kTextX, 380, theme.textDim, kTextWrap);
+    if (app.account.waiting)
+        app.drawText(1, "Waiting for your phone...", kTextX, 490, theme.accent);
+    if (app.accountPromptOpen) {
+        app.drawTextAt(0, "Optional: Quorvex works the same without an account.", kTextX, 530,
+                       theme.textDim, kTextWrap);
+        app.drawButtonHints(
+            {buttonHint(kGlyphB, "Not now"), buttonHint(kGlyphY, "Don't ask again")});
+    } else {
+        app.drawButtonHints({buttonHint(kGlyphB, "Close")});
+    }
+}
+
+void drawGuidesPanel(App& app) {
+    const Theme& theme = app.theme;
+    const std::string host = online::addressHost(online::siteBase());
+    app.drawText(2, "Guides & help", 684, 162, theme.text);
+    app.drawTextAt(0, "Scan with your phone to open Quorvex's guides:", kTextX, 240, theme.textDim,
+                   kTextWrap);
+    app.drawText(1, host + "/guides", kTextX, 278, theme.accent);
+    app.drawTextAt(0,
+                   "Setting up, where every system's games and BIOS files go, the Store, clock "
+                   "profiles, themes, cheats, and fixes when a game won't start.",
+                   kTextX, 340, theme.textDim, kTextWrap);
+    app.drawTextAt(0, "Still stuck? Ask in the Discord: " + host + "/discord", kTextX, 490,
+                   theme.text, kTextWrap);
+    app.drawButtonHints({buttonHint(kGlyphB, "Close")});
+}
+
+void drawSupportPanel(App& app) {
+    const Theme& theme = app.theme;
+    app.drawText(2, "Support Quorvex", 684, 162, theme.text);
+    app.drawTextAt(0,
+                   "Quorvex is free, with no ads. If you enjoy it, an optional tip helps cover "
+                   "hosting.",
+                   kTextX, 240, theme.textDim, kTextWrap);
+    app.drawTextAt(0, "Scan to buy me a beer in crypto (SOL or USDC):", kTextX, 360, theme.textDim,
+                   kTextWrap);
+    app.drawText(1, online::addressHost(online::siteBase()) + "/#support", kTextX, 396,
+                 theme.accent);
+    app.drawText(0, "Thank you!", kTextX, 490, theme.text);
+    app.drawButtonHints({buttonHint(kGlyphB, "Close")});
+}
+
+// A page of the web site: its symbol is encoded here, once.
+void openPagePanel(App& app, const std::string& address, bool guides) {
+    qrEncode(address, app.overlayQr);
+    app.qrOverlayOpen = true;
+    app.qrOverlayCloud = false;
+    app.qrOverlayAccount = false;
+    app.qrOverlayGuides = guides;
+}
+
+void closeQrOverlay(App& app) {
+    app.qrOverlayOpen = false;
+    app.qrOverlayGuides = false;
+    if (qrPanel(app) == QrPanel::Account) app.account.cancelPairing();
+}
+
+}  // namespace
+
+QrPanel qrPanel(const App& app) {
+    if (app.qrOverlayAccount) return QrPanel::Account;
+    if (app.qrOverlayGuides) return QrPanel::Guides;
+    return QrPanel::Support;
+}
+
+int qrSymbolSide(const QrImage& image) {
+    if (image.size <= 0) return 0;
+    const int modules = image.size + 2 * kQuietModules;
+    return kSymbolBox / modules * modules;
+}
+
+void App::drawQrOverlay() {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 150);
+    SDL_RenderFillRect(renderer, nullptr);
+    fillRoundRect(190, 110, 900, 480, theme.radius, theme.panel);
+    drawQrSymbol(*this, overlayQr, kSymbolX, kSymbolY);
+    drawLogo(658, 188, 44, static_cast<float>(SDL_GetTicks()) / 1000.0f);
+    switch (qrPanel(*this)) {
+        case QrPanel::Account:
+            drawAccountPanel(*this);
+            break;
+        case QrPanel::Guides:
+            drawGuidesPanel(*this);
+            break;
+        case QrPanel::Support:
+            drawSupportPanel(*this);
+            break;
+    }
+}
+
+void qrOverlayInput(App& app, const FrameInput& input) {
+    const uint64_t pressed = input.pressed;
+    if (qrPanel(app) == QrPanel::Account && !app.account.waiting) {
+        // The pairing has ended (signed in, failed, timed out): its message is the toast.
+        app.qrOverlayOpen = false;
+        if (app.accountPromptOpen) {
+            // Unanswered, the prompt may come back at the next start.
+            if (!app.account.signedIn()) app.accountAskAt = 0;
+            app.accountPromptOpen = false;
+        }
+    } else if (app.accountPromptOpen &&
+               (pressed & (platform::kButtonA | platform::kButtonB | platform::kButtonY)) != 0) {
+        const bool never = (pressed & platform::kButtonY) != 0;
+        app.accountAskNever = never;
+        app.accountAskAt = library::unixNow() + kAskAgainSeconds;
+        app.accountPromptOpen = false;
+        app.qrOverlayOpen = false;
+        app.account.cancelPairing();
+        app.saveSettings();
+        toast(app, never ? "Got it. You can sign in any time from Settings > Quorvex account"
+                         : "No problem. Settings > Quorvex account when you're ready");
+        return;
+    }
+    if ((pressed & (platform::kButtonA | platform::kButtonB)) != 0) closeQrOverlay(app);
+}
+
+void App::openAccountPanel() {
+    overlayQr = QrImage{};
+    qrOverlayText.clear();
+    qrOverlayOpen = true;
+    qrOverlayCloud = false;
+    qrOverlayAccount = true;
+}
+
+void App::openGuidesPanel() {
+    openPagePanel(*this, online::siteBase() + "/guides/", true);
+}
+
+void App::openSupportPanel() {
+    openPagePanel(*this, online::siteBase() + "/#support", false);
+}
+
+}  // namespace ui

@@ -1,0 +1,137 @@
+// The settings rows that reach the account, the reports and the self-update.
+#include <cmath>
+#include <string>
+
+#include "online/web_service.h"
+#include "platform/platform_names.h"
+#include "store/updater.h"
+#include "ui/session/app.h"
+#include "ui/session/toast.h"
+
+namespace ui {
+
+namespace {
+
+constexpr uint32_t kSignOutConfirmMs = 3000;
+constexpr uint32_t kDeleteConfirmMs = 4000;
+
+// The second press of `action` comes before its deadline; by difference, so a wrap of the tick
+// counter does no harm.
+bool confirming(const App& app, ConfirmAction action, uint32_t now) {
+    return app.confirmAction == action && app.confirmDeadline != 0 &&
+           static_cast<int32_t>(app.confirmDeadline - now) >= 0;
+}
+
+void arm(App& app, ConfirmAction action, uint32_t now, uint32_t window, const char* warning) {
+    app.confirmAction = action;
+    app.confirmDeadline = now + window;
+    toast(app, warning);
+}
+
+void disarm(App& app) {
+    app.confirmAction = ConfirmAction::None;
+    app.confirmDeadline = 0;
+}
+
+}  // namespace
+
+void App::pressAccountRow() {
+    if (account.busy) {
+        toast(*this,
+              account.waiting ? "Waiting for your phone..." : "Account sync is already running");
+        return;
+    }
+    if (!account.signedIn()) {
+        account.signIn("PC", platform::kPlatformName, true);
+        openAccountPanel();
+        return;
+    }
+    account.syncNow(library);
+    toast(*this, "Syncing favourites and play time...");
+}
+
+void App::pressSignInsRow() {
+    if (!account.signedIn()) return;
+    if (account.hasProvider("google") && account.hasProvider("discord")) {
+        toast(*this, "Google and Discord are both on this account");
+    } else if (account.busy) {
+        toast(*this, "Wait for the account sync to finish");
+    } else {
+        account.addSignIn("PC", platform::kPlatformName);
+        openAccountPanel();
+    }
+}
+
+void App::pressSignOutRow(uint32_t now) {
+    if (!account.signedIn()) {
+        toast(*this, "Not signed in to a Quorvex account");
+    } else if (account.busy) {
+        toast(*this, "Wait for the account sync to finish");
+    } else if (confirming(*this, ConfirmAction::SignOut, now)) {
+        disarm(*this);
+        account.signOut();
+    } else {
+        arm(*this, ConfirmAction::SignOut, now, kSignOutConfirmMs,
+            "Press A again to sign out. Favourites and play time stay on this device");
+    }
+}
+
+bool App::pressDeleteAccount(uint32_t now) {
+    if (!account.signedIn() || account.busy) return false;
+    if (confirming(*this, ConfirmAction::DeleteAccount, now)) {
+        disarm(*this);
+        account.deleteAccount();
+    } else {
+        arm(*this, ConfirmAction::DeleteAccount, now, kDeleteConfirmMs,
+            "Press Y again to delete your Quorvex account and everything synced to it");
+    }
+    return true;
+}
+
+void App::pressAutomaticUpdatesRow() {
+    autoUpdate = !autoUpdate;
+    if (autoUpdate) {
+        updater.start(true);
+        toast(*this,
+              "Automatic updates on. Checking " + online::addressHost(online::siteBase()) + "...");
+    } else {
+        toast(*this, "Automatic updates off");
+    }
+    saveSettings();
+}
+
+void App::pressCrashReportsRow() {
+    crashReports = !crashReports;
+    toast(*this, crashReports
+                     ? "Thanks! If a game crashes, its log is sent to " +
+                           online::addressHost(online::siteBase()) + " (no folders, no IDs)"
+                     : std::string("Crash reports off"));
+    saveSettings();
+}
+
+void App::pressUsageStatsRow() {
+    usageStats = !usageStats;
+    toast(*this, usageStats ? "Thanks! Once a week: which emulators were started, nothing else"
+                            : "Usage stats off");
+    saveSettings();
+}
+
+std::string App::automaticUpdatesValue() const {
+    switch (updater.state.load()) {
+        case store::UpdaterState::Downloading:
+            return "Downloading " +
+                   std::to_string(static_cast<int>(std::trunc(updater.progress.load() * 100))) +
+                   "%";
+        case store::UpdaterState::Installing:
+            return "Installing...";
+        case store::UpdaterState::Checking:
+            return "Checking...";
+        default:
+            break;
+    }
+    if (!autoUpdate) return "Off";
+    const int32_t build = store::currentBuild();
+    return build == 0 ? "On" : "On \xC2\xB7 build " + std::to_string(build);
+}
+
+}  // namespace ui
