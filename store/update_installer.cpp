@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
@@ -42,6 +43,32 @@ bool usesWorkingName(const std::string& rel) {
         start = end + 1;
     }
     return false;
+}
+
+// The path with its "." parts and repeated slashes taken out, so that two names of one file
+// ("a//b", "./a/b") compare equal.
+std::string plainPath(const std::string& rel) {
+    std::string plain;
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        const std::string part = rel.substr(start, end - start);
+        if (!part.empty() && part != ".") plain += (plain.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return plain;
+}
+
+// True when one of the archive's files would have to be the folder of another (a file "a"
+// beside "a/b"): no order of writing them gives both.
+bool fileAndFolderClash(const std::set<std::string>& files, const std::string& rel) {
+    for (size_t slash = rel.find('/'); slash != std::string::npos;
+         slash = rel.find('/', slash + 1)) {
+        if (files.count(rel.substr(0, slash)) != 0) return true;
+    }
+    const auto below = files.lower_bound(rel + "/");
+    return below != files.end() && below->compare(0, rel.size() + 1, rel + "/") == 0;
 }
 
 // A file never takes the place of a folder (or of a link to one): moved aside, the folder
@@ -196,12 +223,21 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
 
     // First pass: every changed file unpacked and checked; nothing live is touched yet.
     std::vector<Prepared> prepared;
+    std::set<std::string> files;
     for (const ZipFileEntry& entry : entries) {
         if (sum != 0) progress.exchange(static_cast<float>(static_cast<double>(done) / sum));
-        const std::string rel =
+        const std::string stored =
             entry.name.compare(0, top.size(), top) == 0 ? entry.name.substr(top.size()) : "";
-        if (!rel.empty() && rel.back() != '/' && isSafeArchivePath(rel) && !isLinkEntry(entry) &&
-            !usesWorkingName(rel)) {
+        const std::string rel = plainPath(stored);
+        if (!rel.empty() && stored.back() != '/' && isSafeArchivePath(stored) &&
+            !isLinkEntry(entry) && !usesWorkingName(rel)) {
+            if (fileAndFolderClash(files, rel)) {
+                std::fclose(archive);
+                removeTemporaries(prepared, 0);
+                error = "the download is damaged";
+                return false;
+            }
+            files.insert(rel);
             const std::string target = app + "/" + rel;
             if (isFolder(target)) {
                 std::fclose(archive);

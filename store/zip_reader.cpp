@@ -198,8 +198,11 @@ bool fileCrc32(const std::string& path, uint32_t& crc) {
 }
 
 bool isSafeArchivePath(const std::string& name) {
+    // A NUL would end the name the file system sees early, so the file written would not be
+    // the entry that the checks passed.
     return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos &&
-           name.find(':') == std::string::npos && name.find('\\') == std::string::npos;
+           name.find(':') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 unsigned unixModeOf(const ZipFileEntry& entry) {

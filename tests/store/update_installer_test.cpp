@@ -190,9 +190,18 @@ TEST_F(UpdateInstallerTest, AnArchiveWithALongCommentOrNothingForUsInstalls) {
 TEST_F(UpdateInstallerTest, EntriesCanNeitherCollideWithWorkingNamesNorReplaceAFolder) {
     const std::string top = "Quorvex-Halvorn/";
     writeArchive(archive(), {{top + "x.qxtmp", "the other entry", false, 0100644},
+                             {top + "x.qxtmp#tail", "cut at its NUL", false, 0100644},
                              {top + "x", "the right bytes", false, 0100644},
                              {top + "y.qxold", "old copy", false, 0100644},
                              {top + "z.qxtmp/inner", "inner", false, 0100644}});
+    // A NUL in a name (which Python's writer won't store) would end the path the file system
+    // sees at the working name.
+    std::string bytes = qxtest::readFile(archive());
+    for (size_t at = bytes.find("x.qxtmp#tail"); at != std::string::npos;
+         at = bytes.find("x.qxtmp#tail", at)) {
+        bytes[at + 7] = '\0';
+    }
+    qxtest::writeFile(archive(), bytes);
     std::string error;
     ASSERT_TRUE(install(error)) << error;
     EXPECT_EQ(qxtest::readFile(app() + "/x"), "the right bytes");
@@ -211,6 +220,15 @@ TEST_F(UpdateInstallerTest, EntriesCanNeitherCollideWithWorkingNamesNorReplaceAF
         EXPECT_TRUE(leftovers().empty()) << name;
     }
     EXPECT_EQ(qxtest::readFile(app() + "/config/quorvex/settings.ini"), "theme = night\n");
+
+    // Nor can one entry's file be another's folder, however its name is spelt.
+    writeArchive(archive(), {{top + "link", "a file", false, 0100644},
+                             {top + ".//link/e", "inside it", false, 0100644}});
+    const auto before = snapshot(app());
+    EXPECT_FALSE(install(error));
+    EXPECT_EQ(error, "the download is damaged");
+    EXPECT_EQ(snapshot(app()), before);
+    EXPECT_TRUE(leftovers().empty());
 }
 
 // A bad entry is found before any live file is touched: the files before it stay as they were.
