@@ -9,8 +9,7 @@ class App;
 void showCrashNotice(App& app);
 
 // With crash reports off, a crash of the last game that is still pending becomes a toast once:
-// the crash is dismissed as it is shown. No report is sent from the session, so nothing tells
-// the user that one is.
+// the crash is dismissed as it is shown, so the hint never repeats for it.
 void showCrashHint(App& app);
 
 // Runs one whole UI session: 0, or 1 when SDL, the window, the renderer or the fonts fail.

@@ -51,7 +51,7 @@ TEST_F(UiSessionTest, CrashHintShowsOncePerCrashAndOnlyWithCrashReportsOff) {
     leaveCrashedRunnerLog(data());
     ASSERT_TRUE(online::Reports::lastGameCrashed());
     {
-        // With crash reports on nothing is said: no report is sent, and the crash stays pending.
+        // With crash reports on there is no hint, and the crash stays pending for its report.
         App app;
         app.crashReports = true;
         showCrashHint(app);
