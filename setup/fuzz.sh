@@ -28,6 +28,9 @@ fi
 
 status=0
 mkdir -p "$build/crashes"
+# The targets' private folders go here: a run that a crash ends leaves them in build/ only.
+export TMPDIR="$build/tmp"
+mkdir -p "$TMPDIR"
 for name in "${targets[@]}"; do
     program="$build/tests/fuzz/fuzz_$name"
     [ -x "$program" ] || { echo "fuzz: no target $name" >&2; status=1; continue; }
