@@ -31,10 +31,7 @@ inline double percentile(std::vector<double> values, double fraction) {
 // textures it shares between cache entries and emptied the picture cache.
 inline void closeBenchScreen(ui::App& app, SDL_Surface* surface, const std::string& root) {
     app.clearTextCaches();
-    for (TTF_Font*& font : app.fonts) {
-        if (font) TTF_CloseFont(font);
-        font = nullptr;
-    }
+    app.closeFonts();
     SDL_DestroyRenderer(app.renderer);
     ui::forgetRendererCaches();
     SDL_FreeSurface(surface);

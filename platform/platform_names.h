@@ -17,6 +17,12 @@ inline constexpr const char* kLibretroSuffix = "_libretro.dll";
 inline constexpr const char* kDebianLibretroFolder = "";
 // The system font that stands in when the data folder has no font of its own.
 inline constexpr const char* kSystemFontFallback = "C:\\Windows\\Fonts\\segoeui.ttf";
+// The fonts that draw what the system font lacks, tried in this order: Latin and symbols,
+// Japanese, Chinese, Korean, emoji.
+inline constexpr std::initializer_list<const char*> kFallbackFontFiles = {
+    "C:\\Windows\\Fonts\\segoeui.ttf",  "C:\\Windows\\Fonts\\seguisym.ttf",
+    "C:\\Windows\\Fonts\\msgothic.ttc", "C:\\Windows\\Fonts\\msyh.ttc",
+    "C:\\Windows\\Fonts\\malgun.ttf",   "C:\\Windows\\Fonts\\seguiemj.ttf"};
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/\\";
 // The libretro buildbot's folder of this system's nightly cores.
@@ -49,6 +55,13 @@ inline constexpr const char* kDebianLibretroFolder = "/usr/lib/x86_64-linux-gnu/
 // The system font that stands in when the data folder has no font of its own.
 inline constexpr const char* kSystemFontFallback =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The fonts that draw what the system font lacks, tried in this order: DejaVu Sans for Latin and
+// symbols (fonts-dejavu-core), WenQuanYi Micro Hei for Chinese, Japanese and Korean
+// (fonts-wqy-microhei), Symbola for emoji (fonts-symbola).
+inline constexpr std::initializer_list<const char*> kFallbackFontFiles = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+    "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/";
 // The libretro buildbot's folder of this system's nightly cores.

@@ -25,6 +25,25 @@ bool readFontFile(const std::vector<std::string>& candidates, std::vector<uint8_
     return !bytes.empty();
 }
 
+const std::vector<FontData>& fallbackFonts() {
+    static std::mutex mutex;
+    static std::vector<std::vector<uint8_t>> files;
+    static std::vector<FontData> fonts;
+    static bool read = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!read) {
+        read = true;
+        for (const char* path : kFallbackFontFiles) {
+            std::vector<uint8_t> bytes;
+            if (readFontFile({path}, bytes)) files.push_back(std::move(bytes));
+        }
+        for (const std::vector<uint8_t>& bytes : files) {
+            fonts.push_back({static_cast<uint32_t>(bytes.size()), bytes.data()});
+        }
+    }
+    return fonts;
+}
+
 int systemFont(FontData& out, int type) {
     if (type != 0) return 1;
     static std::mutex mutex;

@@ -1,6 +1,6 @@
 #pragma once
 // The console's shared system font, on the PC read from a font file: the data folder's own
-// font first, else DejaVu Sans.
+// font first, else DejaVu Sans; and the fonts that draw the scripts and symbols it lacks.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +18,9 @@ struct FontData {
 int systemFont(FontData& out, int type);
 // The files systemFont tries, in order.
 std::vector<std::string> systemFontCandidates();
+// The bytes of every readable font of kFallbackFontFiles, in that order, read once for the
+// process; a file that is missing or read short is left out.
+const std::vector<FontData>& fallbackFonts();
 // Reads the first candidate that opens, whole, into bytes; false (bytes empty) when the
 // first that opens is read short or none opens.
 bool readFontFile(const std::vector<std::string>& candidates, std::vector<uint8_t>& bytes);

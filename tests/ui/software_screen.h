@@ -83,10 +83,7 @@ protected:
     }
     void TearDown() override {
         app_.clearTextCaches();
-        for (TTF_Font*& font : app_.fonts) {
-            if (font) TTF_CloseFont(font);
-            font = nullptr;
-        }
+        app_.closeFonts();
         if (app_.backgroundTexture) SDL_DestroyTexture(app_.backgroundTexture);
         app_.backgroundTexture = nullptr;
         TTF_Quit();

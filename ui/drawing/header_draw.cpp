@@ -15,6 +15,8 @@ namespace ui {
 namespace {
 
 constexpr uint32_t kBatteryReadEvery = 2000;
+// Where the header's label and title end: the clock begins to their right.
+constexpr int kHeaderTextEnd = 980;
 
 // SDL's ticks start again at 0 in every session, so only the difference of two ticks counts.
 // Both sides carry bit 0, or a reading stamped in an even millisecond would look older than
@@ -42,7 +44,7 @@ void App::drawProgressPanel(int& bottom, const std::string& text, float progress
         const float width = static_cast<float>(static_cast<int>(584 * std::min(progress, 1.0f)));
         fillRoundRect(48, static_cast<float>(bottom + 36), width, 4, 2, theme.accent);
     }
-    drawTextAt(0, text, 58, bottom + 6, theme.text);
+    drawTextBox(0, text, 58, bottom + 6, 574, 0, theme.text);
 }
 
 void App::drawHeader(const std::string& label, const std::string& title, bool withLogo) {
@@ -54,8 +56,9 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
         x = 112;
         titleColour = theme.accent;
     }
-    drawTextAt(0, label, x, 18, theme.textDim);
-    drawTextAt(1, title, x, 44, titleColour);
+    // Both end clear of the clock and the battery.
+    drawTextBox(0, label, x, 18, kHeaderTextEnd - x, 0, theme.textDim);
+    drawTextBox(1, title, x, 44, kHeaderTextEnd - x, 0, titleColour);
     if (!displayOptions.statusBar) return;
 
     char clock[16] = "";

@@ -10,6 +10,8 @@ namespace ui {
 inline constexpr std::size_t kTextCacheLimit = 4000;
 // A measurement with more cached widths than this empties the width cache first.
 inline constexpr std::size_t kWidthCacheLimit = 1000;
+// A layout with more cached line lists than this empties the line cache first.
+inline constexpr std::size_t kLineCacheLimit = 1000;
 // The trim does nothing below this many cached texts.
 inline constexpr std::size_t kTextTrimFloor = 400;
 // Entries visited by one trim.

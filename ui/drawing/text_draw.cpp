@@ -1,7 +1,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include "platform/text_runs.h"
+#include "ui/drawing/text_layout.h"
 
 #include "ui/drawing/colours.h"
 #include "ui/drawing/text_caches.h"
@@ -22,18 +26,60 @@ TTF_Font* fontAt(const std::array<TTF_Font*, 3>& fonts, int index) {
     return index >= 0 && index < static_cast<int>(fonts.size()) ? fonts[index] : nullptr;
 }
 
-SDL_Texture* renderText(SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
+const std::vector<TTF_Font*>& fallbacksOf(const App& app, TTF_Font* font, int index) {
+    static const std::vector<TTF_Font*> none;
+    const bool own =
+        index >= 0 && index < static_cast<int>(app.fonts.size()) && app.fonts[index] == font;
+    return own ? app.fallbackFonts[index] : none;
+}
+
+// Every line on its own, stacked a line height apart and left-aligned.
+SDL_Surface* renderWrapped(TTF_Font* font, const std::vector<TTF_Font*>& fallbacks,
+                           const std::string& text, SDL_Color colour, int wrap) {
+    const std::vector<std::string> lines = wrapText(text, wrap, 0, [&](const std::string& line) {
+        return platform::runsWidth(font, fallbacks, line);
+    });
+    std::vector<SDL_Surface*> rendered;
+    int width = 0, height = 0;
+    const int skip = std::max(TTF_FontLineSkip(font), 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SDL_Surface* line = platform::renderRuns(font, fallbacks, lines[i], colour);
+        rendered.push_back(line);
+        if (line) width = std::max(width, line->w);
+        height = static_cast<int>(i) * skip + (line ? line->h : TTF_FontHeight(font));
+    }
+    SDL_Surface* surface =
+        width > 0 ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                  : nullptr;
+    for (size_t i = 0; i < rendered.size(); ++i) {
+        if (!rendered[i]) continue;
+        if (surface) {
+            SDL_SetSurfaceBlendMode(rendered[i], SDL_BLENDMODE_NONE);
+            SDL_Rect place{0, static_cast<int>(i) * skip, rendered[i]->w, rendered[i]->h};
+            SDL_BlitSurface(rendered[i], nullptr, surface, &place);
+        }
+        SDL_FreeSurface(rendered[i]);
+    }
+    return surface;
+}
+
+SDL_Texture* renderText(SDL_Renderer* renderer, TTF_Font* font,
+                        const std::vector<TTF_Font*>& fallbacks, const std::string& text,
                         uint32_t colour, int wrap) {
     if (!font || !renderer) return nullptr;
     const SDL_Color sdl{colourRed(colour), colourGreen(colour), colourBlue(colour),
                         colourAlpha(colour)};
-    SDL_Surface* surface = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), sdl,
-                                                                     static_cast<Uint32>(wrap))
-                                    : TTF_RenderUTF8_Blended(font, text.c_str(), sdl);
+    SDL_Surface* surface = wrap > 0 ? renderWrapped(font, fallbacks, text, sdl, wrap)
+                                    : platform::renderRuns(font, fallbacks, text, sdl);
     if (!surface) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
     return texture;
+}
+
+int measure(const App& app, int fontIndex, const std::string& text) {
+    TTF_Font* font = fontAt(app.fonts, fontIndex);
+    return font ? platform::runsWidth(font, app.fallbackFonts[fontIndex], text) : 0;
 }
 
 }  // namespace
@@ -47,7 +93,8 @@ SDL_Texture* App::textTexture(TTF_Font* font, int fontIndex, const std::string& 
         return found->second.texture;
     }
     if (textCache.size() > kTextCacheLimit) clearTextCaches();
-    SDL_Texture* texture = renderText(renderer, font, text, colour, wrap);
+    SDL_Texture* texture =
+        renderText(renderer, font, fallbacksOf(*this, font, fontIndex), text, colour, wrap);
     textCache.emplace(std::move(key), TextCacheEntry{texture, frameCounter});
     return texture;
 }
@@ -78,11 +125,68 @@ int App::textWidth(int fontIndex, const std::string& text) {
     const auto found = widthCache.find(key);
     if (found != widthCache.end()) return found->second;
     if (widthCache.size() > kWidthCacheLimit) widthCache.clear();
-    int width = 0;
-    TTF_Font* font = fontAt(fonts, fontIndex);
-    if (!font || TTF_SizeUTF8(font, text.c_str(), &width, nullptr) != 0) width = 0;
+    const int width = measure(*this, fontIndex, text);
     widthCache.emplace(std::move(key), width);
     return width;
+}
+
+int App::lineHeight(int fontIndex) {
+    TTF_Font* font = fontAt(fonts, fontIndex);
+    return font ? std::max(TTF_FontLineSkip(font), 1) : 1;
+}
+
+int App::linesIn(int fontIndex, int height) {
+    TTF_Font* font = fontAt(fonts, fontIndex);
+    if (!font) return 1;
+    // The last line needs the font's whole height, the others their line distance.
+    return std::max(1, 1 + (height - TTF_FontHeight(font)) / lineHeight(fontIndex));
+}
+
+const std::vector<std::string>& App::textLines(int fontIndex, const std::string& text, int width,
+                                               int maxLines) {
+    std::string key = std::to_string(fontIndex) + "|" + std::to_string(width) + "|" +
+                      std::to_string(maxLines) + "|" + text;
+    const auto found = lineCache.find(key);
+    if (found != lineCache.end()) return found->second;
+    if (lineCache.size() > kLineCacheLimit) lineCache.clear();
+    std::vector<std::string> lines = wrapText(text, width, maxLines, [&](const std::string& line) {
+        return measure(*this, fontIndex, line);
+    });
+    return lineCache.emplace(std::move(key), std::move(lines)).first->second;
+}
+
+bool App::wordsFit(int fontIndex, const std::string& text, int width) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of(" \t\n", at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at && textWidth(fontIndex, text.substr(at, end - at)) > width) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+std::string App::fitText(int fontIndex, const std::string& text, int width) {
+    const std::vector<std::string>& lines = textLines(fontIndex, text, width, 1);
+    return lines.empty() ? std::string() : lines.front();
+}
+
+int App::drawTextBox(int fontIndex, const std::string& text, int x, int y, int width, int height,
+                     uint32_t colour, int align) {
+    if (text.empty() || colourAlpha(colour) == 0 || width <= 0) return 0;
+    const int maxLines = height > 0 ? linesIn(fontIndex, height) : 1;
+    const std::vector<std::string>& lines = textLines(fontIndex, text, width, maxLines);
+    const int anchor = align == 1 ? x + width / 2 : align == 2 ? x + width : x;
+    const int skip = lineHeight(fontIndex);
+    int drawn = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int top = y + static_cast<int>(i) * skip;
+        if (drawText(fontIndex, lines[i], anchor, top, colour, align) > 0) {
+            TTF_Font* font = fontAt(fonts, fontIndex);
+            drawn = top - y + (font ? TTF_FontHeight(font) : skip);
+        }
+    }
+    return drawn;
 }
 
 void App::clearTextCaches() {
@@ -91,6 +195,18 @@ void App::clearTextCaches() {
     }
     textCache.clear();
     widthCache.clear();
+    lineCache.clear();
+}
+
+void App::closeFonts() {
+    for (TTF_Font*& font : fonts) {
+        if (font) TTF_CloseFont(font);
+        font = nullptr;
+    }
+    for (std::vector<TTF_Font*>& list : fallbackFonts) {
+        for (TTF_Font* font : list) TTF_CloseFont(font);
+        list.clear();
+    }
 }
 
 void App::trimTextCache() {

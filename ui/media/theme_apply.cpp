@@ -4,6 +4,7 @@
 #include "library/colour_text.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/system_font.h"
 #include "ui/session/app.h"
 
 namespace ui {
@@ -55,10 +56,7 @@ bool App::applyTheme(const Theme& chosen) {
     if (markedCustom) theme.id.clear();
 
     clearTextCaches();
-    for (TTF_Font*& font : fonts) {
-        if (font) TTF_CloseFont(font);
-        font = nullptr;
-    }
+    closeFonts();
 
     const bool builtInFonts = t.id.empty();
     const std::string regular = builtInFonts ? t.defaultFont : t.font;
@@ -79,6 +77,13 @@ bool App::applyTheme(const Theme& chosen) {
             if (slot > 0 && fontSetting) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         }
         fonts[slot] = font;
+        // The fallbacks at the slot's size; the bold slots draw them bold too.
+        for (const platform::FontData& fallback : platform::fallbackFonts()) {
+            TTF_Font* extra = openSystemFont(fallback, size);
+            if (!extra) continue;
+            if (slot > 0) TTF_SetFontStyle(extra, TTF_STYLE_BOLD);
+            fallbackFonts[slot].push_back(extra);
+        }
     }
 
     if (backgroundTexture) SDL_DestroyTexture(backgroundTexture);

@@ -24,10 +24,11 @@ constexpr int kPanelHeight = kOptionsRowCount * kRowPitch + 180;
 constexpr int kPanelTop = (720 - kPanelHeight) / 2;
 constexpr int kColumnWrap = 222;
 
-int textureHeight(SDL_Texture* texture) {
-    int h = 0;
-    if (texture != nullptr) SDL_QueryTexture(texture, nullptr, nullptr, nullptr, &h);
-    return h;
+// The right column ends above the hint row.
+constexpr int kColumnBottom = 664;
+
+int fontHeight(const App& app, int index) {
+    return app.fonts[index] != nullptr ? TTF_FontHeight(app.fonts[index]) : 1;
 }
 
 std::string sessionLine(const library::Session& session) {
@@ -56,7 +57,8 @@ void App::drawGameOptions() {
 
     fillRoundRect(260, y0, 760, kPanelHeight, r, theme.panel);
     drawSparkle(renderer, 314, y0 + 56, 15, theme.accent);
-    drawText(2, game.title, 340, y0 + 30, theme.text, 0, 500);
+    // One line: the first row's highlight begins right below it.
+    drawTextBox(2, game.title, 340, y0 + 30, 500, 0, theme.text);
     drawText(0, "Game options", 980, y0 + 44, theme.textDim, 2);
 
     refreshGameJournal(*this, game);
@@ -67,14 +69,19 @@ void App::drawGameOptions() {
         if (selected) {
             fillRoundRect(280, y - 14, 720, 60, r / 2 + 4, withAlpha(theme.accent, 60));
         }
-        drawText(1, gameOptionsLabel(i), 304, y, selected ? theme.text : theme.textDim);
+        const std::string label = gameOptionsLabel(i);
+        drawText(1, label, 304, y, selected ? theme.text : theme.textDim);
         if (!value.empty()) {
-            drawText(1, selected ? "<  " + value + "  >" : value, 976, y,
+            // Cut to the room right of the label, the arrows kept.
+            const int arrows = selected ? textWidth(1, "<    >") : 0;
+            const std::string shown =
+                fitText(1, value, 976 - (304 + textWidth(1, label) + 32) - arrows);
+            drawText(1, selected ? "<  " + shown + "  >" : shown, 976, y,
                      selected ? theme.accent : theme.textDim, 2);
         }
     }
-    drawText(0, gameOptionsSummary(*this, game), 304, y0 + kOptionsRowCount * kRowPitch + 136,
-             theme.textDim);
+    drawTextBox(0, gameOptionsSummary(*this, game), 304, y0 + kOptionsRowCount * kRowPitch + 136,
+                672, 0, theme.textDim);
     drawButtonHints({buttonHint(kGlyphB, "Close"), buttonHint(kGlyphA, "Select")});
 
     // The right column, beside the panel: the note, then the sessions or the game's pictures.
@@ -82,16 +89,12 @@ void App::drawGameOptions() {
     size_t limit = 3;
     if (!optionsNote.empty()) {
         drawText(0, "Your note", 1032, 66, theme.text);
-        SDL_Texture* note = textTexture(fonts[0], 0, optionsNote, theme.textDim, kColumnWrap);
-        if (note != nullptr) {
-            int w = 0, h = 0;
-            SDL_QueryTexture(note, nullptr, nullptr, &w, &h);
-            const int lineSkip = std::max(fonts[0] != nullptr ? TTF_FontLineSkip(fonts[0]) : 0, 1);
-            const int shown = std::min(h, 8 * lineSkip);
+        // At most 8 lines, the last one ended with an ellipsis when the note goes on.
+        const int lines = static_cast<int>(textLines(0, optionsNote, kColumnWrap, 8).size());
+        if (lines > 0) {
+            const int shown = (lines - 1) * lineHeight(0) + fontHeight(*this, 0);
             fillRoundRect(1028, 102, 238, static_cast<float>(shown + 16), 8, theme.panel);
-            const SDL_Rect source{0, 0, w, shown};
-            const SDL_Rect target{1036, 110, w, shown};
-            SDL_RenderCopy(renderer, note, &source, &target);
+            drawTextBox(0, optionsNote, 1036, 110, kColumnWrap, shown, theme.textDim);
             yy = shown + 142;
         }
         limit = 2;
@@ -121,21 +124,18 @@ void App::drawGameOptions() {
             thumbnail = stateThumbnail(session.picture.substr(0, session.picture.size() - 4));
         }
         const int th = thumbnail != nullptr ? 129 : 0;
-        SDL_Texture* line =
-            textTexture(fonts[0], 0, sessionLine(session), theme.textDim, kColumnWrap);
-        const int lh = line != nullptr ? textureHeight(line) : 30;
+        // At most two lines a session, and only sessions whose box ends above the hint row.
+        const std::string text = sessionLine(session);
+        const int lines = static_cast<int>(textLines(0, text, kColumnWrap, 2).size());
+        const int lh = lines > 0 ? (lines - 1) * lineHeight(0) + fontHeight(*this, 0) : 30;
+        if (yy - 4 + lh + 20 + th > kColumnBottom) break;
         fillRoundRect(1028, static_cast<float>(yy - 4), 238, static_cast<float>(lh + 20 + th), 8,
                       theme.panel);
         if (thumbnail != nullptr) {
             const SDL_Rect target{1032, yy, 230, 129};
             SDL_RenderCopy(renderer, thumbnail, nullptr, &target);
         }
-        if (line != nullptr) {
-            int w = 0;
-            SDL_QueryTexture(line, nullptr, nullptr, &w, nullptr);
-            const SDL_Rect target{1036, yy + th + 8, w, lh};
-            SDL_RenderCopy(renderer, line, nullptr, &target);
-        }
+        drawTextBox(0, text, 1036, yy + th + 8, kColumnWrap, lh, theme.textDim);
         yy += lh + 32 + th;
     }
 }

@@ -46,8 +46,8 @@ void drawGridCard(App& app, const library::System& entry, int i, bool selected, 
     if (picture && fromState) {
         fillRoundRectI(app, x, y, w, h, rr, kCardBack);
         app.drawTextureFill(picture, x, y + 30, w, h - 96);
-        app.drawText(0, system.name, x + w / 2, y + 4, withAlpha(cardText, 170), 1);
-        app.drawText(0, game.title, x + w / 2, y + h - 62, cardText, 1, w - 16);
+        app.drawTextBox(0, system.name, x + 8, y + 4, w - 16, 0, withAlpha(cardText, 170), 1);
+        app.drawTextBox(0, game.title, x + 8, y + h - 62, w - 16, 58, cardText, 1);
     } else if (picture) {
         const SDL_Rect box = fittedRect(picture, x, y, w, h);
         fillRoundRectI(app, box.x, box.y, box.w, box.h, rr, kCardBack);
@@ -55,8 +55,8 @@ void drawGridCard(App& app, const library::System& entry, int i, bool selected, 
     } else {
         fillRoundRectI(app, x, y, w, h, rr, scaleColour(system.colour, selected ? 0.9f : 0.55f));
         fillRoundRectI(app, x, y, w, 36, rr, packedColour(0, 0, 0, 60));
-        app.drawText(0, system.name, x + w / 2, y + 6, withAlpha(cardText, 170), 1);
-        app.drawText(0, game.title, x + w / 2, y + 70, cardText, 1, w - 20);
+        app.drawTextBox(0, system.name, x + 10, y + 6, w - 20, 0, withAlpha(cardText, 170), 1);
+        app.drawTextBox(0, game.title, x + 10, y + 70, w - 20, h - 78, cardText, 1);
     }
 
     const library::LibraryEntry& record =

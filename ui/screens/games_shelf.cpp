@@ -31,7 +31,10 @@ void drawSpine(App& app, const library::Game& game, const library::System& syste
                    scaleColour(system.colour, 0.62f + 0.12f * ((7 * i) % 3)));
     fillRoundRectI(app, xs, 168 + j, kSpineWidth, 4, 0, packedColour(255, 255, 255, 30));
     fillRoundRectI(app, xs, 534, kSpineWidth, 4, 0, packedColour(0, 0, 0, 60));
-    SDL_Texture* title = app.textTexture(app.fonts[0], 0, game.title, app.theme.cardText, 0);
+    // Cut with an ellipsis to the spine's length, so it never ends inside a letter.
+    const std::string shown = app.fitText(0, game.title, 310 - j);
+    SDL_Texture* title =
+        shown.empty() ? nullptr : app.textTexture(app.fonts[0], 0, shown, app.theme.cardText, 0);
     int tw = 0, th = 0;
     if (title && SDL_QueryTexture(title, nullptr, nullptr, &tw, &th) == 0 && tw > 0) {
         const int length = std::min(tw, 310 - j);
@@ -63,8 +66,9 @@ void drawOpenSpine(App& app, const library::System& entry, const library::Game& 
         SDL_RenderCopy(app.renderer, cover, nullptr, &target);
     } else {
         fillRoundRectI(app, xs, 198, kOpenWidth, 350, 6, scaleColour(system.colour, 0.9f));
-        app.drawText(0, system.name, xs + 125, 212, withAlpha(app.theme.cardText, 170), 1);
-        app.drawText(1, game.title, xs + 125, 268, app.theme.cardText, 1, 226);
+        app.drawTextBox(0, system.name, xs + 12, 212, 226, 0, withAlpha(app.theme.cardText, 170),
+                        1);
+        app.drawTextBox(1, game.title, xs + 12, 268, 226, 270, app.theme.cardText, 1);
     }
     if (record.owned) drawOwnedBadge(app, xs + 8, 556 - hh);
 }
@@ -99,7 +103,8 @@ void drawGamesShelf(App& app, library::System& entry, uint32_t) {
     }
 
     fillRoundRectI(app, 20, 548, 1240, 16, 6, withAlpha(scaleColour(app.theme.panel, 1.8f), 255));
-    app.drawText(0, gameDetailsText(app, entry.games[sel]), 640, 578, app.theme.textDim, 1);
+    app.drawTextBox(0, gameDetailsText(app, entry.games[sel]), 40, 578, 1200, 0, app.theme.textDim,
+                    1);
 }
 
 }  // namespace ui

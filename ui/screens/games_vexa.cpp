@@ -94,8 +94,9 @@ void drawVexaCard(App& app, const library::System& entry, int i, int sel, int W,
         app.fillRoundRect(ix, iy, iw, ih / 3.0f, rr, withAlpha(kWhite, al / 12));
         drawSparkle(app.renderer, ix + iw / 2.0f, iy + ih / 2.0f - 20, 22 * s,
                     withAlpha(app.theme.cardText, al / 2));
-        app.drawText(0, game.title, ix + iw / 2, iy + ih - 90, withAlpha(app.theme.cardText, al), 1,
-                     iw - 20);
+        // The lines between the sparkle and the card's bottom edge.
+        app.drawTextBox(0, game.title, ix + 10, iy + ih - 90, iw - 20, 82,
+                        withAlpha(app.theme.cardText, al), 1);
     }
     if (i == sel && near > 0.9f && full) {
         // A light band sweeps across the card once every 4.9 s.
@@ -116,8 +117,8 @@ void drawVexaCard(App& app, const library::System& entry, int i, int sel, int W,
         if (!origin.empty()) {
             app.fillRoundRect(ix + 10, iy + ih - 44, iw - 20, 34, 10,
                               packedColour(20, 12, 40, static_cast<int>(al * 0.85f)));
-            app.drawText(0, "From your " + origin, ix + iw / 2, iy + ih - 40,
-                         withAlpha(app.theme.accent, al), 1, iw - 30);
+            app.drawTextBox(0, "From your " + origin, ix + 15, iy + ih - 40, iw - 30, 0,
+                            withAlpha(app.theme.accent, al), 1);
         }
     }
     const library::LibraryEntry& record =
@@ -149,9 +150,10 @@ void drawVexaDetails(App& app, const library::System& entry, int sel, int half, 
     const int alpha = static_cast<int>(255 * f);
     if (alpha <= 0) return;
     const library::Game& game = entry.games[sel];
-    app.drawText(2, game.title, 640, y, withAlpha(app.theme.text, alpha), 1, 1080);
-    app.drawText(0, gameDetailsText(app, game), 640, y + (top ? 44 : 52),
-                 withAlpha(app.theme.textDim, alpha), 1);
+    // One line each: the details line sits right below the title.
+    app.drawTextBox(2, game.title, 100, y, 1080, 0, withAlpha(app.theme.text, alpha), 1);
+    app.drawTextBox(0, gameDetailsText(app, game), 100, y + (top ? 44 : 52), 1080, 0,
+                    withAlpha(app.theme.textDim, alpha), 1);
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ void drawHomeCarousel(App& app, uint32_t ticks) {
     }
 
     if (sel >= 0 && static_cast<size_t>(sel) < app.shelf.size()) {
-        app.drawText(0, carouselInfoLine(app, app.shelf[sel]), 640, 420 + lift, app.theme.textDim,
-                     1);
+        app.drawTextBox(0, carouselInfoLine(app, app.shelf[sel]), 40, 420 + lift, 1200, 0,
+                        app.theme.textDim, 1);
     }
 }
 

@@ -24,6 +24,19 @@ std::string gridInfoLine(const library::System& entry) {
     return "Launches with " + platform::fileName(entry.emulator);
 }
 
+// The name over the count line, in the box (left, width); a name of more lines grows upward
+// from its place, up to the card's top edge, and is cut with an ellipsis where that ends.
+void drawCardTexts(App& app, const std::string& name, const std::string& count, int left, int width,
+                   int align, int y, int h, uint32_t colour) {
+    const int countTop = y + 6 + h / 2;
+    const int highest = y + 8;
+    const int lines =
+        static_cast<int>(app.textLines(1, name, width, app.linesIn(1, countTop - highest)).size());
+    const int top = std::max(highest, y - 40 + h / 2 - (lines - 1) * app.lineHeight(1));
+    app.drawTextBox(1, name, left, top, width, countTop - top, colour, align);
+    app.drawTextBox(0, count, left, countTop, width, 0, colour, align);
+}
+
 }  // namespace
 
 void drawHomeGrid(App& app, uint32_t ticks) {
@@ -93,13 +106,10 @@ void drawHomeGrid(App& app, uint32_t ticks) {
         const size_t games = entry->games.size();
         const std::string count = std::to_string(games) + (games == 1 ? " game" : " games");
         if (cover) {
-            const int wrap = columnWidth / 2 - 31;
-            app.drawText(1, entry->name, cx + 78, y - 40 + h / 2, tc, 0, wrap);
-            app.drawText(0, count, cx + 78, y + 6 + h / 2, tc, 0, wrap);
+            drawCardTexts(app, entry->name, count, cx + 78, columnWidth / 2 - 31, 0, y, h, tc);
         } else {
             const int wrap = columnWidth - 52;
-            app.drawText(1, entry->name, centre, y - 40 + h / 2, tc, 1, wrap);
-            app.drawText(0, count, centre, y + 6 + h / 2, tc, 1, wrap);
+            drawCardTexts(app, entry->name, count, centre - wrap / 2, wrap, 1, y, h, tc);
         }
         if (!entry->installed) fillRoundRectI(app, x, y, w, h, r, packedColour(0, 0, 0, 120));
     }
@@ -107,7 +117,7 @@ void drawHomeGrid(App& app, uint32_t ticks) {
 
     const library::System* selected = selectedShelfEntry(app);
     if (selected != nullptr) {
-        app.drawText(0, gridInfoLine(*selected), 640, 592, app.theme.textDim, 1);
+        app.drawTextBox(0, gridInfoLine(*selected), 40, 592, 1200, 0, app.theme.textDim, 1);
     }
 }
 

@@ -44,7 +44,7 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
                             static_cast<float>(w - 20), static_cast<float>(h - 130));
         }
         drawText(selected ? 2 : 1, "Continue", middle, y + h - 116, tc, 1);
-        drawText(0, first.title, middle, y + h - 62, tc, 1, w - 30);
+        drawTextBox(0, first.title, x + 15, y + h - 62, w - 30, 0, tc, 1);
         return;
     }
 
@@ -52,8 +52,13 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
         drawSparkle(renderer, static_cast<float>(x + 40), static_cast<float>(y + 44), 16, tc);
     }
     const bool fan = drawCoverFan(entry, x + 10, y + 100, w - 20, h - 170, selected ? 255 : 200);
-    drawText(selected ? 2 : 1, card->name, middle, fan ? y + 28 : y + h / 2 - 50, tc, 1, w - 30);
-    drawText(0, gameCount(card->games.size()), middle, y + h - 56, tc, 1);
+    // The name ends above the covers, or above the line under it; in the title font only when
+    // each of its words fits a line, so that no word is broken that the medium font would keep.
+    const int nameTop = fan ? y + 28 : y + h / 2 - 50;
+    const int nameBottom = fan ? y + 100 : card->installed ? y + h - 60 : y + h - 94;
+    const int nameFont = selected && wordsFit(2, card->name, w - 30) ? 2 : 1;
+    drawTextBox(nameFont, card->name, x + 15, nameTop, w - 30, nameBottom - nameTop, tc, 1);
+    drawTextBox(0, gameCount(card->games.size()), x + 15, y + h - 56, w - 30, 0, tc, 1);
     if (!card->installed) {
         fillRoundRectI(*this, x, y, w, h, r, packedColour(0, 0, 0, 120));
         drawText(0, "Emulator not installed", middle, y + h - 90, packedColour(255, 180, 160), 1);

@@ -85,6 +85,25 @@ public:
                     int wrap = 0);
     // The width of a text on one line, measured once.
     int textWidth(int fontIndex, const std::string& text);
+    // Draws a text into the box (x, y, width, height): wrapped to the width on as many lines as
+    // the height holds (always at least one), the last line ended with an ellipsis when the
+    // text needs more, each line aligned in the box (0 left, 1 centre, 2 right). The height
+    // drawn in px, 0 for nothing. A height of 0 gives one line cut to the width.
+    int drawTextBox(int fontIndex, const std::string& text, int x, int y, int width, int height,
+                    uint32_t colour, int align = 0);
+    // The lines drawTextBox draws for that width and number of lines (0: as many as needed).
+    const std::vector<std::string>& textLines(int fontIndex, const std::string& text, int width,
+                                              int maxLines);
+    // Every word of the text fits a line of that width: wrapped, it breaks no word.
+    bool wordsFit(int fontIndex, const std::string& text, int width);
+    // The text cut to the width on one line, with an ellipsis when it had to be cut.
+    std::string fitText(int fontIndex, const std::string& text, int width);
+    // The distance between two lines of the font, and how many lines a box of that height holds
+    // (at least one).
+    int lineHeight(int fontIndex);
+    int linesIn(int fontIndex, int height);
+    // Closes the fonts and their fallbacks.
+    void closeFonts();
     // Destroys every cached text texture and forgets every cached width.
     void clearTextCaches();
     // Evicts text textures not drawn for 180 frames, 64 entries a call; once per frame.
@@ -256,7 +275,9 @@ public:
     SDL_Renderer* renderer = nullptr;  // 1280 x 720 logical
     platform::FontData fontData;       // the system font's bytes: every font's last fallback
     std::array<TTF_Font*, 3> fonts{};  // 0 body, 1 medium, 2 title
-    TTF_Font* glyphFont = nullptr;     // the console's button glyphs; stays null on the PC
+    // For each of the fonts, the fallback fonts at its size: what it lacks is drawn with them.
+    std::array<std::vector<TTF_Font*>, 3> fallbackFonts{};
+    TTF_Font* glyphFont = nullptr;  // the console's button glyphs; stays null on the PC
     bool glyphFontReady = false;
 
     // 3. Current theme
@@ -270,6 +291,8 @@ public:
     PictureCache pictureCache;
     std::string pictureEvictionCursor;  // where the previous eviction pass stopped
     std::map<std::pair<int, std::string>, int32_t> widthCache;
+    // The lines of a text in a box: key "font|width|lines|" and the text.
+    std::map<std::string, std::vector<std::string>> lineCache;
 
     // 5. Service objects of this session
     tools::Scraper scraper;

@@ -145,12 +145,7 @@ void App::drawFrame() {
         drawProgressPanel(line, updater.message(), updater.progress.load());
     }
 
-    if (toastVisible(*this, SDL_GetTicks())) {
-        const int w = std::min(textWidth(0, toastText) + 48, 1200);
-        fillRoundRect(static_cast<float>(640 - w / 2), static_cast<float>(line - 62),
-                      static_cast<float>(w), 46, 23, theme.panel);
-        drawText(0, toastText, 640, line - 52, theme.accent, 1);
-    }
+    if (toastVisible(*this, SDL_GetTicks())) drawToast(*this, line);
 
     // The performance overlay.
     if (displayOptions.perfOverlay) {

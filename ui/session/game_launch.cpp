@@ -115,11 +115,12 @@ void App::drawLaunchSplash(const library::Game& game, bool resume, const std::st
     const library::System& system = systems[game.system];
     drawBackground(scaleColour(system.colour, 0.5f));
     drawSparkle(renderer, 640, 240, 34, theme.accent);
-    drawText(2, game.title, 640, 320, theme.text, 1, 1080);
-    drawText(0,
-             std::string(resume ? "Resuming " : "Starting ") + system.name + " with " +
-                 emulatorFile + "...",
-             640, 400, theme.textDim, 1);
+    // The title on the lines above the starting line.
+    drawTextBox(2, game.title, 100, 320, 1080, 76, theme.text, 1);
+    drawTextBox(0,
+                std::string(resume ? "Resuming " : "Starting ") + system.name + " with " +
+                    emulatorFile + "...",
+                100, 400, 1080, 0, theme.textDim, 1);
     drawText(0, clockLine, 640, 436, theme.textDim, 1);
 }
 

@@ -17,5 +17,8 @@ void toastAt(App& app, const std::string& text, uint32_t now);
 // The toast has a text and its time has not run out at `now`; compared by subtraction, so a
 // wrap of the tick counter does no harm.
 bool toastVisible(const App& app, uint32_t now);
+// The toast's panel above the bottom line, at most 1200 px wide, with the text on one line
+// inside it (cut with an ellipsis when it is longer).
+void drawToast(App& app, int bottomLine);
 
 }  // namespace ui

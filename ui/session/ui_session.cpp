@@ -238,10 +238,7 @@ void App::shutdown() {
         SDL_DestroyTexture(backgroundTexture);
         backgroundTexture = nullptr;
     }
-    for (TTF_Font*& font : fonts) {
-        if (font != nullptr) TTF_CloseFont(font);
-        font = nullptr;
-    }
+    closeFonts();
     if (glyphFont != nullptr) {
         TTF_CloseFont(glyphFont);
         glyphFont = nullptr;

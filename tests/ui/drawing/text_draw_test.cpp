@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
+#include "platform/utf8.h"
 #include "tests/ui/software_screen.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/header_battery.h"
@@ -89,6 +91,40 @@ TEST_F(TextDraw, WrappedTextBreaksIntoLinesWithinItsWidth) {
     EXPECT_LE(span.second, 260);
     EXPECT_TRUE(anyLit(100 + 2 * lineSkip, 100 + 3 * lineSkip));  // a third line
     EXPECT_EQ(app_.textCache.count(textCacheKey(0, kWhite, 160, text)), 1u);
+}
+
+// The pixels of the box (x, y, w, h) after drawing only `text` at (x, y).
+std::vector<uint32_t> drawnAlone(ui::App& app, qxtest::SoftwareScreen& screen, int font,
+                                 const std::string& text) {
+    screen.clear();
+    app.drawText(font, text, 100, 100, packedColour(255, 255, 255));
+    std::vector<uint32_t> pixels;
+    for (int y = 100; y < 170; ++y) {
+        for (int x = 100; x < 170; ++x) pixels.push_back(screen.at(x, y));
+    }
+    return pixels;
+}
+
+TEST_F(TextDraw, AJapaneseTitleShowsItsGlyphsNotTheMissingGlyphBox) {
+    // U+10FFFD is in no font: what it draws is the font's box for a missing glyph.
+    const std::string missing = "\xF4\x8F\xBF\xBD";
+    const std::string title =
+        "\xE3\x83\x89\xE3\x83\xA9\xE3\x82\xB4\xE3\x83\xB3\xE5\x86\x92\xE9\x99\xBA";
+    for (int font = 0; font < 3; ++font) {
+        const std::vector<uint32_t> box = drawnAlone(app_, screen_, font, missing);
+        size_t at = 0;
+        while (at < title.size()) {
+            const size_t begin = at;
+            platform::readCodePoint(title, at);
+            const std::string glyph = title.substr(begin, at - begin);
+            const std::vector<uint32_t> drawn = drawnAlone(app_, screen_, font, glyph);
+            EXPECT_NE(drawn, box) << "font " << font << ", " << glyph;
+            EXPECT_NE(drawn, std::vector<uint32_t>(drawn.size(), packedColour(0, 0, 0)));
+        }
+        // Measured with the fonts it is drawn with.
+        EXPECT_EQ(app_.textWidth(font, "Dragon " + title),
+                  app_.drawText(font, "Dragon " + title, 100, 400, kWhite));
+    }
 }
 
 TEST_F(TextDraw, NothingForEmptyTextOrClearColour) {

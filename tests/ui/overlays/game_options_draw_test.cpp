@@ -38,10 +38,7 @@ protected:
     void TearDown() override {
         ui.clearPictureCache();
         ui.clearTextCaches();
-        for (TTF_Font*& font : ui.fonts) {
-            if (font) TTF_CloseFont(font);
-            font = nullptr;
-        }
+        ui.closeFonts();
         if (ui.renderer) SDL_DestroyRenderer(ui.renderer);
         ui.renderer = nullptr;
         forgetRendererCaches();

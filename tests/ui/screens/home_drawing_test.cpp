@@ -83,10 +83,7 @@ protected:
     void TearDown() override {
         app.clearPictureCache();
         app.clearTextCaches();
-        for (TTF_Font*& font : app.fonts) {
-            if (font) TTF_CloseFont(font);
-            font = nullptr;
-        }
+        app.closeFonts();
         if (app.homeSwitchTexture) SDL_DestroyTexture(app.homeSwitchTexture);
         app.homeSwitchTexture = nullptr;
         if (app.renderer) SDL_DestroyRenderer(app.renderer);

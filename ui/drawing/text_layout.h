@@ -1,0 +1,28 @@
+#pragma once
+// Fitting a text to a width: lines broken between words, the last line that fits ended with an
+// ellipsis. Measuring is the caller's, so the rules hold for any font and can be tested alone.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The width of a text on one line, in px.
+using TextMeasure = std::function<int(const std::string&)>;
+
+// "…", which ends a text that was cut.
+inline constexpr const char* kEllipsis = "\xE2\x80\xA6";
+
+// The lines of `text` no wider than `width`. Lines break at blanks (the blanks at a break are
+// dropped), between two CJK characters and at a line feed; a word is broken only when it alone
+// is wider than a line. With maxLines > 0 at most that many lines: when the text needs more,
+// the last line holds as much of the rest as fits before the ellipsis. No line for an empty
+// text.
+std::vector<std::string> wrapText(const std::string& text, int width, int maxLines,
+                                  const TextMeasure& measure);
+
+// The text when it fits the width on one line, else its longest beginning that fits with the
+// ellipsis after it (only the ellipsis when nothing more fits, nothing when even it doesn't).
+std::string fitLine(const std::string& text, int width, const TextMeasure& measure);
+
+}  // namespace ui
