@@ -4,6 +4,7 @@
 
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_caches.h"
+#include "ui/drawing/draw_shapes.h"
 #include "ui/session/app.h"
 
 namespace ui {
@@ -56,11 +57,6 @@ SDL_Texture* makeGradient(SDL_Renderer* renderer, uint32_t top, uint32_t bottom,
     // Opaque: copied without blending, which gives the same pixels for less work.
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     return texture;
-}
-
-bool isSoftwareRenderer(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 bool unscaledScreen(SDL_Renderer* renderer) {

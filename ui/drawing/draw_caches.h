@@ -16,7 +16,8 @@ struct CornerTextureCache {
     SDL_Renderer* renderer = nullptr;
     // radius -> a 2r x 2r white disc with an anti-aliased edge; null when making it failed
     std::map<int, SDL_Texture*> textures;
-    int made = 0;  // textures made so far, for tests
+    bool software = false;  // the renderer is SDL's software renderer
+    int made = 0;           // textures made so far, for tests
 };
 
 struct GradientCache {

@@ -37,11 +37,16 @@ SDL_Texture* makeCornerTexture(SDL_Renderer* renderer, int r) {
     return texture;
 }
 
+// Points the cache at the renderer: a new one drops the entries and is looked at once.
+void useRenderer(SDL_Renderer* renderer) {
+    if (cornerTextureCache.renderer == renderer) return;
+    cornerTextureCache.textures.clear();
+    cornerTextureCache.renderer = renderer;
+    cornerTextureCache.software = isSoftwareRenderer(renderer);
+}
+
 SDL_Texture* cornerTexture(SDL_Renderer* renderer, int r) {
-    if (cornerTextureCache.renderer != renderer) {
-        cornerTextureCache.textures.clear();
-        cornerTextureCache.renderer = renderer;
-    }
+    useRenderer(renderer);
     const auto found = cornerTextureCache.textures.find(r);
     if (found != cornerTextureCache.textures.end()) return found->second;
     SDL_Texture* texture = makeCornerTexture(renderer, r);
@@ -96,16 +101,17 @@ uint32_t blendedOverOpaque(uint32_t colour, uint32_t under) {
 void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t colour) {
     if (w <= 0 || h <= 0 || colourAlpha(colour) == 0) return;
     // An opaque colour blended over anything gives itself; the software renderer fills without
-    // blending many times faster.
-    const bool opaque = colourAlpha(colour) == 255;
-    SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    // blending many times faster (isSoftwareRenderer).
+    useRenderer(renderer);
+    const bool unblended = colourAlpha(colour) == 255 && cornerTextureCache.software;
+    SDL_SetRenderDrawBlendMode(renderer, unblended ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, colourRed(colour), colourGreen(colour), colourBlue(colour),
                            colourAlpha(colour));
     const int r = cornerRadius(w, h, radius);
     SDL_Texture* corner = r > 0 ? cornerTexture(renderer, r) : nullptr;
     if (!corner) {
         fillRect(renderer, x, y, w, h);
-        if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        if (unblended) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         return;
     }
     const float fr = static_cast<float>(r);
@@ -114,7 +120,7 @@ void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t
         fillRect(renderer, x + fr, y, w - 2 * fr, fr);
         fillRect(renderer, x + fr, y + h - fr, w - 2 * fr, fr);
     }
-    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    if (unblended) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(corner, colourRed(colour), colourGreen(colour), colourBlue(colour));
     SDL_SetTextureAlphaMod(corner, colourAlpha(colour));
     const SDL_Rect sources[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
@@ -143,7 +149,7 @@ void fillRoundRectOnBody(App& app, int x, int y, int w, int h, int radius, uint3
         return;
     }
     SDL_Renderer* renderer = app.renderer;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    if (cornerTextureCache.software) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, colourRed(over), colourGreen(over), colourBlue(over), 255);
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fr = static_cast<float>(r);
     fillRect(renderer, fx, fy + fr, fw, fh - 2 * fr);

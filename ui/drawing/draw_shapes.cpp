@@ -51,6 +51,11 @@ void drawStar(SDL_Renderer* renderer, float cx, float cy, float longRadius, floa
 
 }  // namespace
 
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 void drawSparkle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour) {
     drawStar(renderer, cx, cy, r, 0.3f * r, -90.0f, colour);
 }

@@ -8,6 +8,10 @@ namespace ui {
 
 class App;
 
+// SDL's software renderer, which fills opaque colours many times faster without blending. An
+// accelerated renderer rather keeps to one blend mode: an opaque pixel comes out the same
+// either way, and every change of mode is a change of its state.
+bool isSoftwareRenderer(SDL_Renderer* renderer);
 // A four-point star: tips at radius r straight up, right, down and left, waists at 0.3 r.
 void drawSparkle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour);
 // A filled circle of 40 segments.
