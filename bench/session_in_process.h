@@ -19,10 +19,9 @@
 #include "platform/heap_policy.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
-#include "platform/process_launch.h"
 #include "platform/program_entry.h"
 #include "platform/window.h"
-#include "ui/session/ui_session.h"
+#include "ui/session/session_calls.h"
 
 namespace qxbench {
 
@@ -52,7 +51,8 @@ extern "C" void SDLCALL SDL_RenderPresent(SDL_Renderer* renderer) {
 namespace qxbench {
 
 // Prepares this process as the program's start-up does, on the app folder (portable mode):
-// the folders, the log, the shipped data copied in; then the session loop can run here.
+// the heap's policy, the folders, the log, the shipped data copied in, the library's step;
+// then the session loop can run here.
 inline void startUpHere(const BenchAppFolder& folder) {
     const std::string app = folder.app.string();
     platform::keepFreedHeapMemory();
@@ -61,22 +61,14 @@ inline void startUpHere(const BenchAppFolder& folder) {
     if (platform::logFile != nullptr) std::fclose(platform::logFile);
     platform::openLog(app + "/config/quorvex/logs");
     platform::copyTreeKeep(app + "/data", app);
+    ui::sessionCalls().prepareLibrary();
     platform::quitRequested = false;
 }
 
 // The session loop exactly as main() runs it: sessions until the user quits, a game run
 // between two.
 inline int runSessionLoopHere() {
-    platform::SessionCalls calls;
-    calls.runUi = ui::runUi;
-    calls.hasPendingLaunch = [] { return !platform::pendingLaunch.empty(); };
-    calls.clearPendingLaunch = [] { platform::pendingLaunch = {}; };
-    calls.runPendingLaunch = platform::runPendingLaunch;
-    calls.quitRequested = [] { return platform::quitRequested; };
-    calls.forgetWindow = platform::forgetSessionWindow;
-    calls.closeCurtain = platform::closeCurtain;
-    calls.restart = [] { platform::restartProgram(); };
-    return platform::runSessionLoop(calls);
+    return platform::runSessionLoop(ui::sessionCalls());
 }
 
 // Sets the environment of a session on `display`: the x11 video driver, no sound device, no
