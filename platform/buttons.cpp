@@ -74,8 +74,12 @@ void buttonStateInit(ButtonState& state) {
 uint64_t maskFromKeys(const uint8_t* keys, int keyCount) {
     uint64_t mask = 0;
     if (keys == nullptr) return 0;
+    const auto down = [&](SDL_Scancode key) { return key < keyCount && keys[key] != 0; };
+    // Alt+Return toggles full screen: while Alt is held, Return is not A.
+    const bool alt = down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
     for (const KeyBit& entry : kKeyMap) {
-        if (entry.key < keyCount && keys[entry.key]) mask |= entry.mask;
+        if (alt && entry.key == SDL_SCANCODE_RETURN) continue;
+        if (down(entry.key)) mask |= entry.mask;
     }
     return mask;
 }

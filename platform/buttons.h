@@ -45,7 +45,8 @@ void buttonStateInit(ButtonState& state);
 // previous := held, then held := keyboard and every open controller OR-ed together.
 void readButtons(ButtonState& state);
 
-// The mask of a keyboard state array indexed by SDL scancode (as SDL_GetKeyboardState gives).
+// The mask of a keyboard state array indexed by SDL scancode (as SDL_GetKeyboardState gives);
+// Return counts as A only while neither Alt key is held.
 uint64_t maskFromKeys(const uint8_t* keys, int keyCount);
 // The mask of one controller.
 uint64_t maskFromPad(const PadReading& pad);

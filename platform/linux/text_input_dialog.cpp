@@ -36,13 +36,28 @@ struct DialogRun {
     // The key that closed the panel: the panel returns once it is up again, so the frame loop
     // does not take the still-held Return or Escape as a fresh A or B.
     SDL_Scancode closingKey = SDL_SCANCODE_UNKNOWN;
+    // The same for a controller's button (SDL_CONTROLLER_BUTTON_INVALID: none): a Start still
+    // held would be Plus, which ends the program.
+    int closingButton = SDL_CONTROLLER_BUTTON_INVALID;
     bool finished = false;
 };
 
-void close(DialogRun& run, Outcome outcome, SDL_Scancode key) {
+void close(DialogRun& run, Outcome outcome, SDL_Scancode key,
+           int button = SDL_CONTROLLER_BUTTON_INVALID) {
     run.outcome = outcome;
     run.closingKey = key;
-    if (key == SDL_SCANCODE_UNKNOWN) run.finished = true;
+    run.closingButton = button;
+    if (key == SDL_SCANCODE_UNKNOWN && button == SDL_CONTROLLER_BUTTON_INVALID) run.finished = true;
+}
+
+// A controller can answer without a keyboard: B cancels, A or Start confirms what was typed
+// (an empty answer when nothing was). Typing itself stays on the keyboard.
+void onPadButton(DialogRun& run, const SDL_ControllerButtonEvent& pad) {
+    if (pad.button == SDL_CONTROLLER_BUTTON_B) {
+        close(run, Outcome::Cancelled, SDL_SCANCODE_UNKNOWN, pad.button);
+    } else if (pad.button == SDL_CONTROLLER_BUTTON_A || pad.button == SDL_CONTROLLER_BUTTON_START) {
+        close(run, Outcome::Accepted, SDL_SCANCODE_UNKNOWN, pad.button);
+    }
 }
 
 void press(DialogRun& run, DialogFocus button, SDL_Scancode key) {
@@ -147,6 +162,10 @@ void handleEvent(DialogRun& run, const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             if (onMouseDown(run, event.button)) return;
             break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            onPadButton(run, event.cbutton);
+            return;
+        case SDL_CONTROLLERBUTTONUP:
         case SDL_KEYUP:
         case SDL_TEXTEDITING:
             return;
@@ -161,14 +180,23 @@ void handleEvent(DialogRun& run, const SDL_Event& event) {
 
 // Events after the panel was closed by a key, until that key is released.
 void handleEventWhileClosing(DialogRun& run, const SDL_Event& event) {
-    if (event.type == SDL_KEYUP && event.key.keysym.scancode == run.closingKey) {
+    if (event.type == SDL_KEYUP && run.closingKey != SDL_SCANCODE_UNKNOWN &&
+        event.key.keysym.scancode == run.closingKey) {
+        run.finished = true;
+    } else if (event.type == SDL_CONTROLLERBUTTONUP && event.cbutton.button == run.closingButton) {
+        run.finished = true;
+    } else if (event.type == SDL_CONTROLLERDEVICEREMOVED &&
+               run.closingButton != SDL_CONTROLLER_BUTTON_INVALID) {
+        // Its button-up will never come.
+        filterEvent(event);
         run.finished = true;
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         // The key-up goes to another window now.
         run.finished = true;
     } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP ||
                event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING ||
-               event.type == SDL_MOUSEBUTTONDOWN) {
+               event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONDOWN ||
+               event.type == SDL_CONTROLLERBUTTONUP) {
         return;
     } else if (!filterEvent(event)) {
         run.finished = true;

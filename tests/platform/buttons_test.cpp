@@ -44,6 +44,18 @@ TEST(ButtonMask, KeysCombineAndAShortStateArrayReadsNoFurther) {
     EXPECT_EQ(maskFromKeys(nullptr, 0), 0u);
 }
 
+TEST(ButtonMask, ReturnWithAltTogglesFullScreenAndIsNotA) {
+    for (const SDL_Scancode alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) {
+        std::vector<uint8_t> keys(SDL_NUM_SCANCODES, 0);
+        keys[alt] = 1;
+        keys[SDL_SCANCODE_RETURN] = 1;
+        EXPECT_EQ(maskFromKeys(keys.data(), SDL_NUM_SCANCODES), 0u) << SDL_GetScancodeName(alt);
+        // Space and keypad Enter are still A.
+        keys[SDL_SCANCODE_SPACE] = 1;
+        EXPECT_EQ(maskFromKeys(keys.data(), SDL_NUM_SCANCODES), 0x1u);
+    }
+}
+
 TEST(ButtonMask, EachPadButtonSetsItsButton) {
     struct Case {
         SDL_GameControllerButton button;

@@ -178,6 +178,41 @@ TEST_F(TextInputDialogTest, ConfirmedByOkEvenWhenEmpty) {
     EXPECT_EQ(answerText(), "t");
 }
 
+SDL_Event padButton(Uint32 type, SDL_GameControllerButton button) {
+    SDL_Event event{};
+    event.type = type;
+    event.cbutton.button = static_cast<Uint8>(button);
+    event.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
+TEST_F(TextInputDialogTest, AControllerCancelsWithBAndConfirmsWithAOrStartOnRelease) {
+    struct Case {
+        SDL_GameControllerButton button;
+        bool typed;
+        int result;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_B, true, 1, "keep"},
+        {SDL_CONTROLLER_BUTTON_A, true, 0, "typed"},
+        {SDL_CONTROLLER_BUTTON_START, true, 0, "typed"},
+        {SDL_CONTROLLER_BUTTON_A, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
+        std::vector<SDL_Event> first;
+        if (c.typed) first.push_back(textEvent("typed"));
+        // Other buttons do nothing; the answer comes once the button is up again.
+        first.push_back(padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_X));
+        first.push_back(padButton(SDL_CONTROLLERBUTTONDOWN, c.button));
+        EXPECT_EQ(show({first, {}, {padButton(SDL_CONTROLLERBUTTONUP, c.button)}}), c.result);
+        EXPECT_EQ(answerText(), c.answer);
+        EXPECT_EQ(lastFrame, 2);
+        EXPECT_FALSE(platform::quitRequested);
+    }
+}
+
 TEST_F(TextInputDialogTest, AHeldKeyThatOpenedTheDialogDoesNotCloseIt) {
     const int result =
         show({{keyEvent(SDL_KEYDOWN, SDLK_RETURN, 1), keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, 1)},

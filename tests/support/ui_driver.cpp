@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,9 @@ double nowSeconds() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
 }
+
+// Longer than a frame of a loaded machine's program.
+constexpr int kAfterKeyUpMs = 100;
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -231,11 +235,15 @@ bool UiDriver::waitForLog(const std::string& text, double timeoutSeconds, size_t
 }
 
 void UiDriver::pressKey(const std::string& key, int holdMs) {
-    const std::map<std::string, std::string> env = {{"DISPLAY", display_}};
-    runChild({"/usr/bin/xdotool", "keydown", key}, env, 20);
-    // The program samples the keys once a frame: hold for several frames.
-    sleepMs(holdMs);
-    runChild({"/usr/bin/xdotool", "keyup", key}, env, 20);
+    // The program samples the keys once a frame, and a direction held for 350 ms repeats. One
+    // xdotool run holds the key for the time asked, however long a loaded machine takes to
+    // start a process, and the pause after it keeps the next press from landing in the same
+    // frame as this key-up, where the two would read as one key held throughout.
+    char hold[32];
+    std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
+    runChild({"/usr/bin/xdotool", "keydown", key, "sleep", hold, "keyup", key},
+             {{"DISPLAY", display_}}, 20);
+    sleepMs(kAfterKeyUpMs);
 }
 
 Screenshot UiDriver::screenshot(const std::string& name) {

@@ -198,11 +198,15 @@ TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsThe
     EXPECT_TRUE(valueChanged(toggled, opened, 0)) << toggled.path;
     const long after = std::time(nullptr);
 
-    // Down three times to Emulator, and one step right to the alternative.
-    for (int i = 0; i < 3; ++i) driver.pressKey("Down");
-    Screenshot onEmulator = screenShowing(driver, "4-emulator-row",
-                                          [](const Screenshot& s) { return rowSelected(s, 3); });
-    EXPECT_TRUE(rowSelected(onEmulator, 3)) << onEmulator.path;
+    // Down three times to Emulator, each step seen before the next, and one step right to the
+    // alternative.
+    Screenshot onEmulator;
+    for (int row = 1; row <= 3; ++row) {
+        driver.pressKey("Down");
+        onEmulator = screenShowing(driver, "4-row-" + std::to_string(row),
+                                   [&](const Screenshot& s) { return rowSelected(s, row); });
+        ASSERT_TRUE(rowSelected(onEmulator, row)) << onEmulator.path;
+    }
     driver.pressKey("Right");
     const Screenshot alternative = screenShowing(driver, "5-alternative", [&](const Screenshot& s) {
         return valueChanged(s, onEmulator, 3);
@@ -211,7 +215,9 @@ TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsThe
 
     // The note through the in-window text dialog.
     driver.pressKey("Down");
-    screenShowing(driver, "6-note-row", [](const Screenshot& s) { return rowSelected(s, 4); });
+    const Screenshot onNote =
+        screenShowing(driver, "6-note-row", [](const Screenshot& s) { return rowSelected(s, 4); });
+    ASSERT_TRUE(rowSelected(onNote, 4)) << onNote.path;
     driver.pressKey("Return");
     const Screenshot dialog = screenShowing(driver, "7-note-dialog", textDialogShown);
     ASSERT_TRUE(textDialogShown(dialog)) << dialog.path;
@@ -281,7 +287,9 @@ TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTh
         screenShowing(driver, "4-close-row", [](const Screenshot& s) { return rowSelected(s, 6); });
     EXPECT_TRUE(rowSelected(onClose, 6)) << onClose.path;
     driver.pressKey("Up");
-    screenShowing(driver, "5-delete-row", [](const Screenshot& s) { return rowSelected(s, 5); });
+    const Screenshot onDelete = screenShowing(
+        driver, "5-delete-row", [](const Screenshot& s) { return rowSelected(s, 5); });
+    ASSERT_TRUE(rowSelected(onDelete, 5)) << onDelete.path;
 
     const std::string cue = driver.app() + "/roms/test/Beta.cue";
     const std::string track = driver.app() + "/roms/test/Beta (Track 1).bin";
