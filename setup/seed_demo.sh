@@ -11,14 +11,20 @@ marker="$app/config/quorvex/.demo-seeded"
 [ -e "$marker" ] && exit 0
 mkdir -p "$app/config/quorvex" "$app/roms/gba"
 
-# The start-up merge adds the shipped systems below this one.
+# The shipped list whole, with the demo's Game Boy Advance line in its place: the start-up
+# merge then finds nothing to add, so its "Added by a Quorvex update" header marks only what a
+# later version ships.
 systems="$app/config/quorvex/systems.ini"
+shipped="$app/data/config/quorvex/systems.ini"
+demo_line='Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip | rom | #6A5ACD | core=mgba | alt=/usr/games/mgba-qt'
 if [ ! -e "$systems" ]; then
-    cat > "$systems" <<'EOF'
-# The demo's systems (the program adds the other shipped systems at its first start).
-#   name | ROM folder | emulator | extensions | argument mode | colour | options
-Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip | rom | #6A5ACD | core=mgba | alt=/usr/games/mgba-qt
-EOF
+    if [ -f "$shipped" ]; then
+        awk -v line="$demo_line" 'index($0, "Game Boy Advance |") == 1 { print line; seen = 1; next }
+            { print } END { if (!seen) print line }' "$shipped" > "$systems.tmp"
+    else
+        printf '%s\n' "$demo_line" > "$systems.tmp"
+    fi
+    mv "$systems.tmp" "$systems"
 fi
 
 # The smallest program mGBA runs: a branch over the cartridge header to an endless loop,

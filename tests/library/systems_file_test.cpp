@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "library/collections.h"
@@ -278,6 +279,29 @@ TEST_F(SystemsFileTest, TheShippedListLoads) {
         EXPECT_EQ(systems[8].args, "-b -e");
         EXPECT_TRUE(systems[20].flatScan);
         EXPECT_EQ(systems[20].args, "-exit");
+    }
+}
+
+// Zipped games count wherever the emulator reads zips: RetroArch for every cartridge core,
+// Mednafen and Stella themselves; not the disc systems, Mupen64Plus, Dolphin or DOSBox.
+TEST_F(SystemsFileTest, TheShippedListTakesZipsWhereTheEmulatorReadsThem) {
+    writeSystems(qxtest::readFile(std::string(QX_SOURCE_DIR) + "/data/config/quorvex/systems.ini"));
+    const std::set<std::string> withoutZips = {"Nintendo 64", "GameCube", "Wii", "PlayStation",
+                                               "DOS"};
+    for (const System& system : loadSystems()) {
+        const bool zip = std::count(system.extensions.begin(), system.extensions.end(), "zip") > 0;
+        EXPECT_EQ(zip, withoutZips.count(system.name) == 0) << system.name;
+    }
+}
+
+// The file says what sdmc:/ is and what each field holds, before the first system.
+TEST_F(SystemsFileTest, TheShippedListOpensWithWhatItsFieldsMean) {
+    const std::string text =
+        qxtest::readFile(std::string(QX_SOURCE_DIR) + "/data/config/quorvex/systems.ini");
+    const std::string head = text.substr(0, text.find("\nNintendo Entertainment System |"));
+    for (const char* words : {"sdmc:/", "data folder", "name", "ROM folder", "emulator",
+                              "extensions", "argument mode", "colour", "art name", "options"}) {
+        EXPECT_NE(head.find(words), std::string::npos) << words;
     }
 }
 
