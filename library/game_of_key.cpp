@@ -1,5 +1,6 @@
 #include "library/game_of_key.h"
 
+#include "library/rom_scan.h"
 #include "platform/text_utils.h"
 
 namespace library {
@@ -11,7 +12,7 @@ bool gameOfKey(const std::vector<System>& systems, const std::string& key, Game&
         if (key.compare(0, prefix.size(), prefix) != 0) continue;
         game.file = key.substr(prefix.size());
         const std::string name = platform::fileName(game.file);
-        game.title = name.substr(0, name.find_last_of('.'));
+        game.title = titleOfFileName(name);
         game.system = static_cast<int32_t>(i);
         return true;
     }

@@ -200,7 +200,7 @@ struct FolderScan {
                 }
                 Game& game = system.games.emplace_back();
                 game.file = prefix + entry.name;
-                game.title = entry.name.substr(0, entry.name.find_last_of('.'));
+                game.title = titleOfFileName(entry.name);
                 game.system = index;
             } else if (entry.isFolder && !system.flatScan && depth < kScanDepth &&
                        !isSkippedFolder(lowerCased(entry.name))) {
@@ -256,6 +256,11 @@ void sortGames(std::vector<Game>& games) {
 }
 
 }  // namespace
+
+std::string titleOfFileName(const std::string& name) {
+    const std::string title = platform::trim(name.substr(0, name.find_last_of('.')));
+    return title.empty() ? name.substr(0, name.find_last_of('.')) : title;
+}
 
 bool titleLess(const Game& a, const Game& b) {
     return compareLowered(a.title, b.title) < 0;

@@ -17,6 +17,9 @@ void scanSystem(System& system, int index);
 // system, so side by side they take a fraction of the time one after another takes.
 void scanSystems(std::vector<System>& systems);
 
+// A game's title from its file name: the name up to its last '.', without the blanks at either
+// end (a name of blanks alone keeps them, so that no title is empty).
+std::string titleOfFileName(const std::string& name);
 // Lower-cased titles byte by byte (ASCII letters only), equal titles by file with case.
 bool titleThenFileLess(const Game& a, const Game& b);
 // The same without the tie-break on the file.

@@ -11,8 +11,10 @@ struct WindowButton {
     int x, y, w, h;  // logical coordinates
 };
 
-inline constexpr WindowButton kFullScreenButton{1176, 8, 44, 36};
-inline constexpr WindowButton kCloseButton{1226, 8, 44, 36};
+// Along the top edge, above the page header's clock and battery (which begin at y 25), so
+// that showing them covers nothing of the header.
+inline constexpr WindowButton kFullScreenButton{1176, 0, 44, 24};
+inline constexpr WindowButton kCloseButton{1226, 0, 44, 24};
 
 extern uint32_t lastMouseTick;  // SDL tick | 1 of the last mouse motion or press, 0 = none yet
 extern int mouseX, mouseY;      // last logical mouse position, -1 until the mouse moves

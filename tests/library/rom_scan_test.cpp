@@ -188,6 +188,21 @@ TEST_F(RomScanTest, TitlesAndSelection) {
     EXPECT_EQ(s.selected, 0);
 }
 
+TEST_F(RomScanTest, BlanksAroundAFileNameReachNeitherTheTitleNorItsPlace) {
+    lay({{"Beta.gba", ""}, {"  Gamma  .gba", ""}, {"Alpha .gba", ""}, {" Delta.gba", ""}});
+    System s = system({"gba"});
+    library::scanSystem(s, 0);
+    std::vector<std::string> titles, files;
+    for (const library::Game& game : s.games) {
+        titles.push_back(game.title);
+        files.push_back(game.file);
+    }
+    ASSERT_EQ(titles, (std::vector<std::string>{"Alpha", "Beta", "Delta", "Gamma"}));
+    // The file keeps its name.
+    EXPECT_EQ(files[3], "  Gamma  .gba");
+    EXPECT_EQ(library::titleOfFileName("   .gba"), "   ");
+}
+
 TEST_F(RomScanTest, LinksAreFollowedAndEachRealFolderIsWalkedOnce) {
     lay({{"real/a.nes", ""}, {"target.bin", ""}, {"other/b.nes", ""}});
     std::filesystem::create_symlink(roms() + "/target.bin", roms() + "/linked.nes");

@@ -101,11 +101,11 @@ TEST_F(WindowTest, WindowButtonsFollowTheMouseAndFadeOut) {
         ASSERT_TRUE(platform::filterEvent(mouse(SDL_MOUSEMOTION, hoverX[c.hover], 12)));
         clear(0, 0, 0);
         platform::drawWindowButtons(renderer, platform::lastMouseTick + c.idle);
-        const SDL_Color toggle = pixelAt(1178, 40), close = pixelAt(1228, 40);
+        const SDL_Color toggle = pixelAt(1178, 20), close = pixelAt(1228, 20);
         EXPECT_TRUE(colourNear(toggle, c.toggleFill.r, c.toggleFill.g, c.toggleFill.b));
         EXPECT_TRUE(colourNear(close, c.closeFill.r, c.closeFill.g, c.closeFill.b));
         // A point on the cross's middle stroke and on the outline's top edge.
-        const SDL_Color cross = pixelAt(1248, 26), frame = pixelAt(1198, 19);
+        const SDL_Color cross = pixelAt(1248, 12), frame = pixelAt(1198, 5);
         if (c.icon.r == 244 || c.idle >= 3000) {
             EXPECT_TRUE(colourNear(cross, c.icon.r, c.icon.g, c.icon.b));
             EXPECT_TRUE(colourNear(frame, c.icon.r, c.icon.g, c.icon.b));
@@ -123,7 +123,7 @@ TEST_F(WindowTest, NoButtonsBeforeTheMouseMovesAndTheCursorHidesWhenFullScreen) 
     useExactWindow();
     clear(0, 0, 0);
     platform::drawWindowButtons(renderer, 100);
-    EXPECT_TRUE(colourNear(pixelAt(1178, 40), 0, 0, 0));
+    EXPECT_TRUE(colourNear(pixelAt(1178, 20), 0, 0, 0));
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);  // windowed: always shown
 
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -149,15 +149,15 @@ TEST_F(WindowTest, QuitKeysAndButtonsEndTheSessionAndToggleKeysSwitchFullScreen)
         {"Ctrl+Q", keyDown(SDLK_q, KMOD_LCTRL), true, false},
         {"right Ctrl+Q", keyDown(SDLK_q, KMOD_RCTRL), true, false},
         {"window closed", quit, true, false},
-        {"close button corner", mouse(SDL_MOUSEBUTTONDOWN, 1226, 8), true, false},
-        {"close button far corner", mouse(SDL_MOUSEBUTTONDOWN, 1269, 43), true, false},
+        {"close button corner", mouse(SDL_MOUSEBUTTONDOWN, 1226, 0), true, false},
+        {"close button far corner", mouse(SDL_MOUSEBUTTONDOWN, 1269, 23), true, false},
         {"Q alone", keyDown(SDLK_q), false, false},
         {"Return alone", keyDown(SDLK_RETURN), false, false},
         {"right of the close button", mouse(SDL_MOUSEBUTTONDOWN, 1270, 20), false, false},
-        {"below the close button", mouse(SDL_MOUSEBUTTONDOWN, 1240, 44), false, false},
+        {"below the close button", mouse(SDL_MOUSEBUTTONDOWN, 1240, 24), false, false},
         {"F11", keyDown(SDLK_F11), false, true},
         {"Alt+Return", keyDown(SDLK_RETURN, KMOD_LALT), false, true},
-        {"full-screen button", mouse(SDL_MOUSEBUTTONDOWN, 1176, 8), false, true},
+        {"full-screen button", mouse(SDL_MOUSEBUTTONDOWN, 1176, 0), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

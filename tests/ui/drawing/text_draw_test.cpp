@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "platform/window_buttons.h"
 #include "tests/ui/software_screen.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/header_battery.h"
@@ -244,6 +245,19 @@ TEST_F(TextDraw, HintRowWithoutGlyphsEndsAt1240) {
     x -= app_.textWidth(0, "(B)") + 8;
     app_.drawTextAt(0, "(B)", x, 676, app_.theme.textDim);
     EXPECT_EQ(litColumns(660, 719), drawn);
+}
+
+TEST_F(TextDraw, TheWindowButtonsCoverNothingOfTheHeader) {
+    app_.headerBattery = HeaderBattery{100, 1, SDL_GetTicks() | 1};
+    app_.drawHeader("12 systems", "Quorvex", true);
+    for (const platform::WindowButton& button :
+         {platform::kFullScreenButton, platform::kCloseButton}) {
+        for (int y = button.y; y < button.y + button.h; ++y) {
+            for (int x = button.x; x < button.x + button.w; ++x) {
+                ASSERT_FALSE(screen_.lit(x, y)) << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_F(TextDraw, HeaderBatteryAndRuleLine) {
