@@ -7,6 +7,8 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/renderer.h"
+#include "platform/system_font.h"
+#include "platform/text_runs.h"
 
 namespace platform {
 
@@ -57,7 +59,7 @@ void prepareText(TextInputPanel& panel, TextTexture& cached, const std::string& 
     releaseText(cached);
     cached.text = text;
     if (text.empty()) return;
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(panel.font, text.c_str(), kText);
+    SDL_Surface* surface = renderRuns(panel.font, panel.fallbacks, text, kText);
     if (surface == nullptr) return;
     cached.texture = SDL_CreateTextureFromSurface(panel.renderer, surface);
     cached.w = surface->w;
@@ -75,10 +77,8 @@ void drawCentred(TextInputPanel& panel, const TextTexture& text, const SDL_Rect&
     drawText(panel, text, rect.x + (rect.w - text.w) / 2, rect.y + (rect.h - text.h) / 2);
 }
 
-int textWidth(TTF_Font* font, const std::string& text) {
-    int width = 0;
-    if (!text.empty()) TTF_SizeUTF8(font, text.c_str(), &width, nullptr);
-    return width;
+int textWidth(const TextInputPanel& panel, const std::string& text) {
+    return text.empty() ? 0 : runsWidth(panel.font, panel.fallbacks, text);
 }
 
 TTF_Font* openFont() {
@@ -155,7 +155,7 @@ void drawEdit(TextInputPanel& panel, const DialogView& view, const SDL_Rect& edi
     const SDL_Rect inner{edit.x + 6, edit.y + 2, edit.w - 12, edit.h - 4};
 
     prepareText(panel, panel.shown, view.shown);
-    const int caretX = textWidth(panel.font, view.beforeCursor);
+    const int caretX = textWidth(panel, view.beforeCursor);
     // Scroll sideways so the caret stays in view.
     if (caretX - panel.scrollX > inner.w - 2) panel.scrollX = caretX - inner.w + 2;
     if (caretX < panel.scrollX) panel.scrollX = caretX;
@@ -205,6 +205,11 @@ bool openPanel(TextInputPanel& panel, SDL_Renderer* renderer) {
     panel.ttfStarted = true;
     panel.font = openFont();
     if (panel.font == nullptr) return false;
+    for (const FontData& fallback : fallbackFonts()) {
+        SDL_RWops* stream = SDL_RWFromConstMem(fallback.data, static_cast<int>(fallback.size));
+        TTF_Font* font = stream != nullptr ? TTF_OpenFontRW(stream, 1, kFontPixels) : nullptr;
+        if (font != nullptr) panel.fallbacks.push_back(font);
+    }
     panel.behind = copyScreen(renderer);
     return true;
 }
@@ -253,6 +258,8 @@ void closePanel(TextInputPanel& panel) {
     panel.behind = nullptr;
     if (panel.font != nullptr) TTF_CloseFont(panel.font);
     panel.font = nullptr;
+    for (TTF_Font* font : panel.fallbacks) TTF_CloseFont(font);
+    panel.fallbacks.clear();
     if (panel.ttfStarted) TTF_Quit();
     panel.ttfStarted = false;
     if (panel.renderer != nullptr) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -38,6 +39,7 @@ struct TextTexture {
 struct TextInputPanel {
     SDL_Renderer* renderer = nullptr;
     TTF_Font* font = nullptr;
+    std::vector<TTF_Font*> fallbacks;  // what the font lacks is drawn and measured with these
     bool ttfStarted = false;
     SDL_Texture* behind = nullptr;  // the frame that was on screen when the panel opened
     TextTexture title, guide, ok, cancel, shown;

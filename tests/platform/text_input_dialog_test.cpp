@@ -290,6 +290,27 @@ TEST_F(TextInputDialogTest, APasswordIsMaskedOnScreenAndReturnedPlain) {
     EXPECT_NE(plainThin, plainWide);
 }
 
+TEST_F(TextInputDialogTest, AJapaneseTitleShowsItsGlyphsNotTheMissingGlyphBoxes) {
+    const SDL_Rect title = platform::dialogLayout().title;
+    const auto titlePixels = [&](const char* header) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(title.w * title.h));
+        platform::textInputSetHeader(config, header);
+        show({{}, {down(SDLK_ESCAPE), up(SDLK_ESCAPE)}}, 128, [&](int frame) {
+            if (frame == 1) {
+                SDL_RenderReadPixels(SDL_GetRenderer(window), &title, SDL_PIXELFORMAT_ARGB8888,
+                                     pixels.data(), title.w * 4);
+            }
+        });
+        return pixels;
+    };
+    // Four characters of U+10FFFD, which no font has, against four of Japanese.
+    const std::vector<uint32_t> boxes =
+        titlePixels("Note for \xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD");
+    const std::vector<uint32_t> japanese =
+        titlePixels("Note for \xE3\x83\x89\xE3\x83\xA9\xE3\x82\xB4\xE3\x83\xB3");
+    EXPECT_NE(japanese, boxes);
+}
+
 TEST_F(TextInputDialogTest, ThePanelIsDrawnOverADimmedScreen) {
     clear(200, 200, 200);
     SDL_RenderPresent(renderer);
