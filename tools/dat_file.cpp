@@ -6,6 +6,7 @@
 
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/utf8.h"
 #include "platform/whole_file.h"
 
 namespace tools {
@@ -38,14 +39,6 @@ const DatRom* DatIndex::findOnlyBySize(int64_t size) const {
 
 namespace {
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -55,6 +48,24 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The code point of a numeric character reference without its '&' and ';' ("#38", "#x27");
+// 0 for anything XML does not allow there.
+char32_t characterReference(const std::string& name) {
+    const bool hex = name.size() > 2 && (name[1] == 'x' || name[1] == 'X');
+    const size_t first = hex ? 2 : 1;
+    if (first >= name.size() || name.size() - first > 8) return 0;
+    uint32_t code = 0;
+    for (size_t i = first; i < name.size(); i++) {
+        const int digit =
+            hex ? hexDigit(name[i]) : (name[i] >= '0' && name[i] <= '9' ? name[i] - '0' : -1);
+        if (digit < 0) return 0;
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+        if (code > 0x10FFFF) return 0;
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) return 0;
+    return code;
 }
 
 int64_t leadingDecimal(const std::string& text) {
@@ -79,33 +90,76 @@ uint32_t leadingHex(const std::string& text) {
     return value;
 }
 
+// Named entities and numeric character references, replaced in one pass over the value as an
+// XML reader does: "&amp;apos;" is the text "&apos;".
+std::string decodeXmlEntities(const std::string& value) {
+    std::string decoded;
+    decoded.reserve(value.size());
+    size_t at = 0;
+    while (at < value.size()) {
+        const size_t amp = value.find('&', at);
+        if (amp == std::string::npos) break;
+        decoded.append(value, at, amp - at);
+        const size_t semicolon = value.find(';', amp + 1);
+        const std::string name =
+            semicolon == std::string::npos ? "" : value.substr(amp + 1, semicolon - amp - 1);
+        std::string replacement;
+        if (name == "amp") {
+            replacement = "&";
+        } else if (name == "apos") {
+            replacement = "'";
+        } else if (name == "quot") {
+            replacement = "\"";
+        } else if (name == "lt") {
+            replacement = "<";
+        } else if (name == "gt") {
+            replacement = ">";
+        } else if (name.size() > 1 && name[0] == '#') {
+            const char32_t code = characterReference(name);
+            if (code != 0) platform::appendUtf8(replacement, code);
+        }
+        if (replacement.empty()) {
+            // Not a reference this reader knows: the ampersand stays as written.
+            decoded += '&';
+            at = amp + 1;
+            continue;
+        }
+        decoded += replacement;
+        at = semicolon + 1;
+    }
+    decoded.append(value, at, std::string::npos);
+    return decoded;
+}
+
 }  // namespace
 
 std::string xmlAttr(const std::string& tag, const std::string& attribute) {
-    const std::string pattern = attribute + "=\"";
-    size_t at = 0;
-    while ((at = tag.find(pattern, at)) != std::string::npos) {
-        if (at > 0 && isBlank(tag[at - 1])) break;
-        at++;
+    for (size_t at = tag.find(attribute); at != std::string::npos;
+         at = tag.find(attribute, at + 1)) {
+        if (at == 0 || !isBlank(tag[at - 1])) continue;
+        // XML allows blanks around the '=' and either quote around the value.
+        size_t next = at + attribute.size();
+        while (next < tag.size() && isBlank(tag[next])) next++;
+        if (next >= tag.size() || tag[next] != '=') continue;
+        next++;
+        while (next < tag.size() && isBlank(tag[next])) next++;
+        if (next >= tag.size() || (tag[next] != '"' && tag[next] != '\'')) continue;
+        const size_t end = tag.find(tag[next], next + 1);
+        if (end == std::string::npos) return "";
+        return decodeXmlEntities(tag.substr(next + 1, end - next - 1));
     }
-    if (at == std::string::npos) return "";
-    const size_t start = at + pattern.size();
-    const size_t end = tag.find('"', start);
-    if (end == std::string::npos) return "";
-    std::string value = tag.substr(start, end - start);
-    if (value.find('&') == std::string::npos) return value;
-    replaceAll(value, "&amp;", "&");
-    replaceAll(value, "&apos;", "'");
-    replaceAll(value, "&quot;", "\"");
-    replaceAll(value, "&lt;", "<");
-    replaceAll(value, "&gt;", ">");
-    return value;
+    return "";
 }
 
 std::vector<DatRom> parseDatRoms(const std::string& text) {
     std::vector<DatRom> roms;
     size_t at = 0;
-    while ((at = text.find("<rom ", at)) != std::string::npos) {
+    while ((at = text.find("<rom", at)) != std::string::npos) {
+        // "<rom" and any blank: a line end or a tab is as valid as a space ("<romset" is not).
+        if (at + 4 >= text.size() || !isBlank(text[at + 4])) {
+            at += 4;
+            continue;
+        }
         const size_t close = text.find('>', at);
         if (close == std::string::npos) break;
         const std::string tag = text.substr(at, close - at);

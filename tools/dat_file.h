@@ -43,11 +43,12 @@ private:
     std::vector<Key> bySize_;  // the same keys with crc 0, sorted by size, index
 };
 
-// The value of one double-quoted attribute of a tag: the attribute must follow a blank; the
-// five named entities are decoded, numeric references left as they are. Empty when absent or
-// without its closing quote.
+// The value of one attribute of a tag, as XML writes it: after a blank, blanks allowed around
+// the '=', in double or single quotes; the five named entities and numeric character references
+// decoded in one pass. Empty when absent or without its closing quote.
 std::string xmlAttr(const std::string& tag, const std::string& attribute);
-// Every <rom ...> tag of a DAT's text, in order; tags without a name are dropped.
+// Every <rom ...> tag of a DAT's text ("<rom" and any blank), in order; tags without a name are
+// dropped.
 std::vector<DatRom> parseDatRoms(const std::string& text);
 // The DAT file of a ROM folder: the dats folder's file named after the folder's last component
 // and ".dat", else the same with ".xml"; empty when neither exists.

@@ -93,6 +93,20 @@ std::string fileStem(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+std::string datNameStem(const std::string& name, const std::vector<std::string>& extensions) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return name;
+    const std::string suffix = platform::lowerCased(name.substr(dot + 1));
+    if (std::find(extensions.begin(), extensions.end(), suffix) != extensions.end())
+        return name.substr(0, dot);
+    const bool shortWord =
+        !suffix.empty() && suffix.size() <= 4 &&
+        std::all_of(suffix.begin(), suffix.end(),
+                    [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }) &&
+        std::any_of(suffix.begin(), suffix.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return shortWord ? name.substr(0, dot) : name;
+}
+
 NameFixer::~NameFixer() {
     cancel = true;
     join();
@@ -102,6 +116,7 @@ void NameFixer::start(std::vector<FixSystem> systems) {
     if (running) return;
     join();
     results.clear();
+    emptyDats.clear();
     datsFound = 0;
     total = 0;
     checked = 0;
@@ -123,11 +138,17 @@ void NameFixer::join() {
 void NameFixer::run(std::vector<FixSystem> systems) {
     std::map<std::string, DatIndex> dats;
     std::vector<FixFile> files;
+    std::vector<std::string> unreadDats;
     for (size_t i = 0; i < systems.size(); i++) {
         const std::string datPath = datPathForFolder(systems[i].folder);
         if (datPath.empty()) continue;
         DatIndex& dat = dats[systems[i].folder] = DatIndex(readDatFile(datPath));
-        if (dat.roms().empty()) continue;
+        if (dat.roms().empty()) {
+            const std::string name = datPath.substr(datPath.rfind('/') + 1);
+            if (std::find(unreadDats.begin(), unreadDats.end(), name) == unreadDats.end())
+                unreadDats.push_back(name);
+            continue;
+        }
         datsFound++;
         scanFolder(systems[i], i, files);
     }
@@ -145,7 +166,7 @@ void NameFixer::run(std::vector<FixSystem> systems) {
         const Match match = findMatch(dats[folder], folder + "/" + file.name, file.ext, cancel);
         checked++;
         if (!match.rom) continue;
-        const std::string datStem = fileStem(match.rom->name);
+        const std::string datStem = datNameStem(match.rom->name, systems[file.system].extensions);
         if (datStem == fileStem(file.name)) continue;
         const std::string newName = datStem + "." + file.ext;
         // A DAT name is outside input: it may only name a file of this very folder, and one
@@ -157,11 +178,21 @@ void NameFixer::run(std::vector<FixSystem> systems) {
         proposals.push_back({folder, file.name, newName, match.sizeOnly});
     }
     if (!cancel) results = std::move(proposals);
+    emptyDats = std::move(unreadDats);
     running = false;
     finished = true;
 }
 
-std::string nameCheckOutcome(int32_t datsFound, size_t proposals) {
+std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
+                             const std::vector<std::string>& emptyDats) {
+    if (datsFound == 0 && !emptyDats.empty()) {
+        // The files are there; saying there are none would send the user looking for them.
+        if (emptyDats.size() == 1) return emptyDats[0] + " holds no XML DAT entries";
+        if (emptyDats.size() == 2)
+            return emptyDats[0] + " and " + emptyDats[1] + " hold no XML DAT entries";
+        return emptyDats[0] + " and " + std::to_string(emptyDats.size() - 1) +
+               " other DAT files hold no XML DAT entries";
+    }
     if (datsFound == 0) {
         // The folder is shown as this machine names it, not as the console path.
         return "No DAT files yet. Add them to " + platform::mapPath(platform::kDatsFolder) +

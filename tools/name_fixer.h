@@ -39,6 +39,9 @@ public:
     // The proposals of the last finished check. Written by the worker before `finished`; read
     // it only after exchanging `finished` with false.
     std::vector<FixRename> results;
+    // The DAT files of the last check that exist but gave no entries (a text-form DAT, say),
+    // by file name, each once; written and read like `results`.
+    std::vector<std::string> emptyDats;
     std::atomic<bool> running{false};
     std::atomic<bool> cancel{false};    // set to ask the running check to stop
     std::atomic<bool> finished{false};  // raised when a check ends; the UI exchanges it with false
@@ -90,6 +93,10 @@ bool isPlainFileName(const std::string& name);
 bool isFolderEntryName(const std::string& name);
 // The name up to its last '.'; the whole name when it has none.
 std::string fileStem(const std::string& name);
+// A DAT name without its extension. Only a real extension goes: one of the system's, or a
+// short suffix of letters and digits with at least one letter; "Dr. Mario (USA)" and
+// "Tetris v1.1" are kept whole.
+std::string datNameStem(const std::string& name, const std::vector<std::string>& extensions);
 // Renames the .png and .jpg cover of a game in folder/covers from the old name's stem to the
 // new one's, each only when the old cover exists and the new name is free.
 void renameCovers(const std::string& folder, const std::string& oldName,
@@ -98,8 +105,10 @@ void renameCovers(const std::string& folder, const std::string& oldName,
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
 
 // Texts for the user interface.
-// The toast after a check; empty when there are proposals (the rename preview opens).
-std::string nameCheckOutcome(int32_t datsFound, size_t proposals);
+// The toast after a check; empty when there are proposals (the rename preview opens). A check
+// that found DAT files but no entries in any of them names those files.
+std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
+                             const std::vector<std::string>& emptyDats = {});
 // The progress line: "Checking names %d/%d · %s" with at most 40 bytes of the current name.
 std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current);
 std::string renamedToast(size_t done);     // "Renamed N files. Undo is in Settings"

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tools/game_file_crc.h"
+
+// Readable failures: gtest prints a DatRom as its fields.
+namespace tools {
+inline void PrintTo(const DatRom& rom, std::ostream* out) {
+    *out << "{" << rom.name << " | " << rom.size << " | " << std::hex << rom.crc << std::dec << "}";
+}
+}  // namespace tools
 
 using namespace tools;
 
@@ -46,7 +54,7 @@ std::string hex8(uint32_t value) {
     return text;
 }
 
-TEST(XmlAttr, ReadsQuotedValuesAfterABlankAndDecodesNamedEntities) {
+TEST(XmlAttr, ReadsQuotedValuesAfterABlankAndDecodesEntitiesInOnePass) {
     struct Case {
         const char* tag;
         const char* attribute;
@@ -57,8 +65,16 @@ TEST(XmlAttr, ReadsQuotedValuesAfterABlankAndDecodesNamedEntities) {
         {"<rom name=\"Game.sfc\" size=\"12\"", "size", "12"},
         {"<rom name=\"Tom &amp; Jerry &apos;94&apos; &quot;x&quot; &lt;b&gt;\"", "name",
          "Tom & Jerry '94' \"x\" <b>"},
-        // Numeric references stay; the passes run in order, so an escaped entity decodes twice.
-        {"<rom name=\"A&#38;B &amp;lt;\"", "name", "A&#38;B <"},
+        // One pass, as an XML reader: an escaped entity stays an entity.
+        {"<rom name=\"A&amp;apos;B &amp;lt;\"", "name", "A&apos;B &lt;"},
+        {"<rom name=\"A&#38;B&#x27;s &#xE9;t&#233; &#X4A;\"", "name", "A&B's \xC3\xA9t\xC3\xA9 J"},
+        // What is no reference stays as written.
+        {"<rom name=\"&#xD800; &#0; &#; &#x110000; &bogus; &amp &#12a;\"", "name",
+         "&#xD800; &#0; &#; &#x110000; &bogus; &amp &#12a;"},
+        {"<rom name='Bob&apos;s \"Game\".sfc' size='4'", "name", "Bob's \"Game\".sfc"},
+        {"<rom name='single' size='4'", "size", "4"},
+        {"<rom name = \"spaced\"", "name", "spaced"},
+        {"<rom\n\tname=\"lined\"", "name", "lined"},
         {"<rom filename=\"wrong\" name=\"right\"", "name", "right"},
         {"<rom filename=\"wrong\"", "name", ""},
         {"<rom name=\"unterminated", "name", ""},
@@ -81,6 +97,11 @@ TEST(ParseDatRoms, TakesEveryRomTagInOrderAndNothingElse) {
   <game name="Nameless"><rom size="5" crc="1"/></game>
   <game name="Odd"><rom name="Odd.sfc" size="12abc" crc="zz"/></game>
   <game name="Huge"><rom name="Huge.iso" size="99999999999999999999999" crc="1"/></game>
+  <game name="Lined"><rom
+      name="Lined (USA).sfc"
+      size="3" crc="abc"/></game>
+  <game name="Tabbed"><rom	name='Tabbed&#x27;s.sfc'	size='4'	crc='DEF'/></game>
+  <romset name="Not a rom.sfc" size="1" crc="1"/>
   <rom name="Unclosed.sfc" size="1" crc="2"
 )dat";
     const std::vector<tools::DatRom> roms = tools::parseDatRoms(dat);
@@ -90,6 +111,8 @@ TEST(ParseDatRoms, TakesEveryRomTagInOrderAndNothingElse) {
         {"Zelda (USA).sfc", 1048576, 0x777AAC2F},
         {"Odd.sfc", 12, 0},
         {"Huge.iso", -1, 1},  // beyond any file: matches nothing, never wraps
+        {"Lined (USA).sfc", 3, 0xABC},
+        {"Tabbed's.sfc", 4, 0xDEF},
     };
     EXPECT_EQ(roms, expected);
 }

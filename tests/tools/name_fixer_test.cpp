@@ -62,6 +62,30 @@ TEST_F(NameCheckTest, ProposesDatNamesForMatchingCandidatesOnly) {
     EXPECT_EQ(fixer.checked, 7);
 }
 
+TEST_F(NameCheckTest, OnlyARealExtensionOfTheDatNameIsReplaced) {
+    writeDat(datRom("Dr. Mario (USA)", "mario") + datRom("Tetris v1.1", "tetris") +
+             datRom("Zelda (USA).SFC", "zelda") + datRom("Pinball.rom", "pinball") +
+             datRom("Mr.Do! (USA).sfc", "mrdo") + datRom("St. Elmo's Fire.smc", "elmo"));
+    for (const char* game : {"mario", "tetris", "zelda", "pinball", "mrdo", "elmo"})
+        writeGame(std::string(game) + ".sfc", game);
+    std::vector<FixRename> results = check({snes()});
+    std::sort(results.begin(), results.end(),
+              [](const FixRename& a, const FixRename& b) { return a.from < b.from; });
+    const std::vector<FixRename> expected = {
+        {folder, "elmo.sfc", "St. Elmo's Fire.sfc", false},
+        {folder, "mario.sfc", "Dr. Mario (USA).sfc", false},
+        {folder, "mrdo.sfc", "Mr.Do! (USA).sfc", false},
+        {folder, "pinball.sfc", "Pinball.sfc", false},
+        {folder, "tetris.sfc", "Tetris v1.1.sfc", false},
+        {folder, "zelda.sfc", "Zelda (USA).sfc", false},
+    };
+    EXPECT_EQ(results, expected);
+    EXPECT_EQ(datNameStem("Game.scummvm", {"scummvm"}), "Game");
+    EXPECT_EQ(datNameStem("Game.scummvm", {"sfc"}), "Game.scummvm");
+    EXPECT_EQ(datNameStem("Disc 1.v2", {}), "Disc 1");
+    EXPECT_EQ(datNameStem("No dot", {}), "No dot");
+}
+
 TEST_F(NameCheckTest, ZipsMatchByTheirFirstFileEntry) {
     writeDat(datRom("Mario (USA).sfc", "mario bytes") + datRom("Later (USA).sfc", "later"));
     const char* const script = R"(
@@ -183,19 +207,30 @@ TEST_F(NameCheckTest, DatsAreFoundPerFolderNameAsDatThenXml) {
 }
 
 TEST_F(NameCheckTest, OutcomeTextsFollowTheCounts) {
-    qxtest::writeFile(data() + "/config/quorvex/dats/snes.dat",
-                      "clrmamepro (\n)\ngame (\n\trom ( name \"Game.sfc\" size 4 crc 1 )\n)\n");
     writeGame("game.sfc", "game");
     tools::NameFixer fixer;
     EXPECT_TRUE(check({snes()}, fixer).empty());
     EXPECT_EQ(fixer.datsFound, 0);
-    EXPECT_EQ(tools::nameCheckOutcome(fixer.datsFound, fixer.results.size()),
+    EXPECT_EQ(nameCheckOutcome(fixer.datsFound, fixer.results.size(), fixer.emptyDats),
               "No DAT files yet. Add them to " + data() +
                   "/config/quorvex/dats/ (or send them over Wi-Fi)");
-    EXPECT_EQ(tools::nameCheckOutcome(2, 0), "All checked file names already match");
-    EXPECT_EQ(tools::nameCheckOutcome(1, 3), "");
-    EXPECT_EQ(tools::nameCheckProgress(3, 10, "short.sfc"),
-              "Checking names 3/10 \xC2\xB7 short.sfc");
+
+    // A DAT in the text form is there: it is named, never reported as missing.
+    qxtest::writeFile(data() + "/config/quorvex/dats/snes.dat",
+                      "clrmamepro (\n)\ngame (\n\trom ( name \"Game.sfc\" size 4 crc 1 )\n)\n");
+    const FixSystem again{"Again", folder, {"sfc"}};
+    EXPECT_TRUE(check({snes(), again}, fixer).empty());
+    EXPECT_EQ(fixer.datsFound, 0);
+    EXPECT_EQ(fixer.emptyDats, std::vector<std::string>{"snes.dat"});
+    EXPECT_EQ(nameCheckOutcome(fixer.datsFound, fixer.results.size(), fixer.emptyDats),
+              "snes.dat holds no XML DAT entries");
+    EXPECT_EQ(nameCheckOutcome(0, 0, {"gba.dat", "snes.xml"}),
+              "gba.dat and snes.xml hold no XML DAT entries");
+    EXPECT_EQ(nameCheckOutcome(0, 0, {"gba.dat", "snes.xml", "md.dat"}),
+              "gba.dat and 2 other DAT files hold no XML DAT entries");
+    EXPECT_EQ(nameCheckOutcome(2, 0), "All checked file names already match");
+    EXPECT_EQ(nameCheckOutcome(1, 3), "");
+    EXPECT_EQ(nameCheckProgress(3, 10, "short.sfc"), "Checking names 3/10 \xC2\xB7 short.sfc");
     // 40 bytes at most, never cutting a character in two: "é" is two bytes at 39 and 40.
     const std::string name = std::string(39, 'a') + "\xC3\xA9" + "tail";
     EXPECT_EQ(tools::nameCheckProgress(0, 0, name),
