@@ -136,6 +136,38 @@ void LibrarySnapshot::join() {
     if (worker_.joinable()) worker_.join();
 }
 
+bool LibrarySnapshot::followRenames(const std::vector<std::pair<std::string, std::string>>& moves) {
+    if (running) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::map<std::string, std::string> newPathOf(moves.begin(), moves.end());
+    std::set<std::string> targets;
+    for (const auto& move : moves) targets.insert(move.second);
+    const auto follow = [&](std::vector<SnapRecord>& rows) {
+        std::vector<SnapRecord> kept;
+        kept.reserve(rows.size());
+        for (SnapRecord& row : rows) {
+            const auto found = newPathOf.find(row.path);
+            if (found != newPathOf.end()) {
+                row.path = found->second;
+            } else if (targets.count(row.path)) {
+                continue;
+            }
+            kept.push_back(std::move(row));
+        }
+        rows = std::move(kept);
+    };
+    std::vector<SnapRecord> rows;
+    if (load(platform::kLibrarySnapshotFile, rows)) {
+        follow(rows);
+        sortByPath(rows);
+        if (!save(platform::kLibrarySnapshotFile, rows)) return false;
+    }
+    follow(missing_);
+    follow(changed_);
+    follow(current_);
+    return true;
+}
+
 bool LibrarySnapshot::fileCrc(const std::string& path, uint32_t& crc) {
     std::vector<unsigned char> block(crcBlock);
     return crcOfFile(path, crc, block);

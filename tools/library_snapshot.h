@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -53,6 +54,12 @@ public:
     bool accept(std::string& message);
     // Waits for the worker when there is one.
     void join();
+    // Game files the program itself renamed (old path, new path): their rows in the snapshot
+    // file and in the findings take the new path, so that the next check knows them as the
+    // same files and doesn't report the old names missing. A row already under a new path
+    // gives way. False, with nothing changed, while a check runs or when the file can't be
+    // written.
+    bool followRenames(const std::vector<std::pair<std::string, std::string>>& moves);
 
     // CRC-32 of a whole file read in 256 KiB blocks. True when it was read without error;
     // `crc` is set whenever the file could be opened.

@@ -239,6 +239,49 @@ TEST_F(LibrarySnapshotTest, MissingFileIsReportedAsStoredUntilItReturnsOrIsAccep
     EXPECT_TRUE(snapshot.missing().empty());
 }
 
+TEST_F(LibrarySnapshotTest, RenamedFilesKeepTheirRowsUnderTheNewPaths) {
+    const SnapFile first = game("snes", "first.sfc", "first bytes");
+    const SnapFile second = game("snes", "second.sfc", "second bytes");
+    const SnapFile stale = game("snes", "Second (USA).sfc", "long gone");
+    LibrarySnapshot snapshot;
+    check(snapshot, {first, second, stale});
+    std::filesystem::remove(local(stale.path));
+    check(snapshot, {first, second});
+    ASSERT_EQ(paths(snapshot.missing()), std::vector<std::string>{stale.path});
+
+    // A chain, as one batch of renames may hold: first takes second's name, second the stale
+    // row's.
+    const SnapFile renamedSecond{stale.path, "SNES"};
+    const SnapFile renamedFirst{second.path, "SNES"};
+    std::filesystem::rename(local(second.path), local(renamedSecond.path));
+    std::filesystem::rename(local(first.path), local(renamedFirst.path));
+    ASSERT_TRUE(snapshot.followRenames({{first.path, second.path}, {second.path, stale.path}}));
+    EXPECT_TRUE(snapshot.missing().empty());
+    const std::vector<SnapRecord> rows = stored();
+    ASSERT_EQ(paths(rows), (std::vector<std::string>{stale.path, second.path}));
+    EXPECT_EQ(rows[0].crc, zlibCrc("second bytes"));
+    EXPECT_EQ(rows[1].crc, zlibCrc("first bytes"));
+
+    check(snapshot, {renamedFirst, renamedSecond});
+    EXPECT_TRUE(snapshot.missing().empty());
+    EXPECT_TRUE(snapshot.changed().empty());
+    EXPECT_EQ(snapshot.count(), 2);
+
+    // Not while a check runs: it would write the file from what it read before.
+    std::binary_semaphore reached(0), proceed(0);
+    snapshot.beforeFile = [&](int32_t) {
+        reached.release();
+        ASSERT_TRUE(proceed.try_acquire_for(60s));
+    };
+    snapshot.start({renamedFirst});
+    ASSERT_TRUE(reached.try_acquire_for(60s));
+    const std::string before = qxtest::readFile(snapshotFile());
+    EXPECT_FALSE(snapshot.followRenames({{renamedFirst.path, first.path}}));
+    EXPECT_EQ(qxtest::readFile(snapshotFile()), before);
+    proceed.release();
+    snapshot.join();
+}
+
 TEST_F(LibrarySnapshotTest, AcceptRefusesBeforeAnyCheckAndWhileOneRuns) {
     const SnapFile file = game("snes", "Game.sfc", "bytes");
     {

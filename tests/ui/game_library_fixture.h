@@ -13,6 +13,7 @@
 #include "tests/support/test_folders.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
+#include "ui/session/ui_session.h"
 
 namespace qxtest {
 
@@ -28,6 +29,8 @@ protected:
         writeFile(data() + "/emulators/two.sh", "#!/bin/sh\n");
     }
     void TearDown() override {
+        // A rescan starts the library check: it must not outlive the test's data folder.
+        ::ui::stopLibraryWorkers(ui);
         unsetenv("XDG_DATA_HOME");
         library::setUnixClockForTest({});
         FoldersTest::TearDown();

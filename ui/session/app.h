@@ -24,6 +24,9 @@
 #include "platform/system_font.h"
 #include "store/store.h"
 #include "store/updater.h"
+#include "tools/backups.h"
+#include "tools/library_snapshot.h"
+#include "tools/name_fixer.h"
 #include "tools/scraper.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/header_battery.h"
@@ -260,6 +263,22 @@ public:
     // "On · build <n>".
     std::string automaticUpdatesValue() const;
 
+    // Library tools: what the settings rows "Fix file names", "Undo last rename", "Library
+    // check" and "Back up saves now" do
+
+    // Starts the file-name check of every system with games, or asks the running one to stop.
+    void fixFileNames();
+    // Reverses the last applied renames with their covers and play records, then rescans.
+    void undoLastRename();
+    // Opens the library-check panel, unless a check is still running.
+    void openLibraryCheck();
+    // Starts a backup, unless one is running.
+    void backUpNow();
+    // The library-check panel: the missing and changed game files, and accepting them.
+    void drawLibraryCheck();
+    // The rename preview: the proposals of the file-name check, and renaming them all.
+    void drawRenamePreview();
+
     // Session
 
     // Stops the picture loader and releases every texture, the fonts, the renderer and the
@@ -297,8 +316,11 @@ public:
     // 5. Service objects of this session
     tools::Scraper scraper;
     platform::DropZone dropZone;
+    tools::NameFixer nameFixer;
     library::Library library;
     Audio audio;
+    tools::LibrarySnapshot librarySnapshot;
+    tools::Backups backups;
     store::Updater updater;
 
     // 6. Settings values and panel state
@@ -326,6 +348,7 @@ public:
     float backgroundArtAlpha = 0;
     bool renamePreviewOpen = false;
     int32_t renamePreviewScroll = 0;
+    std::vector<tools::FixRename> renameRows;  // the proposals the rename preview shows
 
     // 7. Library and screens
     std::vector<library::System> systems;

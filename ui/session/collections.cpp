@@ -12,6 +12,7 @@
 #include "platform/text_prompt.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/session/app.h"
+#include "ui/session/library_tools.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 
@@ -61,6 +62,7 @@ void App::rescanAll() {
     rebuildShelf(*this);
     selectShelfEntry(*this, id);
     clearPictureCache();
+    startLibrarySnapshot(*this);
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include "ui/session/app.h"
 #include "ui/session/box_art.h"
 #include "ui/session/frame_pacing.h"
+#include "ui/session/library_tools.h"
 #include "ui/session/overlays.h"
 #include "ui/session/self_update.h"
 #include "ui/session/shelf_entry.h"
@@ -131,6 +132,8 @@ void App::drawFrame() {
         SDL_RenderFillRect(renderer, &strip);
     }
     if (overlay == Overlay::Qr) drawQrOverlay();
+    if (overlay == Overlay::LibraryCheck) drawLibraryCheck();
+    if (overlay == Overlay::RenamePreview) drawRenamePreview();
     if (overlay == Overlay::GameOptions) drawGameOptions();
 
     // The bottom line, which each drawProgressPanel moves up by its panel; the toast sits
@@ -138,12 +141,18 @@ void App::drawFrame() {
     int line = kFirstProgressLine;
     if (scraper.running)
         drawProgressPanel(line, boxArtProgressLine(*this), boxArtProgressFill(*this));
+    if (const auto names = nameCheckProgress(*this))
+        drawProgressPanel(line, names->text, names->fill);
     if (store.busy.load() && !store.quiet.load()) {
         drawProgressPanel(line, store.status(), store.progress.load());
     }
+    if (const auto backup = backupProgress(*this))
+        drawProgressPanel(line, backup->text, backup->fill);
     if (updaterShowsProgress(*this)) {
         drawProgressPanel(line, updater.message(), updater.progress.load());
     }
+    if (const auto check = libraryCheckProgress(*this))
+        drawProgressPanel(line, check->text, check->fill);
 
     if (toastVisible(*this, SDL_GetTicks())) drawToast(*this, line);
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/console_services.h"
 #include "platform/events.h"
@@ -30,6 +31,11 @@ struct LayoutFollowing {
 LayoutFollowing layoutFollowing;
 
 constexpr uint32_t kDockedCheckMs = 500;
+
+std::function<void(App&)>& frameHook() {
+    static std::function<void(App&)> hook;
+    return hook;
+}
 
 }  // namespace
 
@@ -76,11 +82,16 @@ bool runFrame(App& app, platform::ButtonState& buttons) {
     followLayout(app, SDL_GetTicks());
     playInputSounds(app, input);
     if (!collectJobResults(app, input.pressed)) return false;
+    if (frameHook()) frameHook()(app);
     if (dispatchInput(app, input)) return false;
     platform::setStage("drawing");
     app.drawFrame();
     platform::setStage("showing the frame");
     return true;
+}
+
+void setFrameHookForTest(std::function<void(App&)> hook) {
+    frameHook() = std::move(hook);
 }
 
 void runFrameLoop(App& app, platform::ButtonState& buttons) {

@@ -3,6 +3,7 @@
 // direction repeat, the card layout, the sounds, the background jobs' results, the input and
 // the drawing.
 #include <cstdint>
+#include <functional>
 
 #include "platform/buttons.h"
 #include "ui/session/frame_input.h"
@@ -23,5 +24,9 @@ void followLayout(App& app, uint32_t now);
 void playInputSounds(App& app, const FrameInput& input);
 // Milliseconds of the performance counter.
 double perfNowMs();
+
+// Test-only entry: called once a frame with the App, after the job results and before the
+// input reaches its receiver; empty to remove.
+void setFrameHookForTest(std::function<void(App&)> hook);
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include "platform/buttons.h"
 #include "ui/overlays/qr_overlay.h"
+#include "ui/overlays/tool_panels.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
 
@@ -13,6 +14,10 @@ InputReceiver inputReceiver(const App& app, uint64_t pressed) {
             break;
         case Overlay::Qr:
             return InputReceiver::QrOverlay;
+        case Overlay::LibraryCheck:
+            return InputReceiver::LibraryCheck;
+        case Overlay::RenamePreview:
+            return InputReceiver::RenamePreview;
         case Overlay::GameOptions:
             return InputReceiver::GameOptions;
         default:
@@ -31,6 +36,12 @@ bool dispatchInput(App& app, const FrameInput& input) {
     switch (inputReceiver(app, input.pressed)) {
         case InputReceiver::QrOverlay:
             qrOverlayInput(app, input);
+            return false;
+        case InputReceiver::LibraryCheck:
+            libraryCheckInput(app, input);
+            return false;
+        case InputReceiver::RenamePreview:
+            renamePreviewInput(app, input);
             return false;
         case InputReceiver::GameOptions:
             app.gameOptionsInput(input);

@@ -10,9 +10,11 @@ namespace ui {
 class App;
 
 enum class InputReceiver {
-    QrOverlay,    // the QR overlay is on top
-    GameOptions,  // the game options overlay is on top
-    Search,       // ZR outside the Store
+    QrOverlay,      // the QR overlay is on top
+    LibraryCheck,   // the library-check panel is on top
+    RenamePreview,  // the rename preview is on top
+    GameOptions,    // the game options overlay is on top
+    Search,         // ZR outside the Store
     Store,
     Home,
     Games,

@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/buttons.h"
+#include "tools/library_check_message.h"
+#include "tools/name_fixer.h"
 #include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
 #include "ui/session/box_art.h"
@@ -15,12 +18,49 @@ namespace ui {
 
 bool collectJobResults(App& app, uint64_t pressed) {
     collectBoxArtResult(app);
+    takeLibraryCheckResult(app);
     collectAccountResults(app);
+    takeBackupResult(app);
     if (!collectUpdaterResult(app)) return false;
     periodicUpdateAll(app, SDL_GetTicks());
     if ((pressed & platform::kButtonPlus) != 0) return false;
     takeStoreResult(app);
+    takeNameCheckResult(app);
     return true;
+}
+
+void takeLibraryCheckResult(App& app) {
+    if (!app.librarySnapshot.ready.exchange(false)) return;
+    const std::string message = tools::libraryCheckMessage(app.librarySnapshot.missing().size(),
+                                                           app.librarySnapshot.changed().size());
+    if (!message.empty()) toast(app, message);
+}
+
+void takeBackupResult(App& app) {
+    if (!app.backups.finished.exchange(false)) return;
+    const std::string message = app.backups.message();
+    // The start-up backup speaks only when it failed.
+    if (app.backups.automatic && message.rfind("Backup failed", 0) != 0) return;
+    if (!message.empty()) toast(app, message);
+}
+
+void takeNameCheckResult(App& app) {
+    tools::NameFixer& fixer = app.nameFixer;
+    if (!fixer.finished.exchange(false)) return;
+    app.renameRows = fixer.results;
+    app.renamePreviewScroll = 0;
+    const std::string message =
+        tools::nameCheckOutcome(fixer.datsFound, app.renameRows.size(), fixer.emptyDats);
+    if (!message.empty()) {
+        toast(app, message);
+        return;
+    }
+    app.renamePreviewOpen = true;
+    // The preview takes the settings' place; closing them keeps what was changed there.
+    if (app.settingsOpen) {
+        app.settingsOpen = false;
+        app.saveSettings();
+    }
 }
 
 void startFirstUpdateAll(App& app, uint32_t now) {

@@ -13,6 +13,15 @@ inline constexpr uint32_t kUpdateAllEveryMs = 21600000;
 // False when the loop must end: Plus, or an installed update that restarts the program.
 bool collectJobResults(App& app, uint64_t pressed);
 
+// A finished library check: one message with the counts when it found missing or changed
+// files.
+void takeLibraryCheckResult(App& app);
+// A finished backup: its message, which after the start-up backup only a failure shows.
+void takeBackupResult(App& app);
+// A finished file-name check: its proposals go to the rename preview, which opens in place of
+// the settings; with none, a message says why.
+void takeNameCheckResult(App& app);
+
 // The first automatic update-all of a session: with automatic updates on and none run yet in
 // this session, the catalog read when the list is empty, then Store::updateAll.
 void startFirstUpdateAll(App& app, uint32_t now);

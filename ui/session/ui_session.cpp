@@ -32,6 +32,7 @@
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
+#include "ui/session/library_tools.h"
 #include "ui/session/service_addresses.h"
 #include "ui/session/toast.h"
 
@@ -147,6 +148,16 @@ void showCrashNotice(App& app) {
     showCrashHint(app);
 }
 
+void stopLibraryWorkers(App& app) {
+    // The library check stops before its next file and leaves the snapshot as it was.
+    app.librarySnapshot.stopRequested = true;
+    app.librarySnapshot.join();
+    // A backup has no stop: it is waited for, so that its archive is whole.
+    app.backups.join();
+    app.nameFixer.cancel = true;
+    app.nameFixer.join();
+}
+
 void showCrashHint(App& app) {
     if (app.crashReports || !online::Reports::lastGameCrashed()) return;
     toast(app, "The last game crashed. Settings > Send crash reports helps get it fixed");
@@ -193,6 +204,8 @@ int runUi() {
     bookLastSession(app);
     rebuildCollections(app);
     rebuildShelf(app);
+    startLibrarySnapshot(app);
+    if (tools::backupDue()) app.backups.start(true);
     if (app.autoUpdate) app.updater.start(true);
     showLastError(app);
     platform::setStage("starting background jobs");
@@ -215,6 +228,7 @@ int runUi() {
     online::Reports::join();
     app.scraper.stop();
     app.scraper.join();
+    stopLibraryWorkers(app);
     app.dropZone.stop();
     app.audio.shutdown();
     app.shutdown();

@@ -62,11 +62,13 @@ TEST(InputDispatch, TheOverlayOnTopIsTheFirstOpenOneInTheFixedOrder) {
         app.*step.open = true;
         EXPECT_EQ(topOverlay(app), step.top);
     }
-    // The QR overlay on top takes the input; the game options under it get nothing, and neither
+    // The overlay on top takes the input; the game options under it get nothing, and neither
     // does the screen.
     EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::QrOverlay);
     app.qrOverlayOpen = false;
-    EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::None);
+    EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::LibraryCheck);
+    app.libraryCheckOpen = false;
+    EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::RenamePreview);
 }
 
 }  // namespace

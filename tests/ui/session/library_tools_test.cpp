@@ -1,0 +1,373 @@
+// The library tools as the interface runs them, against the real workers on a temporary data
+// folder: the library check's start, findings, value and toast; the file-name check's result,
+// the renames with their covers, play records and snapshot rows, and the undo; the backups'
+// messages; the progress lines; the shut-down's stops.
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <chrono>
+#include <filesystem>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/data_paths.h"
+#include "tests/tools/name_fixer_fixture.h"
+#include "tests/ui/game_library_fixture.h"
+#include "tools/backups.h"
+#include "ui/session/job_results.h"
+#include "ui/session/library_tools.h"
+#include "ui/session/ui_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ui;
+using namespace tools;
+
+class LibraryToolsTest : public qxtest::GameLibraryTest {
+protected:
+    void TearDown() override {
+        setBackupWorkerHookForTest({});
+        GameLibraryTest::TearDown();
+    }
+
+    static library::System snes() {
+        library::System system;
+        system.name = "SNES";
+        system.romFolder = "sdmc:/roms/snes";
+        system.emulator = "sdmc:/switch/quorvex/cores/eng.nro";
+        system.extensions = {"sfc"};
+        return system;
+    }
+    std::string local(const std::string& relative) const { return data() + "/" + relative; }
+    void setTime(const std::string& relative, time_t when) {
+        struct utimbuf times = {when, when};
+        ASSERT_EQ(utime(local(relative).c_str(), &times), 0);
+    }
+    // One whole library check of the session's games, its result taken as a frame does.
+    void check() {
+        startLibrarySnapshot(ui);
+        ui.librarySnapshot.join();
+        ui.toastText.clear();
+        takeLibraryCheckResult(ui);
+    }
+    std::vector<std::string> snapshotPaths() {
+        std::vector<SnapRecord> rows;
+        EXPECT_TRUE(LibrarySnapshot::load(platform::kLibrarySnapshotFile, rows));
+        std::vector<std::string> paths;
+        for (const SnapRecord& row : rows) paths.push_back(row.path);
+        return paths;
+    }
+    void writeDat(const std::string& roms) {
+        qxtest::writeFile(local("config/quorvex/dats/snes.dat"),
+                          "<?xml version=\"1.0\"?>\n<datafile>\n" + roms + "</datafile>\n");
+    }
+};
+
+TEST_F(LibraryToolsTest, TheCheckSeesEveryGameAndNamesWhatWentMissingOrChanged) {
+    rom("snes", "Game (USA).sfc", "game");
+    rom("snes", "Changed.sfc", "before");
+    rom("snes", "Kept.sfc", "kept");
+    rom("gba", "Lost.gba", "lost");
+    start({snes(), gbaSystem("Game Boy Advance", "gba")});
+    EXPECT_EQ(libraryCheckValue(ui), "Not checked yet");
+    check();
+    EXPECT_EQ(ui.toastText, "");  // a first check only learns the files
+    EXPECT_EQ(libraryCheckValue(ui), "All 4 games OK");
+    EXPECT_EQ(snapshotPaths(), (std::vector<std::string>{
+                                   "sdmc:/roms/gba/Lost.gba", "sdmc:/roms/snes/Changed.sfc",
+                                   "sdmc:/roms/snes/Game (USA).sfc", "sdmc:/roms/snes/Kept.sfc"}));
+
+    std::filesystem::remove(local("roms/snes/Game (USA).sfc"));
+    qxtest::writeFile(local("roms/snes/Changed.sfc"), "after!");
+    setTime("roms/snes/Changed.sfc", 1500000000);
+    // The rescan drops the removed game and starts the check again.
+    ui.rescanAll();
+    ui.librarySnapshot.join();
+    takeLibraryCheckResult(ui);
+    EXPECT_EQ(ui.toastText,
+              "1 game is missing, 1 changed since last time. See Settings > Library check");
+    const std::vector<LibraryCheckLine> lines = libraryChangeLines(ui);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "SNES  \xC2\xB7  Game (USA)");
+    EXPECT_TRUE(lines[0].missing);
+    EXPECT_EQ(lines[1].text, "SNES  \xC2\xB7  Changed");
+    EXPECT_FALSE(lines[1].missing);
+    EXPECT_EQ(libraryCheckValue(ui), "2 need a look");
+    // Taken once.
+    ui.toastText.clear();
+    takeLibraryCheckResult(ui);
+    EXPECT_EQ(ui.toastText, "");
+
+    // While a check runs the value counts it and the panel stays shut.
+    std::binary_semaphore reached(0), proceed(0);
+    ui.librarySnapshot.beforeFile = [&](int32_t) {
+        reached.release();
+        ASSERT_TRUE(proceed.try_acquire_for(60s));
+    };
+    startLibrarySnapshot(ui);
+    ASSERT_TRUE(reached.try_acquire_for(60s));
+    EXPECT_EQ(libraryCheckValue(ui), "Checking 1/3");
+    ui.openLibraryCheck();
+    EXPECT_FALSE(ui.libraryCheckOpen);
+    EXPECT_EQ(ui.toastText, "Still checking your games...");
+    ui.librarySnapshot.beforeFile = [](int32_t) {};
+    proceed.release();
+    ui.librarySnapshot.join();
+    ui.openLibraryCheck();
+    EXPECT_TRUE(ui.libraryCheckOpen);
+    EXPECT_EQ(ui.libraryCheckScroll, 0);
+}
+
+TEST_F(LibraryToolsTest, ProgressLinesShowWhileTheirJobsRun) {
+    EXPECT_FALSE(nameCheckProgress(ui));
+    EXPECT_FALSE(backupProgress(ui));
+    EXPECT_FALSE(libraryCheckProgress(ui));
+
+    ui.nameFixer.running = true;
+    ui.nameFixer.checked = 3;
+    ui.nameFixer.total = 12;
+    const auto names = nameCheckProgress(ui);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->text, "Checking names 3/12 \xC2\xB7 ");
+    EXPECT_FLOAT_EQ(names->fill, 0.25f);
+    ui.nameFixer.total = 0;
+    EXPECT_FLOAT_EQ(nameCheckProgress(ui)->fill, 3.0f);  // over max(total, 1)
+    ui.nameFixer.running = false;
+
+    ui.backups.running = true;
+    EXPECT_EQ(backupProgress(ui)->text, "Backing up saves and settings...");
+    EXPECT_FLOAT_EQ(backupProgress(ui)->fill, 0.0f);  // nothing collected yet
+    ui.backups.total = 8;
+    ui.backups.done = 2;
+    EXPECT_FLOAT_EQ(backupProgress(ui)->fill, 0.25f);
+    ui.backups.running = false;
+
+    // Only a check of more than 50 files, and only until its last file.
+    LibrarySnapshot& check = ui.librarySnapshot;
+    check.running = true;
+    check.total = 50;
+    check.done = 10;
+    EXPECT_FALSE(libraryCheckProgress(ui));
+    check.total = 51;
+    ASSERT_TRUE(libraryCheckProgress(ui));
+    EXPECT_EQ(libraryCheckProgress(ui)->text, "Checking your games 10/51");
+    check.done = 51;
+    EXPECT_FALSE(libraryCheckProgress(ui));
+    check.running = false;
+}
+
+TEST_F(LibraryToolsTest, TheNameCheckResultOpensThePreviewOrSaysWhy) {
+    NameFixer& fixer = ui.nameFixer;
+    const auto finish = [&](int32_t dats, std::vector<FixRename> rows,
+                            std::vector<std::string> emptyDats = {}) {
+        fixer.datsFound = dats;
+        fixer.results = std::move(rows);
+        fixer.emptyDats = std::move(emptyDats);
+        fixer.finished = true;
+        ui.toastText.clear();
+        takeNameCheckResult(ui);
+        EXPECT_FALSE(fixer.finished);
+    };
+    finish(0, {});
+    EXPECT_EQ(ui.toastText, "No DAT files yet. Add them to " + data() +
+                                "/config/quorvex/dats/ (or send them over Wi-Fi)");
+    finish(0, {}, {"snes.dat"});
+    EXPECT_EQ(ui.toastText, "snes.dat holds no XML DAT entries");
+    finish(2, {});
+    EXPECT_EQ(ui.toastText, "All checked file names already match");
+    EXPECT_FALSE(ui.renamePreviewOpen);
+
+    ui.settingsOpen = true;
+    ui.renamePreviewScroll = 4;
+    const std::vector<FixRename> rows = {{"sdmc:/roms/snes", "a.sfc", "A (USA).sfc", false},
+                                         {"sdmc:/roms/snes", "b.sfc", "B (USA).sfc", true}};
+    finish(1, rows);
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_TRUE(ui.renamePreviewOpen);
+    EXPECT_FALSE(ui.settingsOpen);
+    EXPECT_EQ(ui.renameRows, rows);
+    EXPECT_EQ(ui.renamePreviewScroll, 0);
+}
+
+TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThemBack) {
+    rom("snes", "mario.sfc", "mario bytes");
+    rom("snes", "tom.sfc", "tom bytes");
+    rom("snes", "covers/mario.png", "mario cover");
+    rom("snes", "covers/tom.jpg", "tom cover");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes") +
+             qxtest::datRom("Tom &amp; Jerry (Europe).sfc", "tom bytes"));
+    start({snes(), gbaSystem("Empty", "empty")});
+    record(0, "mario.sfc").fav = true;
+    record(0, "mario.sfc").play_seconds = 600;
+    check();
+
+    ui.fixFileNames();
+    EXPECT_EQ(ui.toastText, "Checking file names in the background");
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_TRUE(ui.renamePreviewOpen);
+    ASSERT_EQ(ui.renameRows.size(), 2u);
+
+    renameAll(ui);
+    EXPECT_FALSE(ui.renamePreviewOpen);
+    EXPECT_TRUE(ui.renameRows.empty());
+    EXPECT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/Super Mario World (USA).sfc")), "mario bytes");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/Tom & Jerry (Europe).sfc")), "tom bytes");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/covers/Super Mario World (USA).png")),
+              "mario cover");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/covers/Tom & Jerry (Europe).jpg")), "tom cover");
+    EXPECT_FALSE(qxtest::pathExists(local("roms/snes/mario.sfc")));
+    library::Library saved;
+    saved.load();
+    EXPECT_EQ(saved.entries.count("sdmc:/roms/snes/mario.sfc"), 0u);
+    EXPECT_TRUE(saved.entries["sdmc:/roms/snes/Super Mario World (USA).sfc"].fav);
+    EXPECT_EQ(saved.entries["sdmc:/roms/snes/Super Mario World (USA).sfc"].play_seconds, 600);
+    // The rescan shows the new names, and the check knows them as the same files.
+    EXPECT_EQ(titles(ui.systems[0]),
+              (std::vector<std::string>{"Super Mario World (USA)", "Tom & Jerry (Europe)"}));
+    ui.librarySnapshot.join();
+    ui.toastText.clear();
+    takeLibraryCheckResult(ui);
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(),
+              (std::vector<std::string>{"sdmc:/roms/snes/Super Mario World (USA).sfc",
+                                        "sdmc:/roms/snes/Tom & Jerry (Europe).sfc"}));
+
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Restored 2 file names");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/mario.sfc")), "mario bytes");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/covers/tom.jpg")), "tom cover");
+    saved.load();
+    EXPECT_TRUE(saved.entries["sdmc:/roms/snes/mario.sfc"].fav);
+    EXPECT_EQ(titles(ui.systems[0]), (std::vector<std::string>{"mario", "tom"}));
+    ui.librarySnapshot.join();
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(),
+              (std::vector<std::string>{"sdmc:/roms/snes/mario.sfc", "sdmc:/roms/snes/tom.sfc"}));
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Nothing to undo");
+
+    // A check asked to stop while it runs says so, and ends with nothing to rename.
+    std::binary_semaphore reached(0), proceed(0);
+    ui.nameFixer.onFileStart = [&](const std::string&) {
+        reached.release();
+        ASSERT_TRUE(proceed.try_acquire_for(60s));
+    };
+    ui.fixFileNames();
+    ASSERT_TRUE(reached.try_acquire_for(60s));
+    ui.fixFileNames();
+    EXPECT_EQ(ui.toastText, "Stopping the file-name check...");
+    EXPECT_TRUE(ui.nameFixer.cancel);
+    proceed.release();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    EXPECT_EQ(ui.toastText, "All checked file names already match");
+}
+
+TEST_F(LibraryToolsTest, BackupsSpeakAsAskedAndTheStartUpOneOnlyWhenItFails) {
+    qxtest::writeFile(local("config/quorvex/settings.ini"), "media=true\n");
+    ui.backUpNow();
+    EXPECT_EQ(ui.toastText, "Backing up saves, states and settings...");
+    ui.backups.join();
+    takeBackupResult(ui);
+    EXPECT_EQ(ui.toastText, "Backed up 1 files (saves, states and settings)");
+
+    ui.toastText.clear();
+    ui.backups.start(true);
+    ui.backups.join();
+    takeBackupResult(ui);
+    EXPECT_EQ(ui.toastText, "");
+
+    // A backups "folder" that is a file: the archive can't be made, and that is said.
+    std::filesystem::remove_all(local("config/quorvex/backups"));
+    qxtest::writeFile(local("config/quorvex/backups"), "not a folder");
+    ui.backups.start(true);
+    ui.backups.join();
+    takeBackupResult(ui);
+    EXPECT_EQ(ui.toastText, "Backup failed: Couldn't create the backup file");
+
+    std::binary_semaphore reached(0), proceed(0);
+    setBackupWorkerHookForTest([&] {
+        reached.release();
+        ASSERT_TRUE(proceed.try_acquire_for(60s));
+    });
+    ui.backUpNow();
+    ASSERT_TRUE(reached.try_acquire_for(60s));
+    ui.backUpNow();
+    EXPECT_EQ(ui.toastText, "A backup is already running");
+    proceed.release();
+    ui.backups.join();
+}
+
+TEST_F(LibraryToolsTest, ShutDownStopsTheCheckThenWaitsForTheBackupThenStopsTheNameCheck) {
+    for (int i = 0; i < 3; ++i) rom("snes", "game" + std::to_string(i) + ".sfc", "bytes");
+    writeDat(qxtest::datRom("Game (USA).sfc", "bytes"));
+    qxtest::writeFile(local("config/quorvex/saves/a.srm"), "save");
+    start({snes()});
+    check();
+    const std::string snapshot = qxtest::readFile(local("config/quorvex/library-snapshot.tsv"));
+    qxtest::writeFile(local("config/quorvex/rename-undo.tsv"),
+                      "sdmc:/roms/snes\told.sfc\tnew.sfc\n");
+
+    // Each worker is held at a known point until the test lets it go.
+    std::binary_semaphore checkReached(0), checkGo(0), backupReached(0), backupGo(0),
+        namesReached(0), namesGo(0);
+    ui.librarySnapshot.beforeFile = [&](int32_t) {
+        checkReached.release();
+        ASSERT_TRUE(checkGo.try_acquire_for(60s));
+    };
+    setBackupWorkerHookForTest([&] {
+        backupReached.release();
+        ASSERT_TRUE(backupGo.try_acquire_for(60s));
+    });
+    ui.nameFixer.onFileStart = [&](const std::string&) {
+        namesReached.release();
+        ASSERT_TRUE(namesGo.try_acquire_for(60s));
+    };
+    // A changed file, so that the check would write a new snapshot if it went on.
+    qxtest::writeFile(local("roms/snes/game0.sfc"), "other");
+    setTime("roms/snes/game0.sfc", 1500000000);
+    startLibrarySnapshot(ui);
+    ui.backups.start(false);
+    ui.fixFileNames();
+    ASSERT_TRUE(checkReached.try_acquire_for(60s));
+    ASSERT_TRUE(backupReached.try_acquire_for(60s));
+    ASSERT_TRUE(namesReached.try_acquire_for(60s));
+
+    std::thread shutDown([&] { stopLibraryWorkers(ui); });
+    const auto waitFor = [](const std::atomic<bool>& flag) {
+        for (int i = 0; i < 6000 && !flag; ++i) std::this_thread::sleep_for(10ms);
+        return flag.load();
+    };
+    ASSERT_TRUE(waitFor(ui.librarySnapshot.stopRequested));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(ui.nameFixer.cancel);  // nothing further before the check has been joined
+    checkGo.release();
+    for (int i = 0; i < 6000 && ui.librarySnapshot.running; ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(ui.nameFixer.cancel);  // the backup is waited for first
+    EXPECT_TRUE(ui.backups.running);
+    backupGo.release();
+    ASSERT_TRUE(waitFor(ui.nameFixer.cancel));
+    EXPECT_FALSE(ui.backups.running);
+    namesGo.release();
+    shutDown.join();
+
+    EXPECT_FALSE(ui.librarySnapshot.running || ui.backups.running || ui.nameFixer.running);
+    // Nothing lost: the stopped check left the snapshot, the name check the undo record.
+    EXPECT_EQ(qxtest::readFile(local("config/quorvex/library-snapshot.tsv")), snapshot);
+    EXPECT_EQ(qxtest::readFile(local("config/quorvex/rename-undo.tsv")),
+              "sdmc:/roms/snes\told.sfc\tnew.sfc\n");
+    EXPECT_TRUE(ui.nameFixer.results.empty());
+    // The backup went to its end.
+    EXPECT_EQ(listBackups().size(), 1u);
+    takeBackupResult(ui);
+    EXPECT_EQ(ui.toastText, "Backed up 2 files (saves, states and settings)");
+}
+
+}  // namespace

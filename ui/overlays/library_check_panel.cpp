@@ -1,0 +1,101 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/buttons.h"
+#include "platform/utf8.h"
+#include "ui/drawing/button_hint.h"
+#include "ui/drawing/colours.h"
+#include "ui/drawing/draw_shapes.h"
+#include "ui/overlays/tool_panels.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_input.h"
+#include "ui/session/library_tools.h"
+#include "ui/session/toast.h"
+
+namespace ui {
+
+namespace {
+
+constexpr size_t kLineTextBytes = 70;
+
+// The first visible line kept where a page still has lines to show, also after the list
+// shrank under it.
+int32_t clampedScroll(int32_t scroll, size_t lines) {
+    const int32_t last = std::max(0, static_cast<int32_t>(lines) - kToolPanelPage);
+    return std::clamp(scroll, 0, last);
+}
+
+}  // namespace
+
+void App::drawLibraryCheck() {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 150);
+    SDL_RenderFillRect(renderer, nullptr);
+    fillRoundRect(140, 70, 1000, 560, theme.radius, theme.panel);
+    drawSparkle(renderer, 194, 126, 15, theme.accent);
+    drawText(2, "Library check", 220, 100, theme.text);
+
+    const std::vector<LibraryCheckLine> lines = libraryChangeLines(*this);
+    const size_t missing = std::count_if(lines.begin(), lines.end(),
+                                         [](const LibraryCheckLine& line) { return line.missing; });
+    const size_t changed = lines.size() - missing;
+    const std::string summary =
+        lines.empty() ? "All " + std::to_string(librarySnapshot.count()) +
+                            " games are where Quorvex last saw them."
+                      : std::to_string(missing) + " missing, " + std::to_string(changed) +
+                            " changed since Quorvex last checked. Restore them, or accept the "
+                            "SD card as it is now.";
+    drawText(0, summary, 184, 162, theme.textDim, 0, 912);
+
+    libraryCheckScroll = clampedScroll(libraryCheckScroll, lines.size());
+    const int32_t n = static_cast<int32_t>(lines.size());
+    for (int32_t k = 0; k < kToolPanelPage && libraryCheckScroll + k < n; ++k) {
+        const LibraryCheckLine& line = lines[static_cast<size_t>(libraryCheckScroll + k)];
+        const int y = 228 + 42 * k;
+        fillRoundRect(
+            184, static_cast<float>(y), 120, 26, 13,
+            line.missing ? packedColour(230, 80, 70, 230) : packedColour(240, 170, 60, 230));
+        drawText(0, line.missing ? "Missing" : "Changed", 244, y, packedColour(255, 255, 255), 1);
+        drawText(0, platform::utf8Cut(line.text, kLineTextBytes), 320, y, theme.text);
+    }
+    if (n > kToolPanelPage) {
+        drawText(0,
+                 std::to_string(libraryCheckScroll + 1) + "-" +
+                     std::to_string(std::min(libraryCheckScroll + kToolPanelPage, n)) + " of " +
+                     std::to_string(n),
+                 1096, 114, theme.textDim, 2);
+    }
+    drawText(0,
+             "\"Changed\" means the file isn't the same as before, e.g. a damaged copy from a "
+             "recovery tool.",
+             184, 560, theme.textDim, 0, 912);
+    if (lines.empty()) {
+        drawButtonHints({buttonHint(kGlyphB, "Close")});
+    } else {
+        drawButtonHints(
+            {buttonHint(kGlyphY, "Accept SD card as it is"), buttonHint(kGlyphB, "Close")});
+    }
+}
+
+void libraryCheckInput(App& app, const FrameInput& input) {
+    const size_t n = libraryChangeLines(app).size();
+    app.libraryCheckScroll = clampedScroll(app.libraryCheckScroll, n);
+    if (input.directions.down && app.libraryCheckScroll + kToolPanelPage < static_cast<int32_t>(n))
+        ++app.libraryCheckScroll;
+    if (input.directions.up && app.libraryCheckScroll > 0) --app.libraryCheckScroll;
+    if ((input.pressed & platform::kButtonY) != 0 && n > 0) {
+        // The check's own message says whether the new snapshot was written.
+        std::string message;
+        app.librarySnapshot.accept(message);
+        app.libraryCheckOpen = false;
+        toast(app, message);
+        return;
+    }
+    if ((input.pressed & (platform::kButtonA | platform::kButtonB)) != 0)
+        app.libraryCheckOpen = false;
+}
+
+}  // namespace ui

@@ -1,0 +1,67 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/buttons.h"
+#include "ui/drawing/button_hint.h"
+#include "ui/drawing/draw_shapes.h"
+#include "ui/overlays/tool_panels.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_input.h"
+#include "ui/session/library_tools.h"
+#include "ui/session/toast.h"
+
+namespace ui {
+
+void App::drawRenamePreview() {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 150);
+    SDL_RenderFillRect(renderer, nullptr);
+    fillRoundRect(90, 40, 1100, 600, theme.radius, theme.panel);
+    drawSparkle(renderer, 144, 96, 15, theme.accent);
+
+    const int32_t n = static_cast<int32_t>(renameRows.size());
+    drawText(2, std::to_string(n) + (n == 1 ? " file" : " files") + " to rename", 170, 70,
+             theme.text);
+    const auto sizeOnly = std::count_if(renameRows.begin(), renameRows.end(),
+                                        [](const tools::FixRename& row) { return row.sizeOnly; });
+    if (sizeOnly > 0) {
+        drawText(0, std::to_string(sizeOnly) + " matched by size only (marked ~)", 1150, 84,
+                 theme.textDim, 2);
+    }
+
+    const int32_t top = renamePreviewScroll;
+    for (int32_t k = 0; k < kToolPanelPage && top + k < n; ++k) {
+        const tools::FixRename& row = renameRows[static_cast<size_t>(top + k)];
+        const int y = 150 + 54 * k;
+        drawText(0, row.sizeOnly ? "~ " + row.from : row.from, 134, y, theme.textDim, 0, 480);
+        drawText(0, "->", 630, y, theme.accent, 1);
+        drawText(0, row.to, 664, y, theme.text, 0, 480);
+    }
+    if (n > kToolPanelPage) {
+        drawText(0,
+                 std::to_string(top + 1) + "-" + std::to_string(std::min(n, top + kToolPanelPage)) +
+                     " of " + std::to_string(n) + "  \xC2\xB7  Up/Down to scroll",
+                 134, 592, theme.textDim);
+    }
+    drawText(0, "Box art is renamed too. You can undo this in Settings.", 1146, 592, theme.textDim,
+             2);
+    drawButtonHints({buttonHint(kGlyphB, "Cancel"), buttonHint(kGlyphA, "Rename all")});
+}
+
+void renamePreviewInput(App& app, const FrameInput& input) {
+    const int32_t n = static_cast<int32_t>(app.renameRows.size());
+    if (input.directions.down && app.renamePreviewScroll + kToolPanelPage < n)
+        ++app.renamePreviewScroll;
+    if (input.directions.up && app.renamePreviewScroll > 0) --app.renamePreviewScroll;
+    if ((input.pressed & platform::kButtonB) != 0) {
+        app.renamePreviewOpen = false;
+        app.renameRows.clear();
+        toast(app, "No files were renamed");
+        return;
+    }
+    if ((input.pressed & platform::kButtonA) != 0) renameAll(app);
+}
+
+}  // namespace ui

@@ -1,0 +1,173 @@
+#include "ui/session/library_tools.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "library/play_records.h"
+#include "platform/utf8.h"
+#include "tools/backups.h"
+#include "tools/library_snapshot.h"
+#include "tools/name_fixer.h"
+#include "ui/session/app.h"
+#include "ui/session/toast.h"
+
+namespace ui {
+
+namespace {
+
+// A check of this many files or fewer ends before its progress line would be worth reading.
+constexpr int32_t kQuietCheckFiles = 50;
+constexpr size_t kNameCheckLineBytes = 159;
+
+// The file name of a path without its extension: the text after the last '/', cut before its
+// last '.'.
+std::string fileTitle(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return tools::fileStem(name);
+}
+
+// The library check learns of renames the program made itself, so that it doesn't report the
+// old names missing. A running check would write the snapshot from what it read before; it
+// is stopped first, and the rescan that follows every batch starts it again.
+void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& renames) {
+    if (renames.empty()) return;
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const tools::FixRename& rename : renames) {
+        moves.emplace_back(library::gameKey(rename.folder, rename.from),
+                           library::gameKey(rename.folder, rename.to));
+    }
+    if (app.librarySnapshot.running) {
+        app.librarySnapshot.stopRequested = true;
+        app.librarySnapshot.join();
+    }
+    app.librarySnapshot.followRenames(moves);
+}
+
+// The play records and the library check follow the renames; then the games are scanned anew.
+void afterRenames(App& app, const std::vector<tools::FixRename>& renames) {
+    tools::moveRenamedRecords(app.library, renames);
+    app.library.save();
+    followRenamesInLibraryCheck(app, renames);
+    app.rescanAll();
+}
+
+}  // namespace
+
+void startLibrarySnapshot(App& app) {
+    std::vector<tools::SnapFile> files;
+    for (const library::System& system : app.systems) {
+        for (const library::Game& game : system.games) {
+            files.push_back({library::gameKey(system.romFolder, game.file), system.name});
+        }
+    }
+    app.librarySnapshot.start(std::move(files));
+}
+
+std::vector<LibraryCheckLine> libraryChangeLines(const App& app) {
+    std::vector<LibraryCheckLine> lines;
+    for (const tools::SnapRecord& record : app.librarySnapshot.missing()) {
+        lines.push_back({record.system + "  \xC2\xB7  " + fileTitle(record.path), true});
+    }
+    for (const tools::SnapRecord& record : app.librarySnapshot.changed()) {
+        lines.push_back({record.system + "  \xC2\xB7  " + fileTitle(record.path), false});
+    }
+    return lines;
+}
+
+std::string libraryCheckValue(const App& app) {
+    const tools::LibrarySnapshot& check = app.librarySnapshot;
+    if (check.running) {
+        return "Checking " + std::to_string(check.done) + "/" + std::to_string(check.total);
+    }
+    const size_t findings = check.missing().size() + check.changed().size();
+    if (findings > 0) {
+        return std::to_string(findings) + (findings == 1 ? " needs" : " need") + " a look";
+    }
+    const int32_t count = check.count();
+    if (count > 0) return "All " + std::to_string(count) + " games OK";
+    return "Not checked yet";
+}
+
+void App::fixFileNames() {
+    if (nameFixer.running) {
+        nameFixer.cancel = true;
+        toast(*this, "Stopping the file-name check...");
+        return;
+    }
+    std::vector<tools::FixSystem> list;
+    for (const library::System& system : systems) {
+        if (!system.games.empty())
+            list.push_back({system.name, system.romFolder, system.extensions});
+    }
+    nameFixer.start(std::move(list));
+    toast(*this, "Checking file names in the background");
+}
+
+void App::undoLastRename() {
+    settingsRefreshedAt = 0;
+    if (!tools::NameFixer::hasUndo()) {
+        toast(*this, "Nothing to undo");
+        return;
+    }
+    const std::vector<tools::FixRename> undone = tools::NameFixer::undo();
+    afterRenames(*this, undone);
+    toast(*this, tools::restoredToast(undone.size()));
+}
+
+void App::openLibraryCheck() {
+    if (librarySnapshot.running) {
+        toast(*this, "Still checking your games...");
+        return;
+    }
+    libraryCheckOpen = true;
+    libraryCheckScroll = 0;
+}
+
+void App::backUpNow() {
+    settingsRefreshedAt = 0;
+    if (backups.running) {
+        toast(*this, "A backup is already running");
+        return;
+    }
+    backups.start(false);
+    toast(*this, "Backing up saves, states and settings...");
+}
+
+void renameAll(App& app) {
+    const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows);
+    app.renamePreviewOpen = false;
+    app.renameRows.clear();
+    afterRenames(app, done);
+    app.settingsRefreshedAt = 0;
+    toast(app, tools::renamedToast(done.size()));
+}
+
+std::optional<ProgressLine> nameCheckProgress(const App& app) {
+    const tools::NameFixer& fixer = app.nameFixer;
+    if (!fixer.running) return std::nullopt;
+    const int32_t checked = fixer.checked;
+    const int32_t total = fixer.total;
+    return ProgressLine{platform::utf8Cut(tools::nameCheckProgress(checked, total, fixer.current()),
+                                          kNameCheckLineBytes),
+                        static_cast<float>(checked) / static_cast<float>(std::max(total, 1))};
+}
+
+std::optional<ProgressLine> backupProgress(const App& app) {
+    const tools::Backups& backups = app.backups;
+    if (!backups.running) return std::nullopt;
+    const int32_t done = backups.done;
+    const int32_t total = backups.total;
+    return ProgressLine{"Backing up saves and settings...",
+                        total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f};
+}
+
+std::optional<ProgressLine> libraryCheckProgress(const App& app) {
+    const tools::LibrarySnapshot& check = app.librarySnapshot;
+    const int32_t done = check.done;
+    const int32_t total = check.total;
+    if (!check.running || total <= kQuietCheckFiles || done >= total) return std::nullopt;
+    return ProgressLine{"Checking your games " + std::to_string(done) + "/" + std::to_string(total),
+                        static_cast<float>(done) / static_cast<float>(total)};
+}
+
+}  // namespace ui

@@ -1,0 +1,45 @@
+#pragma once
+// The library tools as the interface runs them: the library check over every game file, the
+// file-name check's renames and their undo, and the progress lines of the three jobs. The
+// settings rows call the App's functions declared in app.h (fixFileNames, undoLastRename,
+// openLibraryCheck, backUpNow) and show libraryCheckValue.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class App;
+
+// One line of the library-check panel.
+struct LibraryCheckLine {
+    std::string text;      // "<system>  ·  <file name without its extension>"
+    bool missing = false;  // a missing file; false for a changed one
+};
+
+// One progress line of a running job, with the fraction its bar shows.
+struct ProgressLine {
+    std::string text;
+    float fill = 0;
+};
+
+// Hands every game of every system, in order, to the library check (ignored while one runs).
+void startLibrarySnapshot(App& app);
+// The check's missing files, then its changed ones.
+std::vector<LibraryCheckLine> libraryChangeLines(const App& app);
+// The value of the settings row "Library check": "Checking 3/40", "1 needs a look",
+// "All 40 games OK" or "Not checked yet".
+std::string libraryCheckValue(const App& app);
+
+// The rename preview's "Rename all": the files and covers renamed, the play records and the
+// library check's rows moved along, the preview closed and the games rescanned.
+void renameAll(App& app);
+
+// The progress lines, each while its job runs: "Checking names 3/40 · <file>";
+// "Backing up saves and settings..."; "Checking your games 12/400", only for a check of more
+// than 50 files.
+std::optional<ProgressLine> nameCheckProgress(const App& app);
+std::optional<ProgressLine> backupProgress(const App& app);
+std::optional<ProgressLine> libraryCheckProgress(const App& app);
+
+}  // namespace ui
