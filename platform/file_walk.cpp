@@ -38,6 +38,9 @@ void listFiles(const std::string& folder, std::vector<std::string>& out,
             if (walked.insert(realFolder(path)).second) listFiles(path, out, walked);
         } else if (status.isFile && status.size <= largestListedFile && !endsWith(name, ".tmp") &&
                    !endsWith(name, ".part")) {
+            // A linked file counts only where it really lies inside the data folder: one that
+            // leads out would carry a file of the machine into the backup and the cloud.
+            if (isSymbolicLink(path.c_str()) && !isInDataFolder(mapPath(path))) continue;
             out.push_back(path);
         }
     }
@@ -58,6 +61,8 @@ std::vector<std::string> folderEntryNames(const std::string& folder) {
 }
 
 void listFilesRecursive(const std::string& folder, std::vector<std::string>& out) {
+    // Nor is a folder walked that is itself a link out of the data folder.
+    if (!isInDataFolder(mapPath(folder))) return;
     std::set<std::string> walked = {realFolder(folder)};
     listFiles(folder, out, walked);
 }

@@ -50,7 +50,9 @@ void gatherCandidates(std::vector<std::string>& out, bool onlyExistingFiles) {
     for (const char* folder : backupFolders) platform::listFilesRecursive(folder, out);
     for (const char* file : backupFiles) {
         platform::FileStat status;
-        if (!onlyExistingFiles || (platform::statPath(file, &status) == 0 && status.isFile)) {
+        // Like the folders' files, a record that is a link out of the data folder stays out.
+        if (!onlyExistingFiles || (platform::statPath(file, &status) == 0 && status.isFile &&
+                                   platform::isInDataFolder(platform::mapPath(file)))) {
             out.push_back(file);
         }
     }
@@ -107,9 +109,9 @@ void Backups::join() {
 }
 
 void Backups::run() {
-    if (workerHook()) workerHook()();
     const std::vector<std::string> files = backupSet();
     total = static_cast<int32_t>(files.size());
+    if (workerHook()) workerHook()();
 
     std::string outcome;
     if (files.empty()) {

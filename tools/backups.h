@@ -74,7 +74,8 @@ std::string backupArchiveName(int32_t when);
 // message beginning "Backup failed" that says how many did not.
 std::string backupMessage(const ZipSummary& summary, int collected);
 
-// Test-only entry: called on the worker thread as each backup begins; empty to remove.
+// Test-only entry: called on the worker thread once each backup has collected its set, before
+// the archive is written; empty to remove.
 void setBackupWorkerHookForTest(std::function<void()> hook);
 
 }  // namespace tools

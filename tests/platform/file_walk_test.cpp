@@ -60,8 +60,10 @@ TEST_F(FileWalkTest, LinkedFoldersAreNotEntered) {
     ASSERT_EQ(symlink("..", (saves + "/sub/up").c_str()), 0);
     put("elsewhere/c.srm", "c");
     ASSERT_EQ(symlink((data() + "/elsewhere").c_str(), (saves + "/linked").c_str()), 0);
-    // A link to a file is still a file of the folder.
+    // A link to a file is still a file of the folder, while the file is in the data folder.
     ASSERT_EQ(symlink((data() + "/elsewhere/c.srm").c_str(), (saves + "/d.srm").c_str()), 0);
+    qxtest::writeFile(root() + "/outside/secret.txt", "not the user's save");
+    ASSERT_EQ(symlink((root() + "/outside/secret.txt").c_str(), (saves + "/e.srm").c_str()), 0);
 
     std::vector<std::string> files;
     platform::listFilesRecursive("sdmc:/config/quorvex/saves", files);
@@ -71,6 +73,15 @@ TEST_F(FileWalkTest, LinkedFoldersAreNotEntered) {
                          "sdmc:/config/quorvex/saves/d.srm",
                          "sdmc:/config/quorvex/saves/sub/b.srm",
                      }));
+
+    // A folder of the walk that is itself a link: walked where it stays in the data folder.
+    ASSERT_EQ(symlink((root() + "/outside").c_str(), (data() + "/config/quorvex/out").c_str()), 0);
+    ASSERT_EQ(symlink((data() + "/elsewhere").c_str(), (data() + "/config/quorvex/in").c_str()), 0);
+    files.clear();
+    platform::listFilesRecursive("sdmc:/config/quorvex/out", files);
+    EXPECT_TRUE(files.empty());
+    platform::listFilesRecursive("sdmc:/config/quorvex/in", files);
+    EXPECT_EQ(files, std::vector<std::string>{"sdmc:/config/quorvex/in/c.srm"});
 }
 
 }  // namespace

@@ -101,10 +101,12 @@ Screenshot readPicture(const std::string& path) {
     return shot;
 }
 
-UiDriver::UiDriver() {
+UiDriver::UiDriver() : UiDriver(QX_QUORVEX_BINARY) {}
+
+UiDriver::UiDriver(const std::string& program) {
     app_ = fs::canonical(root_.path()).string() + "/app";
     fs::create_directories(app_);
-    fs::copy_file(QX_QUORVEX_BINARY, app_ + "/quorvex");
+    fs::copy_file(program, app_ + "/quorvex");
     fs::copy(QX_SHIPPED_DATA_DIR, app_ + "/data", fs::copy_options::recursive);
     writeFile(app_ + "/portable.txt", "");
     output_ = std::string(QX_BUILD_DIR) + "/test-output/" + currentTestName();

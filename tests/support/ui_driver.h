@@ -43,6 +43,9 @@ public:
     // Lays out <temp>/app with the program, the shipped data folder and portable.txt; the
     // screenshots go to QX_BUILD_DIR/test-output/<suite>.<test>/.
     UiDriver();
+    // As above, with another build of the program as <app>/quorvex: a test program of
+    // QX_TEST_PROGRAMS_DIR that runs the same entry.
+    explicit UiDriver(const std::string& program);
     // Kills the program when it still runs.
     ~UiDriver();
     UiDriver(const UiDriver&) = delete;

@@ -210,6 +210,21 @@ TEST_F(BackupsTest, ArchiveHoldsTheWholeSetInItsOrder) {
     }
 }
 
+TEST_F(BackupsTest, OnlyFilesInsideTheDataFolderAreTaken) {
+    put("config/quorvex/saves/a.srm", "save");
+    qxtest::writeFile(root() + "/outside/secret", "a file of the machine");
+    qxtest::writeFile(root() + "/outside/deep/more", "more of the machine");
+    std::filesystem::create_directories(data() + "/config/quorvex");
+    ASSERT_EQ(symlink((root() + "/outside/secret").c_str(),
+                      (data() + "/config/quorvex/settings.ini").c_str()),
+              0);
+    ASSERT_EQ(symlink((root() + "/outside/secret").c_str(),
+                      (data() + "/config/quorvex/saves/b.srm").c_str()),
+              0);
+    ASSERT_EQ(symlink((root() + "/outside").c_str(), (data() + "/retroarch").c_str()), 0);
+    EXPECT_EQ(backupSet(), std::vector<std::string>{"sdmc:/config/quorvex/saves/a.srm"});
+}
+
 TEST_F(BackupsTest, OnlySettingsGivesOneEntry) {
     put("config/quorvex/settings.ini", "theme = dark\n");
     EXPECT_EQ(runBackup(), "Backed up 1 files (saves, states and settings)");
@@ -427,8 +442,9 @@ TEST_F(BackupsTest, FullDiskLeavesNoPartialArchiveAndRemovesNone) {
 TEST_F(BackupsTest, UnreadableFileIsReportedNotCountedAsBackedUp) {
     put("config/quorvex/saves/a.srm", "a");
     put("config/quorvex/settings.ini", "media = false\n");
-    // Opens, but every read fails with EIO.
-    ASSERT_EQ(symlink("/proc/self/mem", (data() + "/config/quorvex/saves/b.srm").c_str()), 0);
+    // Collected, then gone before the archive is written.
+    const std::string vanishing = local(put("config/quorvex/saves/b.srm", "b"));
+    setBackupWorkerHookForTest([&] { std::filesystem::remove(vanishing); });
     tools::Backups backups;
     backups.start(true);
     backups.join();
@@ -446,8 +462,8 @@ TEST_F(BackupsTest, UnreadableFileIsReportedNotCountedAsBackedUp) {
 }
 
 TEST_F(BackupsTest, ArchiveWithNothingReadableReplacesNoBackup) {
-    std::filesystem::create_directories(data() + "/config/quorvex/saves");
-    ASSERT_EQ(symlink("/proc/self/mem", (data() + "/config/quorvex/saves/b.srm").c_str()), 0);
+    const std::string vanishing = local(put("config/quorvex/saves/b.srm", "b"));
+    setBackupWorkerHookForTest([&] { std::filesystem::remove(vanishing); });
     std::vector<std::string> older;
     for (int day = 1; day <= 5; ++day) {
         older.push_back("quorvex-backup-2024020" + std::to_string(day) + "-1200.zip");
