@@ -17,6 +17,16 @@
 
 namespace qxtest {
 
+// A system of .sfc games in sdmc:/roms/snes, run by the engine.
+inline library::System snesSystem() {
+    library::System system;
+    system.name = "SNES";
+    system.romFolder = "sdmc:/roms/snes";
+    system.emulator = "sdmc:/switch/quorvex/cores/eng.nro";
+    system.extensions = {"sfc"};
+    return system;
+}
+
 class GameLibraryTest : public FoldersTest {
 protected:
     void SetUp() override {

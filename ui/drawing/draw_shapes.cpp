@@ -60,6 +60,12 @@ void drawSparkle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t c
     drawStar(renderer, cx, cy, r, 0.3f * r, -90.0f, colour);
 }
 
+void drawVeil(SDL_Renderer* renderer, uint8_t alpha) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, alpha);
+    SDL_RenderFillRect(renderer, nullptr);
+}
+
 void fillCircle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour) {
     std::vector<SDL_Vertex> vertices{vertex(cx, cy, colour)};
     for (int i = 0; i < 40; ++i) {

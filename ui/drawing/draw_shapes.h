@@ -14,6 +14,8 @@ class App;
 bool isSoftwareRenderer(SDL_Renderer* renderer);
 // A four-point star: tips at radius r straight up, right, down and left, waists at 0.3 r.
 void drawSparkle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour);
+// The whole screen darkened under an overlay: black at this alpha, blended.
+void drawVeil(SDL_Renderer* renderer, uint8_t alpha);
 // A filled circle of 40 segments.
 void fillCircle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour);
 // App::fillRoundRect with integer arguments.

@@ -51,9 +51,7 @@ void App::drawGameOptions() {
     const int r = theme.radius;
     const int y0 = kPanelTop;
 
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 140);
-    SDL_RenderFillRect(renderer, nullptr);
+    drawVeil(renderer, 140);
 
     fillRoundRect(260, y0, 760, kPanelHeight, r, theme.panel);
     drawSparkle(renderer, 314, y0 + 56, 15, theme.accent);

@@ -31,9 +31,7 @@ int32_t clampedScroll(int32_t scroll, size_t lines) {
 }  // namespace
 
 void App::drawLibraryCheck() {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 150);
-    SDL_RenderFillRect(renderer, nullptr);
+    drawVeil(renderer, 150);
     fillRoundRect(140, 70, 1000, 560, theme.radius, theme.panel);
     drawSparkle(renderer, 194, 126, 15, theme.accent);
     drawText(2, "Library check", 220, 100, theme.text);

@@ -10,6 +10,7 @@
 #include "platform/buttons.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
+#include "ui/drawing/draw_shapes.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
 #include "ui/session/toast.h"
@@ -152,9 +153,7 @@ int qrSymbolSide(const QrImage& image) {
 }
 
 void App::drawQrOverlay() {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 150);
-    SDL_RenderFillRect(renderer, nullptr);
+    drawVeil(renderer, 150);
     fillRoundRect(190, 110, 900, 480, theme.radius, theme.panel);
     drawQrSymbol(*this, overlayQr, kSymbolX, kSymbolY);
     drawLogo(658, 188, 44, static_cast<float>(SDL_GetTicks()) / 1000.0f);

@@ -15,9 +15,7 @@
 namespace ui {
 
 void App::drawRenamePreview() {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 150);
-    SDL_RenderFillRect(renderer, nullptr);
+    drawVeil(renderer, 150);
     fillRoundRect(90, 40, 1100, 600, theme.radius, theme.panel);
     drawSparkle(renderer, 144, 96, 15, theme.accent);
 

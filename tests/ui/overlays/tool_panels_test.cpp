@@ -37,21 +37,12 @@ FrameInput up() {
     return input;
 }
 
-library::System snes() {
-    library::System system;
-    system.name = "SNES";
-    system.romFolder = "sdmc:/roms/snes";
-    system.emulator = "sdmc:/switch/quorvex/cores/eng.nro";
-    system.extensions = {"sfc"};
-    return system;
-}
-
 class ToolPanelsTest : public qxtest::GameLibraryTest {
 protected:
     // A check that finds `count` games missing.
     void missingGames(int count) {
         for (int i = 0; i < count; ++i) rom("snes", "Game " + std::to_string(i) + ".sfc");
-        start({snes()});
+        start({qxtest::snesSystem()});
         startLibrarySnapshot(ui);
         ui.librarySnapshot.join();
         std::filesystem::remove_all(data() + "/roms/snes");
@@ -96,7 +87,7 @@ TEST_F(ToolPanelsTest, TheLibraryCheckPagesEightLinesAndYAcceptsWhatIsThereNow) 
 
 TEST_F(ToolPanelsTest, TheRenamePreviewScrollsAndBCancelsWithNothingRenamed) {
     rom("snes", "a.sfc", "a");
-    start({snes()});
+    start({qxtest::snesSystem()});
     for (int i = 0; i < 9; ++i) {
         ui.renameRows.push_back({"sdmc:/roms/snes", i == 0 ? "a.sfc" : "x.sfc", "A.sfc", false});
     }
@@ -159,7 +150,7 @@ protected:
 TEST_F(ToolPanelsDrawTest, TheLibraryCheckBadgesEachLineMissingOrChanged) {
     qxtest::writeFile(data() + "/roms/snes/Gone.sfc", "gone");
     qxtest::writeFile(data() + "/roms/snes/Changed.sfc", "before");
-    app_.systems = {snes()};
+    app_.systems = {qxtest::snesSystem()};
     library::scanSystem(app_.systems[0], 0);
     startLibrarySnapshot(app_);
     app_.librarySnapshot.join();

@@ -26,6 +26,18 @@ using namespace std::chrono_literals;
 using namespace ui;
 using namespace tools;
 
+// Holds a worker at a known point (its test hook calls hold) until the test releases it.
+struct Gate {
+    std::binary_semaphore reached{0};
+    std::binary_semaphore proceed{0};
+    void hold() {
+        reached.release();
+        ASSERT_TRUE(proceed.try_acquire_for(60s));
+    }
+    bool awaitReached() { return reached.try_acquire_for(60s); }
+    void release() { proceed.release(); }
+};
+
 class LibraryToolsTest : public qxtest::GameLibraryTest {
 protected:
     void TearDown() override {
@@ -33,14 +45,7 @@ protected:
         GameLibraryTest::TearDown();
     }
 
-    static library::System snes() {
-        library::System system;
-        system.name = "SNES";
-        system.romFolder = "sdmc:/roms/snes";
-        system.emulator = "sdmc:/switch/quorvex/cores/eng.nro";
-        system.extensions = {"sfc"};
-        return system;
-    }
+    static library::System snes() { return qxtest::snesSystem(); }
     std::string local(const std::string& relative) const { return data() + "/" + relative; }
     void setTime(const std::string& relative, time_t when) {
         struct utimbuf times = {when, when};
@@ -102,19 +107,16 @@ TEST_F(LibraryToolsTest, TheCheckSeesEveryGameAndNamesWhatWentMissingOrChanged) 
     EXPECT_EQ(ui.toastText, "");
 
     // While a check runs the value counts it and the panel stays shut.
-    std::binary_semaphore reached(0), proceed(0);
-    ui.librarySnapshot.beforeFile = [&](int32_t) {
-        reached.release();
-        ASSERT_TRUE(proceed.try_acquire_for(60s));
-    };
+    Gate gate;
+    ui.librarySnapshot.beforeFile = [&](int32_t) { gate.hold(); };
     startLibrarySnapshot(ui);
-    ASSERT_TRUE(reached.try_acquire_for(60s));
+    ASSERT_TRUE(gate.awaitReached());
     EXPECT_EQ(libraryCheckValue(ui), "Checking 1/3");
     ui.openLibraryCheck();
     EXPECT_FALSE(ui.libraryCheckOpen);
     EXPECT_EQ(ui.toastText, "Still checking your games...");
     ui.librarySnapshot.beforeFile = [](int32_t) {};
-    proceed.release();
+    gate.release();
     ui.librarySnapshot.join();
     ui.openLibraryCheck();
     EXPECT_TRUE(ui.libraryCheckOpen);
@@ -253,17 +255,14 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     EXPECT_EQ(ui.toastText, "Nothing to undo");
 
     // A check asked to stop while it runs says so, and ends with nothing to rename.
-    std::binary_semaphore reached(0), proceed(0);
-    ui.nameFixer.onFileStart = [&](const std::string&) {
-        reached.release();
-        ASSERT_TRUE(proceed.try_acquire_for(60s));
-    };
+    Gate gate;
+    ui.nameFixer.onFileStart = [&](const std::string&) { gate.hold(); };
     ui.fixFileNames();
-    ASSERT_TRUE(reached.try_acquire_for(60s));
+    ASSERT_TRUE(gate.awaitReached());
     ui.fixFileNames();
     EXPECT_EQ(ui.toastText, "Stopping the file-name check...");
     EXPECT_TRUE(ui.nameFixer.cancel);
-    proceed.release();
+    gate.release();
     ui.nameFixer.join();
     takeNameCheckResult(ui);
     EXPECT_EQ(ui.toastText, "All checked file names already match");
@@ -291,16 +290,13 @@ TEST_F(LibraryToolsTest, BackupsSpeakAsAskedAndTheStartUpOneOnlyWhenItFails) {
     takeBackupResult(ui);
     EXPECT_EQ(ui.toastText, "Backup failed: Couldn't create the backup file");
 
-    std::binary_semaphore reached(0), proceed(0);
-    setBackupWorkerHookForTest([&] {
-        reached.release();
-        ASSERT_TRUE(proceed.try_acquire_for(60s));
-    });
+    Gate gate;
+    setBackupWorkerHookForTest([&] { gate.hold(); });
     ui.backUpNow();
-    ASSERT_TRUE(reached.try_acquire_for(60s));
+    ASSERT_TRUE(gate.awaitReached());
     ui.backUpNow();
     EXPECT_EQ(ui.toastText, "A backup is already running");
-    proceed.release();
+    gate.release();
     ui.backups.join();
 }
 
@@ -315,29 +311,19 @@ TEST_F(LibraryToolsTest, ShutDownStopsTheCheckThenWaitsForTheBackupThenStopsTheN
                       "sdmc:/roms/snes\told.sfc\tnew.sfc\n");
 
     // Each worker is held at a known point until the test lets it go.
-    std::binary_semaphore checkReached(0), checkGo(0), backupReached(0), backupGo(0),
-        namesReached(0), namesGo(0);
-    ui.librarySnapshot.beforeFile = [&](int32_t) {
-        checkReached.release();
-        ASSERT_TRUE(checkGo.try_acquire_for(60s));
-    };
-    setBackupWorkerHookForTest([&] {
-        backupReached.release();
-        ASSERT_TRUE(backupGo.try_acquire_for(60s));
-    });
-    ui.nameFixer.onFileStart = [&](const std::string&) {
-        namesReached.release();
-        ASSERT_TRUE(namesGo.try_acquire_for(60s));
-    };
+    Gate check, backup, names;
+    ui.librarySnapshot.beforeFile = [&](int32_t) { check.hold(); };
+    setBackupWorkerHookForTest([&] { backup.hold(); });
+    ui.nameFixer.onFileStart = [&](const std::string&) { names.hold(); };
     // A changed file, so that the check would write a new snapshot if it went on.
     qxtest::writeFile(local("roms/snes/game0.sfc"), "other");
     setTime("roms/snes/game0.sfc", 1500000000);
     startLibrarySnapshot(ui);
     ui.backups.start(false);
     ui.fixFileNames();
-    ASSERT_TRUE(checkReached.try_acquire_for(60s));
-    ASSERT_TRUE(backupReached.try_acquire_for(60s));
-    ASSERT_TRUE(namesReached.try_acquire_for(60s));
+    ASSERT_TRUE(check.awaitReached());
+    ASSERT_TRUE(backup.awaitReached());
+    ASSERT_TRUE(names.awaitReached());
 
     std::thread shutDown([&] { stopLibraryWorkers(ui); });
     const auto waitFor = [](const std::atomic<bool>& flag) {
@@ -347,15 +333,15 @@ TEST_F(LibraryToolsTest, ShutDownStopsTheCheckThenWaitsForTheBackupThenStopsTheN
     ASSERT_TRUE(waitFor(ui.librarySnapshot.stopRequested));
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(ui.nameFixer.cancel);  // nothing further before the check has been joined
-    checkGo.release();
+    check.release();
     for (int i = 0; i < 6000 && ui.librarySnapshot.running; ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(ui.nameFixer.cancel);  // the backup is waited for first
     EXPECT_TRUE(ui.backups.running);
-    backupGo.release();
+    backup.release();
     ASSERT_TRUE(waitFor(ui.nameFixer.cancel));
     EXPECT_FALSE(ui.backups.running);
-    namesGo.release();
+    names.release();
     shutDown.join();
 
     EXPECT_FALSE(ui.librarySnapshot.running || ui.backups.running || ui.nameFixer.running);
