@@ -161,6 +161,11 @@ bool UiDriver::startWithoutDisplay(const std::map<std::string, std::string>& env
 }
 
 bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
+    // The program moves the last run's log aside only once it runs: until then waitForLog
+    // would find that run's lines, "first frame shown" among them, and a key sent then would
+    // reach a display with no window yet.
+    std::error_code ignored;
+    fs::remove(configFolder() + "/logs/halvorn.log", ignored);
     std::map<std::string, std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const char* equals = std::strchr(*entry, '=');

@@ -253,8 +253,6 @@ TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsThe
         "Level 3 door");
 
     // The next session puts Favourites first on the shelf, holding only that game.
-    // Each start moves the last log aside; until then the old one must not be read as this one.
-    fs::remove(driver.configFolder() + "/logs/halvorn.log");
     ASSERT_TRUE(driver.start());
     const Screenshot favourites = openFirstEntry(driver, {card(kRed, true)});
     EXPECT_TRUE(showsColour(favourites, sparkleX, sparkleY, kAccent, 30)) << favourites.path;

@@ -92,8 +92,6 @@ protected:
     }
     bool start(bool autoBoxArt) {
         driver_.writeSettings(settingsWith(autoBoxArt));
-        std::error_code ignored;
-        fs::remove(driver_.configFolder() + "/logs/halvorn.log", ignored);
         std::map<std::string, std::string> environment = kChildEnvironment;
         for (const char* service : {"QUORVEX_SITE", "QUORVEX_GITHUB_API", "QUORVEX_GITHUB_RAW"}) {
             environment[service] = host_->base();
