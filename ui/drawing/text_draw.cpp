@@ -166,6 +166,13 @@ bool App::wordsFit(int fontIndex, const std::string& text, int width) {
     return true;
 }
 
+int App::textBoxHeight(int fontIndex, const std::string& text, int width, int maxLines) {
+    const int lines = static_cast<int>(textLines(fontIndex, text, width, maxLines).size());
+    TTF_Font* font = fontAt(fonts, fontIndex);
+    if (lines == 0 || !font) return 0;
+    return (lines - 1) * lineHeight(fontIndex) + TTF_FontHeight(font);
+}
+
 std::string App::fitText(int fontIndex, const std::string& text, int width) {
     const std::vector<std::string>& lines = textLines(fontIndex, text, width, 1);
     return lines.empty() ? std::string() : lines.front();

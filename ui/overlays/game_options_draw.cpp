@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <ctime>
@@ -26,10 +25,6 @@ constexpr int kColumnWrap = 222;
 
 // The right column ends above the hint row.
 constexpr int kColumnBottom = 664;
-
-int fontHeight(const App& app, int index) {
-    return app.fonts[index] != nullptr ? TTF_FontHeight(app.fonts[index]) : 1;
-}
 
 std::string sessionLine(const library::Session& session) {
     char date[32] = {};
@@ -88,9 +83,8 @@ void App::drawGameOptions() {
     if (!optionsNote.empty()) {
         drawText(0, "Your note", 1032, 66, theme.text);
         // At most 8 lines, the last one ended with an ellipsis when the note goes on.
-        const int lines = static_cast<int>(textLines(0, optionsNote, kColumnWrap, 8).size());
-        if (lines > 0) {
-            const int shown = (lines - 1) * lineHeight(0) + fontHeight(*this, 0);
+        const int shown = textBoxHeight(0, optionsNote, kColumnWrap, 8);
+        if (shown > 0) {
             fillRoundRect(1028, 102, 238, static_cast<float>(shown + 16), 8, theme.panel);
             drawTextBox(0, optionsNote, 1036, 110, kColumnWrap, shown, theme.textDim);
             yy = shown + 142;
@@ -124,8 +118,8 @@ void App::drawGameOptions() {
         const int th = thumbnail != nullptr ? 129 : 0;
         // At most two lines a session, and only sessions whose box ends above the hint row.
         const std::string text = sessionLine(session);
-        const int lines = static_cast<int>(textLines(0, text, kColumnWrap, 2).size());
-        const int lh = lines > 0 ? (lines - 1) * lineHeight(0) + fontHeight(*this, 0) : 30;
+        const int textHeight = textBoxHeight(0, text, kColumnWrap, 2);
+        const int lh = textHeight > 0 ? textHeight : 30;
         if (yy - 4 + lh + 20 + th > kColumnBottom) break;
         fillRoundRect(1028, static_cast<float>(yy - 4), 238, static_cast<float>(lh + 20 + th), 8,
                       theme.panel);

@@ -94,6 +94,9 @@ public:
     // drawn in px, 0 for nothing. A height of 0 gives one line cut to the width.
     int drawTextBox(int fontIndex, const std::string& text, int x, int y, int width, int height,
                     uint32_t colour, int align = 0);
+    // The height those lines take, so that a panel can be sized to its text before drawing it;
+    // 0 for an empty text.
+    int textBoxHeight(int fontIndex, const std::string& text, int width, int maxLines);
     // The lines drawTextBox draws for that width and number of lines (0: as many as needed).
     const std::vector<std::string>& textLines(int fontIndex, const std::string& text, int width,
                                               int maxLines);

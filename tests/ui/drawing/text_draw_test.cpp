@@ -128,6 +128,30 @@ TEST_F(TextDraw, AJapaneseTitleShowsItsGlyphsNotTheMissingGlyphBox) {
     }
 }
 
+TEST_F(TextDraw, ATextBoxHoldsTheLinesItsHeightHasRoomForAndSaysHowTallItIs) {
+    const std::string text = "one two three four five six seven eight nine ten eleven twelve";
+    const int skip = app_.lineHeight(0), height = TTF_FontHeight(app_.fonts[0]);
+    // Room for two lines and most of a third: two lines, the second ending with the ellipsis.
+    const int box = skip + height + skip / 2;
+    EXPECT_EQ(app_.linesIn(0, box), 2);
+    const int drawn = app_.drawTextBox(0, text, 100, 100, 160, box, kWhite, 1);
+    EXPECT_EQ(drawn, skip + height);
+    EXPECT_EQ(drawn, app_.textBoxHeight(0, text, 160, 2));
+    const auto span = litColumns(100, 719);
+    EXPECT_GE(span.first, 100);
+    EXPECT_LT(span.second, 260);
+    EXPECT_FALSE(anyLit(100 + drawn, 719));
+    const std::vector<std::string>& lines = app_.textLines(0, text, 160, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 3), "\xE2\x80\xA6");
+    // No height: one line, cut to the width.
+    screen_.clear();
+    EXPECT_EQ(app_.drawTextBox(0, text, 100, 100, 160, 0, kWhite), height);
+    EXPECT_EQ(app_.fitText(0, text, 160), app_.textLines(0, text, 160, 1)[0]);
+    EXPECT_LE(app_.textWidth(0, app_.fitText(0, text, 160)), 160);
+    EXPECT_EQ(app_.drawTextBox(0, "", 100, 100, 160, 0, kWhite), 0);
+}
+
 TEST_F(TextDraw, NothingForEmptyTextOrClearColour) {
     EXPECT_EQ(app_.drawText(0, "", 100, 100, kWhite), 0);
     EXPECT_EQ(app_.drawText(0, "Hidden", 100, 100, withAlpha(kWhite, 0)), 0);
