@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/json_text.h"
@@ -158,6 +160,27 @@ inline void sendBytes(httplib::Response& response, const std::string& bytes, Dow
     }
 }
 
+// Holds the listings of a sync run while closed, so that a test can act while a run waits on
+// the remote side. Open at first; a fake opens it when it goes, so no request stays held.
+class ListingGate {
+public:
+    void close() { open_ = false; }
+    void open() { open_ = true; }
+    // Listing requests held at the gate now.
+    int held() const { return held_; }
+    // A listing request's way through: it waits while the gate is closed.
+    void pass() {
+        if (open_) return;
+        ++held_;
+        while (!open_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        --held_;
+    }
+
+private:
+    std::atomic<bool> open_{true};
+    std::atomic<int> held_{0};
+};
+
 // Dropbox: the OAuth token endpoint with PKCE, the API host (listing, account, revoke) and the
 // content host (upload, download) on two ports.
 class DropboxFake {
@@ -168,6 +191,9 @@ public:
           content_(certificate,
                    [this](const httplib::Request& q, httplib::Response& r) { contentCall(q, r); }) {
     }
+    ~DropboxFake() { listingGate.open(); }
+
+    ListingGate listingGate;  // holds /2/files/list_folder
 
     std::string apiBase() const { return api_.base(); }
     std::string contentBase() const { return content_.base(); }
@@ -291,6 +317,7 @@ private:
     }
 
     void apiCall(const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/2/files/list_folder") listingGate.pass();
         std::lock_guard<std::mutex> lock(mutex_);
         const std::string& path = request.path;
         if (path == "/oauth2/token") {
@@ -425,6 +452,9 @@ public:
                  [this](const httplib::Request& q, httplib::Response& r) { oauthCall(q, r); }),
           api_(certificate,
                [this](const httplib::Request& q, httplib::Response& r) { apiCall(q, r); }) {}
+    ~GoogleFake() { listingGate.open(); }
+
+    ListingGate listingGate;  // holds the Drive files listing
 
     std::string oauthBase() const { return oauth_.base(); }
     std::string apiBase() const { return api_.base(); }
@@ -621,6 +651,7 @@ private:
     }
 
     void apiCall(const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/drive/v3/files" && request.method == "GET") listingGate.pass();
         std::lock_guard<std::mutex> lock(mutex_);
         if (!authorized(request, response)) return;
         const std::string& path = request.path;

@@ -92,6 +92,41 @@ void drawAccountPanel(App& app) {
     }
 }
 
+void drawCloudPanel(App& app) {
+    const Theme& theme = app.theme;
+    std::string url;
+    std::string code;
+    std::string hint;
+    app.cloud.pairingInfo(url, code, hint);
+    app.drawText(2, "Cloud saves", 684, 162, theme.text);
+    if (!code.empty()) {
+        app.drawTextAt(0,
+                       "On your phone, go to " + hint + " (or scan) and enter this code:", kTextX,
+                       230, theme.textDim, kTextWrap);
+        app.drawText(2, code, kTextX, 306, theme.accent);
+    } else {
+        app.drawTextAt(0,
+                       url.empty() ? "Getting a sign-in code from Google..."
+                                   : "Scan with your phone and sign in to Dropbox. Quorvex only "
+                                     "gets its own folder (Dropbox > Apps > Quorvex), never the "
+                                     "rest of your files.",
+                       kTextX, 230, theme.textDim, kTextWrap);
+    }
+    if (!url.empty() && url != app.qrOverlayText && qrEncode(url, app.overlayQr)) {
+        app.qrOverlayText = url;
+    }
+    app.drawTextAt(0,
+                   "Saves, save states, play time and favourites are kept in your own account and "
+                   "synced every time Quorvex starts.",
+                   kTextX, 380, theme.textDim, kTextWrap);
+    if (app.cloud.waiting) {
+        app.drawText(1, "Waiting for your phone...", kTextX, 490, theme.accent);
+    } else if (app.cloud.busy) {
+        app.drawText(1, "Linked! First sync running...", kTextX, 490, theme.accent);
+    }
+    app.drawButtonHints({buttonHint(kGlyphB, "Close")});
+}
+
 void drawGuidesPanel(App& app) {
     const Theme& theme = app.theme;
     const std::string host = online::addressHost(online::siteBase());
@@ -135,12 +170,14 @@ void openPagePanel(App& app, const std::string& address, bool guides) {
 void closeQrOverlay(App& app) {
     app.qrOverlayOpen = false;
     app.qrOverlayGuides = false;
-    if (qrPanel(app) == QrPanel::Account) app.account.cancelPairing();
+    if (app.qrOverlayCloud) app.cloud.cancelPairing();
+    if (app.qrOverlayAccount) app.account.cancelPairing();
 }
 
 }  // namespace
 
 QrPanel qrPanel(const App& app) {
+    if (app.qrOverlayCloud) return QrPanel::Cloud;
     if (app.qrOverlayAccount) return QrPanel::Account;
     if (app.qrOverlayGuides) return QrPanel::Guides;
     return QrPanel::Support;
@@ -158,6 +195,9 @@ void App::drawQrOverlay() {
     drawQrSymbol(*this, overlayQr, kSymbolX, kSymbolY);
     drawLogo(658, 188, 44, static_cast<float>(SDL_GetTicks()) / 1000.0f);
     switch (qrPanel(*this)) {
+        case QrPanel::Cloud:
+            drawCloudPanel(*this);
+            break;
         case QrPanel::Account:
             drawAccountPanel(*this);
             break;
@@ -172,7 +212,13 @@ void App::drawQrOverlay() {
 
 void qrOverlayInput(App& app, const FrameInput& input) {
     const uint64_t pressed = input.pressed;
-    if (qrPanel(app) == QrPanel::Account && !app.account.waiting) {
+    const QrPanel panel = qrPanel(app);
+    if (panel == QrPanel::Cloud) {
+        // Linking has ended once nothing waits for the phone and the token is stored or the
+        // job is over (failed, cancelled); its message is the toast.
+        online::Cloud& cloud = app.cloud;
+        if (!cloud.waiting && (cloud.linked() || !cloud.busy)) app.qrOverlayOpen = false;
+    } else if (panel == QrPanel::Account && !app.account.waiting) {
         // The pairing has ended (signed in, failed, timed out): its message is the toast.
         app.qrOverlayOpen = false;
         if (app.accountPromptOpen) {
@@ -202,6 +248,14 @@ void App::openAccountPanel() {
     qrOverlayOpen = true;
     qrOverlayCloud = false;
     qrOverlayAccount = true;
+}
+
+void App::openCloudPanel() {
+    overlayQr = QrImage{};
+    qrOverlayText.clear();
+    qrOverlayOpen = true;
+    qrOverlayCloud = true;
+    qrOverlayAccount = false;
 }
 
 void App::openGuidesPanel() {

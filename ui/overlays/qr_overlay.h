@@ -1,7 +1,7 @@
 #pragma once
-// The QR overlay: a panel over everything with a QR code for the phone. Its panel is the
-// account's pairing (with the first-run prompt's choices while that is open), the guides page or
-// the support page, as the App's overlay flags say.
+// The QR overlay: a panel over everything with a QR code for the phone. Its panel is the cloud
+// saves' link, the account's pairing (with the first-run prompt's choices while that is open),
+// the guides page or the support page, as the App's overlay flags say.
 #include <string>
 
 #include "ui/overlays/qr_encoder.h"
@@ -11,15 +11,16 @@ namespace ui {
 class App;
 struct FrameInput;
 
-enum class QrPanel { Account, Guides, Support };
+enum class QrPanel { Cloud, Account, Guides, Support };
 
-// The panel the flags choose: the account's while qrOverlayAccount is set, the guides' while
-// qrOverlayGuides is, else the support page.
+// The panel the flags choose: the cloud saves' while qrOverlayCloud is set, the account's while
+// qrOverlayAccount is, the guides' while qrOverlayGuides is, else the support page.
 QrPanel qrPanel(const App& app);
 
-// One frame of input while the overlay is open: it closes by itself once the pairing has ended;
+// One frame of input while the overlay is open: it closes by itself once the cloud link or the
+// pairing has ended (a cloud link once its token is stored, while its first sync may still run);
 // the first-run prompt takes A, B (not now) and Y (never ask again); otherwise A or B close it,
-// ending a pairing that still waits for the phone.
+// ending a link or a pairing that still waits for the phone.
 void qrOverlayInput(App& app, const FrameInput& input);
 
 // The side of the drawn symbol with its four-module quiet zone: the largest whole number of

@@ -34,7 +34,8 @@ void startAccount(App& app) {
         return;
     }
     if (app.accountAskNever || app.accountAskAt > library::unixNow()) return;
-    account.signIn("PC", platform::kPlatformName, true);
+    // The account may hand out a Drive link only while no cloud-saves provider is linked.
+    account.signIn("PC", platform::kPlatformName, !app.cloud.linked());
     app.openAccountPanel();
     app.accountPromptOpen = true;
     app.accountPromptQuiet = true;
@@ -53,6 +54,11 @@ void collectAccountResults(App& app) {
         if (account.signedIn() &&
             (beginsWith(message, "Signed in") || beginsWith(message, "Accounts combined"))) {
             account.syncNow(app.library);
+        }
+        // A Drive link handed out at sign-in becomes the cloud saves' link.
+        const std::string drive = account.takeDriveRefreshToken();
+        if (!drive.empty() && !app.cloud.linked() && !app.cloud.busy) {
+            app.cloud.useAccountDrive(drive);
         }
     }
 

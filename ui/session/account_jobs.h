@@ -11,8 +11,9 @@ class App;
 void startAccount(App& app);
 
 // Once a frame, in this order: the scheduled sync; a finished job's message as the toast (the
-// unasked sign-in keeps quiet about an unreachable or unready service) and the sync after a
-// sign-in; the pulled play records and settings merged, with the home shelf rebuilt when they
+// unasked sign-in keeps quiet about an unreachable or unready service), the sync after a
+// sign-in and the Drive link it handed out, taken by the cloud saves while they have none; the
+// pulled play records and settings merged, with the home shelf rebuilt when they
 // changed something.
 void collectAccountResults(App& app);
 

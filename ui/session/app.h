@@ -20,6 +20,7 @@
 #include "library/play_records.h"
 #include "library/system.h"
 #include "online/account.h"
+#include "online/cloud.h"
 #include "platform/drop_zone.h"
 #include "platform/system_font.h"
 #include "store/store.h"
@@ -239,6 +240,8 @@ public:
     void drawQrOverlay();
     // Opens it on the account panel, which shows the pairing's code once the service has it.
     void openAccountPanel();
+    // Opens it on the cloud-saves panel, which shows the link's symbol once the flow has it.
+    void openCloudPanel();
     // Opens it on the guides or the support page.
     void openGuidesPanel();
     void openSupportPanel();
@@ -257,6 +260,11 @@ public:
     // Y on Sign out: the first press arms, a second within 4 s deletes the account. False when
     // Y does nothing there (signed out, or an account job runs).
     bool pressDeleteAccount(uint32_t now);
+    // The cloud-saves rows. Unlinked, each starts its provider's link with the QR overlay;
+    // linked, the first syncs now and the second unlinks (the first press arms, a second within
+    // 3 s unlinks).
+    void pressCloudRow();
+    void pressCloudSecondRow(uint32_t now);
     // The three switches; each saves settings.ini at once. Turning automatic updates on starts
     // the update check.
     void pressAutomaticUpdatesRow();
@@ -379,6 +387,7 @@ public:
     bool qrOverlayAccount = false;
     bool qrOverlayGuides = false;
     std::string qrOverlayText;
+    online::Cloud cloud;
     online::Account account;
     uint32_t confirmDeadline = 0;
     // The action that a second press before confirmDeadline carries out; a press on another

@@ -57,6 +57,12 @@ bool App::launchGame(const library::Game& game, bool resume) {
         toast(*this, "Emulator not found: " + emulator);
         return false;
     }
+    // A sync may be writing this game's saves; a link that waits for the phone writes none.
+    if (cloud.busy && !cloud.waiting) {
+        platform::logLine("launch held back: the cloud saves are syncing");
+        toast(*this, "Syncing your saves with " + cloud.providerLabel() + ". One moment...");
+        return false;
+    }
 
     const std::string key = library::gameKey(system.romFolder, game.file);
     const std::string& gameClock = library.entries[key].clock;

@@ -11,6 +11,7 @@
 #include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
 #include "ui/session/box_art.h"
+#include "ui/session/cloud_jobs.h"
 #include "ui/session/self_update.h"
 #include "ui/session/toast.h"
 
@@ -19,6 +20,7 @@ namespace ui {
 bool collectJobResults(App& app, uint64_t pressed) {
     collectBoxArtResult(app);
     takeLibraryCheckResult(app);
+    collectCloudResult(app);
     collectAccountResults(app);
     takeBackupResult(app);
     if (!collectUpdaterResult(app)) return false;

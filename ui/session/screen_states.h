@@ -21,6 +21,6 @@ inline GamesView nextGamesView(GamesView view) {
 enum class ScreenSize : int32_t { Automatic = 0, Handheld = 1, Tv = 2 };
 
 // A settings action that waits for its second press.
-enum class ConfirmAction { None, SignOut, DeleteAccount };
+enum class ConfirmAction { None, SignOut, DeleteAccount, UnlinkCloud };
 
 }  // namespace ui

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "online/cloud_endpoints.h"
 #include "online/github_bases.h"
 #include "online/web_service.h"
 #include "store/store_endpoints.h"
@@ -41,6 +43,17 @@ void takeServiceAddressesFromEnvironment() {
         online::setGithubRawBase(raw);
     if (const std::string bot = variable("QUORVEX_BUILDBOT"); !bot.empty())
         store::setBuildbotBase(bot);
+    const std::pair<const char*, online::CloudHost> cloudHosts[] = {
+        {"QUORVEX_DROPBOX_API", online::CloudHost::dropboxApi},
+        {"QUORVEX_DROPBOX_CONTENT", online::CloudHost::dropboxContent},
+        {"QUORVEX_GOOGLE_OAUTH", online::CloudHost::googleOAuth},
+        {"QUORVEX_GOOGLE_API", online::CloudHost::googleApi},
+        {"QUORVEX_GOOGLE_WEB", online::CloudHost::googleWeb},
+    };
+    for (const auto& [name, host] : cloudHosts) {
+        if (const std::string base = variable(name); !base.empty())
+            online::setCloudBase(host, base);
+    }
     const std::vector<std::string> downloads = words(variable("QUORVEX_STORE_DOWNLOADS"));
     if (!downloads.empty()) store::setAllowedDownloadPrefixes(downloads);
     if (const std::string key = variable("QUORVEX_UPDATE_KEY"); !key.empty()) {

@@ -30,6 +30,7 @@
 #include "ui/media/picture_loader.h"
 #include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
+#include "ui/session/cloud_jobs.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
 #include "ui/session/library_tools.h"
@@ -209,6 +210,7 @@ int runUi() {
     if (app.autoUpdate) app.updater.start(true);
     showLastError(app);
     platform::setStage("starting background jobs");
+    startCloud(app);
     startAccount(app);
     if (app.autoBoxArt) app.downloadBoxArt(nullptr, true);
     showCrashNotice(app);
@@ -221,8 +223,10 @@ int runUi() {
     app.saveOpenOverlay();
 
     // A job that talks to a server may take a moment to stop: one frame says so.
-    if (app.store.busy.load() || app.account.busy.load()) drawClosingFrame(app);
+    if (app.store.busy.load() || app.cloud.busy.load() || app.account.busy.load())
+        drawClosingFrame(app);
     app.store.stop();
+    app.cloud.stop();
     app.account.stop();
     app.updater.join();
     online::Reports::join();

@@ -1,4 +1,4 @@
-// The settings rows that reach the account, the reports and the self-update.
+// The settings rows that reach the account, the cloud saves, the reports and the self-update.
 #include <cmath>
 #include <string>
 
@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kSignOutConfirmMs = 3000;
 constexpr uint32_t kDeleteConfirmMs = 4000;
+constexpr uint32_t kUnlinkConfirmMs = 3000;
 
 // The second press of `action` comes before its deadline; by difference, so a wrap of the tick
 // counter does no harm.
@@ -22,7 +23,8 @@ bool confirming(const App& app, ConfirmAction action, uint32_t now) {
            static_cast<int32_t>(app.confirmDeadline - now) >= 0;
 }
 
-void arm(App& app, ConfirmAction action, uint32_t now, uint32_t window, const char* warning) {
+void arm(App& app, ConfirmAction action, uint32_t now, uint32_t window,
+         const std::string& warning) {
     app.confirmAction = action;
     app.confirmDeadline = now + window;
     toast(app, warning);
@@ -31,6 +33,12 @@ void arm(App& app, ConfirmAction action, uint32_t now, uint32_t window, const ch
 void disarm(App& app) {
     app.confirmAction = ConfirmAction::None;
     app.confirmDeadline = 0;
+}
+
+// Linking opens the QR overlay, which shows the link's symbol once the flow has it.
+void startCloudLink(App& app, const char* provider) {
+    app.cloud.link(provider);
+    app.openCloudPanel();
 }
 
 }  // namespace
@@ -42,7 +50,7 @@ void App::pressAccountRow() {
         return;
     }
     if (!account.signedIn()) {
-        account.signIn("PC", platform::kPlatformName, true);
+        account.signIn("PC", platform::kPlatformName, !cloud.linked());
         openAccountPanel();
         return;
     }
@@ -86,6 +94,37 @@ bool App::pressDeleteAccount(uint32_t now) {
             "Press Y again to delete your Quorvex account and everything synced to it");
     }
     return true;
+}
+
+void App::pressCloudRow() {
+    if (cloud.busy) {
+        toast(*this, "Cloud sync is already running");
+    } else if (!cloud.linked()) {
+        startCloudLink(*this, "dropbox");
+    } else {
+        cloud.sync(false);
+        toast(*this, "Syncing saves with " + cloud.providerLabel() + "...");
+    }
+}
+
+void App::pressCloudSecondRow(uint32_t now) {
+    if (!cloud.linked()) {
+        if (cloud.busy) {
+            toast(*this, "Cloud sync is already running");
+        } else {
+            startCloudLink(*this, "gdrive");
+        }
+    } else if (cloud.busy) {
+        toast(*this, "Wait for the cloud sync to finish");
+    } else if (confirming(*this, ConfirmAction::UnlinkCloud, now)) {
+        disarm(*this);
+        cloud.unlink();
+        toast(*this, "Cloud saves unlinked");
+    } else {
+        arm(*this, ConfirmAction::UnlinkCloud, now, kUnlinkConfirmMs,
+            "Press A again to unlink. Your saves stay on this console and in " +
+                cloud.providerLabel());
+    }
 }
 
 void App::pressAutomaticUpdatesRow() {

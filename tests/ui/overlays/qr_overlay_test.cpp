@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "library/unix_time.h"
@@ -81,6 +82,41 @@ TEST_F(QrOverlayTest, APairingThatEndedClosesTheOverlayByItself) {
     EXPECT_EQ(app_.accountAskAt, 0);
     EXPECT_EQ(app_.toastText, "");
     EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/settings.ini"));
+}
+
+// The cloud panel stays while the phone is awaited and while a first sync runs without a stored
+// token; it closes once the token is stored or the job is over.
+TEST_F(QrOverlayTest, TheCloudPanelClosesByItselfWhenLinkingHasEnded) {
+    struct Case {
+        bool waiting, busy, linked, open;
+    };
+    const Case cases[] = {
+        {true, true, false, true},  {true, true, true, true},     {false, true, false, true},
+        {false, true, true, false}, {false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.linked) {
+            qxtest::writeFile(data() + "/config/quorvex/cloud.ini", "refresh = r\n");
+        } else {
+            std::remove((data() + "/config/quorvex/cloud.ini").c_str());
+        }
+        App app;
+        app.cloud.load();
+        app.qrOverlayText = "an earlier link";
+        app.openCloudPanel();
+        EXPECT_EQ(qrPanel(app), QrPanel::Cloud);
+        EXPECT_EQ(app.qrOverlayText, "");
+        app.cloud.waiting = c.waiting;
+        app.cloud.busy = c.busy;
+        qrOverlayInput(app, FrameInput{});
+        EXPECT_EQ(app.qrOverlayOpen, c.open) << c.waiting << c.busy << c.linked;
+        // B closes it in any case.
+        app.qrOverlayOpen = true;
+        qrOverlayInput(app, FrameInput{platform::kButtonB, {}});
+        EXPECT_FALSE(app.qrOverlayOpen);
+        app.cloud.waiting = false;
+        app.cloud.busy = false;
+    }
 }
 
 TEST_F(QrOverlayTest, AOrBClosesThePagesPanels) {

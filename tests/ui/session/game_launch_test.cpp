@@ -94,6 +94,22 @@ TEST_F(GameLaunch, RefusalsShowWhyAndHandNothingOver) {
     EXPECT_TRUE(online::Reports::loadUsage().empty());
 }
 
+// A sync may be writing the game's saves: the launch waits for it, but not for a link that
+// waits for the phone.
+TEST_F(GameLaunch, ARunningCloudSyncHoldsTheLaunchBack) {
+    const Game game = addGame("a.gba", "a");
+    app_.cloud.busy = true;
+    EXPECT_FALSE(app_.launchGame(game, false));
+    EXPECT_EQ(app_.toastText, "Syncing your saves with Dropbox. One moment...");
+    EXPECT_TRUE(platform::pendingLaunch.empty());
+    EXPECT_FALSE(qxtest::pathExists(config("last-launch.txt")));
+
+    app_.cloud.waiting = true;
+    EXPECT_TRUE(app_.launchGame(game, false));
+    app_.cloud.waiting = false;
+    app_.cloud.busy = false;
+}
+
 TEST_F(GameLaunch, DolphinBuildGetsAPrivateSessionFile) {
     const std::string dolphin = data() + "/emulators/quorvex-dolphin.nro";
     qxtest::writeFile(dolphin, "");

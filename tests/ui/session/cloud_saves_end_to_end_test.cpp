@@ -1,0 +1,302 @@
+// Cloud saves in the real program: launchers with their own data folders, each linked to the
+// same local Dropbox or Google Drive, syncing at their start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "online/web_service.h"
+#include "platform/text_utils.h"
+#include "tests/online/account_fake.h"
+#include "tests/online/cloud_fakes.h"
+#include "tests/support/ui_driver.h"
+#include "tests/ui/game_launch_steps.h"
+#include "tests/ui/online_end_to_end.h"
+
+namespace {
+
+using onlinetest::waitFor;
+using qxtest::UiDriver;
+
+const std::string kSystems = "Test Console|sdmc:/roms/test|/bin/true|bin|rom|#3050A0\n";
+const std::string kSave = "config/quorvex/saves/Game One.srm";
+const std::string kState = "config/quorvex/states/test/Game One.state";
+
+// One provider as the tests see it: its fake's remote side by key ("config/quorvex/..."), the
+// link a device keeps in cloud.ini, and the gate that holds its listings.
+struct Provider {
+    std::string name;   // "dropbox" or "gdrive"
+    std::string label;  // "Dropbox" or "Google Drive"
+    std::function<std::string()> grant;
+    std::string clientId;
+    std::string clientSecret;
+    std::function<void(const std::string&, const std::string&)> put;
+    std::function<std::string(const std::string&)> bytes;
+    webtest::ListingGate* gate = nullptr;
+};
+
+class CloudSavesEndToEnd : public ::testing::Test {
+protected:
+    Provider dropbox() {
+        return {"dropbox",
+                "Dropbox",
+                [this] { return dropbox_.grant(site_.dropboxClientId); },
+                site_.dropboxClientId,
+                "",
+                [this](const std::string& key, const std::string& bytes) {
+                    dropbox_.put("/" + key, bytes);
+                },
+                [this](const std::string& key) { return dropbox_.bytes("/" + key); },
+                &dropbox_.listingGate};
+    }
+    Provider googleDrive() {
+        return {
+            "gdrive",
+            "Google Drive",
+            [this] { return google_.grant(); },
+            google_.clientId,
+            google_.clientSecret,
+            [this](const std::string& key, const std::string& bytes) { google_.put(key, bytes); },
+            [this](const std::string& key) { return google_.bytes(key); },
+            &google_.listingGate};
+    }
+
+    // Every address of the cloud saves on the fakes; the account service nowhere.
+    std::map<std::string, std::string> environment() const {
+        return {{"QUORVEX_SITE", site_.base()},
+                {"QUORVEX_DROPBOX_API", dropbox_.apiBase()},
+                {"QUORVEX_DROPBOX_CONTENT", dropbox_.contentBase()},
+                {"QUORVEX_GOOGLE_OAUTH", google_.oauthBase()},
+                {"QUORVEX_GOOGLE_API", google_.apiBase()},
+                {online::accountApiVariable, account_.accountBase()}};
+    }
+    // A device with the one game, trusting the fakes.
+    void prepare(UiDriver& ui, const std::string& settings = qxtest::kQuietSettings) {
+        ui.writeSystems(kSystems);
+        ui.writeSettings(settings);
+        ui.writeAppFile("roms/test/Game One.bin", "one");
+        trust_.trustIn(ui);
+    }
+    // The device keeps a link to the provider, as an earlier link left it; its refresh token.
+    std::string linkTo(UiDriver& ui, const Provider& provider) {
+        const std::string refresh = provider.grant();
+        ui.writeAppFile("config/quorvex/cloud.ini",
+                        "# Quorvex cloud saves.\nprovider = " + provider.name +
+                            "\nrefresh = " + refresh + "\nclient_id = " + provider.clientId +
+                            "\nclient_secret = " + provider.clientSecret +
+                            "\naccount = \nlast_sync = 0\n");
+        refreshTokens_.push_back(refresh);
+        return refresh;
+    }
+    // Starts the program and waits for the end of its start-up sync; its log line. Each start
+    // begins a new log.
+    std::string startAndSync(UiDriver& ui) {
+        // What the earlier start wrote, for the check that no token was ever written.
+        seen_ += ui.log() + ui.output();
+        EXPECT_TRUE(ui.start(environment()));
+        EXPECT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+        return syncEnded(ui, 0);
+    }
+    // The log line of the cloud job that ends after `from` bytes of the log.
+    static std::string syncEnded(UiDriver& ui, size_t from) {
+        EXPECT_TRUE(ui.waitForLog("cloud: ", 60, from)) << ui.log();
+        const std::string log = ui.log();
+        const size_t at = log.find("cloud: ", from);
+        if (at == std::string::npos) return "";
+        return log.substr(at + 7, log.find('\n', at) - at - 7);
+    }
+    // No token handed out in this test is in the program's log or output.
+    void expectNoTokenIn(const UiDriver& ui) {
+        const std::string written = seen_ + ui.log() + ui.output();
+        for (const char* prefix : {"dbx-refresh-", "dbx-access-", "goog-refresh-", "goog-access-"})
+            EXPECT_EQ(written.find(prefix), std::string::npos) << prefix << "\n" << written;
+        for (const std::string& token : refreshTokens_)
+            EXPECT_EQ(written.find(token), std::string::npos) << written;
+    }
+    static std::string fileOf(const UiDriver& ui, const std::string& key) {
+        return qxtest::readFile(ui.app() + "/" + key);
+    }
+    // Sets a local file's modification time, in seconds from now.
+    static void age(const UiDriver& ui, const std::string& key, int seconds) {
+        struct timeval now {};
+        gettimeofday(&now, nullptr);
+        const struct timeval times[2] = {{now.tv_sec + seconds, 0}, {now.tv_sec + seconds, 0}};
+        ASSERT_EQ(utimes((ui.app() + "/" + key).c_str(), times), 0);
+    }
+
+    // A device with a save, linked to the provider, started with its listings held: its
+    // start-up sync waits on the remote side until the gate opens.
+    void startHeldAtTheListing(UiDriver& ui, const Provider& provider) {
+        prepare(ui);
+        ui.writeAppFile(kSave, "a save");
+        linkTo(ui, provider);
+        provider.gate->close();
+        ASSERT_TRUE(ui.start(environment()));
+        ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+        ASSERT_TRUE(waitFor([&] { return provider.gate->held() > 0; }, 30)) << ui.log();
+    }
+
+    // Two devices share their saves; hostile remote names write nothing; a save changed on
+    // both sides keeps both copies.
+    void shareSavesThrough(const Provider& provider);
+
+    onlinetest::LocalTrust trust_;
+    webtest::DropboxFake dropbox_{trust_.certificate()};
+    webtest::GoogleFake google_{trust_.certificate()};
+    webtest::CloudSiteFake site_{trust_.certificate(), dropbox_, google_};
+    webtest::AccountFake account_{trust_.certificate()};
+    std::vector<std::string> refreshTokens_;
+    std::string seen_;  // what the programs wrote before their last start
+};
+
+void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
+    // Device A uploads its save and its state at its start.
+    UiDriver a;
+    prepare(a);
+    a.writeAppFile(kSave, "A's first save");
+    a.writeAppFile(kState, "A's state");
+    linkTo(a, provider);
+    EXPECT_EQ(startAndSync(a), "Cloud saves: 2 uploaded, 0 downloaded");
+    EXPECT_EQ(provider.bytes(kSave), "A's first save");
+    EXPECT_EQ(a.stop(), 0) << a.log();
+
+    // Meanwhile names outside the synced folders reach the remote side.
+    for (const char* hostile : {"config/quorvex/systems.ini", "config/quorvex/cacert.pem", "../x",
+                                "config/quorvex/saves/../../account.ini"}) {
+        provider.put(hostile, "hostile");
+    }
+
+    // Device B, with its own data folder and link, downloads them at its start.
+    UiDriver b;
+    prepare(b);
+    linkTo(b, provider);
+    const std::string trustBefore = fileOf(b, "config/quorvex/cacert.pem");
+    EXPECT_EQ(startAndSync(b), "Cloud saves: 0 uploaded, 2 downloaded");
+    EXPECT_EQ(b.stop(), 0) << b.log();
+    EXPECT_EQ(fileOf(b, kSave), "A's first save");
+    EXPECT_EQ(fileOf(b, kState), "A's state");
+    EXPECT_EQ(fileOf(b, "config/quorvex/systems.ini").find("hostile"), std::string::npos);
+    EXPECT_EQ(fileOf(b, "config/quorvex/cacert.pem"), trustBefore);
+    EXPECT_FALSE(qxtest::pathExists(b.app() + "/../x"));
+    EXPECT_FALSE(qxtest::pathExists(b.app() + "/config/quorvex/account.ini"));
+
+    // B plays on and syncs at its next start; A played too, before hearing of it.
+    b.writeAppFile(kSave, "B's save, played on");
+    EXPECT_EQ(startAndSync(b), "Cloud saves: 1 uploaded, 0 downloaded");
+    EXPECT_EQ(b.stop(), 0) << b.log();
+    a.writeAppFile(kSave, "A's own second save");
+    age(a, kSave, -3600);  // played before B's upload: the remote copy is the newer one
+    EXPECT_EQ(startAndSync(a),
+              "Cloud saves: 0 uploaded, 1 downloaded, 1 changed in two places (older copy kept "
+              "as .conflict)");
+    EXPECT_EQ(a.stop(), 0) << a.log();
+    EXPECT_EQ(fileOf(a, kSave), "B's save, played on");
+    EXPECT_EQ(fileOf(a, kSave + ".conflict"), "A's own second save");
+    EXPECT_EQ(provider.bytes(kSave), "B's save, played on");
+
+    expectNoTokenIn(a);
+    expectNoTokenIn(b);
+}
+
+TEST_F(CloudSavesEndToEnd, TwoDevicesShareTheirSavesThroughDropbox) {
+    shareSavesThrough(dropbox());
+}
+
+TEST_F(CloudSavesEndToEnd, TwoDevicesShareTheirSavesThroughGoogleDrive) {
+    shareSavesThrough(googleDrive());
+}
+
+// A launch while a sync runs is held back with a toast; once the sync has ended it goes ahead.
+TEST_F(CloudSavesEndToEnd, ALaunchWaitsForTheSyncThatRuns) {
+    const Provider provider = dropbox();
+    UiDriver ui;
+    ASSERT_NO_FATAL_FAILURE(startHeldAtTheListing(ui, provider));
+
+    const qxtest::Screenshot home = ui.screenshot("home");
+    ui.pressKey("Return");  // Test Console
+    ui.screenshotChangedIn("games", home, 0, 100, 1280, 540);
+    ui.pressKey("Return");  // Game One
+    ASSERT_TRUE(ui.waitForLog("launch held back: the cloud saves are syncing", 20)) << ui.log();
+    EXPECT_TRUE(waitFor([&] { return qxtest::showsToastText(ui.screenshot("held-back")); }, 10));
+    EXPECT_EQ(ui.log().find("launching"), std::string::npos) << ui.log();
+
+    provider.gate->open();
+    EXPECT_EQ(syncEnded(ui, 0), "Cloud saves: 1 uploaded, 0 downloaded");
+    const size_t from = ui.log().size();
+    ui.pressKey("Return");
+    EXPECT_TRUE(ui.waitForLog("launching", 20, from)) << ui.log();
+    // The game has run; the next session's sync takes the launch's play records up, as they
+    // travel while signed out of the account.
+    EXPECT_EQ(syncEnded(ui, ui.log().find("launching", from)),
+              "Cloud saves: 1 uploaded, 0 downloaded");
+    EXPECT_NE(provider.bytes("config/quorvex/library.tsv").find("Game One.bin"), std::string::npos);
+    EXPECT_EQ(ui.stop(), 0) << ui.log();
+    expectNoTokenIn(ui);
+}
+
+// A Drive refresh token that Google no longer takes: the refused listing is retried once with a
+// fresh access token, and when that refresh is refused too the user is told to link again.
+TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToLinkAgain) {
+    const Provider provider = googleDrive();
+    UiDriver ui;
+    ASSERT_NO_FATAL_FAILURE(startHeldAtTheListing(ui, provider));
+    EXPECT_EQ(google_.refreshes(), 1);
+    google_.expireRefreshTokens();  // the held listing's access token goes with it
+    provider.gate->open();
+    EXPECT_EQ(syncEnded(ui, 0),
+              "Cloud sync failed: Google Drive access was removed. Link it again in Settings");
+    EXPECT_EQ(google_.refreshes(), 2);
+    EXPECT_EQ(ui.stop(), 0) << ui.log();
+    // The link stays until the user links again or unlinks.
+    EXPECT_NE(fileOf(ui, "config/quorvex/cloud.ini").find("refresh = goog-refresh-"),
+              std::string::npos);
+    expectNoTokenIn(ui);
+}
+
+// The first-run sign-in hands out a Drive link while no provider is linked: it becomes the
+// cloud saves' link, checked through the account service, and the first sync uploads the saves.
+TEST_F(CloudSavesEndToEnd, TheAccountsDriveLinkBecomesTheCloudSavesLink) {
+    UiDriver ui;
+    prepare(ui,
+            "auto_update=false\nauto_boxart=false\ncrash_reports=false\ncrash_notice=true\n"
+            "animations=2\nstatus_bar=false\nvexa_line=false\nbackground_art=false\n");
+    ui.writeAppFile(kSave, "a save");
+    const std::string accountToken = "tokDriveDevice";
+    account_.addDevice(accountToken, "acct");
+    site_.acceptAccount(accountToken);
+    const std::string drive = google_.grant();
+    refreshTokens_.push_back(drive);
+    ASSERT_TRUE(ui.start(environment()));
+    ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !onlinetest::qrOverlaySymbol(ui.screenshot("prompt"), ui.outputFolder()).empty();
+        },
+        30))
+        << ui.log();
+    const std::vector<webtest::SeenRequest> starts = account_.seen("/start");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_NE(starts[0].body.find("\"drive\":true"), std::string::npos) << starts[0].body;
+    account_.phoneDone("{\"token\":\"" + accountToken + "\",\"name\":\"Ann\",\"drive_refresh\":\"" +
+                       drive + "\"}");
+
+    EXPECT_EQ(syncEnded(ui, 0), "Cloud saves: 1 uploaded, 0 downloaded");
+    EXPECT_EQ(google_.bytes(kSave), "a save");
+    EXPECT_EQ(ui.stop(), 0) << ui.log();
+    const std::string link = fileOf(ui, "config/quorvex/cloud.ini");
+    EXPECT_NE(
+        link.find("provider = gdrive\nrefresh = " + drive + "\nclient_id = quorvex-account\n"),
+        std::string::npos)
+        << link;
+    struct stat status {};
+    ASSERT_EQ(stat((ui.configFolder() + "/cloud.ini").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    expectNoTokenIn(ui);
+    EXPECT_EQ(ui.log().find(accountToken), std::string::npos) << ui.log();
+}
+
+}  // namespace
