@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quorvex and starts it on the demo data folder.
+# ./run.sh --windows builds the Windows edition instead and starts Quorvex.exe under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ "${1:-}" = --windows ]; then
+    shift
+    [ -n "${DISPLAY:-}" ] || { echo "run.sh --windows: no display (DISPLAY is empty)" >&2; exit 1; }
+    QX_WINDOWS=1 "$root/setup/install.sh"
+    build="$root/build/windows-release"
+    "$root/setup/windows/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF \
+        -DQX_BUILD_BENCH=OFF
+    app="$root/build/demo-app-windows"
+    cmake --install "$build" --prefix "$app" >/dev/null
+    "$root/setup/seed_demo.sh" "$app"
+    QX_WINE_DISPLAY="$DISPLAY"
+    . "$root/setup/windows/wine.sh" "$root/build/windows-wine"
+    trap qx_wine_stop EXIT
+    /usr/lib/wine/wine64 "$app/Quorvex.exe" "$@"
+    exit 0
+fi
 "$root/setup/install.sh"
 "$root/setup/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF
 app="$root/build/demo-app"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test; then builds the fuzz targets with clang and runs each for a few seconds.
+# With QX_WINDOWS=1 (the default in CI) it also cross-builds the Windows edition and runs its
+# tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ -z "${QX_WINDOWS:-}" ] && [ "${CI:-}" = true ]; then
+    export QX_WINDOWS=1
+fi
 "$root/setup/install.sh"
 build="$root/build/test"
 "$root/setup/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
@@ -10,3 +15,8 @@ jobs="$(nproc)"
 [ "$jobs" -gt 16 ] && jobs=16
 (cd "$build" && ctest --output-on-failure --timeout 600 -j "$jobs")
 "$root/setup/fuzz.sh" 5
+if [ "${QX_WINDOWS:-0}" = 1 ]; then
+    windows="$root/build/windows"
+    "$root/setup/windows/build.sh" "$windows" -DCMAKE_BUILD_TYPE=Debug -DQX_BUILD_BENCH=OFF
+    "$root/setup/windows/test.sh" "$windows"
+fi

@@ -1,11 +1,13 @@
 // The text of a crash report: the excerpt of a log, its folders stripped, escaped for JSON.
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "online/reports.h"
 #include "platform/data_folder.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 
 namespace online::Reports {
 
@@ -62,8 +64,8 @@ void stripLine(std::string& line, const std::vector<std::string>& prefixes) {
     while (at != std::string::npos) {
         const size_t quote = line.find('"', at);
         const size_t end = quote == std::string::npos ? line.size() : quote;
-        const size_t slash = line.rfind('/', end - 1);
-        // Every prefix holds a '/', so each pass removes one and the loop ends.
+        const size_t slash = line.find_last_of(platform::kPathSeparators, end - 1);
+        // Every prefix holds a separator, so each pass removes one and the loop ends.
         line.erase(at, slash + 1 - at);
         at = nextPath(line, at, prefixes);
     }
@@ -78,9 +80,11 @@ std::string stripFolders(const std::string& log) {
 std::string stripFolders(const std::string& log, const std::vector<std::string>& nativeFolders) {
     std::vector<std::string> prefixes = {consolePrefix};
     for (std::string folder : nativeFolders) {
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        while (folder.size() > 1 && std::strchr(platform::kPathSeparators, folder.back())) {
+            folder.pop_back();
+        }
         // The root alone would cut every text that merely holds a '/'.
-        if (folder.size() > 1 && folder[0] == '/') prefixes.push_back(folder);
+        if (folder.size() > 1 && platform::isAbsolutePath(folder)) prefixes.push_back(folder);
     }
     std::string out;
     out.reserve(log.size() + 1);

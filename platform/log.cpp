@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_shims.h"
 #include "platform/ticks.h"
 
 namespace platform {
@@ -16,7 +17,8 @@ void openLog(const std::string& logsFolder) {
     const std::string previous = logsFolder + "/halvorn-prev.log";
     remove(previous.c_str());
     rename(current.c_str(), previous.c_str());
-    logFile = fopen(current.c_str(), "we");
+    // Text mode: CR LF line ends where the system writes them so.
+    logFile = openFile(current.c_str(), "w");
     logOpenTick = platformTicks();
 }
 

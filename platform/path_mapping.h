@@ -21,6 +21,9 @@ bool isInDataFolder(const std::string& path);
 // The physical path of a local path whose tail may not exist yet: realpath of its deepest
 // existing ancestor with the missing rest appended; "" when the missing rest climbs with "..".
 std::string physicalPath(const std::string& path);
+// True for a full local path of this system: "/..." on Linux; "X:\..." (or "X:/...") and
+// "\\server\..." on Windows.
+bool isAbsolutePath(const std::string& path);
 // A copy of appFolderPath.
 std::string appFolder();
 

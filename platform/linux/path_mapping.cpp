@@ -61,6 +61,10 @@ bool isInDataFolder(const std::string& path) {
            realTarget[realRoot.size()] == '/';
 }
 
+bool isAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
 std::string appFolder() {
     return appFolderPath;
 }

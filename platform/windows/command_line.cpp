@@ -43,7 +43,8 @@ StartedProcess startProcess(const std::vector<std::string>& argv, const std::str
         started.error = GetLastError();
         return started;
     }
-    CloseHandle(process.hThread);
+    if (process.hThread) CloseHandle(process.hThread);
+    started.ok = true;
     started.process = process.hProcess;
     return started;
 }

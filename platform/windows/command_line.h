@@ -12,8 +12,9 @@ namespace platform {
 std::string windowsCommandLine(const std::vector<std::string>& argv);
 
 struct StartedProcess {
-    HANDLE process = nullptr;
-    DWORD error = 0;  // GetLastError of a failed start
+    bool ok = false;
+    HANDLE process = nullptr;  // null for a program that Wine runs outside Windows
+    DWORD error = 0;           // GetLastError of a failed start
 };
 
 // CreateProcessA of the command line, no inherited handles; `folder` "" for the launcher's own

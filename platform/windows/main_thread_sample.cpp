@@ -28,7 +28,7 @@ void logMainThreadStack(const char* text) {
     uintptr_t ips[kMaxStackFrames];
     const int count = sampleMainThread(ips, kMaxStackFrames);
     if (count < 0) return;
-    writeStackBlock(text, ips, count, mainThreadId.load());
+    writeStackBlock(text, ips, count, currentThreadId());
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/platform_names.h"
@@ -53,6 +54,15 @@ bool isInDataFolder(const std::string& path) {
     if (_strnicmp(path.c_str(), root.c_str(), root.size()) != 0) return false;
     if (path[root.size()] != '\\') return false;
     return path.find("..") == std::string::npos;
+}
+
+bool isAbsolutePath(const std::string& path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+        separator(path[2])) {
+        return true;
+    }
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
 }
 
 std::string appFolder() {

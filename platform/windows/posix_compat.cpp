@@ -2,9 +2,12 @@
 
 #include <bcrypt.h>
 #include <sys/random.h>
+#include <sys/time.h>
+#include <sys/utime.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 
@@ -56,8 +59,44 @@ int fchmod(int, unsigned) {
     return 0;
 }
 
+int setenv(const char* name, const char* value, int overwrite) {
+    if (!overwrite && std::getenv(name)) return 0;
+    return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+int unsetenv(const char* name) {
+    return _putenv_s(name, "") == 0 ? 0 : -1;
+}
+
+char* mkdtemp(char* pattern) {
+    const size_t length = std::strlen(pattern);
+    if (length < 6 || std::strcmp(pattern + length - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+            break;
+        }
+        for (int i = 0; i < 6; ++i) pattern[length - 6 + i] = letters[random[i] % 36];
+        if (CreateDirectoryA(pattern, nullptr)) return pattern;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
 int gettid(void) {
     return static_cast<int>(GetCurrentThreadId());
+}
+
+int utimes(const char* path, const struct timeval times[2]) {
+    struct _utimbuf stamps;
+    stamps.actime = times[0].tv_sec;
+    stamps.modtime = times[1].tv_sec;
+    return _utime(path, &stamps);
 }
 
 ptrdiff_t getrandom(void* buffer, size_t length, unsigned int) {

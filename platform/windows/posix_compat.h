@@ -22,7 +22,9 @@
 #include <sys/types.h>
 
 #ifndef O_CLOEXEC
-#define O_CLOEXEC 0  // Windows handles are not inherited unless asked for
+// Not inherited by launched programs; and like every descriptor the program opens, in binary
+// mode (the C runtime's default text mode would turn LF into CR LF).
+#define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
 #endif
 #ifndef O_NOFOLLOW
 #define O_NOFOLLOW 0  // the C runtime never follows a link on its own terms
@@ -53,6 +55,11 @@ ptrdiff_t getline(char** line, size_t* capacity, FILE* stream);
 int gettid(void);
 // Windows files have no POSIX permission bits: accepted and ignored.
 int fchmod(int fd, unsigned mode);
+// The environment of the process, as POSIX changes it.
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
+// A new folder named after the template, its trailing "XXXXXX" made unique.
+char* mkdtemp(char* pattern);
 #ifdef __cplusplus
 }
 // mkdir with a mode, as POSIX has it; the mode is ignored.

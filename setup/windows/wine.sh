@@ -8,7 +8,8 @@
 qx_wine_state="$(mkdir -p "$1" && cd "$1" && pwd)"
 export WINEPREFIX="$qx_wine_state/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# No debugger is started for a crash: the crash tests end their programs on purpose.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
 export WINEARCH=win64
 # Wine's Recycle Bin is the freedesktop Trash under XDG_DATA_HOME: keep it in the state folder.
 export XDG_DATA_HOME="$qx_wine_state/xdg-data"
@@ -22,7 +23,7 @@ if [ -n "${QX_WINE_DISPLAY:-}" ]; then
 else
     qx_wine_display_file="$qx_wine_state/display"
     rm -f "$qx_wine_display_file"
-    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$qx_wine_display_file" 2>/dev/null &
+    Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp >"$qx_wine_display_file" 2>/dev/null &
     qx_wine_xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$qx_wine_display_file" ] && break
@@ -34,7 +35,8 @@ fi
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
 fi
-wineserver -p
+# A wineserver that already serves this prefix is used as it is.
+wineserver -p 2>/dev/null || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 qx_wine_stop() {

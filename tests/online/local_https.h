@@ -23,14 +23,15 @@
 
 namespace webtest {
 
-// A self-signed certificate made fresh by OpenSSL, for 127.0.0.1 unless told otherwise.
+// A self-signed certificate made fresh by OpenSSL, for localhost (by name and address) unless
+// told otherwise.
 struct Certificate {
     std::string cert;
     std::string key;
 };
 
 inline Certificate makeCertificate(const std::string& folder, const std::string& name,
-                                   const std::string& altName = "IP:127.0.0.1") {
+                                   const std::string& altName = "DNS:localhost,IP:127.0.0.1") {
     Certificate made{folder + "/" + name + ".pem", folder + "/" + name + "-key.pem"};
     const qxtest::ChildResult result = qxtest::runChild(
         {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
@@ -105,7 +106,8 @@ public:
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;
 
-    std::string base() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
+    // By name: Windows' TLS (Schannel) matches a certificate's names, not its addresses.
+    std::string base() const { return scheme_ + "://localhost:" + std::to_string(port_); }
     std::vector<SeenRequest> seen() {
         std::lock_guard<std::mutex> lock(mutex_);
         return seen_;

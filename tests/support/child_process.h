@@ -34,6 +34,9 @@ bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body);
 // for whoever inherited it.
 bool processGone(pid_t pid);
 
+// A local path as the machine's own programs (xdotool, openssl, python3) name it: under Wine
+// the path on the machine underneath, elsewhere the path itself.
+std::string hostPath(const std::string& path);
 // Path of a test program built from tests/<folder>/programs/<name>.cpp.
 std::string testProgram(const std::string& name);
 

@@ -1,6 +1,5 @@
 #include "tests/support/stack_blocks.h"
 
-#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -20,6 +19,8 @@ std::vector<std::string> logTexts(const std::string& log) {
     std::istringstream in(log);
     std::string line;
     while (std::getline(in, line)) {
+        // A log written in text mode on Windows ends its lines in CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t end = line.find("] ");
         texts.push_back(line.rfind("[", 0) == 0 && end != std::string::npos ? line.substr(end + 2)
                                                                             : line);
@@ -39,14 +40,6 @@ std::vector<std::vector<std::string>> findBlocks(const std::vector<std::string>&
         blocks.push_back(block);
     }
     return blocks;
-}
-
-std::string resolveOffset(const std::string& binary, unsigned long long offset) {
-    char address[32];
-    snprintf(address, sizeof address, "0x%llx", offset);
-    const ChildResult result = runChild({"/usr/bin/addr2line", "-f", "-C", "-e", binary, address});
-    const size_t end = result.output.find('\n');
-    return result.output.substr(0, end);
 }
 
 bool blockReaches(const std::vector<std::string>& block, const std::string& binary,

@@ -22,7 +22,7 @@ TempFolder::~TempFolder() {
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            chmod(it->path().c_str(), 0755);
+            chmod(it->path().string().c_str(), 0755);
         }
     }
     std::filesystem::remove_all(path_, ignored);

@@ -109,7 +109,8 @@ private:
     std::string output_;
     std::unique_ptr<XvfbServer> xvfb_;
     std::string display_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;           // the program, where processes are known by id
+    void* process_ = nullptr;  // the program, where processes are known by handle
     int exitStatus_ = -1;
 };
 

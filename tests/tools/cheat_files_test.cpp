@@ -68,7 +68,7 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return "https://localhost:" + std::to_string(port_); }
     int port() const { return port_; }
     std::vector<std::string> targets() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -61,6 +61,10 @@ bool processGone(pid_t pid) {
     return false;
 }
 
+std::string hostPath(const std::string& path) {
+    return path;
+}
+
 std::string testProgram(const std::string& name) {
     return std::string(QX_TEST_PROGRAMS_DIR) + "/" + name;
 }

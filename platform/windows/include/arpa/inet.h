@@ -1,0 +1,3 @@
+#pragma once
+// Internet address conversions on Windows: Winsock.
+#include <sys/socket.h>

@@ -1,0 +1,3 @@
+#pragma once
+// Internet addresses on Windows: Winsock.
+#include <sys/socket.h>

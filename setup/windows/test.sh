@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs the Windows edition's tests under Wine: test.sh <build folder> [ctest options...]
+# One Wine prefix, one X display and one wineserver for the whole run (setup/windows/wine.sh).
+# The tests that tests/windows-pending.txt names are left out; it says why for each.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$(cd "$1" && pwd)"
+shift
+. "$here/wine.sh" "$build/wine"
+trap qx_wine_stop EXIT
+# Wine has no Segoe UI, the Windows edition's system font: DejaVu Sans stands in, as on Linux.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+[ -e "$fonts/segoeui.ttf" ] || cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
+# The cross-built libraries' DLLs lie in the build folder, beside Quorvex.exe.
+export WINEPATH="Z:${build//\//\\}"
+pending="$(grep -v -e '^#' -e '^$' "$root/tests/windows-pending.txt" | paste -sd '|' || true)"
+jobs="$(nproc)"
+[ "$jobs" -gt 8 ] && jobs=8
+cd "$build"
+if [ -n "$pending" ]; then
+    ctest --output-on-failure --timeout 300 -j "$jobs" -E "$pending" "$@"
+else
+    ctest --output-on-failure --timeout 300 -j "$jobs" "$@"
+fi

@@ -1,0 +1,48 @@
+// Opens a log in the folder argv[1], installs the crash handlers, sets two stages and then
+// fails the way argv[2] names: access (an access violation), abort, throw (an exception that
+// nobody catches).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/crash_handlers.h"
+#include "platform/log.h"
+#include "platform/stages.h"
+
+namespace {
+
+// Read at run time, so that the compiler sees no fault.
+volatile uintptr_t badAddress = 64;
+
+__attribute__((noinline)) void accessHere() {
+    *reinterpret_cast<volatile int*>(badAddress) = 1;
+}
+
+__attribute__((noinline)) void abortHere() {
+    abort();
+}
+
+__attribute__((noinline)) void throwHere() {
+    throw std::runtime_error("nobody catches this");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: crash_test <log folder> <mode>\n");
+        return 2;
+    }
+    const std::string mode = argv[2];
+    platform::openLog(argv[1]);
+    platform::installCrashHandlers();
+    platform::logLine("mode %s", mode.c_str());
+    platform::setStage("loading the theme");
+    platform::setStage("drawing");
+    if (mode == "access") accessHere();
+    if (mode == "abort") abortHere();
+    if (mode == "throw") throwHere();
+    return 1;
+}

@@ -1,0 +1,93 @@
+// Folder trees on Windows: '\' paths with missing parents, copies that keep or replace, the
+// ".qxold" clean-up, and the Recycle Bin through the shell.
+#include "platform/folder_trees.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/path_mapping.h"
+#include "platform/trash.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+std::string backslashed(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+TEST(WindowsFolderTrees, MakeCopyAndDelete) {
+    qxtest::TempFolder root;
+    const std::string base = backslashed(root.path());
+    EXPECT_TRUE(platform::makeFolderPath(base + "\\a\\b\\c", 0755));
+    EXPECT_TRUE(std::filesystem::is_directory(base + "\\a\\b\\c"));
+    EXPECT_TRUE(platform::makeFolderPath(base + "\\a\\b\\c", 0755));
+
+    qxtest::writeFile(base + "\\src\\one.txt", "one");
+    qxtest::writeFile(base + "\\src\\sub\\two.txt", "two");
+    qxtest::writeFile(base + "\\dst\\one.txt", "kept");
+    platform::copyTreeKeep(base + "\\src", base + "\\dst");
+    EXPECT_EQ(qxtest::readFile(base + "\\dst\\one.txt"), "kept");
+    EXPECT_EQ(qxtest::readFile(base + "\\dst\\sub\\two.txt"), "two");
+    EXPECT_TRUE(platform::copyTreeReplace(base + "\\src", base + "\\dst"));
+    EXPECT_EQ(qxtest::readFile(base + "\\dst\\one.txt"), "one");
+    EXPECT_FALSE(qxtest::pathExists(base + "\\dst\\one.txt.qxtmp"));
+
+    qxtest::writeFile(base + "\\app\\Quorvex.exe.qxold", "old");
+    qxtest::writeFile(base + "\\app\\data\\x.dll.qxold", "old");
+    qxtest::writeFile(base + "\\app\\keep.qxold.txt", "keep");
+    platform::removeOldFiles(base + "\\app", 0);
+    EXPECT_FALSE(qxtest::pathExists(base + "\\app\\Quorvex.exe.qxold"));
+    EXPECT_FALSE(qxtest::pathExists(base + "\\app\\data\\x.dll.qxold"));
+    EXPECT_TRUE(qxtest::pathExists(base + "\\app\\keep.qxold.txt"));
+
+    EXPECT_TRUE(platform::deleteTree(base + "\\dst"));
+    EXPECT_FALSE(qxtest::pathExists(base + "\\dst"));
+    EXPECT_FALSE(platform::deleteTree(base + "\\dst"));
+}
+
+TEST(WindowsFolderTrees, AFileInUseIsMovedAsideForTheUpdate) {
+    qxtest::TempFolder root;
+    const std::string program = backslashed(root.path()) + "\\Quorvex.exe";
+    qxtest::writeFile(program, "old program");
+    platform::moveAsideForUpdate(program);
+    EXPECT_FALSE(qxtest::pathExists(program));
+    EXPECT_EQ(qxtest::readFile(program + ".qxold"), "old program");
+}
+
+// Wine keeps its Recycle Bin in the freedesktop Trash of XDG_DATA_HOME, which the test run
+// points into its own folder.
+TEST(WindowsRecycleBin, ItemsInsideTheDataFolderGoThereAndNothingOutside) {
+    qxtest::TempFolder root;
+    const std::string data = backslashed(root.path()) + "\\data";
+    platform::platformSetFoldersForTest(backslashed(root.path()), data);
+    const std::string name = "recycled-" + std::to_string(GetCurrentProcessId()) + ".bin";
+    qxtest::writeFile(data + "\\roms\\" + name, "game");
+    qxtest::writeFile(data + "\\roms\\folder\\inner.bin", "inner");
+    EXPECT_TRUE(platform::recycleInData("sdmc:/roms/" + name));
+    EXPECT_FALSE(qxtest::pathExists(data + "\\roms\\" + name));
+    EXPECT_TRUE(platform::recycleInData("sdmc:/roms/folder"));
+    EXPECT_FALSE(qxtest::pathExists(data + "\\roms\\folder"));
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
+        const std::string trash = std::string("Z:") + xdg + "/Trash/files/" + name;
+        EXPECT_EQ(qxtest::readFile(trash), "game") << trash;
+    }
+    // Missing items, the data folder itself and paths that climb out are refused.
+    EXPECT_FALSE(platform::recycleInData("sdmc:/roms/missing.bin"));
+    EXPECT_FALSE(platform::recycleInData("sdmc:"));
+    qxtest::writeFile(backslashed(root.path()) + "\\outside.bin", "x");
+    EXPECT_FALSE(platform::recycleInData("sdmc:/../outside.bin"));
+    EXPECT_TRUE(qxtest::pathExists(backslashed(root.path()) + "\\outside.bin"));
+    EXPECT_FALSE(platform::recyclePath("C:\\"));
+    EXPECT_FALSE(platform::recyclePath("relative\\path"));
+    platform::platformSetFoldersForTest("", "");
+}
+
+}  // namespace
