@@ -22,7 +22,7 @@ TEST(ReleaseArchive, TheUpdateInstallerInstallsThisBuild) {
     platform::platformSetFoldersForTest(app, root.path() + "/data");
     std::string error;
     std::atomic<float> progress{0.0f};
-    const bool installed = installProgramFiles(QX_RELEASE_ARCHIVE, error, progress);
+    const bool installed = store::installProgramFiles(QX_RELEASE_ARCHIVE, error, progress);
     platform::platformSetFoldersForTest("", "");
     ASSERT_TRUE(installed) << error;
     EXPECT_EQ(progress.load(), 1.0f);

@@ -30,6 +30,9 @@ struct Screenshot {
     Rgb at(int x, int y) const;
 };
 
+// windows.h, which the HTTPS test servers bring in on Windows, names an old pointer qualifier
+// "near".
+#undef near
 // Each channel within `tolerance` of the other's.
 bool near(Rgb a, Rgb b, int tolerance = 12);
 

@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 
 namespace qxtest {
 
-const char* const kQuietSettings =
-    "auto_update=false\n"
-    "auto_boxart=false\n"
-    "crash_reports=false\n"
-    "crash_notice=true\n"
-    "account_ask=never\n"
-    "animations=2\n"
-    "status_bar=false\n"
-    "vexa_line=false\n"
-    "background_art=false\n";
-
 namespace {
 
 double nowSeconds() {
@@ -55,41 +44,13 @@ std::string currentTestName() {
 
 }  // namespace
 
-Rgb Screenshot::at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return {};
-    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-}
-
-bool near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
-Screenshot readPicture(const std::string& path) {
-    Screenshot shot;
-    shot.path = path;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (loaded == nullptr) return shot;
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(loaded);
-    if (rgb == nullptr) return shot;
-    shot.width = rgb->w;
-    shot.height = rgb->h;
-    shot.rgb.resize(static_cast<size_t>(rgb->w) * rgb->h * 3);
-    for (int y = 0; y < rgb->h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch;
-        std::copy(row, row + rgb->w * 3, shot.rgb.begin() + static_cast<size_t>(y) * rgb->w * 3);
-    }
-    SDL_FreeSurface(rgb);
-    return shot;
-}
-
 // Quorvex.exe and the DLLs beside it, the shipped data and portable.txt.
-UiDriver::UiDriver() {
+UiDriver::UiDriver() : UiDriver(QX_QUORVEX_BINARY) {}
+
+UiDriver::UiDriver(const std::string& programFile) {
     app_ = root_.path() + "/app";
     fs::create_directories(app_);
-    const fs::path program = QX_QUORVEX_BINARY;
+    const fs::path program = programFile;
     for (const auto& entry : fs::directory_iterator(program.parent_path())) {
         const std::string extension = entry.path().extension().string();
         if (_stricmp(extension.c_str(), ".dll") == 0) {
@@ -133,6 +94,9 @@ bool UiDriver::startWithoutDisplay(const std::map<std::string, std::string>& env
 }
 
 bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
+    // A second session's wait for its first frame must not find the first session's line.
+    std::error_code ignored;
+    fs::remove(configFolder() + "/logs/halvorn.log", ignored);
     std::map<std::string, std::string> env;
     char* current = GetEnvironmentStringsA();
     for (const char* entry = current; entry && *entry; entry += std::strlen(entry) + 1) {
