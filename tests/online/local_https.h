@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/loopback.h"
 
 #include "tests/support/test_folders.h"
 
@@ -106,8 +107,9 @@ public:
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;
 
-    // By name: Windows' TLS (Schannel) matches a certificate's names, not its addresses.
-    std::string base() const { return scheme_ + "://localhost:" + std::to_string(port_); }
+    std::string base() const {
+        return scheme_ + "://" + qxtest::loopbackHost() + ":" + std::to_string(port_);
+    }
     std::vector<SeenRequest> seen() {
         std::lock_guard<std::mutex> lock(mutex_);
         return seen_;

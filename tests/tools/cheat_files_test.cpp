@@ -16,6 +16,7 @@
 #include "online/github_bases.h"
 #include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loopback.h"
 #include "tests/support/test_folders.h"
 
 using namespace tools;
@@ -68,7 +69,9 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string base() const { return "https://localhost:" + std::to_string(port_); }
+    std::string base() const {
+        return "https://" + qxtest::loopbackHost() + ":" + std::to_string(port_);
+    }
     int port() const { return port_; }
     std::vector<std::string> targets() {
         std::lock_guard<std::mutex> lock(mutex_);
