@@ -90,6 +90,7 @@ void App::drawButtonHints(const std::vector<ButtonHint>& hints) {
     const uint32_t colour = theme.textDim;
     int x = 1240;
     for (auto hint = hints.rbegin(); hint != hints.rend(); ++hint) {
+        if (hint->label.empty()) continue;
         x -= textWidth(0, hint->label);
         drawTextAt(0, hint->label, x, 676, colour);
         SDL_Texture* glyph =

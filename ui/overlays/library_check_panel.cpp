@@ -9,6 +9,7 @@
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
+#include "ui/drawing/text_layout.h"
 #include "ui/overlays/tool_panels.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
@@ -20,6 +21,20 @@ namespace ui {
 namespace {
 
 constexpr size_t kLineTextBytes = 70;
+constexpr int kTextLeft = 184;
+constexpr int kTextWidth = 912;
+// A line's text begins after its badge and ends where the page count does.
+constexpr int kLineTextX = 320;
+constexpr int kLineTextEnd = 1096;
+constexpr int kFirstLineY = 228;
+constexpr int kFootnoteY = 560;
+constexpr int kPanelBottom = 630;
+
+// The first bytes of a line, with the ellipsis when that left some out.
+std::string lineText(const std::string& text) {
+    const std::string cut = platform::utf8Cut(text, kLineTextBytes);
+    return cut.size() < text.size() ? cut + kEllipsis : cut;
+}
 
 // The first visible line kept where a page still has lines to show, also after the list
 // shrank under it.
@@ -46,30 +61,31 @@ void App::drawLibraryCheck() {
                       : std::to_string(missing) + " missing, " + std::to_string(changed) +
                             " changed since Quorvex last checked. Restore them, or accept the "
                             "SD card as it is now.";
-    drawText(0, summary, 184, 162, theme.textDim, 0, 912);
+    drawTextBox(0, summary, kTextLeft, 162, kTextWidth, kFirstLineY - 162, theme.textDim);
 
     libraryCheckScroll = clampedScroll(libraryCheckScroll, lines.size());
     const int32_t n = static_cast<int32_t>(lines.size());
     for (int32_t k = 0; k < kToolPanelPage && libraryCheckScroll + k < n; ++k) {
         const LibraryCheckLine& line = lines[static_cast<size_t>(libraryCheckScroll + k)];
-        const int y = 228 + 42 * k;
+        const int y = kFirstLineY + 42 * k;
         fillRoundRect(
             184, static_cast<float>(y), 120, 26, 13,
             line.missing ? packedColour(230, 80, 70, 230) : packedColour(240, 170, 60, 230));
         drawText(0, line.missing ? "Missing" : "Changed", 244, y, packedColour(255, 255, 255), 1);
-        drawText(0, platform::utf8Cut(line.text, kLineTextBytes), 320, y, theme.text);
+        drawTextBox(0, lineText(line.text), kLineTextX, y, kLineTextEnd - kLineTextX, 0,
+                    theme.text);
     }
     if (n > kToolPanelPage) {
         drawText(0,
                  std::to_string(libraryCheckScroll + 1) + "-" +
                      std::to_string(std::min(libraryCheckScroll + kToolPanelPage, n)) + " of " +
                      std::to_string(n),
-                 1096, 114, theme.textDim, 2);
+                 kLineTextEnd, 114, theme.textDim, 2);
     }
-    drawText(0,
-             "\"Changed\" means the file isn't the same as before, e.g. a damaged copy from a "
-             "recovery tool.",
-             184, 560, theme.textDim, 0, 912);
+    drawTextBox(0,
+                "\"Changed\" means the file isn't the same as before, e.g. a damaged copy from a "
+                "recovery tool.",
+                kTextLeft, kFootnoteY, kTextWidth, kPanelBottom - kFootnoteY, theme.textDim);
     if (lines.empty()) {
         drawButtonHints({buttonHint(kGlyphB, "Close")});
     } else {

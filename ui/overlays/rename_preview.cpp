@@ -14,6 +14,14 @@
 
 namespace ui {
 
+namespace {
+
+constexpr int kFirstRowY = 150;
+constexpr int kRowPitch = 54;
+constexpr int kNameWidth = 480;
+
+}  // namespace
+
 void App::drawRenamePreview() {
     drawVeil(renderer, 150);
     fillRoundRect(90, 40, 1100, 600, theme.radius, theme.panel);
@@ -32,10 +40,12 @@ void App::drawRenamePreview() {
     const int32_t top = renamePreviewScroll;
     for (int32_t k = 0; k < kToolPanelPage && top + k < n; ++k) {
         const tools::FixRename& row = renameRows[static_cast<size_t>(top + k)];
-        const int y = 150 + 54 * k;
-        drawText(0, row.sizeOnly ? "~ " + row.from : row.from, 134, y, theme.textDim, 0, 480);
+        const int y = kFirstRowY + kRowPitch * k;
+        // Each name on the lines its row holds.
+        drawTextBox(0, row.sizeOnly ? "~ " + row.from : row.from, 134, y, kNameWidth, kRowPitch,
+                    theme.textDim);
         drawText(0, "->", 630, y, theme.accent, 1);
-        drawText(0, row.to, 664, y, theme.text, 0, 480);
+        drawTextBox(0, row.to, 664, y, kNameWidth, kRowPitch, theme.text);
     }
     if (n > kToolPanelPage) {
         drawText(0,

@@ -17,8 +17,8 @@ void App::drawHome() {
         std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
     drawHeader(label, "Quorvex", true);
     if (shelf.empty()) {
-        drawText(1, "No systems found in " + platform::nativePath(platform::kSystemsFile), 640, 360,
-                 theme.text, 1);
+        drawTextBox(1, "No systems found in " + platform::nativePath(platform::kSystemsFile), 40,
+                    360, 1200, 0, theme.text, 1);
         return;
     }
     const uint32_t ticks = SDL_GetTicks();

@@ -2,7 +2,6 @@
 // details on the right.
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "platform/path_mapping.h"
 #include "ui/drawing/button_hint.h"
@@ -17,8 +16,21 @@ namespace {
 // The code-hosting site that the github modules' repositories live on.
 constexpr const char* kCodeHost = "github.com";
 constexpr int kRowHeight = 66;
+constexpr int kRowTextX = 52;
+// The room between a row's texts and its badge.
+constexpr int kBadgeGap = 12;
 constexpr int kDetailsX = 768;
 constexpr int kDetailsWrap = 452;
+// The tops of the details' texts; each ends where the next begins, the last above the
+// panel's bottom edge (624).
+constexpr int kNameY = 126;
+constexpr int kSystemsY = 184;
+constexpr int kDescY = 228;
+constexpr int kSourceY = 394;
+constexpr int kLicenseY = 430;
+constexpr int kInstallsY = 466;
+constexpr int kVersionY = 544;
+constexpr int kDetailsBottom = 608;
 
 // Where the module comes from, in the details panel.
 std::string sourceLine(const store::StoreModule& module) {
@@ -64,10 +76,15 @@ void App::drawStore() {
         const int dy = kRowHeight * (index - storeScroll);
         const bool selected = index == storeSelection;
         if (selected) fillRoundRect(32, 104 + dy, 680, 60, 12, withAlpha(theme.accent, 50));
-        drawTextAt(1, module.name, 52, 108 + dy, selected ? theme.text : theme.textDim);
-        drawTextAt(0, module.systems, 52, 140 + dy, theme.textDim);
-
         const StoreBadge badge = storeBadge(store.hasUpdate(module), store.isInstalled(module));
+        const std::string text = storeBadgeLabel(badge);
+        const int w = textWidth(0, text) + 28;
+        // Both lines end clear of the badge.
+        const int lineWidth = 700 - w - kBadgeGap - kRowTextX;
+        drawTextBox(1, module.name, kRowTextX, 108 + dy, lineWidth, 0,
+                    selected ? theme.text : theme.textDim);
+        drawTextBox(0, module.systems, kRowTextX, 140 + dy, lineWidth, 0, theme.textDim);
+
         uint32_t box = withAlpha(theme.text, 25);
         uint32_t label = theme.text;
         if (badge == StoreBadge::Update) {
@@ -77,8 +94,6 @@ void App::drawStore() {
             box = withAlpha(theme.accent, 40);
             label = theme.accent;
         }
-        const std::string text = storeBadgeLabel(badge);
-        const int w = textWidth(0, text) + 28;
         fillRoundRect(static_cast<float>(700 - w), static_cast<float>(119 + dy),
                       static_cast<float>(w), 32, 16, box);
         drawText(0, text, 700 - w + w / 2, 122 + dy, label, 1);
@@ -90,26 +105,29 @@ void App::drawStore() {
     const bool installed = store.isInstalled(module);
     const bool update = store.hasUpdate(module);
     fillRoundRect(740, 104, 508, 520, theme.radius, theme.panel);
-    drawTextAt(2, module.name, kDetailsX, 126, theme.text, kDetailsWrap);
-    drawTextAt(0, module.systems, kDetailsX, 184, theme.accent, kDetailsWrap);
-    drawTextAt(0, module.desc, kDetailsX, 228, theme.text, kDetailsWrap);
-    drawTextAt(0, sourceLine(module), kDetailsX, 394, theme.textDim, kDetailsWrap);
-    drawTextAt(0, "License: " + module.license, kDetailsX, 430, theme.textDim, kDetailsWrap);
-    drawTextAt(0, "Installs to " + platform::nativePath(module.dest), kDetailsX, 466, theme.textDim,
-               kDetailsWrap);
+    drawTextBox(2, module.name, kDetailsX, kNameY, kDetailsWrap, kSystemsY - kNameY, theme.text);
+    drawTextBox(0, module.systems, kDetailsX, kSystemsY, kDetailsWrap, kDescY - kSystemsY,
+                theme.accent);
+    drawTextBox(0, module.desc, kDetailsX, kDescY, kDetailsWrap, kSourceY - kDescY, theme.text);
+    drawTextBox(0, sourceLine(module), kDetailsX, kSourceY, kDetailsWrap, kLicenseY - kSourceY,
+                theme.textDim);
+    drawTextBox(0, "License: " + module.license, kDetailsX, kLicenseY, kDetailsWrap,
+                kInstallsY - kLicenseY, theme.textDim);
+    drawTextBox(0, "Installs to " + platform::nativePath(module.dest), kDetailsX, kInstallsY,
+                kDetailsWrap, kVersionY - kInstallsY, theme.textDim);
     if (installed) {
         const std::string version = store.installedVersion(module);
-        drawTextAt(0,
-                   version.empty() || version == "installed" ? "Installed"
-                                                             : "Installed version: " + version,
-                   kDetailsX, 544, theme.accent, kDetailsWrap);
+        drawTextBox(0,
+                    version.empty() || version == "installed" ? "Installed"
+                                                              : "Installed version: " + version,
+                    kDetailsX, kVersionY, kDetailsWrap, kDetailsBottom - kVersionY, theme.accent);
     }
 
-    std::vector<ButtonHint> hints = {buttonHint(kGlyphX, "Check updates")};
-    if (installed) hints.push_back(buttonHint(kGlyphY, "Remove"));
-    hints.push_back(buttonHint(kGlyphB, "Back"));
-    hints.push_back(buttonHint(kGlyphA, update ? "Update" : installed ? "Reinstall" : "Install"));
-    drawButtonHints(hints);
+    // Y's hint has no label, and so isn't drawn, unless the module is installed.
+    const char* action = update ? "Update" : installed ? "Reinstall" : "Install";
+    drawButtonHints({buttonHint(kGlyphX, "Check updates"),
+                     buttonHint(kGlyphY, installed ? "Remove" : ""), buttonHint(kGlyphB, "Back"),
+                     buttonHint(kGlyphA, action)});
 }
 
 }  // namespace ui

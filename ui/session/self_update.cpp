@@ -19,15 +19,20 @@ namespace {
 constexpr uint32_t kRestartScreenMs = 1200;
 
 void showRestartScreen(App& app, const std::string& message) {
-    app.drawBackground(app.theme.bgTop);
-    drawSparkle(app.renderer, 640, 240, 34, app.theme.accent);
-    app.drawText(2, message, 640, 320, app.theme.text, 1, 1080);
-    app.drawText(0, "Restarting...", 640, 400, app.theme.textDim, 1);
+    drawRestartScreen(app, message);
     platform::presentFrame(app.renderer);
     SDL_Delay(kRestartScreenMs);
 }
 
 }  // namespace
+
+void drawRestartScreen(App& app, const std::string& message) {
+    app.drawBackground(app.theme.bgTop);
+    drawSparkle(app.renderer, 640, 240, 34, app.theme.accent);
+    // The message on the lines above "Restarting...".
+    app.drawTextBox(2, message, 100, 320, 1080, 400 - 320, app.theme.text, 1);
+    app.drawText(0, "Restarting...", 640, 400, app.theme.textDim, 1);
+}
 
 bool collectUpdaterResult(App& app) {
     store::Updater& updater = app.updater;

@@ -13,6 +13,9 @@ class App;
 // automatic update-all of the session follows.
 bool collectUpdaterResult(App& app);
 
+// The restart screen's frame: the updater's message above "Restarting...".
+void drawRestartScreen(App& app, const std::string& message);
+
 // While the archive downloads or installs: the updater's message and its progress.
 bool updaterShowsProgress(const App& app);
 

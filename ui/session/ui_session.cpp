@@ -125,7 +125,7 @@ void showLastError(App& app) {
 
 void drawClosingFrame(App& app) {
     app.drawBackground(app.theme.bgTop);
-    app.drawText(2, "Closing...", 640, 340, app.theme.text, 1);
+    app.drawTextBox(2, "Closing...", 100, 340, 1080, 0, app.theme.text, 1);
     platform::presentFrame(app.renderer);
 }
 

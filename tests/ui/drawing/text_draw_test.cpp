@@ -271,6 +271,19 @@ TEST_F(TextDraw, HintRowWithoutGlyphsEndsAt1240) {
     EXPECT_EQ(litColumns(660, 719), drawn);
 }
 
+TEST_F(TextDraw, AHintWithoutALabelIsLeftOut) {
+    // The games screens' L before R "Page": neither its button nor room for it.
+    app_.drawButtonHints({buttonHint(kGlyphL, ""), buttonHint(kGlyphR, "Page")});
+    const auto drawn = litColumns(660, 719);
+
+    screen_.clear();
+    int x = 1240 - app_.textWidth(0, "Page");
+    app_.drawTextAt(0, "Page", x, 676, app_.theme.textDim);
+    x -= app_.textWidth(0, "(R)") + 8;
+    app_.drawTextAt(0, "(R)", x, 676, app_.theme.textDim);
+    EXPECT_EQ(litColumns(660, 719), drawn);
+}
+
 TEST_F(TextDraw, TheWindowButtonsCoverNothingOfTheHeader) {
     app_.headerBattery = HeaderBattery{100, 1, SDL_GetTicks() | 1};
     app_.drawHeader("12 systems", "Quorvex", true);

@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "library/play_records.h"
+#include "platform/data_paths.h"
+#include "platform/path_mapping.h"
+#include "store/installed_cache.h"
 #include "tests/ui/software_screen.h"
+#include "tools/library_snapshot.h"
+#include "ui/drawing/colours.h"
 #include "ui/drawing/text_layout.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
+#include "ui/screens/store_parts.h"
+#include "ui/session/self_update.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
 
@@ -81,9 +88,15 @@ protected:
     // that differs inside one of the boxes; the text must have drawn something.
     void expectInside(const std::string& text, const std::function<void(const std::string&)>& set,
                       const std::function<void()>& draw, const std::vector<Box>& boxes) {
-        set("");
+        expectShownInside(
+            text, [&](bool shown) { set(shown ? text : std::string()); }, draw, boxes);
+    }
+    // The same for what `show` turns on and off, named `what` in the messages.
+    void expectShownInside(const std::string& what, const std::function<void(bool)>& show,
+                           const std::function<void()>& draw, const std::vector<Box>& boxes) {
+        show(false);
         const std::vector<uint32_t> without = frame(draw);
-        set(text);
+        show(true);
         const std::vector<uint32_t> with = frame(draw);
         int changed = 0, outside = 0, firstX = -1, firstY = -1;
         for (int y = 0; y < 720; ++y) {
@@ -95,8 +108,16 @@ protected:
                 if (!held && outside++ == 0) firstX = x, firstY = y;
             }
         }
-        EXPECT_GT(changed, 0) << text;
-        EXPECT_EQ(outside, 0) << text << ": first at (" << firstX << ", " << firstY << ")";
+        EXPECT_GT(changed, 0) << what;
+        EXPECT_EQ(outside, 0) << what << ": first at (" << firstX << ", " << firstY << ")";
+    }
+    // The texts drawn in one of the theme's colours: shown in it, and left out with its alpha 0.
+    void expectColourInside(const std::string& what, uint32_t& colour,
+                            const std::function<void()>& draw, const std::vector<Box>& boxes) {
+        const uint32_t drawn = colour;
+        expectShownInside(
+            what, [&](bool shown) { colour = shown ? drawn : withAlpha(drawn, 0); }, draw, boxes);
+        colour = drawn;
     }
 
     library::Game& firstGame() { return app_.systems[0].games[0]; }
@@ -204,6 +225,141 @@ TEST_F(TextBoxes, ToastStaysInsideItsPanel) {
             if (!app_.toastText.empty()) drawToast(app_, line);
         },
         {{40, line - 62, 1200, 46}});
+}
+
+TEST_F(TextBoxes, StoreRowsEndBeforeTheirBadgeAndDetailsBeforeTheNextLine) {
+    store::StoreModule module;
+    module.id = "gpgx-wide";
+    module.kind = "url";
+    module.dest = "sdmc:/emulators/gpgx-wide/genesis_plus_gx_wide";
+    app_.store.modules = {module};
+    app_.screen = Screen::Store;
+    qxtest::writeFile(data() + "/emulators/gpgx-wide/genesis_plus_gx_wide", "#!/bin/sh\n");
+    store::clearInstalledCache();
+    store::StoreModule& shown = app_.store.modules[0];
+    const auto store = [&] { app_.drawStore(); };
+
+    // The selected first row: its texts end 12 px before the "Installed" badge.
+    const int badge = 700 - (app_.textWidth(0, "Installed") + 28);
+    const std::string name =
+        "Genesis Plus GX Wide (Mega Drive, Master System, Game Gear, SG-1000, Sega CD, Pico)";
+    const std::string systems =
+        "Mega Drive, Genesis, Master System, Game Gear, SG-1000, Mega-CD, Sega CD, Pico, SC-3000";
+    expectInside(name, [&](const std::string& text) { shown.name = text; }, store,
+                 {{52, 108, badge - 12 - 52, 33}, {768, 126, 452, 184 - 126}, kHeaderTitle});
+    expectInside(systems, [&](const std::string& text) { shown.systems = text; }, store,
+                 {{52, 140, badge - 12 - 52, 26}, {768, 184, 452, 228 - 184}});
+
+    // Each text of the details ends where the next begins.
+    std::string description;
+    for (int i = 0; i < 6; ++i) {
+        description +=
+            "An enhanced port of Genesis Plus with a wide-screen mode, CD audio from "
+            "its own tracks and save states. ";
+    }
+    expectInside(description, [&](const std::string& text) { shown.desc = text; }, store,
+                 {{768, 228, 452, 394 - 228}});
+    expectInside("https://downloads.retro-community-mirror.example.org/builds/linux/gpgx.zip",
+                 [&](const std::string& text) { shown.source = text; }, store,
+                 {{768, 394, 452, 430 - 394}});
+    expectInside("GNU General Public License v3.0 or later, with the non-commercial clause of MAME",
+                 [&](const std::string& text) { shown.license = text; }, store,
+                 {{768, 430, 452, 466 - 430}});
+    const std::string deep =
+        "sdmc:/emulators/Genesis Plus GX Wide Screen Builds/linux-x86_64/nightly/2024-05-01/"
+        "genesis_plus_gx_wide_libretro_with_cd_audio_and_msu_md_support";
+    qxtest::writeFile(data() + deep.substr(5), "#!/bin/sh\n");
+    store::clearInstalledCache();
+    // Both paths installed, so the badge and the hints stay.
+    expectInside(deep,
+                 [&](const std::string& text) { shown.dest = text.empty() ? module.dest : text; },
+                 store, {{768, 466, 452, 544 - 466}});
+    const std::string version =
+        "v1.7.4-nightly-2024-05-01-g0123456789abcdef0123456789abcdef01234567"
+        "89abcdef0123456789abcdef0123456789abcdef";
+    expectInside(version,
+                 [&](const std::string& text) {
+                     if (text.empty())
+                         app_.store.installed.erase(shown.id);
+                     else
+                         app_.store.installed[shown.id] = text;
+                 },
+                 store, {{768, 544, 452, 624 - 544}});
+}
+
+TEST_F(TextBoxes, LibraryCheckLinesEndBeforeThePanelsEdgeAndItsTextsAboveTheNext) {
+    app_.libraryCheckOpen = true;
+    // One missing game: its line after the badge, ending where the page count does (1096).
+    const auto missing = [&](const std::string& title) {
+        tools::SnapRecord row;
+        row.system = "Nintendo - Super Nintendo Entertainment System";
+        row.path = "sdmc:/roms/snes/" + (title.empty() ? std::string("A") : title) + ".sfc";
+        row.hasCrc = true;
+        ASSERT_TRUE(tools::LibrarySnapshot::save(platform::kLibrarySnapshotFile, {row}));
+        app_.librarySnapshot.start({});
+        app_.librarySnapshot.join();
+    };
+    const auto panel = [&] { app_.drawLibraryCheck(); };
+    expectInside("WWF WRESTLEMANIA - THE ARCADE GAME (USA, EUROPE) (REV A)", missing, panel,
+                 {{320, 228, 1096 - 320, 42}});
+    // The summary above the first line and the footnote above the panel's bottom edge.
+    expectColourInside(
+        "the summary and the footnote", app_.theme.textDim, panel,
+        {{184, 162, 912, 228 - 162}, {184, 560, 912, 630 - 560}, {0, 660, 1280, 60}});
+}
+
+TEST_F(TextBoxes, RenamePreviewNamesStayOnTheirRows) {
+    app_.renamePreviewOpen = true;
+    const std::string from =
+        "blazing_adventure_rise_of_the_machines_the_complete_collectors_edition_remastered_"
+        "japan_asia_en_ja_fr_de_es_it_nl_pt_sv_rev_2_[!].sfc";
+    app_.renameRows = {{"sdmc:/roms/snes", from, kLongestTitle + ".sfc", true},
+                       {"sdmc:/roms/snes", "b.sfc", "Beta (Europe).sfc", false}};
+    tools::FixRename& row = app_.renameRows[0];
+    const auto preview = [&] { app_.drawRenamePreview(); };
+    // The first row from y 150 to the second at 204: the old name left of the arrow, the new
+    // one right of it.
+    expectInside(from, [&](const std::string& text) { row.from = text; }, preview,
+                 {{134, 150, 480, 54}});
+    expectInside(kLongestTitle + ".sfc", [&](const std::string& text) { row.to = text; }, preview,
+                 {{664, 150, 480, 54}});
+}
+
+// A data folder of real length: a long user name and the Documents folder.
+const std::string kLongDataFolder =
+    "/home/alexandra-konstantinopoulou-papadimitriou/Documents/Quorvex";
+
+TEST_F(TextBoxes, EmptyScreensKeepTheirPathsOnTheScreen) {
+    platform::platformSetFoldersForTest(app(), kLongDataFolder);
+    app_.systems.clear();
+    rebuildShelf(app_);
+    expectColourInside("No systems found", app_.theme.text, [&] { app_.drawHome(); },
+                       {{40, 360, 1200, 33}, kLogo});
+
+    library::System system;
+    system.name = "Nintendo - Super Nintendo Entertainment System";
+    system.romFolder = "sdmc:/roms/Nintendo - Super Nintendo Entertainment System (Combined)";
+    app_.systems = {system};
+    app_.showAll = true;
+    rebuildShelf(app_);
+    gamesScreen(GamesView::Grid);
+    const auto games = [&] { app_.drawGames(); };
+    // The header's title line, then each line centred between the screen's margins.
+    expectColourInside("Put games in", app_.theme.text, games,
+                       {kHeaderTitle, {40, 330, 1200, 375 - 330}});
+    expectColourInside(
+        "Box art goes in", app_.theme.textDim, games,
+        {{50, 18, 930, 26}, {40, 375, 1200, 440 - 375}, {40, 440, 1200, 26}, {0, 660, 1280, 60}});
+}
+
+TEST_F(TextBoxes, RestartMessageStaysAboveRestarting) {
+    std::string message;
+    const std::string updated =
+        "Updated to Quorvex 2.4.0-beta.3+build.20240501.linux-x86_64.debian-12.nightly-channel"
+        ".signed-release";
+    expectInside(
+        updated, [&](const std::string& text) { message = text; },
+        [&] { drawRestartScreen(app_, message); }, {{100, 320, 1080, 400 - 320}});
 }
 
 }  // namespace
