@@ -25,7 +25,29 @@ constexpr int kSymbolX = 240;
 constexpr int kSymbolY = 180;
 constexpr int kTextX = 640;
 constexpr int kTextWrap = 420;
+constexpr int kPanelBottom = 590;
+// The tops of the account's and the cloud's texts: the introduction, the short code, what the
+// service keeps, the waiting line and the first-run prompt.
+constexpr int kIntroY = 230;
+constexpr int kCodeY = 306;
+constexpr int kAboutY = 380;
+constexpr int kStatusY = 490;
+constexpr int kPromptY = 530;
+// The pages' texts: the introduction, the page's address, what it holds, the last line.
+constexpr int kPageIntroY = 240;
+constexpr int kGuidesAddressY = 278;
+constexpr int kGuidesAboutY = 340;
+constexpr int kSupportScanY = 360;
+constexpr int kSupportAddressY = 396;
+constexpr int kPageLastY = 490;
 constexpr int32_t kAskAgainSeconds = 604800;  // seven days
+
+// A text at kTextX from `top` on the lines above `bottom`, with the ellipsis where they end;
+// a bottom of 0 gives one line.
+void drawPanelText(App& app, int font, const std::string& text, int top, int bottom,
+                   uint32_t colour) {
+    app.drawTextBox(font, text, kTextX, top, kTextWrap, bottom > 0 ? bottom - top : 0, colour);
+}
 
 // The dark modules as squares over a white rounded square; its quiet zone is the margin.
 void drawQrSymbol(App& app, const QrImage& image, int x, int y) {
@@ -47,44 +69,43 @@ void drawQrSymbol(App& app, const QrImage& image, int x, int y) {
     SDL_RenderFillRects(app.renderer, dark.data(), static_cast<int>(dark.size()));
 }
 
-void drawAccountPanel(App& app) {
+}  // namespace
+
+void drawAccountPanel(App& app, const std::string& link, const std::string& code) {
     const Theme& theme = app.theme;
-    std::string link;
-    std::string code;
-    app.account.pairingInfo(link, code);
     const bool linking = app.account.linkMode;
     app.drawText(2, linking ? "Add a sign-in" : "Quorvex account", 684, 162, theme.text);
     if (!link.empty()) {
-        app.drawTextAt(0,
-                       linking ? "Scan with your phone and choose the sign-in to add. Check the "
-                                 "phone shows this code:"
-                               : "Scan with your phone and sign in with Google or Discord. Check "
-                                 "the phone shows this code:",
-                       kTextX, 230, theme.textDim, kTextWrap);
-        app.drawText(2, code, kTextX, 306, theme.accent);
+        drawPanelText(app, 0,
+                      linking ? "Scan with your phone and choose the sign-in to add. Check the "
+                                "phone shows this code:"
+                              : "Scan with your phone and sign in with Google or Discord. Check "
+                                "the phone shows this code:",
+                      kIntroY, kCodeY, theme.textDim);
+        drawPanelText(app, 2, code, kCodeY, 0, theme.accent);
     } else {
-        app.drawTextAt(
-            0,
+        drawPanelText(
+            app, 0,
             "Getting a sign-in code from " + online::addressHost(online::accountApiBase()) + "...",
-            kTextX, 230, theme.textDim, kTextWrap);
+            kIntroY, kAboutY, theme.textDim);
     }
     // Encoded once per link: the symbol stays until the link changes or an opener clears it.
     if (!link.empty() && link != app.qrOverlayText && qrEncode(link, app.overlayQr)) {
         app.qrOverlayText = link;
     }
-    app.drawTextAt(0,
-                   linking ? "Either sign-in then opens this same account. If the one you add "
-                             "already has its own Quorvex account, the phone asks before combining "
-                             "them (nothing is lost)."
-                           : "Favourites, play time, recently played and your collection follow "
-                             "you to every Switch and PC you sign in on. Saves stay with Cloud "
-                             "saves.",
-                   kTextX, 380, theme.textDim, kTextWrap);
+    drawPanelText(app, 0,
+                  linking ? "Either sign-in then opens this same account. If the one you add "
+                            "already has its own Quorvex account, the phone asks before combining "
+                            "them (nothing is lost)."
+                          : "Favourites, play time, recently played and your collection follow "
+                            "you to every Switch and PC you sign in on. Saves stay with Cloud "
+                            "saves.",
+                  kAboutY, kStatusY, theme.textDim);
     if (app.account.waiting)
-        app.drawText(1, "Waiting for your phone...", kTextX, 490, theme.accent);
+        drawPanelText(app, 1, "Waiting for your phone...", kStatusY, 0, theme.accent);
     if (app.accountPromptOpen) {
-        app.drawTextAt(0, "Optional: Quorvex works the same without an account.", kTextX, 530,
-                       theme.textDim, kTextWrap);
+        drawPanelText(app, 0, "Optional: Quorvex works the same without an account.", kPromptY,
+                      kPanelBottom, theme.textDim);
         app.drawButtonHints(
             {buttonHint(kGlyphB, "Not now"), buttonHint(kGlyphY, "Don't ask again")});
     } else {
@@ -92,69 +113,68 @@ void drawAccountPanel(App& app) {
     }
 }
 
-void drawCloudPanel(App& app) {
+void drawCloudPanel(App& app, const std::string& url, const std::string& code,
+                    const std::string& hint) {
     const Theme& theme = app.theme;
-    std::string url;
-    std::string code;
-    std::string hint;
-    app.cloud.pairingInfo(url, code, hint);
     app.drawText(2, "Cloud saves", 684, 162, theme.text);
     if (!code.empty()) {
-        app.drawTextAt(0,
-                       "On your phone, go to " + hint + " (or scan) and enter this code:", kTextX,
-                       230, theme.textDim, kTextWrap);
-        app.drawText(2, code, kTextX, 306, theme.accent);
+        drawPanelText(app, 0,
+                      "On your phone, go to " + hint + " (or scan) and enter this code:", kIntroY,
+                      kCodeY, theme.textDim);
+        drawPanelText(app, 2, code, kCodeY, 0, theme.accent);
     } else {
-        app.drawTextAt(0,
-                       url.empty() ? "Getting a sign-in code from Google..."
-                                   : "Scan with your phone and sign in to Dropbox. Quorvex only "
-                                     "gets its own folder (Dropbox > Apps > Quorvex), never the "
-                                     "rest of your files.",
-                       kTextX, 230, theme.textDim, kTextWrap);
+        drawPanelText(app, 0,
+                      url.empty() ? "Getting a sign-in code from Google..."
+                                  : "Scan with your phone and sign in to Dropbox. Quorvex only "
+                                    "gets its own folder (Dropbox > Apps > Quorvex), never the "
+                                    "rest of your files.",
+                      kIntroY, kAboutY, theme.textDim);
     }
     if (!url.empty() && url != app.qrOverlayText && qrEncode(url, app.overlayQr)) {
         app.qrOverlayText = url;
     }
-    app.drawTextAt(0,
-                   "Saves, save states, play time and favourites are kept in your own account and "
-                   "synced every time Quorvex starts.",
-                   kTextX, 380, theme.textDim, kTextWrap);
+    drawPanelText(app, 0,
+                  "Saves, save states, play time and favourites are kept in your own account and "
+                  "synced every time Quorvex starts.",
+                  kAboutY, kStatusY, theme.textDim);
     if (app.cloud.waiting) {
-        app.drawText(1, "Waiting for your phone...", kTextX, 490, theme.accent);
+        drawPanelText(app, 1, "Waiting for your phone...", kStatusY, 0, theme.accent);
     } else if (app.cloud.busy) {
-        app.drawText(1, "Linked! First sync running...", kTextX, 490, theme.accent);
+        drawPanelText(app, 1, "Linked! First sync running...", kStatusY, 0, theme.accent);
     }
     app.drawButtonHints({buttonHint(kGlyphB, "Close")});
 }
+
+namespace {
 
 void drawGuidesPanel(App& app) {
     const Theme& theme = app.theme;
     const std::string host = online::addressHost(online::siteBase());
     app.drawText(2, "Guides & help", 684, 162, theme.text);
-    app.drawTextAt(0, "Scan with your phone to open Quorvex's guides:", kTextX, 240, theme.textDim,
-                   kTextWrap);
-    app.drawText(1, host + "/guides", kTextX, 278, theme.accent);
-    app.drawTextAt(0,
-                   "Setting up, where every system's games and BIOS files go, the Store, clock "
-                   "profiles, themes, cheats, and fixes when a game won't start.",
-                   kTextX, 340, theme.textDim, kTextWrap);
-    app.drawTextAt(0, "Still stuck? Ask in the Discord: " + host + "/discord", kTextX, 490,
-                   theme.text, kTextWrap);
+    drawPanelText(app, 0, "Scan with your phone to open Quorvex's guides:", kPageIntroY,
+                  kGuidesAddressY, theme.textDim);
+    drawPanelText(app, 1, host + "/guides", kGuidesAddressY, 0, theme.accent);
+    drawPanelText(app, 0,
+                  "Setting up, where every system's games and BIOS files go, the Store, clock "
+                  "profiles, themes, cheats, and fixes when a game won't start.",
+                  kGuidesAboutY, kPageLastY, theme.textDim);
+    drawPanelText(app, 0, "Still stuck? Ask in the Discord: " + host + "/discord", kPageLastY,
+                  kPanelBottom, theme.text);
     app.drawButtonHints({buttonHint(kGlyphB, "Close")});
 }
 
 void drawSupportPanel(App& app) {
     const Theme& theme = app.theme;
     app.drawText(2, "Support Quorvex", 684, 162, theme.text);
-    app.drawTextAt(0,
-                   "Quorvex is free, with no ads. If you enjoy it, an optional tip helps cover "
-                   "hosting.",
-                   kTextX, 240, theme.textDim, kTextWrap);
-    app.drawTextAt(0, "Scan to buy me a beer in crypto (SOL or USDC):", kTextX, 360, theme.textDim,
-                   kTextWrap);
-    app.drawText(1, online::addressHost(online::siteBase()) + "/#support", kTextX, 396,
-                 theme.accent);
-    app.drawText(0, "Thank you!", kTextX, 490, theme.text);
+    drawPanelText(app, 0,
+                  "Quorvex is free, with no ads. If you enjoy it, an optional tip helps cover "
+                  "hosting.",
+                  kPageIntroY, kSupportScanY, theme.textDim);
+    drawPanelText(app, 0, "Scan to buy me a beer in crypto (SOL or USDC):", kSupportScanY,
+                  kSupportAddressY, theme.textDim);
+    drawPanelText(app, 1, online::addressHost(online::siteBase()) + "/#support", kSupportAddressY,
+                  0, theme.accent);
+    drawPanelText(app, 0, "Thank you!", kPageLastY, 0, theme.text);
     app.drawButtonHints({buttonHint(kGlyphB, "Close")});
 }
 
@@ -195,12 +215,18 @@ void App::drawQrOverlay() {
     drawQrSymbol(*this, overlayQr, kSymbolX, kSymbolY);
     drawLogo(658, 188, 44, static_cast<float>(SDL_GetTicks()) / 1000.0f);
     switch (qrPanel(*this)) {
-        case QrPanel::Cloud:
-            drawCloudPanel(*this);
+        case QrPanel::Cloud: {
+            std::string url, code, hint;
+            cloud.pairingInfo(url, code, hint);
+            drawCloudPanel(*this, url, code, hint);
             break;
-        case QrPanel::Account:
-            drawAccountPanel(*this);
+        }
+        case QrPanel::Account: {
+            std::string link, code;
+            account.pairingInfo(link, code);
+            drawAccountPanel(*this, link, code);
             break;
+        }
         case QrPanel::Guides:
             drawGuidesPanel(*this);
             break;

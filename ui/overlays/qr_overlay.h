@@ -23,6 +23,13 @@ QrPanel qrPanel(const App& app);
 // ending a link or a pairing that still waits for the phone.
 void qrOverlayInput(App& app, const FrameInput& input);
 
+// The texts of the account's and the cloud's panels as their pairing stands: the phone page
+// and the short code (and for the cloud the address the phone types), each empty until the
+// service has given it. A new page is encoded as the symbol, once.
+void drawAccountPanel(App& app, const std::string& link, const std::string& code);
+void drawCloudPanel(App& app, const std::string& url, const std::string& code,
+                    const std::string& hint);
+
 // The side of the drawn symbol with its four-module quiet zone: the largest whole number of
 // pixels per module that fits 340 px; 0 for no symbol.
 int qrSymbolSide(const QrImage& image);

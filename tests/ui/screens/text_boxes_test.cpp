@@ -14,6 +14,7 @@
 #include "tools/library_snapshot.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/text_layout.h"
+#include "ui/overlays/qr_overlay.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
 #include "ui/screens/store_parts.h"
@@ -120,6 +121,8 @@ protected:
         colour = drawn;
     }
 
+    // The height of one line of the font: the box of a text that is cut on one line.
+    int line(int font) const { return TTF_FontHeight(app_.fonts[font]); }
     library::Game& firstGame() { return app_.systems[0].games[0]; }
     void gamesScreen(GamesView view) {
         app_.screen = Screen::Games;
@@ -246,9 +249,9 @@ TEST_F(TextBoxes, StoreRowsEndBeforeTheirBadgeAndDetailsBeforeTheNextLine) {
     const std::string systems =
         "Mega Drive, Genesis, Master System, Game Gear, SG-1000, Mega-CD, Sega CD, Pico, SC-3000";
     expectInside(name, [&](const std::string& text) { shown.name = text; }, store,
-                 {{52, 108, badge - 12 - 52, 33}, {768, 126, 452, 184 - 126}, kHeaderTitle});
+                 {{52, 108, badge - 12 - 52, line(1)}, {768, 126, 452, 184 - 126}, kHeaderTitle});
     expectInside(systems, [&](const std::string& text) { shown.systems = text; }, store,
-                 {{52, 140, badge - 12 - 52, 26}, {768, 184, 452, 228 - 184}});
+                 {{52, 140, badge - 12 - 52, line(0)}, {768, 184, 452, 228 - 184}});
 
     // Each text of the details ends where the next begins.
     std::string description;
@@ -334,7 +337,7 @@ TEST_F(TextBoxes, EmptyScreensKeepTheirPathsOnTheScreen) {
     app_.systems.clear();
     rebuildShelf(app_);
     expectColourInside("No systems found", app_.theme.text, [&] { app_.drawHome(); },
-                       {{40, 360, 1200, 33}, kLogo});
+                       {{40, 360, 1200, line(1)}, kLogo});
 
     library::System system;
     system.name = "Nintendo - Super Nintendo Entertainment System";
@@ -347,9 +350,11 @@ TEST_F(TextBoxes, EmptyScreensKeepTheirPathsOnTheScreen) {
     // The header's title line, then each line centred between the screen's margins.
     expectColourInside("Put games in", app_.theme.text, games,
                        {kHeaderTitle, {40, 330, 1200, 375 - 330}});
-    expectColourInside(
-        "Box art goes in", app_.theme.textDim, games,
-        {{50, 18, 930, 26}, {40, 375, 1200, 440 - 375}, {40, 440, 1200, 26}, {0, 660, 1280, 60}});
+    expectColourInside("Box art goes in", app_.theme.textDim, games,
+                       {{50, 18, 930, line(0)},
+                        {40, 375, 1200, 440 - 375},
+                        {40, 440, 1200, line(0)},
+                        {0, 660, 1280, 60}});
 }
 
 TEST_F(TextBoxes, RestartMessageStaysAboveRestarting) {
@@ -360,6 +365,86 @@ TEST_F(TextBoxes, RestartMessageStaysAboveRestarting) {
     expectInside(
         updated, [&](const std::string& text) { message = text; },
         [&] { drawRestartScreen(app_, message); }, {{100, 320, 1080, 400 - 320}});
+}
+
+TEST_F(TextBoxes, QrPanelTextsEndWhereTheNextOneBegins) {
+    // Every text of a panel is in one of three colours; for each colour, the boxes of its
+    // texts: each from its top to the next text's, the last to the panel's bottom edge (590).
+    struct Panel {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<Box> text, dim, accent;
+    };
+    // The titles are fixed and drawn whole on their one line.
+    const Box title{684, 162, 1280 - 684, line(2)};
+    const Box hints{0, 660, 1280, 60};
+    const Box logo{630, 160, 56, 56};
+    const Box code{640, 306, 420, line(2)};
+    const Box waiting{640, 490, 420, line(1)};
+    const Box about{640, 380, 420, 490 - 380};
+    const std::string page = "https://quorvex.app/pair/7QK2MXJ4W9";
+    app_.account.waiting = true;
+    app_.cloud.waiting = true;
+    const Panel panels[] = {
+        {"adding a sign-in",
+         [&] {
+             app_.account.linkMode = true;
+             drawAccountPanel(app_, page, "K7MQ2X");
+         },
+         {title},
+         {{640, 230, 420, 306 - 230}, about, hints},
+         {code, waiting}},
+        {"the first-run sign-in",
+         [&] {
+             app_.account.linkMode = false;
+             app_.accountPromptOpen = true;
+             drawAccountPanel(app_, page, "K7MQ2X");
+         },
+         {title},
+         {{640, 230, 420, 306 - 230}, about, {640, 530, 420, 590 - 530}, hints},
+         {code, waiting}},
+        {"Google's code",
+         [&] { drawCloudPanel(app_, page, "WDJB-MJHT", "www.google.com/device"); },
+         {title},
+         {{640, 230, 420, 306 - 230}, about, hints},
+         {code, waiting}},
+        {"Dropbox's page",
+         [&] { drawCloudPanel(app_, "https://www.dropbox.com/oauth2/authorize", "", ""); },
+         {title},
+         {{640, 230, 420, 380 - 230}, about, hints},
+         {waiting}},
+        {"the guides",
+         [&] {
+             app_.openGuidesPanel();
+             app_.drawQrOverlay();
+         },
+         {title, {640, 490, 420, 590 - 490}},
+         {{640, 240, 420, 278 - 240}, {640, 340, 420, 490 - 340}, hints},
+         {{640, 278, 420, line(1)}, logo}},
+        {"the support page",
+         [&] {
+             app_.openSupportPanel();
+             app_.drawQrOverlay();
+         },
+         {title, {640, 490, 420, line(0)}},
+         {{640, 240, 420, 360 - 240}, {640, 360, 420, 396 - 360}, hints},
+         {{640, 396, 420, line(1)}, logo}},
+    };
+    for (const Panel& panel : panels) {
+        // The turning logo changes between any two frames.
+        const auto with = [&](std::vector<Box> boxes) {
+            boxes.push_back(logo);
+            return boxes;
+        };
+        expectColourInside(std::string(panel.name) + ", text", app_.theme.text, panel.draw,
+                           with(panel.text));
+        expectColourInside(std::string(panel.name) + ", dim", app_.theme.textDim, panel.draw,
+                           with(panel.dim));
+        expectColourInside(std::string(panel.name) + ", accent", app_.theme.accent, panel.draw,
+                           with(panel.accent));
+    }
+    app_.account.waiting = false;
+    app_.cloud.waiting = false;
 }
 
 }  // namespace
