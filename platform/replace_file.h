@@ -8,5 +8,8 @@ namespace platform {
 // the new ones. When the path is a link, the file it leads to is replaced and the link stays.
 // The file keeps its permission bits. False, with the old file untouched, on any failure.
 bool replaceFileContents(const std::string& path, const std::string& bytes);
+// The same for a file that holds a secret: the new file has its owner's read and write bits
+// alone, whatever the old one had, and a link at the path is replaced rather than followed.
+bool replacePrivateFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

@@ -27,6 +27,9 @@ bool promptText(const std::string& header, std::string& answer, const std::strin
     if (result != 0) return false;
     buffer[sizeof buffer - 1] = '\0';
     answer = trim(buffer);
+    // The answer may be a password: no copy of it stays behind on the stack.
+    volatile char* left = buffer;
+    for (size_t i = 0; i < sizeof buffer; ++i) left[i] = '\0';
     return !answer.empty();
 }
 

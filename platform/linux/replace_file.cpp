@@ -10,14 +10,10 @@
 
 namespace platform {
 
-bool replaceFileContents(const std::string& path, const std::string& bytes) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) target = resolved;
-    mode_t mode = 0644;
-    struct stat status;
-    if (stat(target.c_str(), &status) == 0) mode = status.st_mode & 07777;
+namespace {
 
+// "<target>.tmp" written with the mode, flushed to disk and renamed over the target.
+bool writeAndRename(const std::string& target, const std::string& bytes, mode_t mode) {
     const std::string temporary = target + ".tmp";
     unlink(temporary.c_str());
     const int fd =
@@ -38,6 +34,22 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) unlink(temporary.c_str());
     return ok;
+}
+
+}  // namespace
+
+bool replaceFileContents(const std::string& path, const std::string& bytes) {
+    std::string target = path;
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) target = resolved;
+    mode_t mode = 0644;
+    struct stat status;
+    if (stat(target.c_str(), &status) == 0) mode = status.st_mode & 07777;
+    return writeAndRename(target, bytes, mode);
+}
+
+bool replacePrivateFileContents(const std::string& path, const std::string& bytes) {
+    return writeAndRename(path, bytes, 0600);
 }
 
 }  // namespace platform

@@ -35,4 +35,10 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
+// A new file inherits its folder's access list, which the user's own data folder keeps to the
+// user: there are no permission bits to narrow.
+bool replacePrivateFileContents(const std::string& path, const std::string& bytes) {
+    return replaceFileContents(path, bytes);
+}
+
 }  // namespace platform

@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace qxtest {
 
@@ -37,6 +39,28 @@ bool showsToastText(const Screenshot& shot) {
         }
     }
     return false;
+}
+
+bool changedIn(const Screenshot& a, const Screenshot& b, int x, int y, int w, int h) {
+    for (int yy = y; yy < y + h; ++yy) {
+        for (int xx = x; xx < x + w; ++xx) {
+            if (!(a.at(xx, yy) == b.at(xx, yy))) return true;
+        }
+    }
+    return false;
+}
+
+Screenshot screenShowing(UiDriver& driver, const std::string& name,
+                         const std::function<bool(const Screenshot&)>& shows,
+                         double timeoutSeconds) {
+    Screenshot shot;
+    for (int attempt = 0; attempt < timeoutSeconds * 5; ++attempt) {
+        shot = driver.screenshot(name);
+        if (shot.ok() && shows(shot)) return shot;
+        if (!driver.running()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return shot;
 }
 
 Screenshot readPicture(const std::string& path) {

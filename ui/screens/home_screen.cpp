@@ -28,6 +28,7 @@ void App::drawHome() {
         drawHomeCarousel(*this, ticks);
     }
     const std::vector<ButtonHint> hints = {
+        buttonHint(kGlyphMinus, "Settings"),
         buttonHint(kGlyphX, "Store"),
         buttonHint(kGlyphZR, "Search"),
         buttonHint(kGlyphY, showAll ? "Hide empty" : "Show all"),

@@ -210,6 +210,14 @@ public:
     // selected home entry where it is still listed.
     void rescanAll();
 
+    // Settings overlay
+
+    // The seven pages with the current page's rows, their values and the selected row's help.
+    void drawSettings();
+    // One frame of input while the overlay is open: pages, rows, the rows' actions, and B or
+    // Minus closing it with its save.
+    void settingsInput(const struct FrameInput& input);
+
     // Game options
 
     void drawGameOptions();
@@ -404,7 +412,7 @@ public:
 
     // 9. Settings overlay and game options
     bool settingsOpen = false;
-    int32_t settingsRow = 0;
+    SettingsRow settingsRow = SettingsRow::Theme;
     int32_t settingsPage = 0;
     bool undoAvailable = false;
     std::string lastBackupText;

@@ -135,6 +135,7 @@ void App::drawFrame() {
     if (overlay == Overlay::LibraryCheck) drawLibraryCheck();
     if (overlay == Overlay::RenamePreview) drawRenamePreview();
     if (overlay == Overlay::GameOptions) drawGameOptions();
+    if (overlay == Overlay::Settings) drawSettings();
 
     // The bottom line, which each drawProgressPanel moves up by its panel; the toast sits
     // above it.

@@ -1,7 +1,10 @@
 #include "ui/session/input_dispatch.h"
 
+#include <SDL.h>
+
 #include "platform/buttons.h"
 #include "ui/overlays/qr_overlay.h"
+#include "ui/overlays/settings_rows.h"
 #include "ui/overlays/tool_panels.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
@@ -20,10 +23,13 @@ InputReceiver inputReceiver(const App& app, uint64_t pressed) {
             return InputReceiver::RenamePreview;
         case Overlay::GameOptions:
             return InputReceiver::GameOptions;
+        case Overlay::Settings:
+            return InputReceiver::Settings;
         default:
             // An open overlay holds the input, also one that reads none of it.
             return InputReceiver::None;
     }
+    if ((pressed & platform::kButtonMinus) != 0) return InputReceiver::OpenSettings;
     if ((pressed & platform::kButtonZR) != 0 && app.screen != Screen::Store)
         return InputReceiver::Search;
     if (app.screen == Screen::Store) return InputReceiver::Store;
@@ -45,6 +51,12 @@ bool dispatchInput(App& app, const FrameInput& input) {
             return false;
         case InputReceiver::GameOptions:
             app.gameOptionsInput(input);
+            return false;
+        case InputReceiver::Settings:
+            app.settingsInput(input);
+            return false;
+        case InputReceiver::OpenSettings:
+            openSettings(app, SDL_GetTicks());
             return false;
         case InputReceiver::Search:
             app.searchGames();

@@ -14,6 +14,8 @@ enum class InputReceiver {
     LibraryCheck,   // the library-check panel is on top
     RenamePreview,  // the rename preview is on top
     GameOptions,    // the game options overlay is on top
+    Settings,       // the settings overlay is on top
+    OpenSettings,   // Minus with no overlay open
     Search,         // ZR outside the Store
     Store,
     Home,

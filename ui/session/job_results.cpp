@@ -8,6 +8,7 @@
 #include "platform/buttons.h"
 #include "tools/library_check_message.h"
 #include "tools/name_fixer.h"
+#include "ui/overlays/settings_rows.h"
 #include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
 #include "ui/session/box_art.h"
@@ -59,10 +60,7 @@ void takeNameCheckResult(App& app) {
     }
     app.renamePreviewOpen = true;
     // The preview takes the settings' place; closing them keeps what was changed there.
-    if (app.settingsOpen) {
-        app.settingsOpen = false;
-        app.saveSettings();
-    }
+    if (app.settingsOpen) closeSettings(app);
 }
 
 void startFirstUpdateAll(App& app, uint32_t now) {

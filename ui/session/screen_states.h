@@ -21,6 +21,47 @@ inline GamesView nextGamesView(GamesView view) {
 enum class ScreenSize : int32_t { Automatic = 0, Handheld = 1, Tv = 2 };
 
 // A settings action that waits for its second press.
-enum class ConfirmAction { None, SignOut, DeleteAccount, UnlinkCloud };
+enum class ConfirmAction { None, SignOut, DeleteAccount, UnlinkCloud, RetroAchievementsSignOut };
+
+// The rows of the settings overlay, by their fixed ids.
+enum class SettingsRow : int32_t {
+    Theme = 0,
+    TextColour = 1,
+    Font = 2,
+    ScreenSize = 3,
+    HomeScreen = 4,
+    HomeAnimation = 5,
+    GamesView = 6,
+    GameDetails = 7,
+    CardSize = 8,
+    Animations = 9,
+    BackgroundArt = 10,
+    VexaLine = 11,
+    StatusBar = 12,
+    PerfOverlay = 13,
+    MenuSounds = 14,
+    Music = 15,
+    DownloadBoxArt = 16,
+    Media = 17,
+    AutoBoxArt = 18,
+    SkipBios = 19,
+    CrashReports = 20,
+    UsageStats = 21,
+    DropZone = 22,
+    FixFileNames = 23,
+    UndoRename = 24,
+    RescanGames = 25,
+    LibraryCheck = 26,
+    BackUp = 27,
+    Account = 28,
+    SignIns = 29,
+    SignOut = 30,
+    CloudSaves = 31,
+    CloudSecond = 32,
+    RetroAchievements = 33,
+    AutomaticUpdates = 34,
+    Guides = 35,
+    Support = 36,
+};
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include "online/cloud_endpoints.h"
 #include "online/github_bases.h"
+#include "online/retro_achievements_login.h"
 #include "online/web_service.h"
 #include "store/store_endpoints.h"
 #include "store/updater.h"
@@ -41,6 +42,8 @@ void takeServiceAddressesFromEnvironment() {
         online::setGithubApiBase(api);
     if (const std::string raw = variable("QUORVEX_GITHUB_RAW"); !raw.empty())
         online::setGithubRawBase(raw);
+    if (const std::string ra = variable("QUORVEX_RETROACHIEVEMENTS"); !ra.empty())
+        online::setRetroAchievementsBase(ra);
     if (const std::string bot = variable("QUORVEX_BUILDBOT"); !bot.empty())
         store::setBuildbotBase(bot);
     const std::pair<const char*, online::CloudHost> cloudHosts[] = {

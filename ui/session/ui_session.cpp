@@ -29,6 +29,7 @@
 #include "ui/drawing/draw_caches.h"
 #include "ui/media/picture_loader.h"
 #include "ui/session/account_jobs.h"
+#include "ui/overlays/settings_rows.h"
 #include "ui/session/app.h"
 #include "ui/session/cloud_jobs.h"
 #include "ui/session/collections.h"
@@ -245,6 +246,7 @@ int runUi() {
 
 void App::saveOpenOverlay() {
     if (gameOptionsOpen) closeGameOptions();
+    if (settingsOpen) closeSettings(*this);
 }
 
 void App::shutdown() {

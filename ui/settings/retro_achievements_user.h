@@ -1,6 +1,7 @@
 #pragma once
-// The signed-in RetroAchievements user name, read once from retroachievements.ini and kept
-// for the process until a sign-in or sign-out drops it.
+// retroachievements.ini: the RetroAchievements user name and token that the runner signs in
+// with. The user name is read once and kept for the process until a sign-in or sign-out drops
+// it.
 #include <string>
 
 namespace ui {
@@ -9,5 +10,10 @@ namespace ui {
 std::string retroAchievementsUser();
 // Makes the next retroAchievementsUser() read the file again.
 void dropRetroAchievementsUser();
+
+// Writes retroachievements.ini whole (a private file, replaced in one step) with the user name
+// and token; false, with the old file kept, when it can't be written or when either holds a
+// control character, which could add lines of its own to the file.
+bool saveRetroAchievementsSignIn(const std::string& user, const std::string& token);
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "store/updater.h"
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
+#include "ui/settings/confirm_twice.h"
 
 namespace ui {
 
@@ -15,25 +16,6 @@ namespace {
 constexpr uint32_t kSignOutConfirmMs = 3000;
 constexpr uint32_t kDeleteConfirmMs = 4000;
 constexpr uint32_t kUnlinkConfirmMs = 3000;
-
-// The second press of `action` comes before its deadline; by difference, so a wrap of the tick
-// counter does no harm.
-bool confirming(const App& app, ConfirmAction action, uint32_t now) {
-    return app.confirmAction == action && app.confirmDeadline != 0 &&
-           static_cast<int32_t>(app.confirmDeadline - now) >= 0;
-}
-
-void arm(App& app, ConfirmAction action, uint32_t now, uint32_t window,
-         const std::string& warning) {
-    app.confirmAction = action;
-    app.confirmDeadline = now + window;
-    toast(app, warning);
-}
-
-void disarm(App& app) {
-    app.confirmAction = ConfirmAction::None;
-    app.confirmDeadline = 0;
-}
 
 // Linking opens the QR overlay, which shows the link's symbol once the flow has it.
 void startCloudLink(App& app, const char* provider) {
@@ -75,23 +57,23 @@ void App::pressSignOutRow(uint32_t now) {
         toast(*this, "Not signed in to a Quorvex account");
     } else if (account.busy) {
         toast(*this, "Wait for the account sync to finish");
-    } else if (confirming(*this, ConfirmAction::SignOut, now)) {
-        disarm(*this);
+    } else if (confirmRunning(*this, ConfirmAction::SignOut, now)) {
+        disarmConfirm(*this);
         account.signOut();
     } else {
-        arm(*this, ConfirmAction::SignOut, now, kSignOutConfirmMs,
-            "Press A again to sign out. Favourites and play time stay on this device");
+        armConfirm(*this, ConfirmAction::SignOut, now, kSignOutConfirmMs,
+                   "Press A again to sign out. Favourites and play time stay on this device");
     }
 }
 
 bool App::pressDeleteAccount(uint32_t now) {
     if (!account.signedIn() || account.busy) return false;
-    if (confirming(*this, ConfirmAction::DeleteAccount, now)) {
-        disarm(*this);
+    if (confirmRunning(*this, ConfirmAction::DeleteAccount, now)) {
+        disarmConfirm(*this);
         account.deleteAccount();
     } else {
-        arm(*this, ConfirmAction::DeleteAccount, now, kDeleteConfirmMs,
-            "Press Y again to delete your Quorvex account and everything synced to it");
+        armConfirm(*this, ConfirmAction::DeleteAccount, now, kDeleteConfirmMs,
+                   "Press Y again to delete your Quorvex account and everything synced to it");
     }
     return true;
 }
@@ -116,14 +98,14 @@ void App::pressCloudSecondRow(uint32_t now) {
         }
     } else if (cloud.busy) {
         toast(*this, "Wait for the cloud sync to finish");
-    } else if (confirming(*this, ConfirmAction::UnlinkCloud, now)) {
-        disarm(*this);
+    } else if (confirmRunning(*this, ConfirmAction::UnlinkCloud, now)) {
+        disarmConfirm(*this);
         cloud.unlink();
         toast(*this, "Cloud saves unlinked");
     } else {
-        arm(*this, ConfirmAction::UnlinkCloud, now, kUnlinkConfirmMs,
-            "Press A again to unlink. Your saves stay on this console and in " +
-                cloud.providerLabel());
+        armConfirm(*this, ConfirmAction::UnlinkCloud, now, kUnlinkConfirmMs,
+                   "Press A again to unlink. Your saves stay on this console and in " +
+                       cloud.providerLabel());
     }
 }
 

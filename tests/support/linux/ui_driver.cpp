@@ -51,6 +51,11 @@ std::string currentTestName() {
 
 }  // namespace
 
+void typeText(UiDriver& driver, const std::string& text) {
+    runChild({"/usr/bin/xdotool", "type", "--delay", "80", text}, {{"DISPLAY", driver.display()}},
+             30);
+}
+
 UiDriver::UiDriver() : UiDriver(QX_QUORVEX_BINARY) {}
 
 UiDriver::UiDriver(const std::string& program) {

@@ -44,6 +44,20 @@ TEST(InputDispatch, TheFirstReceiverThatAppliesGetsTheInput) {
     }
 }
 
+TEST(InputDispatch, MinusOpensTheSettingsFromEveryScreenAndTheOpenSettingsTakeTheInput) {
+    for (Screen screen : {Screen::Home, Screen::Games, Screen::Store}) {
+        App app;
+        app.screen = screen;
+        EXPECT_EQ(inputReceiver(app, kButtonMinus | kButtonZR), InputReceiver::OpenSettings);
+        app.settingsOpen = true;
+        EXPECT_EQ(inputReceiver(app, kButtonMinus), InputReceiver::Settings);
+        EXPECT_EQ(inputReceiver(app, kButtonZR), InputReceiver::Settings);
+        // An overlay over the settings holds the input, Minus too.
+        app.gameOptionsOpen = true;
+        EXPECT_EQ(inputReceiver(app, kButtonMinus), InputReceiver::GameOptions);
+    }
+}
+
 TEST(InputDispatch, TheOverlayOnTopIsTheFirstOpenOneInTheFixedOrder) {
     App app;
     EXPECT_EQ(topOverlay(app), Overlay::None);

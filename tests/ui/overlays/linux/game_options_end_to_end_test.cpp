@@ -20,8 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using qxtest::changedIn;
 using qxtest::Rgb;
 using qxtest::Screenshot;
+using qxtest::screenShowing;
+using qxtest::typeText;
 using qxtest::UiDriver;
 
 // The handheld layout's games grid: five cards of 190 x 260, 226 px apart, the first row at
@@ -52,32 +55,8 @@ std::string settings() {
     return std::string(qxtest::kQuietSettings) + "layout=1\nview=1\n";
 }
 
-// Screenshots until one satisfies `shows`, for up to the time-out; the last one taken.
-Screenshot screenShowing(UiDriver& driver, const std::string& name,
-                         const std::function<bool(const Screenshot&)>& shows,
-                         double timeoutSeconds = 15) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < timeoutSeconds * 5; ++attempt) {
-        shot = driver.screenshot(name);
-        if (shot.ok() && shows(shot)) return shot;
-        if (!driver.running()) break;
-        usleep(200 * 1000);
-    }
-    return shot;
-}
-
 bool showsColour(const Screenshot& shot, int x, int y, Rgb colour, int tolerance = 12) {
     return qxtest::near(shot.at(x, y), colour, tolerance);
-}
-
-// Any pixel of the box (x, y, w, h) differs between the two.
-bool changedIn(const Screenshot& a, const Screenshot& b, int x, int y, int w, int h) {
-    for (int yy = y; yy < y + h; ++yy) {
-        for (int xx = x; xx < x + w; ++xx) {
-            if (!(a.at(xx, yy) == b.at(xx, yy))) return true;
-        }
-    }
-    return false;
 }
 
 // The games grid with the given card colours in order, and nothing where the next card would be.
@@ -113,11 +92,6 @@ bool toastShown(const Screenshot& shot) {
         }
     }
     return false;
-}
-
-void typeText(UiDriver& driver, const std::string& text) {
-    qxtest::runChild({"/usr/bin/xdotool", "type", "--delay", "80", text},
-                     {{"DISPLAY", driver.display()}}, 30);
 }
 
 // The fields of the key's line of library.tsv, key first; empty when it has none.

@@ -1,0 +1,76 @@
+#include "online/retro_achievements_login.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "online/web_request.h"
+#include "platform/json_text.h"
+#include "platform/program_version.h"
+#include "platform/text_utils.h"
+
+namespace online {
+
+const char* const defaultRetroAchievementsBase = "https://retroachievements.org";
+
+namespace {
+
+constexpr size_t kSchemeLength = 8;  // "https://"
+
+std::mutex baseMutex;
+std::string base = defaultRetroAchievementsBase;
+
+constexpr long kLoginSeconds = 20;
+
+// Zero bytes over a secret's text before its memory is given back.
+void wipe(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+}
+
+}  // namespace
+
+std::string retroAchievementsBase() {
+    std::lock_guard<std::mutex> lock(baseMutex);
+    return base;
+}
+
+bool setRetroAchievementsBase(const std::string& newBase) {
+    if (!newBase.empty() &&
+        (newBase.size() <= kSchemeLength ||
+         platform::lowerCased(newBase.substr(0, kSchemeLength)) != "https://")) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(baseMutex);
+    base = newBase.empty() ? defaultRetroAchievementsBase : newBase;
+    return true;
+}
+
+RetroAchievementsLogin retroAchievementsLogin(const std::string& user, std::string& password) {
+    std::string escapedUser = urlEscape(user);
+    std::string escapedPassword = urlEscape(password);
+    std::string body = "r=login2&u=" + escapedUser + "&p=" + escapedPassword;
+    wipe(escapedPassword);
+    wipe(password);
+
+    HttpRequest request;
+    request.url = retroAchievementsBase() + "/dorequest.php";
+    request.body = &body;
+    request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    request.userAgent = std::string("Quorvex/") + platform::versionText();
+    request.connectSeconds = kLoginSeconds;
+    request.totalSeconds = kLoginSeconds;
+    request.followRedirects = false;
+    HttpResult reply = httpRequest(request);
+    wipe(body);
+
+    RetroAchievementsLogin login;
+    login.reached = reply.end == HttpEnd::completed;
+    if (!login.reached) return login;
+    login.success = platform::trim(platform::jsonValue(reply.body, "Success")) == "true";
+    login.token = platform::jsonValue(reply.body, "Token");
+    login.user = platform::jsonValue(reply.body, "User");
+    login.error = platform::jsonValue(reply.body, "Error");
+    wipe(reply.body);
+    return login;
+}
+
+}  // namespace online
