@@ -11,6 +11,7 @@
 #include "ui/overlays/settings_actions.h"
 #include "ui/session/app.h"
 #include "ui/session/library_tools.h"
+#include "ui/settings/cloud_rows.h"
 #include "ui/settings/display_options.h"
 #include "ui/settings/retro_achievements_user.h"
 
@@ -108,11 +109,6 @@ std::string signInsHelp(App& app) {
 std::string retroAchievementsValue(App&) {
     const std::string user = retroAchievementsUser();
     return user.empty() ? "Sign in" : user + " (A: sign out)";
-}
-
-std::string cloudHelp(App& app) {
-    return app.cloud.linked() ? "Your saves and save states sync with your own cloud storage."
-                              : "Keeps saves and save states in your own Dropbox or Google Drive.";
 }
 
 bool signedIn(App& app) {
@@ -270,19 +266,10 @@ const std::vector<SettingsRowSpec> rowTable = {
      TEXT("A: sign out on this device. Y twice: delete your account and everything synced to "
           "it."),
      [](App& app, const SettingsPress& press) { app.pressSignOutRow(press.now); }, signedIn},
-    {SettingsRow::CloudSaves, 4, SettingsTrigger::A,
-     [](App& app) {
-         return std::string(app.cloud.linked() ? "Cloud saves: sync now"
-                                               : "Cloud saves with Dropbox");
-     },
-     [](App& app) { return app.cloud.linked() ? app.cloud.statusLine() : "Not linked"; }, cloudHelp,
+    {SettingsRow::CloudSaves, 4, SettingsTrigger::A, cloudRowLabel, cloudRowValue, cloudRowsHelp,
      [](App& app, const SettingsPress&) { app.pressCloudRow(); }, nullptr},
-    {SettingsRow::CloudSecond, 4, SettingsTrigger::A,
-     [](App& app) {
-         return app.cloud.linked() ? "Unlink " + app.cloud.providerLabel()
-                                   : "Cloud saves with Google Drive";
-     },
-     [](App& app) { return std::string(app.cloud.linked() ? "Linked" : "Not linked"); }, cloudHelp,
+    {SettingsRow::CloudSecond, 4, SettingsTrigger::A, cloudSecondRowLabel, cloudSecondRowValue,
+     cloudRowsHelp,
      [](App& app, const SettingsPress& press) { app.pressCloudSecondRow(press.now); }, nullptr},
     {SettingsRow::BackUp, 4, SettingsTrigger::A,
      [](App& app) {

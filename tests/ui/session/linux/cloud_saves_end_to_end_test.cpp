@@ -2,8 +2,9 @@
 // same local Dropbox or Google Drive, syncing at their start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,7 +15,6 @@
 #include "tests/online/account_fake.h"
 #include "tests/online/cloud_fakes.h"
 #include "tests/support/ui_driver.h"
-#include "tests/ui/game_launch_steps.h"
 #include "tests/ui/online_end_to_end.h"
 
 namespace {
@@ -37,6 +37,12 @@ struct Provider {
     std::function<void(const std::string&, const std::string&)> put;
     std::function<std::string(const std::string&)> bytes;
     webtest::ListingGate* gate = nullptr;
+    // The row of the Saves and sync page, signed out, that links it: 1 or 2 below the account.
+    int linkRow = 0;
+    // The phone's part of the link, given the overlay's symbol; false for a wrong symbol.
+    std::function<bool(const std::string&)> phone;
+    // Whether the provider still takes a refresh token.
+    std::function<bool(const std::string&)> refreshValid;
 };
 
 class CloudSavesEndToEnd : public ::testing::Test {
@@ -51,18 +57,27 @@ protected:
                     dropbox_.put("/" + key, bytes);
                 },
                 [this](const std::string& key) { return dropbox_.bytes("/" + key); },
-                &dropbox_.listingGate};
+                &dropbox_.listingGate,
+                1,
+                [this](const std::string& symbol) {
+                    return symbol.rfind(site_.base() + "/ldb?i=", 0) == 0 &&
+                           site_.phoneLinksDropbox(symbol);
+                },
+                [this](const std::string& refresh) { return dropbox_.refreshValid(refresh); }};
     }
     Provider googleDrive() {
         return {
-            "gdrive",
-            "Google Drive",
-            [this] { return google_.grant(); },
-            google_.clientId,
+            "gdrive", "Google Drive", [this] { return google_.grant(); }, google_.clientId,
             google_.clientSecret,
             [this](const std::string& key, const std::string& bytes) { google_.put(key, bytes); },
-            [this](const std::string& key) { return google_.bytes(key); },
-            &google_.listingGate};
+            [this](const std::string& key) { return google_.bytes(key); }, &google_.listingGate, 2,
+            // The symbol is Google's device page; the phone enters the code shown beside it.
+            [this](const std::string& symbol) {
+                if (symbol != "https://www.google.com/device") return false;
+                google_.approve();
+                return true;
+            },
+            [this](const std::string& refresh) { return google_.refreshValid(refresh); }};
     }
 
     // Every address of the cloud saves on the fakes; the account service nowhere.
@@ -120,12 +135,66 @@ protected:
     static std::string fileOf(const UiDriver& ui, const std::string& key) {
         return qxtest::readFile(ui.app() + "/" + key);
     }
-    // Sets a local file's modification time, in seconds from now.
+    // Sets a local file's modification time back by `seconds`.
     static void age(const UiDriver& ui, const std::string& key, int seconds) {
-        struct timeval now {};
-        gettimeofday(&now, nullptr);
-        const struct timeval times[2] = {{now.tv_sec + seconds, 0}, {now.tv_sec + seconds, 0}};
-        ASSERT_EQ(utimes((ui.app() + "/" + key).c_str(), times), 0);
+        const std::filesystem::path file = ui.app() + "/" + key;
+        std::filesystem::last_write_time(
+            file, std::filesystem::last_write_time(file) - std::chrono::seconds(seconds));
+    }
+
+    // Opens the settings on the Saves and sync page and selects its row `row` (0 the account).
+    static void openSavesAndSyncRow(UiDriver& ui, int row) {
+        ui.pressKey("Tab");                            // Minus: the settings, on their first page
+        for (int i = 0; i < 4; ++i) ui.pressKey("e");  // R: the next page
+        for (int i = 0; i < row; ++i) ui.pressKey("Down");
+    }
+    // Links the provider from the running program's settings: its row, the QR overlay, the
+    // phone's part played by the test. The first sync's log line after `from`, and the stored
+    // refresh token, which the provider must still take.
+    std::string linkThroughSettings(UiDriver& ui, const Provider& provider, size_t from,
+                                    std::string& refresh) {
+        openSavesAndSyncRow(ui, provider.linkRow);
+        ui.pressKey("Return");
+        std::string symbol;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                symbol = onlinetest::qrOverlaySymbol(ui.screenshot("link"), ui.outputFolder());
+                return !symbol.empty();
+            },
+            30))
+            << ui.log();
+        EXPECT_TRUE(provider.phone(symbol)) << symbol;
+        const std::string message = syncEnded(ui, from);
+        refresh = iniValue(fileOf(ui, "config/quorvex/cloud.ini"), "refresh");
+        EXPECT_TRUE(provider.refreshValid(refresh)) << refresh;
+        refreshTokens_.push_back(refresh);
+        // The overlay has closed by itself.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return onlinetest::qrOverlaySymbol(ui.screenshot("linked"), ui.outputFolder())
+                    .empty();
+            },
+            10));
+        ui.pressKey("Escape");  // B: the settings close
+        return message;
+    }
+    // Unlinks from the settings: the second press within three seconds revokes the link at the
+    // provider and forgets it here. The settings are closed afterwards.
+    static void unlinkThroughSettings(UiDriver& ui) {
+        openSavesAndSyncRow(ui, 2);
+        ui.pressKey("Return");
+        ui.pressKey("Return");
+        EXPECT_TRUE(
+            waitFor([&] { return !qxtest::pathExists(ui.configFolder() + "/cloud.ini"); }, 20))
+            << ui.log();
+        EXPECT_FALSE(qxtest::pathExists(ui.configFolder() + "/cache/cloud-sync.tsv"));
+        ui.pressKey("Escape");
+    }
+    static std::string iniValue(const std::string& text, const std::string& key) {
+        const size_t at = text.find("\n" + key + " = ");
+        if (at == std::string::npos) return "";
+        const size_t start = at + key.size() + 4;
+        return text.substr(start, text.find('\n', start) - start);
     }
 
     // A device with a save, linked to the provider, started with its listings held: its
@@ -154,14 +223,22 @@ protected:
 };
 
 void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
-    // Device A uploads its save and its state at its start.
+    // Device A links the provider through the QR overlay; the first sync uploads its save and
+    // its state.
     UiDriver a;
     prepare(a);
     a.writeAppFile(kSave, "A's first save");
     a.writeAppFile(kState, "A's state");
-    linkTo(a, provider);
-    EXPECT_EQ(startAndSync(a), "Cloud saves: 2 uploaded, 0 downloaded");
+    ASSERT_TRUE(a.start(environment()));
+    ASSERT_TRUE(a.waitForLog("first frame shown")) << a.log() << a.output();
+    std::string refresh;
+    EXPECT_EQ(linkThroughSettings(a, provider, 0, refresh),
+              "Cloud saves: 2 uploaded, 0 downloaded");
     EXPECT_EQ(provider.bytes(kSave), "A's first save");
+    // The link is stored privately.
+    struct stat status {};
+    ASSERT_EQ(stat((a.configFolder() + "/cloud.ini").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(a.stop(), 0) << a.log();
 
     // Meanwhile names outside the synced folders reach the remote side.
@@ -176,7 +253,6 @@ void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
     linkTo(b, provider);
     const std::string trustBefore = fileOf(b, "config/quorvex/cacert.pem");
     EXPECT_EQ(startAndSync(b), "Cloud saves: 0 uploaded, 2 downloaded");
-    EXPECT_EQ(b.stop(), 0) << b.log();
     EXPECT_EQ(fileOf(b, kSave), "A's first save");
     EXPECT_EQ(fileOf(b, kState), "A's state");
     EXPECT_EQ(fileOf(b, "config/quorvex/systems.ini").find("hostile"), std::string::npos);
@@ -184,19 +260,29 @@ void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
     EXPECT_FALSE(qxtest::pathExists(b.app() + "/../x"));
     EXPECT_FALSE(qxtest::pathExists(b.app() + "/config/quorvex/account.ini"));
 
-    // B plays on and syncs at its next start; A played too, before hearing of it.
+    // B plays on and syncs on request, from its first settings row; A played too, before
+    // hearing of it.
     b.writeAppFile(kSave, "B's save, played on");
-    EXPECT_EQ(startAndSync(b), "Cloud saves: 1 uploaded, 0 downloaded");
+    const size_t beforeRequest = b.log().size();
+    openSavesAndSyncRow(b, 1);
+    b.pressKey("Return");
+    EXPECT_EQ(syncEnded(b, beforeRequest), "Cloud saves: 1 uploaded, 0 downloaded");
     EXPECT_EQ(b.stop(), 0) << b.log();
     a.writeAppFile(kSave, "A's own second save");
-    age(a, kSave, -3600);  // played before B's upload: the remote copy is the newer one
+    age(a, kSave, 3600);  // played before B's upload: the remote copy is the newer one
     EXPECT_EQ(startAndSync(a),
               "Cloud saves: 0 uploaded, 1 downloaded, 1 changed in two places (older copy kept "
               "as .conflict)");
-    EXPECT_EQ(a.stop(), 0) << a.log();
     EXPECT_EQ(fileOf(a, kSave), "B's save, played on");
     EXPECT_EQ(fileOf(a, kSave + ".conflict"), "A's own second save");
     EXPECT_EQ(provider.bytes(kSave), "B's save, played on");
+
+    // A unlinks: the provider no longer takes its token; the saves stay on both sides.
+    unlinkThroughSettings(a);
+    EXPECT_FALSE(provider.refreshValid(refresh));
+    EXPECT_EQ(fileOf(a, kSave), "B's save, played on");
+    EXPECT_EQ(provider.bytes(kSave), "B's save, played on");
+    EXPECT_EQ(a.stop(), 0) << a.log();
 
     expectNoTokenIn(a);
     expectNoTokenIn(b);
@@ -239,7 +325,8 @@ TEST_F(CloudSavesEndToEnd, ALaunchWaitsForTheSyncThatRuns) {
 }
 
 // A Drive refresh token that Google no longer takes: the refused listing is retried once with a
-// fresh access token, and when that refresh is refused too the user is told to link again.
+// fresh access token, and when that refresh is refused too the user is told to link again, which
+// the settings do: unlink, link anew, and the saves sync again.
 TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToLinkAgain) {
     const Provider provider = googleDrive();
     UiDriver ui;
@@ -250,10 +337,17 @@ TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToL
     EXPECT_EQ(syncEnded(ui, 0),
               "Cloud sync failed: Google Drive access was removed. Link it again in Settings");
     EXPECT_EQ(google_.refreshes(), 2);
-    EXPECT_EQ(ui.stop(), 0) << ui.log();
-    // The link stays until the user links again or unlinks.
+    EXPECT_TRUE(waitFor([&] { return qxtest::showsToastText(ui.screenshot("expired")); }, 10));
+    // The link stays until the user unlinks.
     EXPECT_NE(fileOf(ui, "config/quorvex/cloud.ini").find("refresh = goog-refresh-"),
               std::string::npos);
+
+    unlinkThroughSettings(ui);
+    std::string refresh;
+    EXPECT_EQ(linkThroughSettings(ui, provider, ui.log().size(), refresh),
+              "Cloud saves: 1 uploaded, 0 downloaded");
+    EXPECT_EQ(google_.bytes(kSave), "a save");
+    EXPECT_EQ(ui.stop(), 0) << ui.log();
     expectNoTokenIn(ui);
 }
 
