@@ -30,8 +30,8 @@ ChildResult runChild(const std::vector<std::string>& argv,
 // stopping the suite. `body` reports through its result only: assertions in it are lost.
 bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body);
 
-// True once the process no longer runs (within about two seconds): gone, or a zombie waiting
-// for whoever inherited it.
+// True once the process no longer runs (within about ten seconds): gone, or a zombie waiting
+// for whoever inherited it. A zombie child of this process is reaped.
 bool processGone(pid_t pid);
 
 // A local path as the machine's own programs (xdotool, openssl, python3) name it: under Wine

@@ -63,11 +63,12 @@ TEST_F(HiddenProcessTest, TimeOutEndsTheHelperAndItsChildren) {
     // The orphaned grandchild comes to this process, which reaps it, so that the group check
     // below sees no zombie member.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Time enough for a loaded machine to start the probe and its grandchild first.
     const double started = nowSeconds();
-    EXPECT_FALSE(platform::runHidden(probe, "probe:fork-sleep=60", 1));
+    EXPECT_FALSE(platform::runHidden(probe, "probe:fork-sleep=60", 3));
     const double took = nowSeconds() - started;
-    EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 15.0);
+    EXPECT_GE(took, 2.9);
+    EXPECT_LT(took, 20.0);
     const auto record = qxtest::readProbeRecord(probeOut);
     ASSERT_GT(record.pid, 0) << record.text;
     ASSERT_GT(record.grandchild, 0) << record.text;

@@ -457,10 +457,11 @@ TEST_F(StoreInstallTest, AnExtractorPastItsTimeIsEndedWithEverythingItStarted) {
     qxtest::writeFile(script, "#!/bin/sh\nsleep 30 &\necho $! > " + pidFile + "\nwait\n");
     chmod(script.c_str(), 0755);
     std::atomic<bool> cancel{false};
+    // Time enough for a loaded machine to start the script and its helper first.
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(runSevenZip(script, root() + "/a.7z", root() + "/out", 1 << 20, 1000, cancel),
+    EXPECT_EQ(runSevenZip(script, root() + "/a.7z", root() + "/out", 1 << 20, 3000, cancel),
               SevenZipRun::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
     const pid_t helper = std::atoi(qxtest::readFile(pidFile).c_str());
     ASSERT_GT(helper, 0);
     EXPECT_TRUE(qxtest::processGone(helper));

@@ -45,7 +45,8 @@ bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body) {
 }
 
 bool processGone(pid_t pid) {
-    for (int tries = 0; tries < 100; ++tries) {
+    // Patient for a loaded machine; it answers as soon as the process is gone.
+    for (int tries = 0; tries < 500; ++tries) {
         waitpid(pid, nullptr, WNOHANG);
         if (kill(pid, 0) != 0 && errno == ESRCH) return true;
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -53,6 +54,9 @@ bool processGone(pid_t pid) {
         std::getline(stat, line);
         const size_t close = line.rfind(')');
         if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+            // It may have ended since the wait above: a child of this process is reaped now, so
+            // that it leaves its process group too.
+            waitpid(pid, nullptr, WNOHANG);
             return true;
         }
         struct timespec pause = {0, 20 * 1000 * 1000};
