@@ -52,6 +52,29 @@ constexpr PadBit kPadMap[] = {
 
 static_assert(SDL_CONTROLLER_BUTTON_MAX <= 21, "PadReading::buttons holds every button");
 
+// What the keys and pad buttons did since the last reading, from their events: a press that
+// begins and ends between two readings (a quick tap during a slow frame) still counts, and so
+// does a release and a new press between them (a quick second tap).
+struct ButtonEvents {
+    uint64_t pressed = 0;
+    uint64_t released = 0;
+    uint64_t pressedAgain = 0;  // down again after going up
+};
+ButtonEvents sinceReading;
+
+uint64_t buttonOf(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        for (const KeyBit& entry : kKeyMap) {
+            if (entry.key == event.key.keysym.scancode) return entry.mask;
+        }
+    } else if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONUP) {
+        for (const PadBit& entry : kPadMap) {
+            if (entry.button == event.cbutton.button) return entry.mask;
+        }
+    }
+    return 0;
+}
+
 PadReading readPad(SDL_GameController* controller) {
     PadReading pad;
     for (const PadBit& entry : kPadMap) {
@@ -69,6 +92,26 @@ PadReading readPad(SDL_GameController* controller) {
 void buttonStateInit(ButtonState& state) {
     state.held = 0;
     state.previous = 0;
+    sinceReading = {};
+}
+
+void noteButtonEvent(const SDL_Event& event) {
+    const uint64_t button = buttonOf(event);
+    if (button == 0) return;
+    if (event.type == SDL_KEYUP || event.type == SDL_CONTROLLERBUTTONUP) {
+        sinceReading.released |= button;
+        return;
+    }
+    if (event.type == SDL_KEYDOWN) {
+        // A held key's repeats are no new press; Alt+Return toggles full screen and is not A.
+        if (event.key.repeat != 0) return;
+        if (event.key.keysym.scancode == SDL_SCANCODE_RETURN &&
+            (event.key.keysym.mod & KMOD_ALT) != 0) {
+            return;
+        }
+    }
+    sinceReading.pressed |= button;
+    sinceReading.pressedAgain |= button & sinceReading.released;
 }
 
 uint64_t maskFromKeys(const uint8_t* keys, int keyCount) {
@@ -105,14 +148,16 @@ uint64_t maskFromPad(const PadReading& pad) {
 }
 
 void readButtons(ButtonState& state) {
-    state.previous = state.held;
+    // Released and pressed again since the last reading: a new press even if it was held then.
+    state.previous = state.held & ~sinceReading.pressedAgain;
     int keyCount = 0;
     const uint8_t* keys = SDL_GetKeyboardState(&keyCount);
     uint64_t mask = maskFromKeys(keys, keyCount);
     for (SDL_GameController* controller : controllerSlots) {
         if (controller != nullptr) mask |= maskFromPad(readPad(controller));
     }
-    state.held = mask;
+    state.held = mask | sinceReading.pressed;
+    sinceReading = {};
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // The console's 64-bit button mask, read once per frame from the keyboard and the pads.
 #include <cstdint>
 
+union SDL_Event;
+
 namespace platform {
 
 // Console button bits.
@@ -41,8 +43,14 @@ struct PadReading {
     int16_t triggerLeft = 0, triggerRight = 0;
 };
 
+// Also forgets the key and button events noted for the next reading.
 void buttonStateInit(ButtonState& state);
-// previous := held, then held := keyboard and every open controller OR-ed together.
+// Notes a key or pad button going down or up (SDL_KEYDOWN, SDL_KEYUP, SDL_CONTROLLERBUTTONDOWN,
+// SDL_CONTROLLERBUTTONUP; other events are ignored) for the next reading.
+void noteButtonEvent(const SDL_Event& event);
+// previous := held, then held := keyboard and every open controller OR-ed together. A button
+// pressed since the last reading is held in this one, even when it is up again; one released
+// and pressed again since then is not in previous, so that it reads as a new press.
 void readButtons(ButtonState& state);
 
 // The mask of a keyboard state array indexed by SDL scancode (as SDL_GetKeyboardState gives);

@@ -1,5 +1,6 @@
 #include "platform/events.h"
 
+#include "platform/buttons.h"
 #include "platform/controllers.h"
 #include "platform/log.h"
 #include "platform/window.h"
@@ -95,6 +96,7 @@ bool pumpEvents() {
     }
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
+        noteButtonEvent(event);
         if (!filterEvent(event)) return false;
     }
     return true;

@@ -113,6 +113,25 @@ TEST_F(ControllersTest, PadsAddToTheButtonMask) {
     EXPECT_EQ(state.held, 0x10000u | 0x400u | 0x200u);
 }
 
+TEST_F(ControllersTest, APadButtonUpAgainBeforeTheFrameReadsTheButtonsCounts) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_GE(attachPad(), 0);
+    ASSERT_TRUE(platform::pumpEvents());
+    ASSERT_EQ(openCount(), 1);
+    SDL_Joystick* pad = SDL_GameControllerGetJoystick(controllerSlots[0]);
+    platform::ButtonState state;
+    platform::buttonStateInit(state);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_PumpEvents();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_PumpEvents();
+    ASSERT_TRUE(platform::pumpEvents());
+    platform::readButtons(state);
+    EXPECT_EQ(state.held, platform::kButtonA);
+    platform::readButtons(state);
+    EXPECT_EQ(state.held, 0u);
+}
+
 TEST_F(ControllersTest, TheFirstControllerListWithAMappingCounts) {
     // Mappings with GUIDs of their own: a GUID SDL knows already only updates, and counts 0.
     const auto lines = [](int first, int count) {

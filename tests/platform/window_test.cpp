@@ -1,6 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/buttons.h"
 #include "platform/events.h"
 #include "platform/process_launch.h"
 #include "platform/renderer.h"
@@ -185,6 +188,51 @@ TEST_F(WindowTest, PumpStopsAtAQuitAndKeepsReportingIt) {
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION), 1)
         << "the events after the quit stay queued";
     EXPECT_FALSE(platform::pumpEvents());
+}
+
+TEST_F(WindowTest, KeyEventsBetweenTwoReadingsOfTheButtonsCount) {
+    const auto keyUp = [](SDL_Keycode code) {
+        SDL_Event event = keyDown(code);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        return event;
+    };
+    const auto pump = [](const std::vector<SDL_Event>& events) {
+        for (SDL_Event event : events) SDL_PushEvent(&event);
+        return platform::pumpEvents();
+    };
+    platform::ButtonState state;
+    platform::buttonStateInit(state);
+    // A tap during a slow frame: the keyboard state shows neither event by the next reading.
+    ASSERT_TRUE(pump({keyDown(SDLK_RETURN), keyUp(SDLK_RETURN)}));
+    platform::readButtons(state);
+    EXPECT_EQ(state.held & ~state.previous, platform::kButtonA);
+    platform::readButtons(state);
+    EXPECT_EQ(state.held, 0u);
+
+    // Held at one reading, up and down again before the next: a second press. A repeat of a
+    // held key is none.
+    platform::noteButtonEvent(keyDown(SDLK_DOWN));
+    platform::readButtons(state);
+    EXPECT_EQ(state.held & ~state.previous, platform::kButtonDown);
+    ASSERT_TRUE(pump({keyUp(SDLK_DOWN), keyDown(SDLK_DOWN), keyUp(SDLK_DOWN)}));
+    platform::readButtons(state);
+    EXPECT_EQ(state.held & ~state.previous, platform::kButtonDown);
+    SDL_Event repeat = keyDown(SDLK_DOWN);
+    repeat.key.repeat = 1;
+    ASSERT_TRUE(pump({keyUp(SDLK_DOWN), repeat}));
+    platform::readButtons(state);
+    EXPECT_EQ(state.held & ~state.previous, 0u);
+
+    // Alt+Return is the full-screen toggle, not A.
+    platform::noteButtonEvent(keyDown(SDLK_RETURN, KMOD_LALT));
+    platform::readButtons(state);
+    EXPECT_EQ(state.held, 0u);
+    // A new state forgets what was noted for the old one.
+    platform::noteButtonEvent(keyDown(SDLK_ESCAPE));
+    platform::buttonStateInit(state);
+    platform::readButtons(state);
+    EXPECT_EQ(state.held, 0u);
 }
 
 TEST_F(WindowTest, AHiddenWindowIsWaitedForAndShownAgain) {
