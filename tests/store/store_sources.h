@@ -29,18 +29,30 @@ namespace storetest {
 // the connection open.
 class Stall {
 public:
+    Stall() = default;
+    Stall(const Stall&) = delete;
+    Stall& operator=(const Stall&) = delete;
+    // The server's thread may not have left the body yet when the test ends, the servers still
+    // running: it is let go and waited for.
+    ~Stall() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        release_ = true;
+        released_.notify_all();
+        left_.wait(lock, [this] { return inside_ == 0; });
+    }
     void serve(httplib::Response& response) {
         response.set_content_provider(
             1000000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink& sink) {
                 sink.write("part of the body", 16);
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    if (!sentOnce_) sent_.set_value();
-                    sentOnce_ = true;
-                }
                 std::unique_lock<std::mutex> lock(mutex_);
+                // Counted in the same hold as the signal, so a test that saw it waits for this.
+                ++inside_;
+                if (!sentOnce_) sent_.set_value();
+                sentOnce_ = true;
                 // Bounded so that a broken test cannot hang the run.
                 released_.wait_for(lock, std::chrono::seconds(60), [this] { return release_; });
+                --inside_;
+                left_.notify_all();
                 return false;
             });
     }
@@ -56,6 +68,8 @@ private:
     std::future<void> sentFuture_ = sent_.get_future();
     std::mutex mutex_;
     std::condition_variable released_;
+    std::condition_variable left_;
+    int inside_ = 0;  // server threads in the body
     bool sentOnce_ = false;
     bool release_ = false;
 };
