@@ -2,6 +2,7 @@
 // to. A text's pixels are those that change when only that text is taken away.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,11 +273,18 @@ TEST_F(TextBoxes, StoreRowsEndBeforeTheirBadgeAndDetailsBeforeTheNextLine) {
         "sdmc:/emulators/Genesis Plus GX Wide Screen Builds/linux-x86_64/nightly/2024-05-01/"
         "genesis_plus_gx_wide_libretro_with_cd_audio_and_msu_md_support";
     qxtest::writeFile(data() + deep.substr(5), "#!/bin/sh\n");
+    // The data folder named from the working folder: the line shows where the two paths part
+    // whatever the length of the temporary folder's path (which would fill it otherwise).
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(root());
+    platform::platformSetFoldersForTest(app(), "data");
     store::clearInstalledCache();
     // Both paths installed, so the badge and the hints stay.
     expectInside(deep,
                  [&](const std::string& text) { shown.dest = text.empty() ? module.dest : text; },
                  store, {{768, 466, 452, 544 - 466}});
+    std::filesystem::current_path(workingFolder);
+    platform::platformSetFoldersForTest(app(), data());
     const std::string version =
         "v1.7.4-nightly-2024-05-01-g0123456789abcdef0123456789abcdef01234567"
         "89abcdef0123456789abcdef0123456789abcdef";
