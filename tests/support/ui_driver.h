@@ -118,6 +118,9 @@ private:
     int exitStatus_ = -1;
 };
 
+// Three systems, Alpha, Beta and Gamma (red, green, blue), with the games One.bin and Two.bin.
+void writeThreeSystems(UiDriver& driver);
+
 // The built-in theme's background top colour and accent.
 inline constexpr Rgb kBuiltInTop = {23, 12, 41};
 inline constexpr Rgb kBuiltInAccent = {204, 119, 255};

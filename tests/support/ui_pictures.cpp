@@ -21,6 +21,18 @@ const char* const kQuietSettings =
     "vexa_line=false\n"
     "background_art=false\n";
 
+void writeThreeSystems(UiDriver& driver) {
+    driver.writeSystems(
+        "Alpha | sdmc:/roms/alpha | /bin/true | bin | rom | #C82828\n"
+        "Beta | sdmc:/roms/beta | /bin/true | bin | rom | #28A03C\n"
+        "Gamma | sdmc:/roms/gamma | /bin/true | bin | rom | #2850C8\n");
+    for (const char* folder : {"alpha", "beta", "gamma"}) {
+        for (const char* game : {"One.bin", "Two.bin"}) {
+            driver.writeAppFile(std::string("roms/") + folder + "/" + game, "rom");
+        }
+    }
+}
+
 Rgb Screenshot::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {};
     const size_t i = (static_cast<size_t>(y) * width + x) * 3;

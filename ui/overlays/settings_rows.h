@@ -73,8 +73,8 @@ std::vector<std::string> settingsFontList();
 // '-' and '_' shown as blanks.
 std::string fontValueText(const std::string& fontName);
 
-// A value cut to `available` pixels by whole UTF-8 characters, with "..." after a cut; a value
-// of three bytes or fewer is never cut. `width` measures a text.
+// A value cut to `available` pixels by whole UTF-8 characters, with the ellipsis after a cut; a
+// value of three bytes or fewer is never cut. `width` measures a text.
 std::string fitSettingsValue(const std::string& value, int available,
                              const std::function<int(const std::string&)>& width);
 

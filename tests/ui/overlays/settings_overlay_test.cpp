@@ -12,6 +12,7 @@
 #include "store/updater.h"
 #include "tests/ui/software_screen.h"
 #include "ui/drawing/colours.h"
+#include "ui/drawing/text_layout.h"
 #include "ui/overlays/settings_actions.h"
 #include "ui/overlays/settings_rows.h"
 #include "ui/screens/card_metrics.h"
@@ -179,6 +180,45 @@ TEST_F(SettingsOverlayTest, LabelsAndValuesInTheStatesTheyName) {
         {"skip BIOS", [](App&) {}, Row::SkipBios, "Skip BIOS intros", "On"},
         {"RetroAchievements signed out", [](App&) {}, Row::RetroAchievements, "RetroAchievements",
          "Sign in"},
+        {"names idle", [](App&) {}, Row::FixFileNames, "Fix file names", ""},
+        {"names running", [](App& app) { app.nameFixer.running = true; }, Row::FixFileNames,
+         "Stop checking file names", "Working..."},
+        {"an undo to make", [](App& app) { app.undoAvailable = true; }, Row::UndoRename,
+         "Undo last rename", ""},
+        {"nothing to undo", [](App& app) { app.undoAvailable = false; }, Row::UndoRename,
+         "Undo last rename", "Nothing to undo"},
+        {"library check running",
+         [](App& app) {
+             app.librarySnapshot.running = true;
+             app.librarySnapshot.done = 3;
+             app.librarySnapshot.total = 10;
+         },
+         Row::LibraryCheck, "Library check", "Checking 3/10"},
+        {"library never checked", [](App&) {}, Row::LibraryCheck, "Library check",
+         "Not checked yet"},
+        {"drop zone", [](App&) {}, Row::DropZone, "Wi-Fi drop zone", "Off"},
+        {"backup idle", [](App& app) { app.lastBackupText = "Mar 5, 14:07"; }, Row::BackUp,
+         "Back up saves now", "Last: Mar 5, 14:07"},
+        {"backup running", [](App& app) { app.backups.running = true; }, Row::BackUp,
+         "Backing up...", "Last: Mar 5, 14:07"},
+        {"cloud saves not linked", [](App&) {}, Row::CloudSaves, "Cloud saves with Dropbox",
+         "Not linked"},
+        {"second cloud row not linked", [](App&) {}, Row::CloudSecond,
+         "Cloud saves with Google Drive", "Not linked"},
+        {"updates downloading",
+         [](App& app) {
+             app.updater.state = store::UpdaterState::Downloading;
+             app.updater.progress = 0.426f;
+         },
+         Row::AutomaticUpdates, "Automatic updates", "Downloading 42%"},
+        {"updates off", [](App& app) { app.autoUpdate = false; }, Row::AutomaticUpdates,
+         "Automatic updates", "Off"},
+        {"crash reports off", [](App& app) { app.crashReports = false; }, Row::CrashReports,
+         "Send crash reports", "Off"},
+        {"usage stats on", [](App& app) { app.usageStats = true; }, Row::UsageStats,
+         "Send anonymous usage stats", "On"},
+        {"guides", [](App&) {}, Row::Guides, "Guides & help", "quorvex.app/guides"},
+        {"support", [](App&) {}, Row::Support, "Support Quorvex", ""},
     };
     for (const Case& c : cases) {
         displayOptions = DisplayOptions{};
@@ -278,7 +318,8 @@ TEST_F(SettingsOverlayTest, HelpTexts) {
 
 // The texts elsewhere that send the user to "Settings > <row>" name rows that exist.
 TEST_F(SettingsOverlayTest, TheRowsThatOtherTextsPointAtExist) {
-    for (const char* label : {"Send crash reports", "Guides & help", "Quorvex account"}) {
+    for (const char* label :
+         {"Send crash reports", "Guides & help", "Quorvex account", "Library check"}) {
         bool found = false;
         for (const SettingsRowSpec& spec : settingsRowTable()) found |= spec.label(app_) == label;
         EXPECT_TRUE(found) << label;
@@ -405,17 +446,19 @@ TEST_F(SettingsOverlayTest, ACardSizeChangeKeepsTheCarouselOnItsEntry) {
 TEST_F(SettingsOverlayTest, ValuesAreCutByWholeCharactersWithAnEllipsis) {
     // One pixel a byte.
     const auto bytes = [](const std::string& text) { return static_cast<int>(text.size()); };
+    const std::string ellipsis = kEllipsis;
     EXPECT_EQ(fitSettingsValue("Off", 0, bytes), "Off");
     EXPECT_EQ(fitSettingsValue("TV", 0, bytes), "TV");
     EXPECT_EQ(fitSettingsValue("My Very Long Font Name", 22, bytes), "My Very Long Font Name");
-    EXPECT_EQ(fitSettingsValue("My Very Long Font Name", 16, bytes), "My Very Long...");
-    EXPECT_EQ(fitSettingsValue("Grid view", 2, bytes), "Gri");
+    EXPECT_EQ(fitSettingsValue("My Very Long Font Name", 16, bytes), "My Very Long" + ellipsis);
     const std::string accented = "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65";
     for (int room = 0; room < static_cast<int>(accented.size()); ++room) {
         const std::string cut = fitSettingsValue(accented, room, bytes);
+        EXPECT_LE(bytes(cut), room) << room;
         std::string body = cut;
-        if (body.size() >= 3 && body.compare(body.size() - 3, 3, "...") == 0)
-            body.resize(body.size() - 3);
+        if (body.size() >= ellipsis.size() &&
+            body.compare(body.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+            body.resize(body.size() - ellipsis.size());
         EXPECT_EQ(platform::utf8Cut(body, body.size()), body) << room;
         EXPECT_EQ(accented.compare(0, body.size(), body), 0) << room;
     }

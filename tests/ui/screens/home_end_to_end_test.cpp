@@ -46,15 +46,7 @@ bool ringLeftOfSelectedCard(const Screenshot& shot) {
 const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
 
 void prepare(UiDriver& driver, const std::string& settings) {
-    driver.writeSystems(
-        "Alpha | sdmc:/roms/alpha | /bin/true | bin | rom | #C82828\n"
-        "Beta | sdmc:/roms/beta | /bin/true | bin | rom | #28A03C\n"
-        "Gamma | sdmc:/roms/gamma | /bin/true | bin | rom | #2850C8\n");
-    for (const char* folder : {"alpha", "beta", "gamma"}) {
-        for (const char* game : {"One.bin", "Two.bin"}) {
-            driver.writeAppFile(std::string("roms/") + folder + "/" + game, "rom");
-        }
-    }
+    qxtest::writeThreeSystems(driver);
     driver.writeSettings(settings);
 }
 

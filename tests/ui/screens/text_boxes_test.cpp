@@ -16,6 +16,7 @@
 #include "ui/drawing/colours.h"
 #include "ui/drawing/text_layout.h"
 #include "ui/overlays/qr_overlay.h"
+#include "ui/overlays/settings_rows.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
 #include "ui/screens/store_parts.h"
@@ -453,6 +454,54 @@ TEST_F(TextBoxes, QrPanelTextsEndWhereTheNextOneBegins) {
     }
     app_.account.waiting = false;
     app_.cloud.waiting = false;
+}
+
+TEST_F(TextBoxes, SettingsTextsStayInTheirColumnsAndRows) {
+    openSettings(app_, 0);
+    app_.fontName = "My-Very_Long-Font-Name-" + kLongestTitle + ".ttf";
+    app_.theme.author = kLongestTitle + " and " + kLongestTitle;
+    const auto overlay = [&] { app_.drawSettings(); };
+    const Box hints{0, 660, 1280, 60};
+    const Box sparkle{90, 68, 28, 28};
+    // Each row's value lies between its label and the values' right edge (1174), on its line.
+    const auto valueBox = [&](int line) {
+        const SettingsRow row = visibleSettingsItems(app_, 0)[static_cast<size_t>(line)];
+        const int labelEnd = 406 + app_.textWidth(1, settingsLabel(app_, row));
+        return Box{labelEnd, 136 + 62 * line, 1174 - labelEnd, this->line(1)};
+    };
+    // The titles: "Settings", the page's title, which ends before the counter, and the current
+    // page's entry.
+    const std::vector<Box> titles = {{126, 58, 346 - 126, line(2)},
+                                     {392, 58, 1000 - 392, line(2)},
+                                     {102, 128 + 8, 240, line(1)}};
+    for (const SettingsRow selected : {SettingsRow::Theme, SettingsRow::Font}) {
+        app_.settingsRow = selected;
+        const int selectedLine = selected == SettingsRow::Theme ? 0 : 2;
+        // The other pages' titles, the version line, the values of the other rows, the counter,
+        // the help under its line and above the panel's bottom edge.
+        std::vector<Box> dim = {
+            {92, 584 - app_.lineHeight(0), 346 - 92, app_.lineHeight(0) + line(0)},
+            {1000, 76, 174, line(0)},
+            {400, 510, 780, 636 - 510},
+            hints};
+        for (int page = 1; page < kSettingsPageCount; ++page)
+            dim.push_back({102, 128 + 56 * page + 8, 240, line(1)});
+        for (int line = 0; line < 6; ++line) {
+            if (line != selectedLine) dim.push_back(valueBox(line));
+        }
+        expectColourInside("dim texts", app_.theme.textDim, overlay, dim);
+        expectColourInside("the selected value", app_.theme.accent, overlay,
+                           {valueBox(selectedLine), sparkle});
+        // The selected row's label, which ends before its value.
+        std::vector<Box> text = titles;
+        text.push_back({406, 136 + 62 * selectedLine, valueBox(selectedLine).x - 406, line(1)});
+        expectColourInside("titles and the selected label", app_.theme.text, overlay, text);
+    }
+    const std::vector<std::string> help =
+        app_.textLines(0, settingsHelp(app_, SettingsRow::Theme), 780, app_.linesIn(0, 116));
+    ASSERT_FALSE(help.empty());
+    EXPECT_EQ(help.back().substr(help.back().size() - 3), ui::kEllipsis);
+    app_.settingsOpen = false;
 }
 
 }  // namespace

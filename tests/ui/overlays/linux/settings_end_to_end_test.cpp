@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "online/web_service.h"
+#include "platform/json_text.h"
 #include "platform/text_utils.h"
 #include "tests/online/account_fake.h"
 #include "tests/online/local_https.h"
@@ -89,6 +90,15 @@ Screenshot pressAndSee(UiDriver& driver, const std::string& key, const std::stri
     return shot;
 }
 
+// Down `presses` times, then the screenshot with the selection's box on the line.
+Screenshot moveDown(UiDriver& driver, int presses, int line, const std::string& name,
+                    const Screenshot& before) {
+    for (int i = 0; i < presses; ++i) driver.pressKey("Down");
+    return screenShowing(driver, name, [&](const Screenshot& s) {
+        return changedIn(s, before, 390, rowY(line) - 8, 10, 20);
+    });
+}
+
 std::string settingValue(const UiDriver& driver, const std::string& key) {
     const auto values = platform::readIni(driver.configFolder() + "/settings.ini");
     const auto found = values.find(key);
@@ -97,15 +107,7 @@ std::string settingValue(const UiDriver& driver, const std::string& key) {
 
 // Three systems with two games each; a second theme and a font file of the test's own.
 void prepare(UiDriver& driver, const std::string& settings) {
-    driver.writeSystems(
-        "Alpha | sdmc:/roms/alpha | /bin/true | bin | rom | #C82828\n"
-        "Beta | sdmc:/roms/beta | /bin/true | bin | rom | #28A03C\n"
-        "Gamma | sdmc:/roms/gamma | /bin/true | bin | rom | #2850C8\n");
-    for (const char* folder : {"alpha", "beta", "gamma"}) {
-        for (const char* game : {"One.bin", "Two.bin"}) {
-            driver.writeAppFile(std::string("roms/") + folder + "/" + game, "rom");
-        }
-    }
+    qxtest::writeThreeSystems(driver);
     driver.writeAppFile("config/quorvex/themes/blue/theme.ini",
                         "name = Blue Night\nbg_top = #102040\nbg_bottom = #081020\n"
                         "panel = #1040A0\ntext = #80FF80\n");
@@ -148,25 +150,15 @@ TEST(SettingsEndToEnd, TheLookChangesShowAtOnceAndStayAfterARestart) {
     const Screenshot themed = screenShowing(
         driver, "4-theme", [](const Screenshot& s) { return overlayShown(s, kBluePanel); });
     ASSERT_TRUE(overlayShown(themed, kBluePanel)) << themed.path;
-    driver.pressKey("Down");
-    Screenshot shot = screenShowing(driver, "5-colour-row", [&](const Screenshot& s) {
-        return changedIn(s, themed, 390, rowY(1) - 8, 10, 20);
-    });
+    Screenshot shot = moveDown(driver, 1, 1, "5-colour-row", themed);
     driver.pressKey("Right");
     const Screenshot coloured = screenShowing(driver, "6-colour", [&](const Screenshot& s) {
         return changedIn(s, shot, 126, 58, 180, 40);  // the "Settings" title's colour
     });
     EXPECT_TRUE(changedIn(coloured, shot, 126, 58, 180, 40)) << coloured.path;
-    driver.pressKey("Down");
-    shot = screenShowing(driver, "7-font-row", [&](const Screenshot& s) {
-        return changedIn(s, coloured, 390, rowY(2) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 1, 2, "7-font-row", coloured);
     shot = pressAndSee(driver, "Left", "8-font", shot, 2, false);
-    driver.pressKey("Down");
-    driver.pressKey("Down");
-    shot = screenShowing(driver, "9-animations-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(lineOf(4, 8)) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 2, lineOf(4, 8), "9-animations-row", shot);
     shot = pressAndSee(driver, "Right", "10-animations", shot, lineOf(4, 8));
 
     // Home and games: home screen, then down twice to the games view and twice to card size.
@@ -175,17 +167,9 @@ TEST(SettingsEndToEnd, TheLookChangesShowAtOnceAndStayAfterARestart) {
         return changedIn(s, shot, 82, 184, 20, 40);  // the page column's second entry
     });
     shot = pressAndSee(driver, "Right", "12-home-grid", shot, 0);
-    driver.pressKey("Down");
-    driver.pressKey("Down");
-    shot = screenShowing(driver, "13-view-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(2) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 2, 2, "13-view-row", shot);
     shot = pressAndSee(driver, "Right", "14-grid-view", shot, 2);
-    driver.pressKey("Down");
-    driver.pressKey("Down");
-    shot = screenShowing(driver, "15-card-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(lineOf(4, 7)) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 2, lineOf(4, 7), "15-card-row", shot);
     shot = pressAndSee(driver, "Right", "16-large-cards", shot, lineOf(4, 7));
 
     // B closes with the save: the home screen is a grid of large cards in the new theme.
@@ -222,10 +206,7 @@ TEST(SettingsEndToEnd, ClosingTheProgramWithTheOverlayOpenKeepsItsChanges) {
     ASSERT_TRUE(startAndWait(driver));
     Screenshot shot = openSettings(driver, "0-settings");
     // Down to Menu sounds, the seventh row, which is saved only when the overlay closes.
-    for (int i = 0; i < 6; ++i) driver.pressKey("Down");
-    shot = screenShowing(driver, "1-sounds-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(lineOf(6, 8)) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 6, lineOf(6, 8), "1-sounds-row", shot);
     shot = pressAndSee(driver, "Return", "2-sounds-off", shot, lineOf(6, 8));
     EXPECT_EQ(settingValue(driver, "sounds"), "<none>");
     EXPECT_EQ(driver.stop(), 0);
@@ -308,10 +289,7 @@ TEST(SettingsEndToEnd, RetroAchievementsSignInThroughTheDialogAndSignOutWithASec
                          [&](const Screenshot& s) { return changedIn(s, shot, 82, 352, 20, 40); });
     // Signed out of the account: Quorvex account, the two cloud rows, Back up, RetroAchievements.
     const int line = 4;
-    for (int i = 0; i < line; ++i) driver.pressKey("Down");
-    shot = screenShowing(driver, "1-ra-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(line) - 8, 10, 20);
-    });
+    shot = moveDown(driver, line, line, "1-ra-row", shot);
 
     driver.pressKey("Return");
     Screenshot dialog = screenShowing(driver, "2-name-dialog", textDialogShown);
@@ -398,10 +376,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     for (int i = 0; i < 3; ++i) driver.pressKey("e");
     shot = screenShowing(driver, "1-library-page",
                          [&](const Screenshot& s) { return changedIn(s, shot, 82, 296, 20, 40); });
-    driver.pressKey("Down");
-    shot = screenShowing(driver, "2-check-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(1) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 1, 1, "2-check-row", shot);
     // A on Library check opens its panel over the settings; B closes it again.
     driver.pressKey("Return");
     const Screenshot panel = screenShowing(driver, "3-check-panel", [&](const Screenshot& s) {
@@ -414,10 +389,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     ASSERT_TRUE(overlayShown(shot)) << shot.path;
 
     // A on Fix file names starts the check, and the row offers to stop it; A again stops it.
-    driver.pressKey("Down");
-    shot = screenShowing(driver, "5-fix-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(2) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 1, 2, "5-fix-row", shot);
     const Screenshot checking = pressAndSee(driver, "Return", "6-checking", shot, 2, false);
     const Screenshot stopped = pressAndSee(driver, "Return", "7-stopped", checking, 2, false);
     EXPECT_FALSE(labelChanged(stopped, shot, 2)) << stopped.path;
@@ -435,10 +407,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     // Undo last rename puts the names back; a second A has nothing left to undo.
     shot = openSettings(driver, "9-settings");
     for (int i = 0; i < 3; ++i) driver.pressKey("e");
-    for (int i = 0; i < 3; ++i) driver.pressKey("Down");
-    shot = screenShowing(driver, "10-undo-row", [&](const Screenshot& s) {
-        return changedIn(s, shot, 390, rowY(3) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 3, 3, "10-undo-row", shot);
     driver.pressKey("Return");
     ASSERT_TRUE(onlinetest::waitFor(
         [&] { return game("tom.sfc") && game("bob.sfc") && !game("Tom (USA).sfc"); }, 30));
@@ -452,10 +421,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
 
     // Saves and sync, signed out: Quorvex account, the cloud saves' two rows, Back up saves now.
     driver.pressKey("e");
-    for (int i = 0; i < 3; ++i) driver.pressKey("Down");
-    shot = screenShowing(driver, "13-backup-row", [&](const Screenshot& s) {
-        return changedIn(s, nothing, 390, rowY(3) - 8, 10, 20);
-    });
+    shot = moveDown(driver, 3, 3, "13-backup-row", nothing);
     // The start made a backup, being due; A makes another at once, written anew.
     const std::string backups = driver.configFolder() + "/backups";
     const auto archives = [&] {
@@ -504,10 +470,7 @@ protected:
     }
     // Moves the selection down to the line.
     Screenshot selectLine(const Screenshot& from, int line, const std::string& name) {
-        for (int i = 0; i < line; ++i) driver_.pressKey("Down");
-        return screenShowing(driver_, name, [&](const Screenshot& s) {
-            return changedIn(s, from, 390, rowY(line) - 8, 10, 20);
-        });
+        return moveDown(driver_, line, line, name, from);
     }
     std::string accountFile() const { return driver_.configFolder() + "/account.ini"; }
 
@@ -593,6 +556,64 @@ TEST_F(SettingsAccountEndToEnd, TheSystemRowsSaveAtOnceAndTheGuidesRowShowsItsCo
         },
         20);
     EXPECT_EQ(symbol, fake_.base() + "/guides/");
+    EXPECT_EQ(driver_.stop(), 0);
+}
+
+// Signed out, A on Quorvex account shows the pairing's code; once the phone approves, the page
+// has the sign-in rows, A on the account row syncs and A on Sign-ins pairs another sign-in.
+TEST_F(SettingsAccountEndToEnd, TheAccountRowSignsInSyncsAndAddsASignIn) {
+    std::filesystem::remove(accountFile());  // this one starts signed out
+    ASSERT_TRUE(start());
+    const Screenshot page = openOnPage(4);  // Quorvex account, the cloud saves' rows, ...
+    const auto symbolShown = [&](const std::string& name) {
+        std::string symbol;
+        onlinetest::waitFor(
+            [&] {
+                symbol =
+                    onlinetest::qrOverlaySymbol(driver_.screenshot(name), driver_.outputFolder());
+                return !symbol.empty();
+            },
+            30);
+        return symbol;
+    };
+    driver_.pressKey("Return");
+    const std::string symbol = symbolShown("2-pairing");
+    ASSERT_EQ(fake_.seen("/start").size(), 1u);
+    const std::string id = platform::jsonValue(fake_.seen("/start")[0].body, "id");
+    EXPECT_EQ(symbol, fake_.base() + "/acc?i=" + id);
+    fake_.approve(id, "tokPaired", "acct", "Ann");
+    ASSERT_TRUE(onlinetest::waitFor([&] { return qxtest::pathExists(accountFile()); }, 30));
+
+    // The overlay closes by itself; the settings show Sign-ins and Sign out on lines 1 and 2.
+    const Screenshot signedIn = screenShowing(driver_, "3-signed-in", [&](const Screenshot& s) {
+        return overlayShown(s) && changedIn(s, page, 406, rowY(1), 300, 30);
+    });
+    ASSERT_TRUE(changedIn(signedIn, page, 406, rowY(1), 300, 30)) << signedIn.path;
+    const auto syncs = [&] {
+        size_t count = 0;
+        for (const webtest::SeenRequest& sync : fake_.seen("/sync")) {
+            count += sync.header("Authorization") == "Bearer tokPaired";
+        }
+        return count;
+    };
+    // A press made while the sign-in's own first sync runs only says to wait: pressed again,
+    // while the settings are on top, until it acts.
+    const auto pressUntil = [&](const std::function<bool()>& acted) {
+        return onlinetest::waitFor(
+            [&] {
+                if (overlayShown(driver_.screenshot("pressing"))) driver_.pressKey("Return");
+                return onlinetest::waitFor(acted, 2);
+            },
+            30);
+    };
+    ASSERT_TRUE(onlinetest::waitFor([&] { return syncs() >= 1; }, 30));
+    EXPECT_TRUE(pressUntil([&] { return syncs() >= 2; }));
+
+    // Sign-ins pairs again, this time with the device's token.
+    selectLine(signedIn, 1, "4-sign-ins-row");
+    ASSERT_TRUE(pressUntil([&] { return fake_.seen("/start").size() == 2; }));
+    EXPECT_EQ(fake_.seen("/start")[1].header("Authorization"), "Bearer tokPaired");
+    EXPECT_FALSE(symbolShown("5-another-sign-in").empty());
     EXPECT_EQ(driver_.stop(), 0);
 }
 
