@@ -2,7 +2,7 @@
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test; then builds the fuzz targets with clang and runs each for a few seconds.
 # With QX_WINDOWS=1 (the default in CI) it also cross-builds the Windows edition and runs its
-# tests under Wine.
+# tests under Wine. QX_JOBS sets the number of build and test jobs (default: the cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${QX_WINDOWS:-}" ] && [ "${CI:-}" = true ]; then
@@ -13,6 +13,7 @@ build="$root/build/test"
 "$root/setup/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
 jobs="$(nproc)"
 [ "$jobs" -gt 16 ] && jobs=16
+[ -n "${QX_JOBS:-}" ] && jobs="$QX_JOBS"
 (cd "$build" && ctest --output-on-failure --timeout 600 -j "$jobs")
 "$root/setup/fuzz.sh" 5
 if [ "${QX_WINDOWS:-0}" = 1 ]; then

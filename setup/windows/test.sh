@@ -2,6 +2,7 @@
 # Runs the Windows edition's tests under Wine: test.sh <build folder> [ctest options...]
 # One Wine prefix, one X display and one wineserver for the whole run (setup/windows/wine.sh).
 # The tests that tests/windows-pending.txt names are left out; it says why for each.
+# QX_JOBS sets the number of tests run at once (default: the cores, at most 8).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -17,6 +18,7 @@ export WINEPATH="Z:${build//\//\\}"
 pending="$(grep -v -e '^#' -e '^$' "$root/tests/windows-pending.txt" | paste -sd '|' || true)"
 jobs="$(nproc)"
 [ "$jobs" -gt 8 ] && jobs=8
+[ -n "${QX_JOBS:-}" ] && jobs="$QX_JOBS"
 cd "$build"
 if [ -n "$pending" ]; then
     ctest --output-on-failure --timeout 300 -j "$jobs" -E "$pending" "$@"
