@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test; then builds the fuzz targets with clang and runs each for a few seconds.
-# With QX_WINDOWS=1 (the default in CI) it also cross-builds the Windows edition and runs its
-# tests under Wine. QX_JOBS sets the number of build and test jobs (default: the cores).
+# Installs what is missing, checks the sources' formatting against .clang-format, builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer and with warnings as errors, and runs every
+# test; then builds the fuzz targets with clang and runs each for a few seconds. With
+# QX_WINDOWS=1 (the default in CI) it also cross-builds the Windows edition and runs its tests
+# under Wine. QX_JOBS sets the number of build and test jobs (default: the cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${QX_WINDOWS:-}" ] && [ "${CI:-}" = true ]; then
     export QX_WINDOWS=1
 fi
 "$root/setup/install.sh"
+"$root/setup/check_format.sh"
 build="$root/build/test"
-"$root/setup/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
+"$root/setup/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_WERROR=ON
 jobs="$(nproc)"
 [ "$jobs" -gt 16 ] && jobs=16
 [ -n "${QX_JOBS:-}" ] && jobs="$QX_JOBS"

@@ -1,5 +1,8 @@
-# Copies the fetched fonts into the shipped data folder, when they were fetched.
-foreach(font SpaceGrotesk-Regular.ttf SpaceGrotesk-Bold.ttf Unbounded-Bold.ttf)
+# Copies the fetched fonts that the font list LIST (setup/fonts.txt) names from SRC into the
+# shipped data folder DST, those that were fetched.
+file(STRINGS ${LIST} lines REGEX "^[^#]")
+foreach(line ${lines})
+    string(REGEX REPLACE " .*" "" font "${line}")
     if(EXISTS ${SRC}/${font})
         file(COPY ${SRC}/${font} DESTINATION ${DST})
     endif()

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
+#include "library/art_names.h"
 #include "library/collections.h"
+#include "library/rom_folders.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -172,6 +175,50 @@ TEST_F(SystemsFileTest, LoadsAFileInOrderWithCrLfAndLf) {
     EXPECT_FALSE(systems[2].passGame);
     EXPECT_TRUE(systems[2].flatScan);
     EXPECT_EQ(systems[2].artName, "DOS");
+}
+
+// The checked-in files of tests/library/data/systems, which the fuzzing starts from too.
+TEST_F(SystemsFileTest, WellFormedDamagedAndHostileFilesLoadAsTheRulesSay) {
+    writeSystems(qxtest::fixture("library/data/systems/well-formed.ini"));
+    std::vector<System> systems = loadSystems();
+    ASSERT_EQ(systems.size(), 5u);
+    EXPECT_EQ(systems[0].name, "Game Boy Advance");
+    EXPECT_EQ(systems[0].extensions, (Texts{"gba", "zip"}));
+    EXPECT_EQ(systems[0].core, "mgba");
+    EXPECT_EQ(systems[0].alternatives, Texts{"/usr/games/mgba-qt"});
+    EXPECT_EQ(systems[1].name, "Super Nintendo");
+    EXPECT_EQ(systems[2].clock, "turbo");
+    EXPECT_EQ(systems[2].scanMode, 2);
+    EXPECT_EQ(systems[3].artName, "Nintendo - Wii");
+    EXPECT_EQ(systems[3].args, "-b -e");
+    EXPECT_FALSE(systems[4].passGame);
+    EXPECT_TRUE(systems[4].flatScan);
+
+    // Lines without their four fields are passed over; a cut last line keeps what it has.
+    writeSystems(qxtest::fixture("library/data/systems/damaged.ini"));
+    systems = loadSystems();
+    std::vector<std::string> names;
+    for (const System& system : systems) names.push_back(system.name);
+    EXPECT_EQ(names, (Texts{"\xEF\xBB\xBFGame Boy", "Master System", "Genesis"}));
+    EXPECT_EQ(systems[2].extensions, (Texts{"md", "bin"}));
+    EXPECT_EQ(systems[2].argMode, "rom");
+
+    // Nothing in a line leads a game's path out of its folder: an inside path that climbs is
+    // dropped, and an art name that climbs names no file.
+    writeSystems(qxtest::fixture("library/data/systems/hostile.ini"));
+    systems = loadSystems();
+    ASSERT_FALSE(systems.empty());
+    EXPECT_EQ(systems[0].name, "Escape");
+    EXPECT_EQ(systems[0].inside, "");
+    EXPECT_FALSE(artNameFitsPaths(systems[0].artName));
+    for (const System& system : systems) {
+        EXPECT_EQ(system.inside.find(".."), std::string::npos) << system.name;
+    }
+    // The ROM folders made for them stay below the roms folder.
+    ensureRomFolders(systems);
+    EXPECT_FALSE(qxtest::pathExists(data() + "/../outside"));
+    EXPECT_FALSE(qxtest::pathExists(data() + "/outside"));
+    EXPECT_TRUE(std::filesystem::is_directory(data() + "/roms/a/b/c/d/e/f/g/h"));
 }
 
 TEST_F(SystemsFileTest, MissingOrEmptyFileGivesNoSystems) {

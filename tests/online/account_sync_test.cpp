@@ -13,7 +13,7 @@
 #include "library/play_records.h"
 #include "online/account.h"
 #include "online/web_service.h"
-#include "tests/online/account_fake.h"
+#include "tests/support/account_fake.h"
 #include "tests/support/test_folders.h"
 
 using namespace online;

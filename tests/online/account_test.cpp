@@ -18,7 +18,7 @@
 #include "online/web_service.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
-#include "tests/online/account_fake.h"
+#include "tests/support/account_fake.h"
 #include "tests/support/test_folders.h"
 
 using namespace online;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/json_text.h"
-#include "tests/online/local_https.h"
+#include "tests/support/local_https.h"
 
 namespace webtest {
 

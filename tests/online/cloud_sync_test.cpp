@@ -284,7 +284,9 @@ TEST_F(CloudTest, BrokenDownloadsLeaveTheLocalFileAndNoPartFile) {
         fakeMillis += 60000;
         const std::string message = syncOnce(cloud);
         EXPECT_EQ(message.rfind("Cloud sync: 1 file failed (", 0), 0u) << message;
-        if (c.reason) EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        if (c.reason) {
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
         EXPECT_EQ(read("config/quorvex/saves/a.srm"), "old bytes");
         EXPECT_TRUE(partFiles().empty());
         EXPECT_EQ(cloud.lastSync(), synced);

@@ -20,7 +20,7 @@
 #include "online/web_service.h"
 #include "platform/path_mapping.h"
 #include "tests/online/hex_bytes.h"
-#include "tests/online/local_https.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 
 using namespace online;

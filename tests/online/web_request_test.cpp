@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/online/local_https.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 
 using namespace online;

@@ -8,7 +8,7 @@
 
 #include "online/github_bases.h"
 #include "online/web_request.h"
-#include "tests/online/local_https.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 
 using namespace online;

@@ -13,8 +13,8 @@
 #include "online/web_service.h"
 #include "platform/platform_names.h"
 #include "store/store_endpoints.h"
-#include "tests/online/local_https.h"
-#include "tests/store/store_sources.h"
+#include "tests/support/local_https.h"
+#include "tests/support/store_sources.h"
 #include "tests/support/test_folders.h"
 
 using namespace store;

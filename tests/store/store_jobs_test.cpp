@@ -11,11 +11,11 @@
 
 #include "store/installed_cache.h"
 #include "store/store.h"
-#include "tests/online/local_https.h"
-#include "tests/store/store_sources.h"
-#include "tests/store/update_archives.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
+#include "tests/support/store_sources.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/update_archives.h"
 
 using namespace store;
 

@@ -15,10 +15,10 @@
 #include "online/web_service.h"
 #include "platform/platform_names.h"
 #include "store/update_installer.h"
-#include "tests/online/local_https.h"
-#include "tests/store/update_archives.h"
-#include "tests/store/update_feed.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/update_archives.h"
+#include "tests/support/update_feed.h"
 
 using namespace store;
 

@@ -56,4 +56,10 @@ bool pathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+std::string fixture(const std::string& relativePath) {
+    const std::string path = std::string(QX_SOURCE_DIR) + "/tests/" + relativePath;
+    EXPECT_TRUE(pathExists(path)) << path;
+    return readFile(path);
+}
+
 }  // namespace qxtest

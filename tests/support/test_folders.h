@@ -34,6 +34,8 @@ private:
 
 // Whole-file helpers for fixtures.
 void writeFile(const std::string& path, const std::string& content);
+// The bytes of a checked-in fixture file, by its path below tests/ ("library/data/...").
+std::string fixture(const std::string& relativePath);
 std::string readFile(const std::string& path);
 bool pathExists(const std::string& path);
 

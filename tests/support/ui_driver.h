@@ -121,19 +121,6 @@ private:
 // Three systems, Alpha, Beta and Gamma (red, green, blue), with the games One.bin and Two.bin.
 void writeThreeSystems(UiDriver& driver);
 
-// The built-in theme's background top colour and accent.
-inline constexpr Rgb kBuiltInTop = {23, 12, 41};
-inline constexpr Rgb kBuiltInAccent = {204, 119, 255};
-
-// The toast's text, drawn in the built-in theme's accent centred above the bottom of the screen.
-bool showsToastText(const Screenshot& shot);
-
-// Any pixel of the box (x, y, w, h) differs between the two.
-bool changedIn(const Screenshot& a, const Screenshot& b, int x, int y, int w, int h);
-// Screenshots until one satisfies `shows`, for up to the time-out; the last one taken.
-Screenshot screenShowing(UiDriver& driver, const std::string& name,
-                         const std::function<bool(const Screenshot&)>& shows,
-                         double timeoutSeconds = 15);
 // Types the text into the program's window, a key every 80 ms (xdotool).
 void typeText(UiDriver& driver, const std::string& text);
 

@@ -4,9 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace qxtest {
 
@@ -42,37 +40,6 @@ Rgb Screenshot::at(int x, int y) const {
 bool near(Rgb a, Rgb b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
-}
-
-bool showsToastText(const Screenshot& shot) {
-    for (int y = 612; y < 656; ++y) {
-        for (int x = 340; x < 940; ++x) {
-            if (near(shot.at(x, y), kBuiltInAccent, 30)) return true;
-        }
-    }
-    return false;
-}
-
-bool changedIn(const Screenshot& a, const Screenshot& b, int x, int y, int w, int h) {
-    for (int yy = y; yy < y + h; ++yy) {
-        for (int xx = x; xx < x + w; ++xx) {
-            if (!(a.at(xx, yy) == b.at(xx, yy))) return true;
-        }
-    }
-    return false;
-}
-
-Screenshot screenShowing(UiDriver& driver, const std::string& name,
-                         const std::function<bool(const Screenshot&)>& shows,
-                         double timeoutSeconds) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < timeoutSeconds * 5; ++attempt) {
-        shot = driver.screenshot(name);
-        if (shot.ok() && shows(shot)) return shot;
-        if (!driver.running()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return shot;
 }
 
 Screenshot readPicture(const std::string& path) {

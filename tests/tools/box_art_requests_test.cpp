@@ -10,7 +10,7 @@
 #include "online/github_bases.h"
 #include "online/net_session.h"
 #include "online/web_service.h"
-#include "tests/online/local_https.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tools/scrape_caches.h"
 #include "tools/scraper.h"

@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "online/github_bases.h"
-#include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
-#include "tests/support/loopback.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 
 using namespace tools;
@@ -45,46 +39,31 @@ struct Reply {
     std::string location;
 };
 
-// HTTPS on 127.0.0.1 at a port chosen by the system; answers each raw target as scripted
-// (404 otherwise) and keeps the targets asked for, in order.
+// The cheat database on the local HTTPS server: each raw target answered as scripted, 404
+// otherwise.
 class CheatServer {
 public:
     CheatServer(const Certificate& certificate, std::map<std::string, Reply> replies)
-        : server_(certificate.cert.c_str(), certificate.key.c_str()), replies_(std::move(replies)) {
-        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply reply;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                targets_.push_back(request.target);
-                if (replies_.count(request.target)) reply = replies_[request.target];
-            }
-            response.status = reply.status;
-            if (!reply.location.empty()) response.set_header("Location", reply.location);
-            response.set_content(reply.body, "text/plain");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~CheatServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const {
-        return "https://" + qxtest::loopbackHost() + ":" + std::to_string(port_);
-    }
-    int port() const { return port_; }
+        : replies_(std::move(replies)),
+          server_(certificate,
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      const auto found = replies_.find(request.target);
+                      const Reply reply = found == replies_.end() ? Reply() : found->second;
+                      response.status = reply.status;
+                      if (!reply.location.empty()) response.set_header("Location", reply.location);
+                      response.set_content(reply.body, "text/plain");
+                  }) {}
+    std::string base() const { return server_.base(); }
+    // The raw targets asked for, in order.
     std::vector<std::string> targets() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return targets_;
+        std::vector<std::string> asked;
+        for (const webtest::SeenRequest& request : server_.seen()) asked.push_back(request.target);
+        return asked;
     }
 
 private:
-    httplib::SSLServer server_;
-    std::mutex mutex_;
-    std::map<std::string, Reply> replies_;
-    std::vector<std::string> targets_;
-    int port_ = 0;
-    std::thread thread_;
+    const std::map<std::string, Reply> replies_;
+    webtest::LocalServer server_;
 };
 
 class CheatFilesTest : public webtest::HttpsFolderTest {
@@ -201,13 +180,10 @@ TEST_F(CheatFilesTest, AFailedWriteLeavesNoPartialCheatFile) {
 
 TEST_F(CheatFilesTest, RedirectsAreFollowedOnlyOnHttps) {
     // A plain-http server that would hand out the file if the redirect were followed.
-    httplib::Server plain;
-    plain.Get(".*", [](const httplib::Request&, httplib::Response& response) {
+    webtest::LocalServer plain([](const httplib::Request&, httplib::Response& response) {
         response.set_content("cheats = 0\n", "text/plain");
     });
-    const int plainPort = plain.bind_to_any_port("127.0.0.1");
-    std::thread plainThread([&] { plain.listen_after_bind(); });
-    const std::string plainTarget = "http://127.0.0.1:" + std::to_string(plainPort) + "/x.cht";
+    const std::string plainTarget = plain.base() + "/x.cht";
     {
         auto server = serve({{variantTargets[0], {302, "", plainTarget}}});
         EXPECT_EQ(fetch(), tools::cheatsError);
@@ -219,8 +195,7 @@ TEST_F(CheatFilesTest, RedirectsAreFollowedOnlyOnHttps) {
         EXPECT_EQ(fetch(), tools::cheatsSaved);
         EXPECT_EQ(qxtest::readFile(local()), "cheats = 2\n");
     }
-    plain.stop();
-    plainThread.join();
+    EXPECT_TRUE(plain.seen().empty());
 }
 
 TEST_F(CheatFilesTest, AFileOfMoreThan4MiBIsAnError) {

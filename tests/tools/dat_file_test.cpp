@@ -8,6 +8,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tools/game_file_crc.h"
+#include "tools/name_fixer.h"
 
 // Readable failures: gtest prints a DatRom as its fields.
 namespace tools {
@@ -124,6 +125,38 @@ TEST(ParseDatRoms, PlainTextDatsGiveNoEntries) {
     EXPECT_TRUE(tools::parseDatRoms(clrmamepro).empty());
 }
 
+// The checked-in DAT files of tests/tools/data/dat, which the fuzzing starts from too.
+TEST(ReadDatFile, WellFormedDamagedAndHostileFilesGiveTheirEntries) {
+    const std::string folder = std::string(QX_SOURCE_DIR) + "/tests/tools/data/dat/";
+    const std::vector<tools::DatRom> good = {
+        {"Advance Wars (USA).gba", 8388608, 0xC4C7E2B5},
+        {"Mario & Luigi - Superstar Saga (USA).gba", 8388608, 0x3F9B7B5D},
+        {"Pokemon - Emerald Version (USA, Europe).gba", 16777216, 0x1F1C08FB},
+    };
+    EXPECT_EQ(tools::readDatFile(folder + "well-formed.dat"), good);
+
+    // A file cut inside a tag keeps the entries before it.
+    const std::vector<tools::DatRom> cut = {
+        {"A (USA).gba", 512, 0x1A2B3C4D},
+        {"B (USA).gba", 1024, 0xDEADBEEF},
+    };
+    EXPECT_EQ(tools::readDatFile(folder + "damaged.dat"), cut);
+
+    // Names are read as written, entities decoded; the ones that would leave a folder are never
+    // proposed.
+    const std::vector<tools::DatRom> hostile = tools::readDatFile(folder + "hostile.dat");
+    const std::vector<tools::DatRom> expected = {
+        {"../../evil.gba", 512, 0x11111111},  {"sub/dir.gba", 512, 0x22222222},
+        {"<>\"'&amp;/.gba", 512, 0x33333333}, {"huge.gba", -1, 0x44444444},
+        {"negative.gba", 0, 0x55555555},      {"junk.gba", 512, 0},
+        {"first.gba", 512, 0x77777777},
+    };
+    EXPECT_EQ(hostile, expected);
+    for (const char* name : {"../../evil.gba", "sub/dir.gba", "<>\"'&amp;/.gba"}) {
+        EXPECT_FALSE(tools::isPlainFileName(name)) << name;
+    }
+}
+
 TEST(DatIndex, AnswersLikeAScanInDatOrder) {
     const DatIndex index({{"First.sfc", 10, 0xAA},
                           {"SameCrcOtherSize.sfc", 11, 0xBB},
@@ -176,6 +209,21 @@ TEST_F(DatFileTest, FileCrcMatchesZlibOverSeveralBlocks) {
     std::atomic<bool> cancel{true};
     EXPECT_FALSE(tools::fileCrc32("sdmc:/big.bin", crc, &cancel));
     EXPECT_FALSE(tools::fileCrc32("sdmc:/missing.bin", crc));
+}
+
+// The checked-in zips of tests/tools/data/zip, which the fuzzing starts from too.
+TEST(ZipFirstEntry, WellFormedDamagedAndHostileZips) {
+    const std::string folder = std::string(QX_SOURCE_DIR) + "/tests/tools/data/zip/";
+    uint32_t crc = 0;
+    int64_t size = 0;
+    // A game in its folder: the folder entry is passed over, the game is the first file.
+    ASSERT_TRUE(tools::firstZipEntry(folder + "well-formed.zip", crc, size));
+    EXPECT_EQ(crc, 0xFD7BB204u);
+    EXPECT_EQ(size, 4096);
+    // Cut inside its central directory, so without its end record.
+    EXPECT_FALSE(tools::firstZipEntry(folder + "damaged.zip", crc, size));
+    // A comment that forges an end record pointing past the file.
+    EXPECT_FALSE(tools::firstZipEntry(folder + "hostile.zip", crc, size));
 }
 
 TEST_F(DatFileTest, ZipFirstEntrySkipsFoldersAndReadsOnlyTheFirstFile) {

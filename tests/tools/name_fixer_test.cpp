@@ -11,7 +11,7 @@
 
 #include "platform/path_mapping.h"
 #include "tests/support/child_process.h"
-#include "tests/tools/name_fixer_fixture.h"
+#include "tests/support/name_fixer_fixture.h"
 
 using namespace tools;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "tests/tools/thumb_server.h"
+#include "tests/support/thumb_server.h"
 #include "tools/scrape_caches.h"
 
 using namespace tools;

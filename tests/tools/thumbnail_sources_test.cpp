@@ -12,7 +12,7 @@
 
 #include "online/web_request.h"
 #include "platform/log.h"
-#include "tests/tools/thumb_server.h"
+#include "tests/support/thumb_server.h"
 
 using namespace tools;
 

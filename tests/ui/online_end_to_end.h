@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 

@@ -69,12 +69,11 @@ protected:
         FoldersTest::SetUp();
         ASSERT_EQ(TTF_Init(), 0);
         std::filesystem::create_directories(fontsFolder());
-        for (const char* font :
-             {"SpaceGrotesk-Regular.ttf", "SpaceGrotesk-Bold.ttf", "Unbounded-Bold.ttf"}) {
-            std::error_code ignored;
+        std::error_code ignored;
+        for (const auto& font : std::filesystem::directory_iterator(
+                 std::string(QX_SHIPPED_DATA_DIR) + "/config/quorvex/fonts", ignored)) {
             std::filesystem::copy_file(
-                std::string(QX_SHIPPED_DATA_DIR) + "/config/quorvex/fonts/" + font,
-                fontsFolder() + "/" + font, ignored);
+                font.path(), fontsFolder() + "/" + font.path().filename().string(), ignored);
         }
         ASSERT_TRUE(platform::readFontFile({platform::kSystemFontFallback}, systemFontBytes_));
         app_.fontData.data = systemFontBytes_.data();

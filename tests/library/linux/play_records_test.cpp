@@ -315,6 +315,53 @@ TEST_F(PlayRecordsTest, ADamagedFileIsKeptAsideBeforeItIsSavedOver) {
     }
 }
 
+// The checked-in files of tests/library/data/library, which the fuzzing starts from too.
+TEST_F(PlayRecordsTest, WellFormedDamagedAndHostileFilesReadAsTheFormatSays) {
+    writeLibrary(qxtest::fixture("library/data/library/well-formed.tsv"));
+    Library good;
+    EXPECT_TRUE(good.load());
+    ASSERT_EQ(good.entries.size(), 4u);
+    const LibraryEntry& wars = good.entries["sdmc:/roms/gba/Advance Wars (USA).gba"];
+    EXPECT_TRUE(wars.fav && wars.owned);
+    EXPECT_EQ(wars.plays, 12);
+    EXPECT_EQ(wars.play_seconds, 36000);
+    EXPECT_EQ(wars.other_seconds, 600);
+    EXPECT_EQ(wars.emulator_name, "mgba_libretro.so");
+    EXPECT_EQ(good.entries["sdmc:/roms/snes/Super Metroid (Japan, USA).sfc"].clock, "turbo");
+    // The oldest form, seven fields.
+    const LibraryEntry& tetris = good.entries["sdmc:/roms/gb/Tetris (World).gb"];
+    EXPECT_TRUE(tetris.fav);
+    EXPECT_EQ(tetris.plays, 5);
+    EXPECT_EQ(tetris.play_seconds, 0);
+
+    // Cut inside its last line: what stands before the cut is read, and the file is not
+    // trusted to be saved over.
+    writeLibrary(qxtest::fixture("library/data/library/damaged.tsv"));
+    Library cut;
+    EXPECT_FALSE(cut.load());
+    EXPECT_EQ(cut.entries.size(), 4u);
+    EXPECT_EQ(cut.entries.count("sdmc:/roms/gba/Golden Sun (USA).gba"), 0u);
+    ASSERT_TRUE(cut.save());
+    EXPECT_EQ(asideFiles().size(), 1u);
+
+    // Numbers past 32 bits are held at the nearest end; lines too short are passed over and
+    // fields past the last known one ignored.
+    writeLibrary(qxtest::fixture("library/data/library/hostile.tsv"));
+    Library odd;
+    EXPECT_TRUE(odd.load());
+    EXPECT_EQ(odd.entries.count("sdmc:/roms/gba/Short.gba"), 0u);
+    EXPECT_EQ(odd.entries.count("# sdmc:/roms/gba/Commented.gba"), 0u);
+    const LibraryEntry& wide = odd.entries["sdmc:/roms/gba/Wide.gba"];
+    EXPECT_EQ(wide.play_seconds, 3);
+    EXPECT_EQ(wide.emulator_name, "x");
+    const LibraryEntry& climb = odd.entries["sdmc:/roms/../../etc/passwd"];
+    EXPECT_TRUE(climb.fav);
+    EXPECT_EQ(climb.last_played, INT32_MAX);
+    EXPECT_EQ(climb.plays, -5);
+    EXPECT_EQ(climb.quick_exits, INT32_MAX);
+    EXPECT_EQ(climb.play_seconds, INT32_MIN);
+}
+
 TEST_F(PlayRecordsTest, AnUnreadableFileIsKeptAsideAndNotSavedOverWhenThatFails) {
     // A folder in the file's place opens but can't be read.
     std::filesystem::create_directories(file() + "/inside");

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/folder_trees.h"
-#include "tests/store/update_archives.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/update_archives.h"
 
 using namespace store;
 

@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 

@@ -4,7 +4,7 @@
 
 #include "library/play_records.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/tools/name_fixer_fixture.h"
+#include "tests/support/name_fixer_fixture.h"
 #include "tools/name_fixer.h"
 
 using namespace tools;

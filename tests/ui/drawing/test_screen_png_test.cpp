@@ -1,5 +1,5 @@
-// Draws a screen of every primitive and writes it as a PNG for a person to look at:
-// ${build}/test-output/ui-test-screen.png.
+// Draws a screen of every primitive, checks that each shows where it was drawn, and writes the
+// screen as a PNG for a person to look at: ${build}/test-output/ui-test-screen.png.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +15,12 @@ using namespace ui;
 
 class TestScreen : public qxtest::DrawTest {};
 
-TEST_F(TestScreen, IsWrittenAsPng) {
+// The colour at a point without its alpha.
+uint32_t rgbAt(qxtest::SoftwareScreen& screen, int x, int y) {
+    return screen.at(x, y) & 0xFFFFFF;
+}
+
+TEST_F(TestScreen, EveryPrimitiveShowsWhereItIsDrawnAndTheScreenIsWrittenAsPng) {
     ASSERT_TRUE(app_.applyTheme(builtInTheme()));
     app_.drawBackground(app_.theme.bgTop);
     app_.drawHeader("Quorvex", "All systems", true);
@@ -39,6 +44,27 @@ TEST_F(TestScreen, IsWrittenAsPng) {
     app_.drawProgressPanel(bottom, "Downloading box art 12 / 40", 0.3f);
     app_.drawProgressPanel(bottom, "Checking the library", -1);
     app_.drawButtonHints({buttonHint(kGlyphB, "Back"), buttonHint(kGlyphA, "Play")});
+
+    // The circle and the sparkle in their colours at their centres, the circle no wider than
+    // its radius; each bar in its step of the blend.
+    const uint32_t green = packedColour(92, 255, 176) & 0xFFFFFF;
+    EXPECT_EQ(rgbAt(screen_, 560, 290), green);
+    EXPECT_EQ(rgbAt(screen_, 560 + 65, 290), green);
+    EXPECT_NE(rgbAt(screen_, 560 + 75, 290), green);
+    EXPECT_EQ(rgbAt(screen_, 740, 290), packedColour(255, 212, 71) & 0xFFFFFF);
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t bar =
+            blendColour(packedColour(255, 126, 182), packedColour(111, 227, 255), i / 4.0f);
+        EXPECT_EQ(rgbAt(screen_, 1040 + i * 44, 260 + i * 30), bar & 0xFFFFFF) << i;
+    }
+    // The title's text in the panel: some of its pixels in the theme's text colour.
+    bool titleShown = false;
+    for (int y = 200; y < 250 && !titleShown; ++y) {
+        for (int x = 190; x < 290 && !titleShown; ++x) {
+            titleShown = rgbAt(screen_, x, y) == (app_.theme.text & 0xFFFFFF);
+        }
+    }
+    EXPECT_TRUE(titleShown);
 
     const std::string folder = std::string(QX_BUILD_DIR) + "/test-output";
     std::filesystem::create_directories(folder);

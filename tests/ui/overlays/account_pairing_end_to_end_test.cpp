@@ -10,7 +10,8 @@
 #include "online/web_service.h"
 #include "platform/json_text.h"
 #include "platform/text_utils.h"
-#include "tests/online/account_fake.h"
+#include "tests/support/account_fake.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/online_end_to_end.h"
 
@@ -83,7 +84,7 @@ TEST_F(AccountPairingEndToEnd, ThePhoneApprovesTheFirstRunPairingAndTheDeviceIsS
     EXPECT_TRUE(waitFor(
         [&] {
             const qxtest::Screenshot shot = ui_.screenshot("signed-in");
-            return !showsQrPanel(shot) && qxtest::showsToastText(shot);
+            return !showsQrPanel(shot) && qxtest::toastShown(shot);
         },
         10))
         << ui_.outputFolder();

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/thumb_server.h"
 #include "tests/support/ui_driver.h"
-#include "tests/tools/thumb_server.h"
 
 namespace {
 
@@ -152,16 +153,6 @@ protected:
         }
         return width;
     }
-    // The toast's text, in the accent colour above the bottom of the screen.
-    static bool showsToast(const Screenshot& shot) {
-        for (int y = 614; y < 650; ++y) {
-            for (int x = 340; x < 940; ++x) {
-                if (qxtest::near(shot.at(x, y), kAccent, 30)) return true;
-            }
-        }
-        return false;
-    }
-
     qxtest::TempFolder folder_;
     webtest::Certificate certificate_;
     std::unique_ptr<thumbtest::ThumbServer> host_;
@@ -210,7 +201,7 @@ TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXS
     driver_.pressKey("x");
     ASSERT_TRUE(waitForRunEnd(15));
     const Screenshot stopped = driver_.screenshot("stopped");
-    EXPECT_TRUE(showsToast(stopped));
+    EXPECT_TRUE(qxtest::toastShown(stopped));
     EXPECT_TRUE(qxtest::near(stopped.at(kCardX, kCardY), kCoverColour));
 
     int saved = 0;
@@ -251,7 +242,7 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
         usleep(200 * 1000);
     }
     ASSERT_TRUE(waitForRunEnd(15));
-    EXPECT_TRUE(showsToast(driver_.screenshot("done")));
+    EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
     EXPECT_TRUE(waitForCoverOnCard(10));
     EXPECT_EQ(driver_.stop(), 0);
 
@@ -325,7 +316,7 @@ TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPi
         usleep(200 * 1000);
     }
     ASSERT_TRUE(waitForRunEnd(15));
-    EXPECT_TRUE(showsToast(driver_.screenshot("done")));
+    EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
     EXPECT_EQ(driver_.stop(), 0);
 
     EXPECT_FALSE(qxtest::pathExists(cover("gba", "Broken Picture (USA)")));

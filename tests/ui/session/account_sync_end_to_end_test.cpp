@@ -9,7 +9,7 @@
 #include "online/web_service.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
-#include "tests/online/account_fake.h"
+#include "tests/support/account_fake.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/online_end_to_end.h"
 #include "ui/settings/settings_sync_records.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/data_paths.h"
-#include "tests/tools/name_fixer_fixture.h"
+#include "tests/support/name_fixer_fixture.h"
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
 #include "ui/session/job_results.h"

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/json_text.h"
-#include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/online_end_to_end.h"
 
@@ -114,11 +115,11 @@ TEST_F(ReportsEndToEnd, WithConsentTheCrashAndTheWeeksCountsAreSentOnce) {
 TEST_F(ReportsEndToEnd, WithoutConsentNothingIsSentAndTheCrashIsHintedOnce) {
     ui_.writeSettings();
     const qxtest::Screenshot first = runSession("first");
-    EXPECT_TRUE(qxtest::showsToastText(first)) << first.path;
+    EXPECT_TRUE(qxtest::toastShown(first)) << first.path;
     EXPECT_EQ(qxtest::readFile(cacheFile("crash-reported.txt")), std::to_string(runnerLogTime()));
 
     const qxtest::Screenshot second = runSession("second");
-    EXPECT_FALSE(qxtest::showsToastText(second)) << second.path;
+    EXPECT_FALSE(qxtest::toastShown(second)) << second.path;
     EXPECT_TRUE(server_.seen().empty());
     // Counted all the same, for a week with consent.
     EXPECT_EQ(qxtest::readFile(cacheFile("usage.tsv")), "retroarch\t3\n");

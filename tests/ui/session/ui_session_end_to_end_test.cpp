@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "library/journal.h"
 #include "library/play_records.h"
 #include "platform/path_mapping.h"
+#include "tests/support/library_records.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 
@@ -35,17 +39,7 @@ void seedLaunchedGame(const std::string& app, const std::string& key) {
     platform::platformSetFoldersForTest("", "");
 }
 
-// The play record of a game as the program left it in the app folder.
-library::LibraryEntry recordOf(const std::string& app, const std::string& key) {
-    platform::platformSetFoldersForTest(app, app);
-    library::Library records;
-    records.load();
-    platform::platformSetFoldersForTest("", "");
-    const auto found = records.entries.find(key);
-    return found != records.entries.end() ? found->second : library::LibraryEntry{};
-}
-
-TEST(UiSession, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
+TEST(UiSessionEndToEnd, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     UiDriver ui;
     ui.writeSystems(kSystems);
     ui.writeSettings();
@@ -68,7 +62,7 @@ TEST(UiSession, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     const qxtest::Screenshot shot = ui.screenshot("first-frame");
     ASSERT_TRUE(shot.ok());
     EXPECT_TRUE(qxtest::near(shot.at(640, 2), qxtest::kBuiltInTop)) << shot.path;
-    EXPECT_TRUE(qxtest::showsToastText(shot)) << shot.path;
+    EXPECT_TRUE(qxtest::toastShown(shot)) << shot.path;
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-error.txt"));
 
     EXPECT_EQ(ui.stop(), 0) << ui.log() << ui.output();
@@ -76,7 +70,7 @@ TEST(UiSession, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
 
     EXPECT_FALSE(pathExists(ui.configFolder() + "/now-playing.txt"));
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-session.txt"));
-    EXPECT_EQ(recordOf(ui.app(), kGameKey).play_seconds, 754)
+    EXPECT_EQ(qxtest::libraryField(ui.configFolder(), kGameKey, qxtest::kPlaySecondsColumn), "754")
         << qxtest::readFile(ui.configFolder() + "/library.tsv");
     const std::vector<library::Session> journal = sessionsOf(ui.app(), kGameKey);
     ASSERT_EQ(journal.size(), 1u);
@@ -84,7 +78,7 @@ TEST(UiSession, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     EXPECT_EQ(journal[0].device, "PC");
 }
 
-TEST(UiSession, AQuickExitIsBookedAndAnEmptyErrorLineShowsNothing) {
+TEST(UiSessionEndToEnd, AQuickExitIsBookedAndAnEmptyErrorLineShowsNothing) {
     UiDriver ui;
     ui.writeSystems(kSystems);
     ui.writeSettings();
@@ -97,16 +91,17 @@ TEST(UiSession, AQuickExitIsBookedAndAnEmptyErrorLineShowsNothing) {
     ui.writeAppFile("config/quorvex/last-error.txt", "\r\nsecond line");
     ASSERT_TRUE(ui.start());
     ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
-    EXPECT_FALSE(qxtest::showsToastText(ui.screenshot("no-toast")));
+    EXPECT_FALSE(qxtest::toastShown(ui.screenshot("no-toast")));
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-error.txt"));
     EXPECT_EQ(ui.stop(), 0) << ui.log();
     EXPECT_FALSE(pathExists(ui.configFolder() + "/last-launch.txt"));
-    const library::LibraryEntry entry = recordOf(ui.app(), kGameKey);
-    EXPECT_EQ(entry.quick_exits, 1);
-    EXPECT_EQ(entry.play_seconds, 0);
+    const std::vector<std::string> record = qxtest::libraryRecord(ui.configFolder(), kGameKey);
+    ASSERT_GT(record.size(), qxtest::kPlaySecondsColumn);
+    EXPECT_EQ(record[qxtest::kQuickExitsColumn], "1");
+    EXPECT_EQ(record[qxtest::kPlaySecondsColumn], "0");
 }
 
-TEST(UiSession, PlusEndsTheSession) {
+TEST(UiSessionEndToEnd, PlusEndsTheSession) {
     UiDriver ui;
     ui.writeSystems(kSystems);
     ui.writeSettings();
@@ -117,9 +112,9 @@ TEST(UiSession, PlusEndsTheSession) {
     EXPECT_NE(ui.log().find("Quorvex closed (0)"), std::string::npos) << ui.log();
 }
 
-// Quitting while the game options are open keeps the change made in them: the overlay saves
-// only when it closes, so the end of the loop closes it.
-TEST(UiSession, QuittingWithTheGameOptionsOpenKeepsTheirChange) {
+// Quitting while the game options are open keeps the change made in them, with its time: the
+// overlay saves only when it closes, so the end of the loop closes it.
+TEST(UiSessionEndToEnd, QuittingWithTheGameOptionsOpenKeepsTheirChange) {
     for (const char* quitKey : {"ctrl+q", "equal"}) {
         SCOPED_TRACE(quitKey);
         UiDriver ui;
@@ -138,16 +133,20 @@ TEST(UiSession, QuittingWithTheGameOptionsOpenKeepsTheirChange) {
             ui.screenshotChangedIn("options", games, 0, top, 1280, height);
         ui.pressKey("Right", 200);
         ui.screenshotChangedIn("favourite", options, 0, top, 1280, height);
-        EXPECT_FALSE(recordOf(ui.app(), kGameKey).fav) << "saved before closing";
+        EXPECT_NE(qxtest::libraryField(ui.configFolder(), kGameKey, qxtest::kFavColumn), "1")
+            << "saved before closing";
 
         ui.pressKey(quitKey);
         EXPECT_EQ(ui.waitForExit(), 0) << ui.log();
-        EXPECT_TRUE(recordOf(ui.app(), kGameKey).fav)
+        const std::vector<std::string> record = qxtest::libraryRecord(ui.configFolder(), kGameKey);
+        ASSERT_GT(record.size(), qxtest::kFavChangedColumn)
             << qxtest::readFile(ui.configFolder() + "/library.tsv");
+        EXPECT_EQ(record[qxtest::kFavColumn], "1");
+        EXPECT_GT(std::atol(record[qxtest::kFavChangedColumn].c_str()), 0);
     }
 }
 
-TEST(UiSession, NoDisplayEndsTheSessionWithOneAndSaysWhy) {
+TEST(UiSessionEndToEnd, NoDisplayEndsTheSessionWithOneAndSaysWhy) {
     UiDriver ui;
     ui.writeSystems(kSystems);
     // A display number that no X server serves.

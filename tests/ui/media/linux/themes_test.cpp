@@ -117,8 +117,9 @@ TEST_F(Themes, EveryKeyAndItsFallbacks) {
 // home screen's selected card, which widens the radius, draws with it.
 TEST_F(Themes, NumbersAreHeldToTheirRanges) {
     std::filesystem::create_directories(themeFolder("huge"));
-    std::filesystem::copy_file(std::string(QX_SOURCE_DIR) + "/tests/ui/data/huge-numbers.ini",
-                               themeFolder("huge") + "/theme.ini");
+    std::filesystem::copy_file(
+        std::string(QX_SOURCE_DIR) + "/tests/ui/data/themes/huge-numbers.ini",
+        themeFolder("huge") + "/theme.ini");
     writeTheme("tiny", "radius = -2147483648\nmusic_volume = -99999999999\nbackground_dim = -1\n");
     const std::vector<Theme> themes = loadThemes();
     const Theme* huge = find(themes, "huge");
@@ -164,6 +165,51 @@ TEST_F(Themes, FileNamesCannotLeaveTheThemeFolder) {
     EXPECT_EQ(themeFilePath(values, "F", "b"), "");
     EXPECT_EQ(themeFilePath(values, "F", "c"), "");
     EXPECT_EQ(themeFilePath(values, "F", "missing"), "");
+}
+
+// The checked-in theme.ini files of tests/ui/data/themes, which the fuzzing starts from too,
+// each as a theme folder's file.
+TEST_F(Themes, WellFormedDamagedAndHostileFilesReadAsTheRulesSay) {
+    for (const char* kind : {"well-formed", "damaged", "hostile"}) {
+        writeTheme(kind, qxtest::fixture(std::string("ui/data/themes/") + kind + ".ini"));
+    }
+    const std::vector<Theme> themes = loadThemes();
+    const Theme builtIn = builtInTheme();
+
+    const Theme* good = find(themes, "well-formed");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->name, "Night Sky");
+    EXPECT_EQ(good->author, "The Quorvex team");
+    EXPECT_EQ(good->bgTop, packedColour(0x10, 0x18, 0x28));
+    EXPECT_EQ(good->accent, packedColour(0x5C, 0xFF, 0xB0));
+    EXPECT_EQ(good->panel, packedColour(0x1A, 0x22, 0x33, 0xF0));
+    EXPECT_EQ(good->radius, 14);
+    EXPECT_TRUE(good->tintWithSystem);
+    EXPECT_EQ(good->backgroundDim, 90);
+    EXPECT_EQ(good->musicVolume, 30);
+    EXPECT_EQ(good->background, "sdmc:/config/quorvex/themes/well-formed/background.png");
+
+    // Colours that aren't six or eight digits keep the built-in ones; words read as 0.
+    const Theme* damaged = find(themes, "damaged");
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(damaged->name, "Half");
+    EXPECT_EQ(damaged->bgTop, builtIn.bgTop);
+    EXPECT_EQ(damaged->radius, 0);
+    EXPECT_FALSE(damaged->tintWithSystem);
+    EXPECT_EQ(damaged->musicVolume, 3);
+    EXPECT_EQ(damaged->background, "");
+
+    // No file name leaves the theme's folder, and every number is held to its range.
+    const Theme* hostile = find(themes, "hostile");
+    ASSERT_NE(hostile, nullptr);
+    EXPECT_EQ(hostile->background, "");
+    EXPECT_EQ(hostile->font, "");
+    EXPECT_EQ(hostile->fontBold, "");
+    EXPECT_EQ(hostile->music, "");
+    EXPECT_EQ(hostile->radius, kLargestRadius);
+    EXPECT_EQ(hostile->backgroundDim, 0);
+    EXPECT_EQ(hostile->musicVolume, 100);
+    EXPECT_EQ(hostile->bgTop, builtIn.bgTop);
 }
 
 TEST_F(Themes, BuiltInThemeOpensItsOwnFonts) {

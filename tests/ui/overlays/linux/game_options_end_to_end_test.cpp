@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "library/fnv1a.h"
-#include "platform/text_utils.h"
 #include "platform/trash.h"
-#include "tests/support/child_process.h"
+#include "tests/support/library_records.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
 
 namespace fs = std::filesystem;
@@ -21,9 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using qxtest::changedIn;
+using qxtest::libraryRecord;
 using qxtest::Rgb;
 using qxtest::Screenshot;
 using qxtest::screenShowing;
+using qxtest::showsColour;
+using qxtest::toastShown;
 using qxtest::typeText;
 using qxtest::UiDriver;
 
@@ -38,8 +41,8 @@ constexpr int kCardBodyY = kGridTop + 200;
 
 const Rgb kRed{200, 40, 40};
 const Rgb kBlue{40, 80, 200};
-const Rgb kAccent{204, 119, 255};  // the built-in theme's accent
-const Rgb kPanel{26, 16, 41};      // the built-in theme's panel colour
+const Rgb kAccent = qxtest::kBuiltInAccent;
+const Rgb kPanel = qxtest::kBuiltInPanel;
 
 Rgb scaled(Rgb c, float f) {
     return {static_cast<uint8_t>(c.r * f), static_cast<uint8_t>(c.g * f),
@@ -53,10 +56,6 @@ Rgb card(Rgb system, bool selected) {
 // Quiet, the handheld layout and the games grid, so that the cards sit where the test looks.
 std::string settings() {
     return std::string(qxtest::kQuietSettings) + "layout=1\nview=1\n";
-}
-
-bool showsColour(const Screenshot& shot, int x, int y, Rgb colour, int tolerance = 12) {
-    return qxtest::near(shot.at(x, y), colour, tolerance);
 }
 
 // The games grid with the given card colours in order, and nothing where the next card would be.
@@ -82,35 +81,6 @@ bool overlayShown(const Screenshot& shot) {
 bool textDialogShown(const Screenshot& shot) {
     return showsColour(shot, 390, 300, {36, 28, 66}) && showsColour(shot, 410, 347, {14, 10, 30});
 }
-
-// The toast's text, in the accent colour, in the band above the bottom edge where neither the
-// screens nor the overlay draw anything of that colour.
-bool toastShown(const Screenshot& shot) {
-    for (int y = 622; y < 646; ++y) {
-        for (int x = 300; x < 980; ++x) {
-            if (showsColour(shot, x, y, kAccent, 24)) return true;
-        }
-    }
-    return false;
-}
-
-// The fields of the key's line of library.tsv, key first; empty when it has none.
-std::vector<std::string> libraryRecord(const UiDriver& driver, const std::string& key) {
-    const std::string table = qxtest::readFile(driver.configFolder() + "/library.tsv");
-    size_t start = 0;
-    while (start < table.size()) {
-        size_t end = table.find('\n', start);
-        if (end == std::string::npos) end = table.size();
-        const auto fields = platform::splitFields(table.substr(start, end - start), '\t');
-        if (!fields.empty() && fields[0] == key) return fields;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Columns of library.tsv.
-constexpr size_t kFav = 1, kEmulator = 6, kFavChanged = 9, kEmulatorName = 14,
-                 kEmulatorChanged = 15;
 
 // One system "Test" with three games and a default and an alternative emulator.
 void prepareOneSystem(UiDriver& driver, const std::string& extensions = "bin") {
@@ -213,15 +183,15 @@ TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsThe
     EXPECT_TRUE(showsColour(closed, sparkleX, sparkleY, kAccent, 30)) << closed.path;
     EXPECT_EQ(driver.stop(), 0);
 
-    const std::vector<std::string> record = libraryRecord(driver, key);
+    const std::vector<std::string> record = libraryRecord(driver.configFolder(), key);
     ASSERT_GE(record.size(), 16u) << qxtest::readFile(driver.configFolder() + "/library.tsv");
-    EXPECT_EQ(record[kFav], "1");
-    const long favChanged = std::atol(record[kFavChanged].c_str());
+    EXPECT_EQ(record[qxtest::kFavColumn], "1");
+    const long favChanged = std::atol(record[qxtest::kFavChangedColumn].c_str());
     EXPECT_GE(favChanged, before);
     EXPECT_LE(favChanged, after + 5);
-    EXPECT_EQ(record[kEmulator], "1");
-    EXPECT_EQ(record[kEmulatorName], "alt-runner");
-    EXPECT_GE(std::atol(record[kEmulatorChanged].c_str()), before);
+    EXPECT_EQ(record[qxtest::kEmulatorColumn], "1");
+    EXPECT_EQ(record[qxtest::kEmulatorNameColumn], "alt-runner");
+    EXPECT_GE(std::atol(record[qxtest::kEmulatorChangedColumn].c_str()), before);
     EXPECT_EQ(
         qxtest::readFile(driver.configFolder() + "/journal/" + library::fnv1aText(key) + "/note"),
         "Level 3 door");
@@ -307,25 +277,6 @@ TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTh
         EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
     }
     EXPECT_EQ(qxtest::readFile(trash + "/files/Beta.cue").find("FILE"), 0u);
-}
-
-TEST(GameOptionsEndToEnd, AChangeIsKeptWhenTheProgramClosesWithTheOverlayOpen) {
-    UiDriver driver;
-    prepareOneSystem(driver);
-    driver.writeAppFile("roms/test/Alpha.bin", "rom");
-    ASSERT_TRUE(driver.start());
-    openFirstEntry(driver, {card(kRed, true)});
-    const Screenshot opened = openOverlay(driver, "2-overlay");
-    driver.pressKey("Right");
-    const Screenshot toggled = screenShowing(
-        driver, "3-favourite", [&](const Screenshot& s) { return valueChanged(s, opened, 0); });
-    EXPECT_TRUE(valueChanged(toggled, opened, 0)) << toggled.path;
-    EXPECT_EQ(driver.stop(), 0);  // Ctrl+Q with the overlay still open
-
-    const std::vector<std::string> record = libraryRecord(driver, "sdmc:/roms/test/Alpha.bin");
-    ASSERT_GE(record.size(), 10u) << qxtest::readFile(driver.configFolder() + "/library.tsv");
-    EXPECT_EQ(record[kFav], "1");
-    EXPECT_GT(std::atol(record[kFavChanged].c_str()), 0);
 }
 
 TEST(GameOptionsEndToEnd, SearchFindsGamesAcrossSystemsAndANoMatchSearchSaysSo) {

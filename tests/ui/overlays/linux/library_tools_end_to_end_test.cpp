@@ -18,9 +18,11 @@
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
+#include "tests/support/library_records.h"
+#include "tests/support/name_fixer_fixture.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
-#include "tests/tools/name_fixer_fixture.h"
 #include "tools/library_snapshot.h"
 
 namespace {
@@ -28,12 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using qxtest::Rgb;
 using qxtest::Screenshot;
+using qxtest::showsColour;
 using qxtest::UiDriver;
 using tools::LibrarySnapshot;
 using tools::SnapRecord;
 
-const Rgb kAccent{204, 119, 255};  // the built-in theme's accent
-const Rgb kPanel{26, 16, 41};      // and its panel colour
+const Rgb kAccent = qxtest::kBuiltInAccent;
+const Rgb kPanel = qxtest::kBuiltInPanel;
 // The badges over the panel: (230, 80, 70) and (240, 170, 60) at alpha 230.
 const Rgb kMissingBadge{210, 74, 67};
 const Rgb kChangedBadge{219, 155, 58};
@@ -44,22 +47,6 @@ const uint32_t kSparseCrc = 0xB2EB30ED;  // CRC-32 of that many zero bytes
 // end-to-end tests.
 const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
 
-bool showsColour(const Screenshot& shot, int x, int y, Rgb colour, int tolerance = 12) {
-    return qxtest::near(shot.at(x, y), colour, tolerance);
-}
-bool anyColourIn(const Screenshot& shot, int x, int y, int w, int h, Rgb colour, int tolerance) {
-    for (int yy = y; yy < y + h; ++yy) {
-        for (int xx = x; xx < x + w; ++xx) {
-            if (showsColour(shot, xx, yy, colour, tolerance)) return true;
-        }
-    }
-    return false;
-}
-// The toast's text, in the accent colour, in the band above the bottom edge (with no progress
-// line below it).
-bool showsToast(const Screenshot& shot) {
-    return anyColourIn(shot, 340, 614, 600, 36, kAccent, 30);
-}
 // The library-check panel (140, 70, 1000, 560) with its sparkle at (194, 126); the rename
 // preview (90, 40, 1100, 600) with its sparkle at (144, 96). The screens beneath draw nothing
 // of the accent colour at either place.
@@ -74,7 +61,7 @@ bool renamePreviewShown(const Screenshot& shot) {
 bool progressLineShown(const Screenshot& shot, int line) {
     const int top = 616 - 56 * line;
     return showsColour(shot, 44, top + 23, kPanel) &&
-           anyColourIn(shot, 58, top + 8, 300, 24, {240, 236, 255}, 40);
+           qxtest::showsColourIn(shot, 58, top + 8, 300, 24, {240, 236, 255}, 40);
 }
 
 // The text colour's light pixels in a box: something is written there.
@@ -173,16 +160,7 @@ protected:
     Screenshot screenShowing(const std::string& name,
                              const std::function<bool(const Screenshot&)>& shows,
                              double timeoutSeconds = 20) {
-        Screenshot shot;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            shot = driver_.screenshot(name);
-            if (shot.ok() && shows(shot)) return shot;
-            if (!driver_.running()) break;
-            usleep(100 * 1000);
-        }
-        return shot;
+        return qxtest::screenShowing(driver_, name, shows, timeoutSeconds, 100);
     }
     // Waits until `done` holds, for up to the time-out.
     static bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 60) {
@@ -208,17 +186,8 @@ protected:
         for (const SnapRecord& row : rows) out.push_back(row.path);
         return out;
     }
-    // The keys of library.tsv, each with its fields after the key.
     std::map<std::string, std::vector<std::string>> playRecords() {
-        std::map<std::string, std::vector<std::string>> records;
-        platform::forEachLine(qxtest::readFile(config("library.tsv")), [&](std::string_view line) {
-            if (line.empty() || line[0] == '#') return;
-            std::vector<std::string> fields = platform::splitFields(std::string(line), '\t');
-            const std::string key = fields[0];
-            fields.erase(fields.begin());
-            records[key] = fields;
-        });
-        return records;
+        return qxtest::libraryRecords(driver_.configFolder());
     }
 
     UiDriver driver_;
@@ -234,7 +203,7 @@ TEST_F(LibraryToolsEndToEnd, TheCheckShowsWhatWentMissingOrChangedUntilItIsAccep
     // The first start learns the files.
     ASSERT_TRUE(start());
     ASSERT_TRUE(waitUntil([&] { return snapshotRows().size() == 3; }));
-    EXPECT_FALSE(showsToast(driver_.screenshot("1-first-start")));
+    EXPECT_FALSE(qxtest::toastShown(driver_.screenshot("1-first-start")));
     EXPECT_EQ(driver_.stop(), 0);
     const std::string firstSnapshot = qxtest::readFile(config("library-snapshot.tsv"));
 
@@ -244,8 +213,8 @@ TEST_F(LibraryToolsEndToEnd, TheCheckShowsWhatWentMissingOrChangedUntilItIsAccep
     setTime(game("Gamma.bin"), 1600000000);
 
     ASSERT_TRUE(start());
-    const Screenshot told = screenShowing("2-toast", showsToast);
-    EXPECT_TRUE(showsToast(told)) << told.path;
+    const Screenshot told = screenShowing("2-toast", qxtest::toastShown);
+    EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
     driver_.pressKey("F7");
     const Screenshot panel = screenShowing("3-panel", [](const Screenshot& s) {
         return libraryPanelShown(s) && showsColour(s, 190, 240, kMissingBadge, 20);
@@ -260,7 +229,7 @@ TEST_F(LibraryToolsEndToEnd, TheCheckShowsWhatWentMissingOrChangedUntilItIsAccep
     const Screenshot accepted =
         screenShowing("4-accepted", [](const Screenshot& s) { return !libraryPanelShown(s); });
     EXPECT_FALSE(libraryPanelShown(accepted)) << accepted.path;
-    EXPECT_TRUE(showsToast(accepted)) << accepted.path;
+    EXPECT_TRUE(qxtest::toastShown(accepted)) << accepted.path;
     ASSERT_TRUE(waitUntil([&] { return snapshotRows().size() == 2; }));
     const std::vector<SnapRecord> rows = snapshotRows();
     EXPECT_EQ(paths(rows),
@@ -277,7 +246,7 @@ TEST_F(LibraryToolsEndToEnd, TheCheckShowsWhatWentMissingOrChangedUntilItIsAccep
     ASSERT_TRUE(start());
     ASSERT_TRUE(waitUntil(
         [&] { return qxtest::readFile(config("library-snapshot.tsv.prev")) == acceptedSnapshot; }));
-    EXPECT_FALSE(showsToast(driver_.screenshot("5-third-start")));
+    EXPECT_FALSE(qxtest::toastShown(driver_.screenshot("5-third-start")));
     driver_.pressKey("F7");
     const Screenshot empty = screenShowing("6-nothing-listed", libraryPanelShown);
     ASSERT_TRUE(libraryPanelShown(empty)) << empty.path;
@@ -348,7 +317,7 @@ TEST_F(LibraryToolsEndToEnd, RenameAllCarriesFilesCoversAndRecordsAndANewSession
     const Screenshot renamed =
         screenShowing("3-renamed", [](const Screenshot& s) { return !renamePreviewShown(s); });
     EXPECT_FALSE(renamePreviewShown(renamed)) << renamed.path;
-    EXPECT_TRUE(showsToast(renamed)) << renamed.path;
+    EXPECT_TRUE(qxtest::toastShown(renamed)) << renamed.path;
 
     std::map<std::string, std::string> expected = before;
     const std::vector<std::pair<std::string, std::string>> moves = {
@@ -387,7 +356,7 @@ TEST_F(LibraryToolsEndToEnd, RenameAllCarriesFilesCoversAndRecordsAndANewSession
     // A new session undoes the batch: every name and cover back, byte for byte.
     ASSERT_TRUE(start());
     driver_.pressKey("F6");
-    EXPECT_TRUE(showsToast(screenShowing("4-undone", showsToast)));
+    EXPECT_TRUE(qxtest::toastShown(screenShowing("4-undone", qxtest::toastShown)));
     std::map<std::string, std::string> restored = before;
     restored["Race (USA).sfc"] = bytesFor("arrived meanwhile");
     EXPECT_TRUE(waitUntil([&] { return filesBelow(driver_.app() + "/roms/test") == restored; }));
@@ -476,7 +445,7 @@ TEST_F(LibraryToolsEndToEnd, BackupsWhenDueAtStartAndWhenAskedHoldTheSetAndKeepT
               (std::vector<std::string>{automatic, older[4], older[3], older[2], older[1]}));
     checkArchive(automatic, expected);
     usleep(500 * 1000);
-    EXPECT_FALSE(showsToast(driver_.screenshot("1-after-automatic")));
+    EXPECT_FALSE(qxtest::toastShown(driver_.screenshot("1-after-automatic")));
 
     // Asked for: a new save goes into it, and it says how many files it holds.
     driver_.writeAppFile("config/quorvex/saves/gba/Fusion.srm", bytesFor("fusion save"));
@@ -489,7 +458,8 @@ TEST_F(LibraryToolsEndToEnd, BackupsWhenDueAtStartAndWhenAskedHoldTheSetAndKeepT
         asked = names.front();
         return readZip(backups + "/" + asked).crcs.count("config/quorvex/saves/gba/Fusion.srm") > 0;
     }));
-    EXPECT_TRUE(showsToast(screenShowing("2-asked", showsToast))) << "Backed up ... files";
+    EXPECT_TRUE(qxtest::toastShown(screenShowing("2-asked", qxtest::toastShown)))
+        << "Backed up ... files";
     checkArchive(asked, expected);
     // Five remain, the greatest names: within the same minute the new archive replaced the
     // start-up one.

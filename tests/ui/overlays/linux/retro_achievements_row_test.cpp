@@ -10,7 +10,7 @@
 #include "online/retro_achievements_login.h"
 #include "platform/program_version.h"
 #include "platform/text_prompt.h"
-#include "tests/online/local_https.h"
+#include "tests/support/local_https.h"
 #include "ui/overlays/settings_actions.h"
 #include "ui/overlays/settings_rows.h"
 #include "ui/session/app.h"

@@ -15,12 +15,13 @@
 #include "online/web_service.h"
 #include "platform/json_text.h"
 #include "platform/text_utils.h"
-#include "tests/online/account_fake.h"
-#include "tests/online/local_https.h"
+#include "tests/support/account_fake.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
+#include "tests/support/name_fixer_fixture.h"
+#include "tests/support/screen_probes.h"
+#include "tests/support/thumb_server.h"
 #include "tests/support/ui_driver.h"
-#include "tests/tools/name_fixer_fixture.h"
-#include "tests/tools/thumb_server.h"
 #include "tests/ui/online_end_to_end.h"
 
 namespace {
@@ -30,11 +31,12 @@ using qxtest::changedIn;
 using qxtest::Rgb;
 using qxtest::Screenshot;
 using qxtest::screenShowing;
+using qxtest::showsColour;
 using qxtest::typeText;
 using qxtest::UiDriver;
 
-const Rgb kPanel{26, 16, 41};       // the built-in theme's panel
-const Rgb kBluePanel{16, 64, 160};  // the test theme's
+const Rgb kPanel = qxtest::kBuiltInPanel;
+const Rgb kBluePanel{16, 64, 160};  // the test theme's panel
 
 // Sanitized builds report blocks of a library unloaded before exit as leaks; see the other
 // end-to-end tests.
@@ -50,9 +52,6 @@ int lineOf(int row, int rows) {
     return row - std::max(0, std::min(row - 3, rows - 6));
 }
 
-bool showsColour(const Screenshot& shot, int x, int y, Rgb colour, int tolerance = 12) {
-    return qxtest::near(shot.at(x, y), colour, tolerance);
-}
 // The panel's body left of the page column.
 bool overlayShown(const Screenshot& shot, Rgb panel = kPanel) {
     return showsColour(shot, 64, 300, panel, 4);
@@ -260,8 +259,8 @@ TEST(SettingsEndToEnd, TheBoxArtAndRescanRowsAct) {
     });
     driver.pressKey("Return");
     shot = screenShowing(driver, "5-rescanned",
-                         [](const Screenshot& s) { return qxtest::showsToastText(s); });
-    EXPECT_TRUE(qxtest::showsToastText(shot)) << shot.path;
+                         [](const Screenshot& s) { return qxtest::toastShown(s); });
+    EXPECT_TRUE(qxtest::toastShown(shot)) << shot.path;
     driver.pressKey("Escape");
     // The system's card counts seven games now.
     const Screenshot home = screenShowing(driver, "6-home", [&](const Screenshot& s) {
@@ -303,9 +302,9 @@ TEST(SettingsEndToEnd, RetroAchievementsSignInThroughTheDialogAndSignOutWithASec
     driver.screenshot("4-password-typed");  // the dialog shows bullets for what was typed
     driver.pressKey("Return");
     const Screenshot signedIn = screenShowing(driver, "5-signed-in", [&](const Screenshot& s) {
-        return !textDialogShown(s) && qxtest::showsToastText(s) && valueChanged(s, shot, line);
+        return !textDialogShown(s) && qxtest::toastShown(s) && valueChanged(s, shot, line);
     });
-    EXPECT_TRUE(qxtest::showsToastText(signedIn)) << signedIn.path;
+    EXPECT_TRUE(qxtest::toastShown(signedIn)) << signedIn.path;
     ASSERT_EQ(service.seen().size(), 1u);
     EXPECT_EQ(service.seen()[0].body, "r=login2&u=adal&p=secret%20pw");
 
@@ -416,8 +415,8 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
         driver, "11-undone", [&](const Screenshot& s) { return valueChanged(s, shot, 3); });
     EXPECT_TRUE(valueChanged(undone, shot, 3)) << "Nothing to undo: " << undone.path;
     driver.pressKey("Return");
-    const Screenshot nothing = screenShowing(driver, "12-nothing-to-undo", qxtest::showsToastText);
-    EXPECT_TRUE(qxtest::showsToastText(nothing)) << nothing.path;
+    const Screenshot nothing = screenShowing(driver, "12-nothing-to-undo", qxtest::toastShown);
+    EXPECT_TRUE(qxtest::toastShown(nothing)) << nothing.path;
 
     // Saves and sync, signed out: Quorvex account, the cloud saves' two rows, Back up saves now.
     driver.pressKey("e");
@@ -439,8 +438,8 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     const auto automatic = archives();
     usleep(1100 * 1000);  // a later modification time for the next archive
     driver.pressKey("Return");
-    const Screenshot backingUp = screenShowing(driver, "14-backing-up", qxtest::showsToastText);
-    EXPECT_TRUE(qxtest::showsToastText(backingUp)) << backingUp.path;
+    const Screenshot backingUp = screenShowing(driver, "14-backing-up", qxtest::toastShown);
+    EXPECT_TRUE(qxtest::toastShown(backingUp)) << backingUp.path;
     EXPECT_TRUE(onlinetest::waitFor([&] { return archives() != automatic; }, 60));
     EXPECT_EQ(driver.stop(), 0);
 }

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "platform/platform_names.h"
-#include "tests/online/local_https.h"
-#include "tests/store/store_sources.h"
-#include "tests/store/update_archives.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
+#include "tests/support/store_sources.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/update_archives.h"
 #include "tests/ui/game_launch_steps.h"
 
 namespace fs = std::filesystem;

@@ -12,8 +12,9 @@
 
 #include "online/web_service.h"
 #include "platform/text_utils.h"
-#include "tests/online/account_fake.h"
 #include "tests/online/cloud_fakes.h"
+#include "tests/support/account_fake.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/online_end_to_end.h"
 
@@ -307,7 +308,7 @@ TEST_F(CloudSavesEndToEnd, ALaunchWaitsForTheSyncThatRuns) {
     ui.screenshotChangedIn("games", home, 0, 100, 1280, 540);
     ui.pressKey("Return");  // Game One
     ASSERT_TRUE(ui.waitForLog("launch held back: the cloud saves are syncing", 20)) << ui.log();
-    EXPECT_TRUE(waitFor([&] { return qxtest::showsToastText(ui.screenshot("held-back")); }, 10));
+    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("held-back")); }, 10));
     EXPECT_EQ(ui.log().find("launching"), std::string::npos) << ui.log();
 
     provider.gate->open();
@@ -337,7 +338,7 @@ TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToL
     EXPECT_EQ(syncEnded(ui, 0),
               "Cloud sync failed: Google Drive access was removed. Link it again in Settings");
     EXPECT_EQ(google_.refreshes(), 2);
-    EXPECT_TRUE(waitFor([&] { return qxtest::showsToastText(ui.screenshot("expired")); }, 10));
+    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("expired")); }, 10));
     // The link stays until the user unlinks.
     EXPECT_NE(fileOf(ui, "config/quorvex/cloud.ini").find("refresh = goog-refresh-"),
               std::string::npos);

@@ -13,10 +13,11 @@
 #include <mutex>
 #include <string>
 
-#include "tests/online/local_https.h"
-#include "tests/store/update_feed.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/update_feed.h"
 #include "tests/ui/online_end_to_end.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST_F(SelfUpdateEndToEnd, AFeedOrAnArchiveThatFailsItsCheckInstallsNothing) {
         const int downloads = requests(kArchivePath);
         ASSERT_TRUE(start());
         ASSERT_TRUE(ui_.waitForLog("first frame shown")) << ui_.log() << ui_.output();
-        EXPECT_TRUE(waitFor([&] { return qxtest::showsToastText(ui_.screenshot("refused")); }, 30));
+        EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui_.screenshot("refused")); }, 30));
         EXPECT_EQ(ui_.stop(), 0) << ui_.log();
         EXPECT_EQ(requests(kArchivePath) - downloads, c.downloads);
         EXPECT_EQ(qxtest::readFile(program()), before);

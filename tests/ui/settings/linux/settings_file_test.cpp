@@ -327,6 +327,56 @@ TEST_F(SettingsFileTest, JunkLinesAndOddSpacingAreSkipped) {
     EXPECT_EQ(written.find("unknown_key"), std::string::npos);
 }
 
+// The checked-in files of tests/ui/data/settings, which the fuzzing starts from too.
+TEST_F(SettingsFileTest, AWellFormedFileGivesEveryValue) {
+    load(qxtest::fixture("ui/data/settings/well-formed.ini"));
+    EXPECT_EQ(app.themeIndex, 3);
+    EXPECT_TRUE(app.showAll);
+    EXPECT_FALSE(app.audio.soundsOn);
+    EXPECT_EQ(app.screenSize, ScreenSize::Handheld);
+    EXPECT_FALSE(app.autoUpdate);
+    EXPECT_TRUE(app.skipBios);
+    EXPECT_EQ(app.textColour, 6);
+    EXPECT_TRUE(app.usageStats);
+    EXPECT_EQ(app.gamesView, GamesView::CollectorsShelf);
+    EXPECT_EQ(displayOptions.animations, Animations::Calm);
+    EXPECT_FALSE(displayOptions.backgroundArt);
+    EXPECT_EQ(displayOptions.homeLayout, HomeLayout::Grid);
+    EXPECT_EQ(displayOptions.homeAnimation, HomeAnimation::BarrelRoll);
+    EXPECT_EQ(app.fontName, "SpaceGrotesk-Regular.ttf");
+    EXPECT_EQ(app.accountAskAt, 1700000000);
+    EXPECT_FALSE(app.accountAskNever);
+}
+
+// Lines without '=', bytes a writer never leaves and a cut last line: what can be read is.
+TEST_F(SettingsFileTest, ADamagedFileGivesWhatCanBeRead) {
+    load(qxtest::fixture("ui/data/settings/damaged.ini"));
+    EXPECT_EQ(app.themeIndex, 0);
+    EXPECT_TRUE(app.audio.soundsOn);
+    EXPECT_EQ(app.screenSize, ScreenSize::Tv);
+    EXPECT_EQ(app.gamesView, GamesView::Vexa);
+    EXPECT_EQ(displayOptions.animations, Animations::Full);
+    EXPECT_EQ(displayOptions.cardSize, CardSize::Large);
+    EXPECT_FALSE(app.showAll);
+}
+
+// Values that would climb out of a folder or overflow are refused or held to their range.
+TEST_F(SettingsFileTest, AHostileFileIsHeldToTheRules) {
+    load(qxtest::fixture("ui/data/settings/hostile.ini"));
+    EXPECT_EQ(app.themeIndex, 0);
+    EXPECT_EQ(app.fontName, "");
+    EXPECT_EQ(app.screenSize, ScreenSize::Tv);
+    EXPECT_EQ(app.gamesView, GamesView::CollectorsShelf);
+    EXPECT_EQ(displayOptions.cardSize, CardSize::Small);
+    EXPECT_EQ(displayOptions.homeLayout, HomeLayout::Grid);
+    EXPECT_EQ(displayOptions.animations, Animations::Off);
+    EXPECT_EQ(app.textColour, 0);
+    EXPECT_EQ(app.accountAskAt, INT32_MIN);
+    EXPECT_FALSE(app.audio.soundsOn);
+    app.saveSettings();
+    EXPECT_EQ(qxtest::readFile(settingsFile()).find("passwd"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWhole) {
     app.saveSettings();
     const std::string before = qxtest::readFile(settingsFile());

@@ -19,9 +19,9 @@
 #include "online/web_service.h"
 #include "store/installed_cache.h"
 #include "store/store_endpoints.h"
-#include "tests/online/local_https.h"
-#include "tests/store/update_archives.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/update_archives.h"
 
 namespace storetest {
 

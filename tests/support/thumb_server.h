@@ -17,8 +17,8 @@
 #include "online/github_bases.h"
 #include "online/net_session.h"
 #include "online/web_service.h"
-#include "tests/online/local_https.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tools/scrape_caches.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/online/local_https.h"
+#include "tests/support/local_https.h"
 
 namespace webtest {
 

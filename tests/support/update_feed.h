@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/platform_names.h"
-#include "tests/store/update_archives.h"
+#include "tests/support/update_archives.h"
 
 namespace updatetest {
 

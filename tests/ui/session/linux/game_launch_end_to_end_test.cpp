@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "library/play_records.h"
 #include "platform/platform_names.h"
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
+#include "tests/support/library_records.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/game_launch_steps.h"
 
@@ -18,18 +20,10 @@ namespace {
 
 // The play record of the key in the app's library.tsv: {plays, quick_exits}, {-1, -1} if none.
 std::pair<int, int> bookedRecord(const std::string& configFolder, const std::string& key) {
-    const std::string table = platform::trim(qxtest::readFile(configFolder + "/library.tsv"));
-    size_t start = 0;
-    while (start < table.size()) {
-        size_t end = table.find('\n', start);
-        if (end == std::string::npos) end = table.size();
-        const auto fields = platform::splitFields(table.substr(start, end - start), '\t');
-        if (fields.size() >= 7 && fields[0] == key) {
-            return {std::atoi(fields[4].c_str()), std::atoi(fields[5].c_str())};
-        }
-        start = end + 1;
-    }
-    return {-1, -1};
+    const std::vector<std::string> fields = qxtest::libraryRecord(configFolder, key);
+    if (fields.size() < 7) return {-1, -1};
+    return {std::atoi(fields[qxtest::kPlaysColumn].c_str()),
+            std::atoi(fields[qxtest::kQuickExitsColumn].c_str())};
 }
 
 // Opens the only system from home and presses A on its game, then waits for the emulator to
