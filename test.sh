@@ -2,8 +2,9 @@
 # Installs what is missing, checks the sources' formatting against .clang-format, builds with
 # AddressSanitizer and UndefinedBehaviorSanitizer and with warnings as errors, and runs every
 # test; then builds the fuzz targets with clang and runs each for a few seconds. With
-# QX_WINDOWS=1 (the default in CI) it also cross-builds the Windows edition and runs its tests
-# under Wine. QX_JOBS sets the number of build and test jobs (default: the cores).
+# QX_WINDOWS=1 (the default in CI) it also cross-builds the Windows edition, with warnings as
+# errors too, and runs its tests under Wine. QX_JOBS sets the number of build and test jobs
+# (default: the cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${QX_WINDOWS:-}" ] && [ "${CI:-}" = true ]; then
@@ -20,6 +21,7 @@ jobs="$(nproc)"
 "$root/setup/fuzz.sh" 5
 if [ "${QX_WINDOWS:-0}" = 1 ]; then
     windows="$root/build/windows"
-    "$root/setup/windows/build.sh" "$windows" -DCMAKE_BUILD_TYPE=Debug -DQX_BUILD_BENCH=OFF
+    "$root/setup/windows/build.sh" "$windows" -DCMAKE_BUILD_TYPE=Debug -DQX_BUILD_BENCH=OFF \
+        -DQX_WERROR=ON
     "$root/setup/windows/test.sh" "$windows"
 fi

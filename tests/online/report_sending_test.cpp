@@ -1,6 +1,5 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <sys/time.h>
 
 #include <atomic>
 #include <chrono>
@@ -109,9 +108,7 @@ protected:
     bool hasMarker(const char* name) const { return qxtest::pathExists(cache() + "/" + name); }
 
     void writeWithTime(const std::string& path, const std::string& text, int64_t mtime) {
-        qxtest::writeFile(path, text);
-        const timeval times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-        ASSERT_EQ(utimes(path.c_str(), times), 0);
+        qxtest::writeFileWithTime(path, text, mtime);
     }
     void writeRunnerLog(const std::string& text, int64_t mtime = logTime) {
         writeWithTime(data() + "/config/quorvex-pellion/last-run.log", text, mtime);

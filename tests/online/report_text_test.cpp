@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/time.h>
 
 #include <filesystem>
 #include <string>
@@ -94,9 +93,7 @@ TEST(ReportTextTest, JsonEscapeKeepsValidUtf8AndReplacesBrokenBytes) {
 class ReportFilesTest : public qxtest::FoldersTest {
 protected:
     void writeWithTime(const std::string& path, const std::string& text, int64_t mtime) {
-        qxtest::writeFile(path, text);
-        const timeval times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-        ASSERT_EQ(utimes(path.c_str(), times), 0);
+        qxtest::writeFileWithTime(path, text, mtime);
     }
 };
 

@@ -1,7 +1,6 @@
 #include "online/reports.h"
 
 #include <gtest/gtest.h>
-#include <sys/time.h>
 
 #include <ctime>
 #include <filesystem>
@@ -20,9 +19,7 @@ protected:
 
     // Writes the runner log with the given modification time (Unix seconds).
     void writeRunnerLog(const std::string& text, int64_t mtime) {
-        qxtest::writeFile(runnerLog(), text);
-        const timeval times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-        ASSERT_EQ(utimes(runnerLog().c_str(), times), 0);
+        qxtest::writeFileWithTime(runnerLog(), text, mtime);
     }
     std::string usage() const { return qxtest::readFile(cache() + "/usage.tsv"); }
 };

@@ -1,6 +1,7 @@
 #include "tests/support/test_folders.h"
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,13 @@ void writeFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out << content;
+}
+
+void writeFileWithTime(const std::string& path, const std::string& content, int64_t mtime) {
+    writeFile(path, content);
+    const auto seconds = static_cast<decltype(timeval::tv_sec)>(mtime);
+    const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
 }
 
 std::string readFile(const std::string& path) {

@@ -2,6 +2,7 @@
 // Each test gets its own temporary app folder and data folder, removed afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace qxtest {
@@ -34,6 +35,8 @@ private:
 
 // Whole-file helpers for fixtures.
 void writeFile(const std::string& path, const std::string& content);
+// The file written, then given the modification (and access) time `mtime`, in Unix seconds.
+void writeFileWithTime(const std::string& path, const std::string& content, int64_t mtime);
 // The bytes of a checked-in fixture file, by its path below tests/ ("library/data/...").
 std::string fixture(const std::string& relativePath);
 std::string readFile(const std::string& path);

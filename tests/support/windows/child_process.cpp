@@ -35,8 +35,9 @@ bool isWindowsPath(const std::string& text) {
 // Wine's name of a Windows path on the machine underneath ("" when not under Wine).
 std::string unixPath(const std::string& path) {
     using Lookup = char* (*)(const wchar_t*);
-    static const auto lookup = reinterpret_cast<Lookup>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    // Through void (*)(), the one function type that converts to any other without a warning.
+    static const auto lookup = reinterpret_cast<Lookup>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (!lookup) return "";
     std::wstring wide(path.begin(), path.end());
     char* found = lookup(wide.c_str());
