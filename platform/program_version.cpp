@@ -3,11 +3,11 @@
 namespace platform {
 
 const char* versionText() {
-    return "0.20.3";
+    return QX_VERSION_TEXT;
 }
 
 int32_t buildNumber() {
-    return 198;
+    return QX_BUILD_NUMBER;
 }
 
 }  // namespace platform

@@ -144,6 +144,8 @@ protected:
         EXPECT_EQ(IMG_SavePNG(surface_, (folder + "/" + name).c_str()), 0) << IMG_GetError();
     }
 
+    bool shows(Rgb colour, const SDL_Rect& box);
+
     App app;
     SDL_Surface* surface_ = nullptr;
 
@@ -367,7 +369,20 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
     EXPECT_TRUE(drewText(app, "Pick up right where you stopped  \xC2\xB7  1 game"));
 }
 
-TEST_F(HomeDrawingTest, PicturesForAPerson) {
+// Whether any pixel of the box has exactly the colour.
+bool HomeDrawingTest::shows(Rgb colour, const SDL_Rect& box) {
+    for (int y = box.y; y < box.y + box.h; ++y) {
+        for (int x = box.x; x < box.x + box.w; ++x) {
+            if (pixel(x, y) == colour) return true;
+        }
+    }
+    return false;
+}
+
+// A full home screen in both layouts, also kept as pictures a person can look at: the selected
+// system shows its cover, the status bar its battery, and the system without an emulator
+// stays on the shelf, veiled.
+TEST_F(HomeDrawingTest, FullHomeScreenShowsCoversTheStatusBarAndVeilsTheMissingEmulator) {
     const Rgb coverColours[] = {{230, 230, 240}, {250, 200, 60}, {90, 200, 250}};
     for (int i = 0; i < 5; ++i) {
         library::System& system = app.systems[i];
@@ -379,14 +394,32 @@ TEST_F(HomeDrawingTest, PicturesForAPerson) {
     app.systems[4].installed = false;
     app.collections[library::kRecentlyPlayedCollection].games = {app.systems[1].games[0]};
     rebuildShelf(app);
+    ASSERT_EQ(app.shelf, (std::vector<int32_t>{-2, 0, 1, 2, 3, 4}));
     displayOptions.statusBar = true;
     app.shelfSelection = 1;
+    const SDL_Rect screen{0, 0, 1280, 720};
     for (HomeLayout layout : {HomeLayout::Carousel, HomeLayout::Grid}) {
+        SCOPED_TRACE(static_cast<int>(layout));
         displayOptions.homeLayout = layout;
         app.homeScroll = static_cast<float>(
             (cardMetrics.carouselCardWidth + cardMetrics.carouselGap) * app.shelfSelection);
         app.drawBackground(app.theme.bgTop);
         app.drawHome();
+        const SDL_Rect selected = layout == HomeLayout::Carousel ? SDL_Rect{497, 193, 286, 374}
+                                                                 : SDL_Rect{358, 120, 273, 185};
+        EXPECT_TRUE(shows(coverColours[0], selected));
+        EXPECT_EQ(pixel(1186, 40), rgbOf(app.theme.text)) << "the battery's outline";
+        // The system without an emulator is never drawn in its own colour; the grid shows its
+        // card veiled, second in the second row.
+        const Rgb dimmed = rgbOf(scaleColour(kColours[4], 0.6f));
+        EXPECT_FALSE(shows(rgbOf(kColours[4]), screen));
+        EXPECT_FALSE(shows(dimmed, screen));
+        if (layout == HomeLayout::Grid) {
+            const Rgb veiled = pixel(370, 490);
+            EXPECT_GT(veiled.r + veiled.b, 0);
+            EXPECT_LT(veiled.r, dimmed.r);
+            EXPECT_LT(veiled.b, dimmed.b);
+        }
         savePng(layout == HomeLayout::Carousel ? "carousel.png" : "grid.png");
     }
 }
