@@ -52,9 +52,10 @@ inline constexpr const char* kBackupsFolder = QX_CONFIG "/backups";
 // Look.
 inline constexpr const char* kThemesFolder = QX_CONFIG "/themes";
 inline constexpr const char* kFontsFolder = QX_CONFIG "/fonts";
-inline constexpr const char* kRegularFontFile = QX_CONFIG "/fonts/SpaceGrotesk-Regular.ttf";
-inline constexpr const char* kBoldFontFile = QX_CONFIG "/fonts/SpaceGrotesk-Bold.ttf";
-inline constexpr const char* kTitleFontFile = QX_CONFIG "/fonts/Unbounded-Bold.ttf";
+// The built-in theme's fonts; the build defines their file names from setup/fonts.txt.
+inline constexpr const char* kRegularFontFile = QX_CONFIG "/fonts/" QX_REGULAR_FONT;
+inline constexpr const char* kBoldFontFile = QX_CONFIG "/fonts/" QX_BOLD_FONT;
+inline constexpr const char* kTitleFontFile = QX_CONFIG "/fonts/" QX_TITLE_FONT;
 
 // The log, caches and markers.
 inline constexpr const char* kLogsFolder = QX_CONFIG "/logs";

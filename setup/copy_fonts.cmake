@@ -2,7 +2,7 @@
 # shipped data folder DST, those that were fetched.
 file(STRINGS ${LIST} lines REGEX "^[^#]")
 foreach(line ${lines})
-    string(REGEX REPLACE " .*" "" font "${line}")
+    string(REGEX REPLACE "^[^ ]+ ([^ ]+) .*" "\\1" font "${line}")
     if(EXISTS ${SRC}/${font})
         file(COPY ${SRC}/${font} DESTINATION ${DST})
     endif()

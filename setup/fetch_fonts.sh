@@ -8,8 +8,8 @@ out="$root/.cache/fonts"
 list="$root/setup/fonts.txt"
 
 names=() packages=() files=()
-while read -r name package file; do
-    case "$name" in ""|\#*) continue ;; esac
+while read -r role name package file; do
+    case "$role" in ""|\#*) continue ;; esac
     names+=("$name") packages+=("$package") files+=("$file")
 done < "$list"
 
