@@ -69,6 +69,28 @@ Match findMatch(const DatIndex& dat, const std::string& path, const std::string&
     return {dat.findByCrc(crc, status.size), false};
 }
 
+// Whether newName is taken in the folder for a rename of its file `name`. Where the file system
+// ignores letter case (Windows), a name that differs from the file's own only in case finds the
+// file itself: it is taken only when another entry has it.
+bool nameTaken(const std::string& folder, const std::string& name, const std::string& newName) {
+    platform::FileStat status;
+    if (platform::statPath((folder + "/" + newName).c_str(), &status) != 0) return false;
+    const std::string wanted = platform::lowerCased(newName);
+    if (platform::lowerCased(name) != wanted) return true;
+    DIR* entries = platform::openDir(folder.c_str());
+    if (!entries) return true;
+    bool taken = false;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string other = entry->d_name;
+        if (other == newName || (other != name && platform::lowerCased(other) == wanted)) {
+            taken = true;
+            break;
+        }
+    }
+    closedir(entries);
+    return taken;
+}
+
 bool hasPathSeparator(const std::string& name) {
     return name.find('/') != std::string::npos || name.find('\\') != std::string::npos;
 }
@@ -173,8 +195,7 @@ void NameFixer::run(std::vector<FixSystem> systems) {
         // that fits the undo record.
         if (hasPathSeparator(match.rom->name) || !isPlainFileName(newName)) continue;
         if (!isFolderEntryName(file.name)) continue;
-        platform::FileStat status;
-        if (platform::statPath((folder + "/" + newName).c_str(), &status) == 0) continue;
+        if (nameTaken(folder, file.name, newName)) continue;
         proposals.push_back({folder, file.name, newName, match.sizeOnly});
     }
     if (!cancel) results = std::move(proposals);
