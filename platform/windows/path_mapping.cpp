@@ -47,13 +47,18 @@ std::string physicalPath(const std::string& path) {
     return std::string(buffer, length);
 }
 
-// Windows file names ignore letter case, so the data folder does too.
+// Windows file names ignore letter case, so the data folder does too; either separator counts,
+// as mapPath joins with '/'.
 bool isInDataFolder(const std::string& path) {
     const std::string root = nativePath("sdmc:");
-    if (root.empty() || path.size() < root.size() + 2) return false;
-    if (_strnicmp(path.c_str(), root.c_str(), root.size()) != 0) return false;
-    if (path[root.size()] != '\\') return false;
-    return path.find("..") == std::string::npos;
+    std::string native = path;
+    for (char& c : native) {
+        if (c == '/') c = '\\';
+    }
+    if (root.empty() || native.size() < root.size() + 2) return false;
+    if (_strnicmp(native.c_str(), root.c_str(), root.size()) != 0) return false;
+    if (native[root.size()] != '\\') return false;
+    return native.find("..") == std::string::npos;
 }
 
 bool isAbsolutePath(const std::string& path) {

@@ -48,6 +48,9 @@ TEST_F(WindowsPaths, InsideTheDataFolderIgnoresLetterCaseAndRefusesClimbing) {
     EXPECT_FALSE(isInDataFolder("D:\\DataOther\\x"));
     EXPECT_FALSE(isInDataFolder("D:\\Data\\roms\\..\\..\\x"));
     EXPECT_FALSE(isInDataFolder("D:\\Data\\a..b"));
+    // As mapPath gives a console path: joined with '/'.
+    EXPECT_TRUE(isInDataFolder(platform::mapPath("sdmc:/config/quorvex/saves")));
+    EXPECT_FALSE(isInDataFolder("D:\\Data/../x"));
 }
 
 TEST(WindowsDataFolder, PortableModeOrQuorvexInTheDocumentsFolder) {
