@@ -45,7 +45,8 @@ extern const char* const kQuietSettings;
 class UiDriver {
 public:
     // Lays out <temp>/app with the program, the shipped data folder and portable.txt; the
-    // screenshots go to QX_BUILD_DIR/test-output/<suite>.<test>/.
+    // screenshots go to QX_BUILD_DIR/test-output/<suite>.<test>/ (<suite>.<test>-N/ for the
+    // test's Nth program).
     UiDriver();
     // As above, with another build of the program as <app>/quorvex: a test program of
     // QX_TEST_PROGRAMS_DIR that runs the same entry.

@@ -42,6 +42,18 @@ std::string currentTestName() {
     return name;
 }
 
+// A test that runs several programs (two devices) gives each its own output folder, so that the
+// next one's clearing leaves the last one's files alone: Windows refuses to remove a file still
+// open, and a failing test keeps every screenshot.
+std::string outputFolderName() {
+    static std::string lastTest;
+    static int drivers = 0;
+    const std::string test = currentTestName();
+    drivers = test == lastTest ? drivers + 1 : 1;
+    lastTest = test;
+    return drivers == 1 ? test : test + "-" + std::to_string(drivers);
+}
+
 }  // namespace
 
 // Quorvex.exe and the DLLs beside it, the shipped data and portable.txt.
@@ -60,7 +72,7 @@ UiDriver::UiDriver(const std::string& programFile) {
     fs::copy_file(program, app_ + "/Quorvex.exe");
     fs::copy(QX_SHIPPED_DATA_DIR, app_ + "/data", fs::copy_options::recursive);
     writeFile(app_ + "/portable.txt", "");
-    output_ = std::string(QX_BUILD_DIR) + "/test-output/" + currentTestName();
+    output_ = std::string(QX_BUILD_DIR) + "/test-output/" + outputFolderName();
     fs::remove_all(output_);
     fs::create_directories(output_);
 }
