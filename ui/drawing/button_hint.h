@@ -8,7 +8,7 @@ namespace ui {
 struct ButtonHint {
     std::string glyph;     // UTF-8 of one private-use character of the glyph font
     std::string fallback;  // e.g. "(A)"
-    std::string label;     // empty: nothing drawn and no room taken
+    std::string label;     // empty: the button alone, with no room for a label
 };
 
 // The buttons' glyphs (U+E0E0 ...) and fallbacks.

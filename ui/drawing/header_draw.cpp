@@ -90,20 +90,21 @@ void App::drawButtonHints(const std::vector<ButtonHint>& hints) {
     const uint32_t colour = theme.textDim;
     int x = 1240;
     for (auto hint = hints.rbegin(); hint != hints.rend(); ++hint) {
-        if (hint->label.empty()) continue;
+        // An empty label takes no room, nor the gap before it: only the button is shown.
+        const int gap = hint->label.empty() ? 0 : 8;
         x -= textWidth(0, hint->label);
         drawTextAt(0, hint->label, x, 676, colour);
         SDL_Texture* glyph =
             glyphFontReady ? textTexture(glyphFont, 9, hint->glyph, colour, 0) : nullptr;
         int w = 0;
         if (glyph && SDL_QueryTexture(glyph, nullptr, nullptr, &w, nullptr) == 0) {
-            x -= w + 8;
+            x -= w + gap;
             int h = 0;
             SDL_QueryTexture(glyph, nullptr, nullptr, nullptr, &h);
             const SDL_Rect target{x, 674, w, h};
             SDL_RenderCopy(renderer, glyph, nullptr, &target);
         } else {
-            x -= textWidth(0, hint->fallback) + 8;
+            x -= textWidth(0, hint->fallback) + gap;
             drawTextAt(0, hint->fallback, x, 676, colour);
         }
         x -= 34;

@@ -2,6 +2,7 @@
 // details on the right.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/path_mapping.h"
 #include "ui/drawing/button_hint.h"
@@ -123,11 +124,11 @@ void App::drawStore() {
                     kDetailsX, kVersionY, kDetailsWrap, kDetailsBottom - kVersionY, theme.accent);
     }
 
-    // Y's hint has no label, and so isn't drawn, unless the module is installed.
-    const char* action = update ? "Update" : installed ? "Reinstall" : "Install";
-    drawButtonHints({buttonHint(kGlyphX, "Check updates"),
-                     buttonHint(kGlyphY, installed ? "Remove" : ""), buttonHint(kGlyphB, "Back"),
-                     buttonHint(kGlyphA, action)});
+    std::vector<ButtonHint> hints = {buttonHint(kGlyphX, "Check updates")};
+    if (installed) hints.push_back(buttonHint(kGlyphY, "Remove"));
+    hints.push_back(buttonHint(kGlyphB, "Back"));
+    hints.push_back(buttonHint(kGlyphA, update ? "Update" : installed ? "Reinstall" : "Install"));
+    drawButtonHints(hints);
 }
 
 }  // namespace ui

@@ -41,6 +41,15 @@ protected:
         return last < 0 ? std::pair{-1, -1} : std::pair{first, last};
     }
     bool anyLit(int y0, int y1) { return litColumns(y0, y1).second >= 0; }
+    // Every pixel of rows y0..y1.
+    std::vector<uint32_t> pixels(int y0, int y1) {
+        screen_.invalidate();
+        std::vector<uint32_t> all;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = 0; x < 1280; ++x) all.push_back(screen_.at(x, y));
+        }
+        return all;
+    }
     static constexpr uint32_t kWhite = packedColour(255, 255, 255);
 };
 
@@ -271,17 +280,26 @@ TEST_F(TextDraw, HintRowWithoutGlyphsEndsAt1240) {
     EXPECT_EQ(litColumns(660, 719), drawn);
 }
 
-TEST_F(TextDraw, AHintWithoutALabelIsLeftOut) {
-    // The games screens' L before R "Page": neither its button nor room for it.
-    app_.drawButtonHints({buttonHint(kGlyphL, ""), buttonHint(kGlyphR, "Page")});
-    const auto drawn = litColumns(660, 719);
+TEST_F(TextDraw, AHintWithoutALabelStillShowsItsButton) {
+    // The games views' L before R "Page": both page, so L's button is shown with no label.
+    app_.drawButtonHints(
+        {buttonHint(kGlyphB, "Back"), buttonHint(kGlyphL, ""), buttonHint(kGlyphR, "Page")});
+    const std::vector<uint32_t> drawn = pixels(660, 719);
 
+    // 8 px between a button and its label, 34 px between hints; the empty label and its gap
+    // take no room.
     screen_.clear();
     int x = 1240 - app_.textWidth(0, "Page");
     app_.drawTextAt(0, "Page", x, 676, app_.theme.textDim);
     x -= app_.textWidth(0, "(R)") + 8;
     app_.drawTextAt(0, "(R)", x, 676, app_.theme.textDim);
-    EXPECT_EQ(litColumns(660, 719), drawn);
+    x -= 34 + app_.textWidth(0, "(L)");
+    app_.drawTextAt(0, "(L)", x, 676, app_.theme.textDim);
+    x -= 34 + app_.textWidth(0, "Back");
+    app_.drawTextAt(0, "Back", x, 676, app_.theme.textDim);
+    x -= app_.textWidth(0, "(B)") + 8;
+    app_.drawTextAt(0, "(B)", x, 676, app_.theme.textDim);
+    EXPECT_EQ(pixels(660, 719), drawn);
 }
 
 TEST_F(TextDraw, TheWindowButtonsCoverNothingOfTheHeader) {

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/buttons.h"
 #include "store/installed_cache.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/software_screen.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/screens/store_parts.h"
 #include "ui/session/app.h"
@@ -297,6 +299,33 @@ TEST_F(StoreDrawTest, EachRowShowsItsStateAndTheListPages) {
     EXPECT_FALSE(dotsAt(622));
     // Now row 7 of the page is module 9's: to get, and selected.
     EXPECT_TRUE(near(beside(7), over(beside(6), theme.accent, 50)));
+}
+
+TEST_F(StoreDrawTest, YRemoveIsHintedOnlyForAnInstalledModule) {
+    qxtest::writeFile(data() + "/config/quorvex/store-pc.ini", catalog(1));
+    ASSERT_TRUE(app_.store.load());
+    // The hint strip as drawn: the store's, then the row it should be.
+    const auto strip = [&] {
+        std::vector<uint32_t> pixels;
+        screen_.invalidate();
+        for (int y = 660; y < 720; ++y) {
+            for (int x = 0; x < 1280; ++x) pixels.push_back(screen_.at(x, y));
+        }
+        screen_.clear();
+        return pixels;
+    };
+    const auto expectHints = [&](const std::vector<ButtonHint>& hints) {
+        app_.drawStore();
+        const std::vector<uint32_t> drawn = strip();
+        app_.drawButtonHints(hints);
+        EXPECT_EQ(drawn, strip());
+    };
+    expectHints({buttonHint(kGlyphX, "Check updates"), buttonHint(kGlyphB, "Back"),
+                 buttonHint(kGlyphA, "Install")});
+    qxtest::writeFile(data() + "/emulators/m0/m0", "#!/bin/sh\n");
+    store::clearInstalledCache();
+    expectHints({buttonHint(kGlyphX, "Check updates"), buttonHint(kGlyphY, "Remove"),
+                 buttonHint(kGlyphB, "Back"), buttonHint(kGlyphA, "Reinstall")});
 }
 
 TEST_F(StoreDrawTest, AnEmptyCatalogShowsOnlyTheNoticeAndBack) {
