@@ -22,7 +22,7 @@ std::string textCacheKey(int fontIndex, uint32_t colour, int wrap, const std::st
 
 namespace {
 
-TTF_Font* fontAt(const std::array<TTF_Font*, 3>& fonts, int index) {
+TTF_Font* fontAt(const std::array<TTF_Font*, kFontCount>& fonts, int index) {
     return index >= 0 && index < static_cast<int>(fonts.size()) ? fonts[index] : nullptr;
 }
 

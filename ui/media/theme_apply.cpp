@@ -11,8 +11,19 @@ namespace ui {
 
 namespace {
 
-constexpr int kFontSizes[3] = {22, 28, 44};
-constexpr int kTitleFontSize = 38;
+// Each font slot's size and face: regular, bold, or the title's (the built-in theme's title
+// font at its own size, else bold at the slot's size).
+enum class FontFace { Regular, Bold, Title };
+struct FontSlot {
+    int size;
+    FontFace face;
+    int titleFontSize = 0;
+};
+constexpr FontSlot kFontSlots[kFontCount] = {{22, FontFace::Regular},
+                                             {28, FontFace::Bold},
+                                             {44, FontFace::Title, 38},
+                                             {19, FontFace::Regular},
+                                             {40, FontFace::Title, 34}};
 
 // Only regular files count: a FIFO under a font's name would block the UI thread.
 bool fileExists(const std::string& path) {
@@ -62,26 +73,30 @@ bool App::applyTheme(const Theme& chosen) {
     const std::string regular = builtInFonts ? t.defaultFont : t.font;
     const std::string bold = builtInFonts ? t.defaultBoldFont : t.fontBold;
     const bool folderThemeOwnFonts = !builtInFonts && !fontSetting;
-    for (int slot = 0; slot < 3; ++slot) {
-        const int size = kFontSizes[slot];
+    for (int slot = 0; slot < kFontCount; ++slot) {
+        const FontSlot& wanted = kFontSlots[slot];
+        const int size = wanted.size;
+        const bool boldFace = wanted.face != FontFace::Regular;
         TTF_Font* font = nullptr;
-        if (slot == 2 && builtInFonts) font = openFontFile(t.titleFont, kTitleFontSize);
-        if (!font && slot > 0) font = openFontFile(bold, size);
+        if (wanted.face == FontFace::Title && builtInFonts) {
+            font = openFontFile(t.titleFont, wanted.titleFontSize);
+        }
+        if (!font && boldFace) font = openFontFile(bold, size);
         if (!font) {
             font = openFontFile(regular, size);
-            if (font && slot > 0 && !folderThemeOwnFonts) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+            if (font && boldFace && !folderThemeOwnFonts) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         }
         if (!font) {
             font = openSystemFont(fontData, size);
             if (!font) return false;
-            if (slot > 0 && fontSetting) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+            if (boldFace && fontSetting) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         }
         fonts[slot] = font;
         // The fallbacks at the slot's size; the bold slots draw them bold too.
         for (const platform::FontData& fallback : platform::fallbackFonts()) {
             TTF_Font* extra = openSystemFont(fallback, size);
             if (!extra) continue;
-            if (slot > 0) TTF_SetFontStyle(extra, TTF_STYLE_BOLD);
+            if (boldFace) TTF_SetFontStyle(extra, TTF_STYLE_BOLD);
             fallbackFonts[slot].push_back(extra);
         }
     }

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/unix_time.h"
@@ -11,6 +13,7 @@
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
+#include "ui/drawing/font_slots.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
 #include "ui/session/toast.h"
@@ -23,6 +26,8 @@ constexpr int kSymbolBox = 340;
 constexpr int kQuietModules = 4;
 constexpr int kSymbolX = 240;
 constexpr int kSymbolY = 180;
+constexpr int kTitleX = 684;
+constexpr int kTitleY = 162;
 constexpr int kTextX = 640;
 constexpr int kTextWrap = 420;
 constexpr int kPanelBottom = 590;
@@ -42,11 +47,75 @@ constexpr int kSupportAddressY = 396;
 constexpr int kPageLastY = 490;
 constexpr int32_t kAskAgainSeconds = 604800;  // seven days
 
-// A text at kTextX from `top` on the lines above `bottom`, with the ellipsis where they end;
-// a bottom of 0 gives one line.
-void drawPanelText(App& app, int font, const std::string& text, int top, int bottom,
-                   uint32_t colour) {
-    app.drawTextBox(font, text, kTextX, top, kTextWrap, bottom > 0 ? bottom - top : 0, colour);
+// A text of the panel's column: its font, its top as the panel is laid out, its colour, and
+// whether it wraps at the column's width or stays on one line.
+struct ColumnText {
+    int font;
+    std::string text;
+    int top;
+    uint32_t colour;
+    bool wraps = true;
+};
+
+// The boxes of the texts with `body` as the body font, top to bottom: each as tall as the
+// text's lines, and each moved down by what the texts above it needed beyond their room (from
+// their top to the next one's).
+std::vector<PanelTextBox> placeColumn(App& app, const std::vector<ColumnText>& texts, int body) {
+    std::vector<PanelTextBox> boxes;
+    int shift = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const ColumnText& text = texts[i];
+        const int font = text.font == kBodyFont ? body : text.font;
+        const int height = app.textBoxHeight(font, text.text, kTextWrap, text.wraps ? 0 : 1);
+        boxes.push_back({font, kTextX, text.top + shift, kTextWrap, height, text.colour});
+        if (i + 1 < texts.size()) shift += std::max(0, height - (texts[i + 1].top - text.top));
+    }
+    return boxes;
+}
+
+// The column's texts whole where they fit the panel at the body font, else at the smaller
+// one. The boxes stack, so the last one's bottom is the column's. A text that still passes the
+// panel's bottom edge is cut there, to the lines that fit, and what has no line left there is
+// left out. The boxes drawn.
+std::vector<PanelTextBox> drawColumn(App& app, std::vector<ColumnText> texts) {
+    std::erase_if(texts, [](const ColumnText& text) { return text.text.empty(); });
+    std::vector<PanelTextBox> boxes = placeColumn(app, texts, kBodyFont);
+    if (!boxes.empty() && boxes.back().y + boxes.back().height > kPanelBottom) {
+        boxes = placeColumn(app, texts, kSmallBodyFont);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        PanelTextBox& box = boxes[i];
+        const int room = kPanelBottom - box.y;
+        if (box.height > room) {
+            const int oneLine = app.textBoxHeight(box.font, texts[i].text, box.width, 1);
+            if (!texts[i].wraps || room < oneLine) {
+                boxes.resize(i);
+                break;
+            }
+            box.height = room;
+        }
+        app.drawTextBox(box.font, texts[i].text, box.x, box.y, box.width,
+                        texts[i].wraps ? box.height : 0, box.colour);
+    }
+    return boxes;
+}
+
+// The title on one line, in the title font or, where that would pass the column's right edge,
+// the smaller one; cut at that edge in any case.
+PanelTextBox drawPanelTitle(App& app, const std::string& title) {
+    const int width = kTextX + kTextWrap - kTitleX;
+    const int font = app.textWidth(kTitleFont, title) <= width ? kTitleFont : kSmallTitleFont;
+    const uint32_t colour = app.theme.text;
+    app.drawTextBox(font, title, kTitleX, kTitleY, width, 0, colour);
+    return {font, kTitleX, kTitleY, width, app.textBoxHeight(font, title, width, 1), colour};
+}
+
+// The title first, then the column's boxes.
+std::vector<PanelTextBox> drawPanelTexts(App& app, const std::string& title,
+                                         std::vector<ColumnText> texts) {
+    std::vector<PanelTextBox> boxes = {drawPanelTitle(app, title)};
+    for (const PanelTextBox& box : drawColumn(app, std::move(texts))) boxes.push_back(box);
+    return boxes;
 }
 
 // The dark modules as squares over a white rounded square; its quiet zone is the margin.
@@ -71,112 +140,117 @@ void drawQrSymbol(App& app, const QrImage& image, int x, int y) {
 
 }  // namespace
 
-void drawAccountPanel(App& app, const std::string& link, const std::string& code) {
+std::vector<PanelTextBox> drawAccountPanel(App& app, const std::string& link,
+                                           const std::string& code) {
     const Theme& theme = app.theme;
     const bool linking = app.account.linkMode;
-    app.drawText(2, linking ? "Add a sign-in" : "Quorvex account", 684, 162, theme.text);
+    std::vector<ColumnText> texts;
     if (!link.empty()) {
-        drawPanelText(app, 0,
-                      linking ? "Scan with your phone and choose the sign-in to add. Check the "
-                                "phone shows this code:"
-                              : "Scan with your phone and sign in with Google or Discord. Check "
-                                "the phone shows this code:",
-                      kIntroY, kCodeY, theme.textDim);
-        drawPanelText(app, 2, code, kCodeY, 0, theme.accent);
+        texts.push_back({kBodyFont,
+                         linking ? "Scan with your phone and choose the sign-in to add. Check "
+                                   "the phone shows this code:"
+                                 : "Scan with your phone and sign in with Google or Discord. "
+                                   "Check the phone shows this code:",
+                         kIntroY, theme.textDim});
+        texts.push_back({kTitleFont, code, kCodeY, theme.accent, false});
     } else {
-        drawPanelText(
-            app, 0,
-            "Getting a sign-in code from " + online::addressHost(online::accountApiBase()) + "...",
-            kIntroY, kAboutY, theme.textDim);
+        texts.push_back(
+            {kBodyFont,
+             "Getting a sign-in code from " + online::addressHost(online::accountApiBase()) + "...",
+             kIntroY, theme.textDim});
     }
     // Encoded once per link: the symbol stays until the link changes or an opener clears it.
     if (!link.empty() && link != app.qrOverlayText && qrEncode(link, app.overlayQr)) {
         app.qrOverlayText = link;
     }
-    drawPanelText(app, 0,
-                  linking ? "Either sign-in then opens this same account. If the one you add "
-                            "already has its own Quorvex account, the phone asks before combining "
-                            "them (nothing is lost)."
-                          : "Favourites, play time, recently played and your collection follow "
-                            "you to every Switch and PC you sign in on. Saves stay with Cloud "
-                            "saves.",
-                  kAboutY, kStatusY, theme.textDim);
-    if (app.account.waiting)
-        drawPanelText(app, 1, "Waiting for your phone...", kStatusY, 0, theme.accent);
+    texts.push_back({kBodyFont,
+                     linking ? "Either sign-in then opens this same account. If the one you add "
+                               "already has its own Quorvex account, the phone asks before "
+                               "combining them (nothing is lost)."
+                             : "Favourites, play time, recently played and your collection "
+                               "follow you to every Switch and PC you sign in on. Saves stay "
+                               "with Cloud saves.",
+                     kAboutY, theme.textDim});
+    if (app.account.waiting) {
+        texts.push_back({kMediumFont, "Waiting for your phone...", kStatusY, theme.accent, false});
+    }
     if (app.accountPromptOpen) {
-        drawPanelText(app, 0, "Optional: Quorvex works the same without an account.", kPromptY,
-                      kPanelBottom, theme.textDim);
+        texts.push_back({kBodyFont, "Optional: Quorvex works the same without an account.",
+                         kPromptY, theme.textDim});
         app.drawButtonHints(
             {buttonHint(kGlyphB, "Not now"), buttonHint(kGlyphY, "Don't ask again")});
     } else {
         app.drawButtonHints({buttonHint(kGlyphB, "Close")});
     }
+    return drawPanelTexts(app, linking ? "Add a sign-in" : "Quorvex account", std::move(texts));
 }
 
-void drawCloudPanel(App& app, const std::string& url, const std::string& code,
-                    const std::string& hint) {
+std::vector<PanelTextBox> drawCloudPanel(App& app, const std::string& url, const std::string& code,
+                                         const std::string& hint) {
     const Theme& theme = app.theme;
-    app.drawText(2, "Cloud saves", 684, 162, theme.text);
+    std::vector<ColumnText> texts;
     if (!code.empty()) {
-        drawPanelText(app, 0,
-                      "On your phone, go to " + hint + " (or scan) and enter this code:", kIntroY,
-                      kCodeY, theme.textDim);
-        drawPanelText(app, 2, code, kCodeY, 0, theme.accent);
+        texts.push_back(
+            {kBodyFont, "On your phone, go to " + hint + " (or scan) and enter this code:", kIntroY,
+             theme.textDim});
+        texts.push_back({kTitleFont, code, kCodeY, theme.accent, false});
     } else {
-        drawPanelText(app, 0,
-                      url.empty() ? "Getting a sign-in code from Google..."
-                                  : "Scan with your phone and sign in to Dropbox. Quorvex only "
-                                    "gets its own folder (Dropbox > Apps > Quorvex), never the "
-                                    "rest of your files.",
-                      kIntroY, kAboutY, theme.textDim);
+        texts.push_back({kBodyFont,
+                         url.empty() ? "Getting a sign-in code from Google..."
+                                     : "Scan with your phone and sign in to Dropbox. Quorvex "
+                                       "only gets its own folder (Dropbox > Apps > Quorvex), "
+                                       "never the rest of your files.",
+                         kIntroY, theme.textDim});
     }
     if (!url.empty() && url != app.qrOverlayText && qrEncode(url, app.overlayQr)) {
         app.qrOverlayText = url;
     }
-    drawPanelText(app, 0,
-                  "Saves, save states, play time and favourites are kept in your own account and "
-                  "synced every time Quorvex starts.",
-                  kAboutY, kStatusY, theme.textDim);
+    texts.push_back({kBodyFont,
+                     "Saves, save states, play time and favourites are kept in your own account "
+                     "and synced every time Quorvex starts.",
+                     kAboutY, theme.textDim});
     if (app.cloud.waiting) {
-        drawPanelText(app, 1, "Waiting for your phone...", kStatusY, 0, theme.accent);
+        texts.push_back({kMediumFont, "Waiting for your phone...", kStatusY, theme.accent, false});
     } else if (app.cloud.busy) {
-        drawPanelText(app, 1, "Linked! First sync running...", kStatusY, 0, theme.accent);
+        texts.push_back(
+            {kMediumFont, "Linked! First sync running...", kStatusY, theme.accent, false});
     }
     app.drawButtonHints({buttonHint(kGlyphB, "Close")});
+    return drawPanelTexts(app, "Cloud saves", std::move(texts));
+}
+
+std::vector<PanelTextBox> drawGuidesPanel(App& app) {
+    const Theme& theme = app.theme;
+    const std::string host = online::addressHost(online::siteBase());
+    app.drawButtonHints({buttonHint(kGlyphB, "Close")});
+    return drawPanelTexts(
+        app, "Guides & help",
+        {{kBodyFont, "Scan with your phone to open Quorvex's guides:", kPageIntroY, theme.textDim},
+         {kMediumFont, host + "/guides", kGuidesAddressY, theme.accent, false},
+         {kBodyFont,
+          "Setting up, where every system's games and BIOS files go, the Store, clock "
+          "profiles, themes, cheats, and fixes when a game won't start.",
+          kGuidesAboutY, theme.textDim},
+         {kBodyFont, "Still stuck? Ask in the Discord: " + host + "/discord", kPageLastY,
+          theme.text}});
+}
+
+std::vector<PanelTextBox> drawSupportPanel(App& app) {
+    const Theme& theme = app.theme;
+    app.drawButtonHints({buttonHint(kGlyphB, "Close")});
+    return drawPanelTexts(
+        app, "Support Quorvex",
+        {{kBodyFont,
+          "Quorvex is free, with no ads. If you enjoy it, an optional tip helps cover hosting.",
+          kPageIntroY, theme.textDim},
+         {kBodyFont, "Scan to buy me a beer in crypto (SOL or USDC):", kSupportScanY,
+          theme.textDim},
+         {kMediumFont, online::addressHost(online::siteBase()) + "/#support", kSupportAddressY,
+          theme.accent, false},
+         {kBodyFont, "Thank you!", kPageLastY, theme.text}});
 }
 
 namespace {
-
-void drawGuidesPanel(App& app) {
-    const Theme& theme = app.theme;
-    const std::string host = online::addressHost(online::siteBase());
-    app.drawText(2, "Guides & help", 684, 162, theme.text);
-    drawPanelText(app, 0, "Scan with your phone to open Quorvex's guides:", kPageIntroY,
-                  kGuidesAddressY, theme.textDim);
-    drawPanelText(app, 1, host + "/guides", kGuidesAddressY, 0, theme.accent);
-    drawPanelText(app, 0,
-                  "Setting up, where every system's games and BIOS files go, the Store, clock "
-                  "profiles, themes, cheats, and fixes when a game won't start.",
-                  kGuidesAboutY, kPageLastY, theme.textDim);
-    drawPanelText(app, 0, "Still stuck? Ask in the Discord: " + host + "/discord", kPageLastY,
-                  kPanelBottom, theme.text);
-    app.drawButtonHints({buttonHint(kGlyphB, "Close")});
-}
-
-void drawSupportPanel(App& app) {
-    const Theme& theme = app.theme;
-    app.drawText(2, "Support Quorvex", 684, 162, theme.text);
-    drawPanelText(app, 0,
-                  "Quorvex is free, with no ads. If you enjoy it, an optional tip helps cover "
-                  "hosting.",
-                  kPageIntroY, kSupportScanY, theme.textDim);
-    drawPanelText(app, 0, "Scan to buy me a beer in crypto (SOL or USDC):", kSupportScanY,
-                  kSupportAddressY, theme.textDim);
-    drawPanelText(app, 1, online::addressHost(online::siteBase()) + "/#support", kSupportAddressY,
-                  0, theme.accent);
-    drawPanelText(app, 0, "Thank you!", kPageLastY, 0, theme.text);
-    app.drawButtonHints({buttonHint(kGlyphB, "Close")});
-}
 
 // A page of the web site: its symbol is encoded here, once.
 void openPagePanel(App& app, const std::string& address, bool guides) {

@@ -30,6 +30,7 @@
 #include "tools/name_fixer.h"
 #include "tools/scraper.h"
 #include "ui/drawing/button_hint.h"
+#include "ui/drawing/font_slots.h"
 #include "ui/drawing/header_battery.h"
 #include "ui/media/audio.h"
 #include "ui/media/picture_cache.h"
@@ -312,9 +313,9 @@ public:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // 1280 x 720 logical
     platform::FontData fontData;       // the system font's bytes: every font's last fallback
-    std::array<TTF_Font*, 3> fonts{};  // 0 body, 1 medium, 2 title
+    std::array<TTF_Font*, kFontCount> fonts{};  // by index, as ui/drawing/font_slots.h names
     // For each of the fonts, the fallback fonts at its size: what it lacks is drawn with them.
-    std::array<std::vector<TTF_Font*>, 3> fallbackFonts{};
+    std::array<std::vector<TTF_Font*>, kFontCount> fallbackFonts{};
     TTF_Font* glyphFont = nullptr;  // the console's button glyphs; stays null on the PC
     bool glyphFontReady = false;
 

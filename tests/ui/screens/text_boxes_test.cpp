@@ -376,84 +376,80 @@ TEST_F(TextBoxes, RestartMessageStaysAboveRestarting) {
         [&] { drawRestartScreen(app_, message); }, {{100, 320, 1080, 400 - 320}});
 }
 
-TEST_F(TextBoxes, QrPanelTextsEndWhereTheNextOneBegins) {
-    // Every text of a panel is in one of three colours; for each colour, the boxes of its
-    // texts: each from its top to the next text's, the last to the panel's bottom edge (590).
-    struct Panel {
+TEST_F(TextBoxes, QrPanelTextsAreWholeAndEachEndsBeforeTheNextInsideThePanel) {
+    // Every mode of the overlay with the shipped fonts: each text is drawn whole (no line cut
+    // with an ellipsis), inside the box its panel gives it; the boxes follow one another down
+    // the panel and none leaves it. A text's pixels are those that go when its colour does.
+    struct Mode {
         const char* name;
-        std::function<void()> draw;
-        std::vector<Box> text, dim, accent;
+        std::function<std::vector<PanelTextBox>()> draw;
     };
-    // The titles are fixed and drawn whole on their one line.
-    const Box title{684, 162, 1280 - 684, line(2)};
+    const Box panel{190, 110, 900, 480};
     const Box hints{0, 660, 1280, 60};
-    const Box logo{630, 160, 56, 56};
-    const Box code{640, 306, 420, line(2)};
-    const Box waiting{640, 490, 420, line(1)};
-    const Box about{640, 380, 420, 490 - 380};
     const std::string page = "https://quorvex.app/pair/7QK2MXJ4W9";
-    app_.account.waiting = true;
-    app_.cloud.waiting = true;
-    const Panel panels[] = {
-        {"adding a sign-in",
-         [&] {
-             app_.account.linkMode = true;
-             drawAccountPanel(app_, page, "K7MQ2X");
-         },
-         {title},
-         {{640, 230, 420, 306 - 230}, about, hints},
-         {code, waiting}},
-        {"the first-run sign-in",
-         [&] {
-             app_.account.linkMode = false;
-             app_.accountPromptOpen = true;
-             drawAccountPanel(app_, page, "K7MQ2X");
-         },
-         {title},
-         {{640, 230, 420, 306 - 230}, about, {640, 530, 420, 590 - 530}, hints},
-         {code, waiting}},
-        {"Google's code",
-         [&] { drawCloudPanel(app_, page, "WDJB-MJHT", "www.google.com/device"); },
-         {title},
-         {{640, 230, 420, 306 - 230}, about, hints},
-         {code, waiting}},
-        {"Dropbox's page",
-         [&] { drawCloudPanel(app_, "https://www.dropbox.com/oauth2/authorize", "", ""); },
-         {title},
-         {{640, 230, 420, 380 - 230}, about, hints},
-         {waiting}},
-        {"the guides",
-         [&] {
-             app_.openGuidesPanel();
-             app_.drawQrOverlay();
-         },
-         {title, {640, 490, 420, 590 - 490}},
-         {{640, 240, 420, 278 - 240}, {640, 340, 420, 490 - 340}, hints},
-         {{640, 278, 420, line(1)}, logo}},
-        {"the support page",
-         [&] {
-             app_.openSupportPanel();
-             app_.drawQrOverlay();
-         },
-         {title, {640, 490, 420, line(0)}},
-         {{640, 240, 420, 360 - 240}, {640, 360, 420, 396 - 360}, hints},
-         {{640, 396, 420, line(1)}, logo}},
-    };
-    for (const Panel& panel : panels) {
-        // The turning logo changes between any two frames.
-        const auto with = [&](std::vector<Box> boxes) {
-            boxes.push_back(logo);
-            return boxes;
+    const auto account = [&](bool linking, bool prompt, const std::string& link) {
+        return [=, this] {
+            app_.account.linkMode = linking;
+            app_.accountPromptOpen = prompt;
+            return drawAccountPanel(app_, link, link.empty() ? "" : "K7MQ2X");
         };
-        expectColourInside(std::string(panel.name) + ", text", app_.theme.text, panel.draw,
-                           with(panel.text));
-        expectColourInside(std::string(panel.name) + ", dim", app_.theme.textDim, panel.draw,
-                           with(panel.dim));
-        expectColourInside(std::string(panel.name) + ", accent", app_.theme.accent, panel.draw,
-                           with(panel.accent));
+    };
+    const Mode modes[] = {
+        {"signing in", account(false, false, page)},
+        {"the first-run sign-in", account(false, true, page)},
+        {"the first-run sign-in before its code", account(false, true, "")},
+        {"adding a sign-in", account(true, false, page)},
+        {"Google's code",
+         [&] { return drawCloudPanel(app_, page, "WDJB-MJHT", "www.google.com/device"); }},
+        {"Google's code on its way", [&] { return drawCloudPanel(app_, "", "", ""); }},
+        {"Dropbox's page",
+         [&] { return drawCloudPanel(app_, "https://www.dropbox.com/oauth2/authorize", "", ""); }},
+        {"the first sync",
+         [&] {
+             app_.cloud.waiting = false;
+             app_.cloud.busy = true;
+             return drawCloudPanel(app_, "https://www.dropbox.com/oauth2/authorize", "", "");
+         }},
+        {"the guides", [&] { return drawGuidesPanel(app_); }},
+        {"the support page", [&] { return drawSupportPanel(app_); }},
+    };
+    for (const Mode& mode : modes) {
+        app_.account.waiting = true;
+        app_.cloud.waiting = true;
+        app_.clearTextCaches();
+        screen_.clear();
+        const std::vector<PanelTextBox> boxes = mode.draw();
+        for (const auto& [key, entry] : app_.textCache) {
+            EXPECT_FALSE(key.ends_with(kEllipsis)) << mode.name << ": " << key;
+        }
+        ASSERT_GE(boxes.size(), 3u) << mode.name;
+        std::vector<Box> text, dim = {hints}, accent;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const PanelTextBox& box = boxes[i];
+            EXPECT_TRUE(box.x >= panel.x && box.x + box.width <= panel.x + panel.w &&
+                        box.y >= panel.y && box.y + box.height <= panel.y + panel.h)
+                << mode.name << ": box " << i << " at (" << box.x << ", " << box.y << ")";
+            if (i > 0) {
+                EXPECT_GE(box.y, boxes[i - 1].y + boxes[i - 1].height) << mode.name << ": " << i;
+            }
+            const Box drawn{box.x, box.y, box.width, box.height};
+            (box.colour == app_.theme.text     ? text
+             : box.colour == app_.theme.accent ? accent
+                                               : dim)
+                .push_back(drawn);
+        }
+        const auto draw = [&] { mode.draw(); };
+        expectColourInside(std::string(mode.name) + ", text", app_.theme.text, draw, text);
+        expectColourInside(std::string(mode.name) + ", dim", app_.theme.textDim, draw, dim);
+        if (!accent.empty()) {
+            expectColourInside(std::string(mode.name) + ", accent", app_.theme.accent, draw,
+                               accent);
+        }
     }
     app_.account.waiting = false;
     app_.cloud.waiting = false;
+    app_.cloud.busy = false;
+    app_.accountPromptOpen = false;
 }
 
 TEST_F(TextBoxes, SettingsTextsStayInTheirColumnsAndRows) {
