@@ -4,16 +4,6 @@
 
 namespace platform {
 
-namespace {
-
-BatteryReading currentReading() {
-    int percent = -1;
-    const SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);
-    return batteryReadingFrom(state, percent);
-}
-
-}  // namespace
-
 BatteryReading batteryReadingFrom(SDL_PowerState state, int percent) {
     BatteryReading reading;
     reading.percent = percent < 0 ? 100 : std::min(percent, 100);
@@ -21,13 +11,22 @@ BatteryReading batteryReadingFrom(SDL_PowerState state, int percent) {
     return reading;
 }
 
+BatteryReading batteryReadingFromPowerStatus(bool read, unsigned char acLineStatus,
+                                             unsigned char batteryLifePercent) {
+    BatteryReading reading;
+    if (!read) return reading;
+    reading.percent = std::min<int>(batteryLifePercent, 100);
+    reading.charging = acLineStatus == 0 ? 0 : 1;
+    return reading;
+}
+
 int batteryPercent(int& out) {
-    out = currentReading().percent;
+    out = currentBatteryReading().percent;
     return 0;
 }
 
 int isCharging(int& out) {
-    out = currentReading().charging;
+    out = currentBatteryReading().charging;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Battery state for the status bar, from SDL's power reading.
+// Battery state for the status bar: on Windows from the system's power status
+// (GetSystemPowerStatus), on Linux from SDL's power reading.
 #include <SDL2/SDL_power.h>
 
 namespace platform {
@@ -12,6 +13,13 @@ struct BatteryReading {
 // Maps SDL's answer: the percentage capped at 100 (unknown, i.e. below 0, reads 100);
 // charging 0 only while the machine is known to run on battery.
 BatteryReading batteryReadingFrom(SDL_PowerState state, int percent);
+// Maps Windows' power status: `read` false when it couldn't be read (100 percent, charging);
+// a percentage of 255 (no figure) reads 100, others are capped at 100; charging 0 only while the
+// mains line is off-line (0), so 1 (on-line) and 255 (no reading) count as charging.
+BatteryReading batteryReadingFromPowerStatus(bool read, unsigned char acLineStatus,
+                                             unsigned char batteryLifePercent);
+// This machine's reading now (platform/<system>/battery_reading.cpp).
+BatteryReading currentBatteryReading();
 // Write the current figure to out and return 0.
 int batteryPercent(int& out);
 int isCharging(int& out);

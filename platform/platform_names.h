@@ -11,6 +11,8 @@ inline constexpr const char* kPlatformName = "windows";
 inline constexpr const char* kProgramFileName = "Quorvex.exe";
 // Runner core programs are <app>/cores/<name>.exe; ".nro" maps to this.
 inline constexpr const char* kCoreProgramSuffix = ".exe";
+// The ending of a program file (in any letter case): the Store's emulators and its runner.
+inline constexpr const char* kProgramSuffix = ".exe";
 // Ending of a libretro core library.
 inline constexpr const char* kLibretroSuffix = "_libretro.dll";
 // No system-wide libretro folder on Windows: our own folders and RetroArch's are searched.
@@ -38,6 +40,13 @@ inline constexpr std::initializer_list<const char*> kReleaseDownloadExtensions =
 inline constexpr std::initializer_list<const char*> kReleaseSkipWords = {
     "debug",    "symbols", "pdb",       "arm64", "aarch64", "linux", "macos",
     "appimage", "android", "installer", "setup", ".sig",    ".sha",  ".asc"};
+// A release download that is a program unpacks itself: the store runs it to unpack.
+inline constexpr bool kSelfExtractingDownloads = true;
+// .7z downloads are unpacked by 7-Zip's stand-alone extractor, fetched from the 7-Zip site
+// under this name and checked by its SHA-256 before every run.
+inline constexpr const char* kSevenZipExtractorFile = "7zr.exe";
+// The system the store's messages name.
+inline constexpr const char* kSystemName = "Windows";
 // A Windows build needs no word of its own in its name.
 inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {};
 inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {};
@@ -48,6 +57,8 @@ inline constexpr const char* kPlatformName = "linux";
 inline constexpr const char* kProgramFileName = "quorvex";
 // Runner core programs sit in <app>/cores with no extension; ".nro" maps to this.
 inline constexpr const char* kCoreProgramSuffix = "";
+// Program files have no ending of their own: the Store's emulators and its runner.
+inline constexpr const char* kProgramSuffix = "";
 // Ending of a libretro core library.
 inline constexpr const char* kLibretroSuffix = "_libretro.so";
 // Debian's libretro cores (libretro-mgba and friends); searched after our own folders.
@@ -77,6 +88,12 @@ inline constexpr std::initializer_list<const char*> kReleaseDownloadExtensions =
 inline constexpr std::initializer_list<const char*> kReleaseSkipWords = {
     "debug", "symbols", "pdb",     "arm64",     "aarch64", "armhf", "windows", "win32",
     "win64", "macos",   "android", "installer", "setup",   ".sig",  ".sha",    ".asc"};
+// Nothing the store downloads is ever run: no self-extracting downloads.
+inline constexpr bool kSelfExtractingDownloads = false;
+// .7z downloads are unpacked by the system's 7-Zip (on PATH); none is fetched.
+inline constexpr const char* kSevenZipExtractorFile = "";
+// The system the store's messages name.
+inline constexpr const char* kSystemName = "Linux";
 // A download is taken only when its name holds one of these: "x86_64" or "amd64" alone is as
 // often a Windows build.
 inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {"linux", "appimage",

@@ -1,6 +1,7 @@
 #pragma once
-// Which download of a GitHub-shaped release the store takes as its Linux x86-64 download, and
-// the release's version text. Pure functions of the JSON text and the module's words.
+// Which download of a GitHub-shaped release the store takes as this system's x86-64 download
+// (platform_names.h holds each system's endings and words), and the release's version text.
+// Pure functions of the JSON text and the module's words.
 #include <string>
 #include <vector>
 

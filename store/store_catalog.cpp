@@ -13,7 +13,8 @@ namespace store {
 
 const char* const storeEmulatorsFolder = "sdmc:/emulators/";
 const char* const storeCoresFolder = "sdmc:/emulators/pellion/cores/";
-const char* const storeRunnerPath = "sdmc:/emulators/pellion/pellion";
+const std::string storeRunnerPath =
+    std::string("sdmc:/emulators/pellion/pellion") + platform::kProgramSuffix;
 const char* const storeStagingFolder = "sdmc:/emulators/.quorvex/";
 
 namespace {
@@ -53,10 +54,12 @@ bool confinedPaths(const StoreModule& module) {
     if (dest.find("..") != std::string::npos || folder.find("..") != std::string::npos) {
         return false;
     }
-    // Linux program files have no extension to test; the file must have a name of its own
-    // that is not hidden.
-    const std::string program = platform::fileName(dest);
-    return !program.empty() && program[0] != '.';
+    // The file must have a name of its own that is not hidden, ending in this system's
+    // program ending (".exe" in any letter case on Windows; Linux programs have none).
+    const std::string program = platform::lowerCased(platform::fileName(dest));
+    const std::string ending = platform::kProgramSuffix;
+    return !program.empty() && program[0] != '.' && program.size() > ending.size() &&
+           program.compare(program.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // The catalog's text keys, compared exactly; "prerelease" is the one flag.

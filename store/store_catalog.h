@@ -28,8 +28,8 @@ extern const char* const storeEmulatorsFolder;  // "sdmc:/emulators/"
 // Where the Pellion runner's libretro cores go: "sdmc:/emulators/pellion/cores/".
 extern const char* const storeCoresFolder;
 // The runner's program, whose absence makes a core install install the runner first:
-// "sdmc:/emulators/pellion/pellion".
-extern const char* const storeRunnerPath;
+// "sdmc:/emulators/pellion/pellion" and this system's program ending.
+extern const std::string storeRunnerPath;
 // Each module's install unpacks into <this><id>: "sdmc:/emulators/.quorvex/".
 extern const char* const storeStagingFolder;
 

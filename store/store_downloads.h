@@ -58,8 +58,10 @@ bool downloadToFile(const std::atomic<bool>& cancel, const std::string& url,
 bool fetchRelease(const std::atomic<bool>& cancel, const std::string& repo, bool prerelease,
                   FetchResult& result);
 
-// The buildbot's zip of a Linux x86-64 libretro core:
-// buildbotBase() + "/nightly/linux/x86_64/latest/<core>_libretro.so.zip".
+// The buildbot's zip of a libretro core for this system: buildbotBase() + "/nightly/" +
+// platform::kBuildbotSystemFolder + "/latest/<core>" + platform::kLibretroSuffix + ".zip"
+// ("/nightly/linux/x86_64/latest/<core>_libretro.so.zip" on Linux, windows/x86_64 and .dll on
+// Windows).
 std::string buildbotCoreUrl(const std::string& core);
 
 // The newest available version text of a module, "" when it can't be found. The same forms the

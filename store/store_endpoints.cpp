@@ -1,5 +1,6 @@
 #include "store/store_endpoints.h"
 
+#include <cctype>
 #include <mutex>
 
 #include "platform/text_utils.h"
@@ -7,6 +8,8 @@
 namespace store {
 
 const char* const defaultBuildbotBase = "https://buildbot.libretro.com";
+const char* const defaultSevenZipSiteBase = "https://www.7-zip.org";
+const char* const defaultSevenZipExtractorSha256 = "";
 const int64_t defaultStoreDownloadLimit = int64_t{1} << 30;
 const int64_t defaultStoreUnpackLimit = int64_t{4} << 30;
 
@@ -21,6 +24,8 @@ const std::vector<std::string> defaultPrefixes = {
 
 std::mutex endpointMutex;
 std::string buildbot = defaultBuildbotBase;
+std::string sevenZipSite = defaultSevenZipSiteBase;
+std::string sevenZipSha256 = defaultSevenZipExtractorSha256;
 std::vector<std::string> prefixes = defaultPrefixes;
 int64_t downloadLimit = defaultStoreDownloadLimit;
 int64_t unpackLimit = defaultStoreUnpackLimit;
@@ -45,6 +50,32 @@ std::string buildbotBase() {
 
 bool setBuildbotBase(const std::string& base) {
     return setBase(buildbot, base, defaultBuildbotBase);
+}
+
+std::string sevenZipSiteBase() {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    return sevenZipSite;
+}
+
+bool setSevenZipSiteBase(const std::string& base) {
+    return setBase(sevenZipSite, base, defaultSevenZipSiteBase);
+}
+
+std::string sevenZipExtractorSha256() {
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    return sevenZipSha256;
+}
+
+bool setSevenZipExtractorSha256(const std::string& hex) {
+    if (!hex.empty()) {
+        if (hex.size() != 64) return false;
+        for (char c : hex) {
+            if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(endpointMutex);
+    sevenZipSha256 = hex.empty() ? defaultSevenZipExtractorSha256 : platform::lowerCased(hex);
+    return true;
 }
 
 std::vector<std::string> allowedDownloadPrefixes() {

@@ -9,7 +9,11 @@
 
 namespace store {
 
-extern const char* const defaultBuildbotBase;  // "https://buildbot.libretro.com"
+extern const char* const defaultBuildbotBase;      // "https://buildbot.libretro.com"
+extern const char* const defaultSevenZipSiteBase;  // "https://www.7-zip.org"
+// The SHA-256 that 7-Zip's stand-alone extractor must have before it is run: 64 hexadecimal
+// digits, or "" (the shipped value), under which no extractor is ever run.
+extern const char* const defaultSevenZipExtractorSha256;
 // The largest body or file one store transfer may bring: 1 GiB.
 extern const int64_t defaultStoreDownloadLimit;
 // The most one download may unpack to, all its files together: 4 GiB.
@@ -19,6 +23,15 @@ extern const int64_t defaultStoreUnpackLimit;
 // empty text restores the default; an address that is not https is refused (false).
 std::string buildbotBase();
 bool setBuildbotBase(const std::string& base);
+
+// The 7-Zip project's download site, where its stand-alone extractor lies under "/a/": as
+// buildbotBase.
+std::string sevenZipSiteBase();
+bool setSevenZipSiteBase(const std::string& base);
+// The SHA-256 (hexadecimal, any letter case) the extractor must match. "" restores the default;
+// a text that is not 64 hexadecimal digits is refused (false).
+std::string sevenZipExtractorSha256();
+bool setSevenZipExtractorSha256(const std::string& hex);
 
 // The download locations that a catalog module of kind "url" may name: address prefixes, each
 // beginning with "https://" and ending in '/'. Until set: the download area of the Dolphin

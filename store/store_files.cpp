@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/file_shims.h"
 #include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
 
@@ -67,8 +68,8 @@ bool PartFile::commit() {
     bool ok = !failed_ && fsync(fd_) == 0;
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
-    // rename() replaces the old file in one step, so there is no moment without one.
-    if (ok && std::rename(part_.c_str(), target_.c_str()) != 0) ok = false;
+    // renamePath replaces the old file in one step, so there is no moment without one.
+    if (ok && platform::renamePath(part_.c_str(), target_.c_str()) != 0) ok = false;
     if (!ok) unlink(part_.c_str());
     part_.clear();
     return ok;

@@ -1,6 +1,8 @@
 // Installing one module: a release asset of a GitHub repository or a direct download, unpacked
 // into the module's staging folder and copied over its folder; or a runner core taken straight
-// out of the buildbot's zip into its file.
+// out of the buildbot's zip into its file. A zip is unpacked by our own reader, a .7z by 7-Zip's
+// extractor (seven_zip.h) and, where the system's downloads come as programs that unpack
+// themselves (Windows), any other download by running it hidden.
 //
 // Every failure before the copy leaves the module's folder as it was: the download, the
 // unpacking and the checks all happen in sdmc:/emulators/.quorvex/<id>, which goes afterwards.
@@ -125,7 +127,8 @@ bool unpackZip(Store& store, const std::string& archive, const std::string& file
             error = "Couldn't unpack " + name + " (the download is damaged)";
             return false;
         }
-        if (outcome != ZipExtract::Done || std::rename(part.c_str(), target.c_str()) != 0) {
+        if (outcome != ZipExtract::Done ||
+            platform::renamePath(part.c_str(), target.c_str()) != 0) {
             std::remove(part.c_str());
             error = "Couldn't write " + name;
             return false;
@@ -136,12 +139,10 @@ bool unpackZip(Store& store, const std::string& archive, const std::string& file
     return true;
 }
 
-bool unpackSevenZip(Store& store, const std::string& extractor, const std::string& archive,
-                    const std::string& files, std::string& error) {
-    const std::string local = platform::mapPath(files);
-    platform::makeFolderPath(local, 0755);
-    switch (runSevenZip(extractor, platform::mapPath(archive), local, storeUnpackLimit(),
-                        extractorTimeoutMs, store.storeCancel)) {
+// The outcome of an extractor run as the install's result; `failed` is the message of a run
+// that failed or ran out of time.
+bool unpackerOutcome(SevenZipRun run, const char* failed, std::string& error) {
+    switch (run) {
         case SevenZipRun::Done:
             return true;
         case SevenZipRun::TooLarge:
@@ -154,8 +155,53 @@ bool unpackSevenZip(Store& store, const std::string& extractor, const std::strin
         case SevenZipRun::Failed:
             break;
     }
-    error = "Couldn't unpack the .7z download";
+    error = failed;
     return false;
+}
+
+bool unpackSevenZip(Store& store, const std::string& extractor, const std::string& archive,
+                    const std::string& files, std::string& error) {
+    const std::string local = platform::nativePath(files);
+    platform::makeFolderPath(local, 0755);
+    return unpackerOutcome(runSevenZip(extractor, platform::nativePath(archive), local,
+                                       storeUnpackLimit(), extractorTimeoutMs, store.storeCancel),
+                           "Couldn't unpack the .7z download", error);
+}
+
+// A download that unpacks itself, run hidden with 7-Zip's self-extractor switches: yes to
+// every question, and the folder to unpack into.
+bool unpackSelfExtracting(Store& store, const std::string& program, const std::string& files,
+                          std::string& error) {
+    const std::string local = platform::nativePath(files);
+    platform::makeFolderPath(local, 0755);
+    return unpackerOutcome(runUnpacker({platform::nativePath(program), "-y", "-o" + local}, local,
+                                       storeUnpackLimit(), extractorTimeoutMs, store.storeCancel),
+                           "Couldn't unpack the download", error);
+}
+
+// The fetched 7-Zip extractor, ready to run: the kept one when it still matches its SHA-256,
+// else fetched again (one that no longer matches is removed first). "" with the message when
+// there is none that matches.
+std::string readyExtractor(Store& store, const StoreModule& module, std::string& error) {
+    const std::string path = downloadedExtractorPath();
+    if (keptExtractorMatches()) return platform::nativePath(path);
+    if (sevenZipExtractorSha256().empty()) {
+        error = "Couldn't check 7-Zip's extractor: no checksum for it is set";
+        return "";
+    }
+    platform::removePath(path.c_str());
+    store.setStatus("Getting 7-Zip's extractor");
+    const ExtractorFetch fetched = fetchExtractor(store.storeCancel);
+    if (fetched == ExtractorFetch::Mismatch) {
+        error = "7-Zip's extractor didn't match its checksum, so it wasn't run";
+        return "";
+    }
+    if (fetched != ExtractorFetch::Ready) {
+        error = store.storeCancel.load() ? cancelledMessage : "Couldn't download 7-Zip's extractor";
+        return "";
+    }
+    store.setStatus("Unpacking " + module.name);
+    return platform::nativePath(path);
 }
 
 void recordInstalled(Store& store, const StoreModule& module, const std::string& version) {
@@ -215,22 +261,24 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
         }
         address = chooseAsset(release.body, module.asset, module.skip, module.prerelease, version);
         if (address.empty()) {
-            error = "The latest release has no Linux download Quorvex recognises";
+            error = std::string("The latest release has no ") + platform::kSystemName +
+                    " download Quorvex recognises";
             return false;
         }
     } else {
         address = module.source;
     }
 
-    // Refused before anything is fetched: only zip and 7z archives are unpacked, and nothing
-    // downloaded is ever run.
+    // Refused before anything is fetched: where downloads never run, only zip and 7z archives
+    // are unpacked.
     const ArchiveKind kind = archiveKindOf(address);
-    if (kind == ArchiveKind::Other) {
+    if (kind == ArchiveKind::Other && !platform::kSelfExtractingDownloads) {
         error = "The download isn't a kind Quorvex can unpack";
         return false;
     }
+    const bool fetchedExtractor = !downloadedExtractorPath().empty();
     std::string extractor;
-    if (kind == ArchiveKind::SevenZip) {
+    if (kind == ArchiveKind::SevenZip && !fetchedExtractor) {
         extractor = findSevenZip();
         if (extractor.empty()) {
             error = "Couldn't unpack the .7z download (install the 7zip package)";
@@ -242,8 +290,9 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
     platform::deleteTreeInData(staging);
     store.setStatus("Downloading " + module.name);
     store.progress.exchange(0.0f);
-    const std::string archive =
-        staging + (kind == ArchiveKind::Zip ? "/download.zip" : "/download.7z");
+    const std::string archive = staging + (kind == ArchiveKind::Zip        ? "/download.zip"
+                                           : kind == ArchiveKind::SevenZip ? "/download.7z"
+                                                                           : "/download.exe");
     FetchResult download;
     download.progress = &store.progress;
     if (!downloadToFile(store.storeCancel, address, archive, download)) {
@@ -257,9 +306,15 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
     store.setStatus("Unpacking " + module.name);
     store.progress.exchange(0.0f);
     const std::string files = staging + "/files";
-    const bool unpacked = kind == ArchiveKind::Zip
-                              ? unpackZip(store, archive, files, error)
-                              : unpackSevenZip(store, extractor, archive, files, error);
+    bool unpacked = false;
+    if (kind == ArchiveKind::Zip) {
+        unpacked = unpackZip(store, archive, files, error);
+    } else if (kind == ArchiveKind::Other) {
+        unpacked = unpackSelfExtracting(store, archive, files, error);
+    } else {
+        if (fetchedExtractor) extractor = readyExtractor(store, module, error);
+        unpacked = !extractor.empty() && unpackSevenZip(store, extractor, archive, files, error);
+    }
     platform::removePath(archive.c_str());
     if (unpacked && platform::pruneToPlainTree(platform::mapPath(files)) > storeUnpackLimit()) {
         error = tooLargeToUnpack;
@@ -334,7 +389,7 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
         error = coreEntryError(found ? outcome : ZipExtract::Done, file, module.dest);
         return false;
     }
-    if (std::rename(part.c_str(), target.c_str()) != 0) {
+    if (platform::renamePath(part.c_str(), target.c_str()) != 0) {
         std::remove(part.c_str());
         error = "Couldn't write " + module.dest;
         return false;

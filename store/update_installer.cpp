@@ -182,16 +182,16 @@ size_t swapIntoPlace(const std::vector<Prepared>& prepared) {
             }
         }
         swaps.push_back(swap);
-        if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+        if (platform::renamePath(file.temporary.c_str(), file.target.c_str()) != 0) {
             failed = i;
             break;
         }
     }
     if (failed == prepared.size()) return failed;
     for (auto swap = swaps.rbegin(); swap != swaps.rend(); ++swap) {
-        // rename() over the new file brings the old one back in one step.
+        // renamePath over the new file brings the old one back in one step.
         if (!swap->oldPath.empty()) {
-            rename(swap->oldPath.c_str(), swap->target.c_str());
+            platform::renamePath(swap->oldPath.c_str(), swap->target.c_str());
         } else {
             unlink(swap->target.c_str());
         }

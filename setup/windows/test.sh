@@ -10,9 +10,6 @@ build="$(cd "$1" && pwd)"
 shift
 . "$here/wine.sh" "$build/wine"
 trap qx_wine_stop EXIT
-# Wine has no Segoe UI, the Windows edition's system font: DejaVu Sans stands in, as on Linux.
-fonts="$WINEPREFIX/drive_c/windows/Fonts"
-[ -e "$fonts/segoeui.ttf" ] || cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
 # The cross-built libraries' DLLs lie in the build folder, beside Quorvex.exe.
 export WINEPATH="Z:${build//\//\\}"
 pending="$(grep -v -e '^#' -e '^$' "$root/tests/windows-pending.txt" | paste -sd '|' || true)"

@@ -35,6 +35,18 @@ fi
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
 fi
+# Wine has none of the Windows fonts that the Windows edition draws with: the Linux edition's
+# fonts stand in under their names (Segoe UI for Latin text, MS Gothic for Japanese, Chinese and
+# Korean, Segoe UI Symbol for symbols).
+qx_wine_fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$qx_wine_fonts"
+for qx_wine_font in dejavu/DejaVuSans.ttf:segoeui.ttf wqy/wqy-microhei.ttc:msgothic.ttc \
+    ancient-scripts/Symbola_hint.ttf:seguisym.ttf; do
+    qx_wine_from="/usr/share/fonts/truetype/${qx_wine_font%%:*}"
+    qx_wine_to="$qx_wine_fonts/${qx_wine_font##*:}"
+    if [ ! -e "$qx_wine_to" ] && [ -e "$qx_wine_from" ]; then cp "$qx_wine_from" "$qx_wine_to"; fi
+done
+
 # A wineserver that already serves this prefix is used as it is.
 wineserver -p 2>/dev/null || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true

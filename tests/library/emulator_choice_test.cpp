@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "library/resume_states.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -162,7 +164,7 @@ TEST_F(EmulatorChoiceTest, StoredIdentityFollowsEditsOfTheList) {
 TEST_F(EmulatorChoiceTest, RunnerCoresAndResumeStates) {
     // A usable core sits in the runner's cores folder; the first list item is blank and the
     // second not installed.
-    qxtest::writeFile(data() + "/emulators/pellion/cores/fakeb_libretro.so", "");
+    qxtest::writeFile(data() + "/emulators/pellion/cores/fakeb" + platform::kLibretroSuffix, "");
     for (const std::string& path : {engine, runnerCore, runnerCoreUpper, runner}) install(path);
     install("sdmc:/emulators/standalone");
     struct Case {
@@ -215,7 +217,8 @@ TEST_F(EmulatorChoiceTest, RunnerCoresAndResumeStates) {
     }
     EXPECT_EQ(library::emulatorIdentity(systems[0], runner), "pellion:");
     EXPECT_EQ(library::firstUsableCore(" ;fakea; fakeb ;x"),
-              data() + "/emulators/pellion/cores/fakeb_libretro.so");
+              platform::nativePath(data() + "/emulators/pellion/cores/fakeb" +
+                                   platform::kLibretroSuffix));
     EXPECT_EQ(library::firstUsableCore(";;"), "");
 }
 

@@ -86,7 +86,7 @@ TEST_F(ResumeStatesTest, RunnerButtonLayouts) {
     qxtest::writeFile(folder + "snes9x_2010.ini", "LAYOUT=swap\r\n");
     qxtest::writeFile(folder + longest + ".ini", "layout=1");
     qxtest::writeFile(folder + "nolayout.ini", "other = 1\n");
-    qxtest::writeFile(folder + "MGBA.ini", "layout = 3\n");
+    qxtest::writeFile(folder + "SNES.ini", "layout = 3\n");
     qxtest::writeFile(folder + "a.b.ini", "layout = 4\n");
     qxtest::writeFile(folder + tooLong + ".ini", "layout = 5\n");
     qxtest::writeFile(folder + "gba.INI", "layout = 6\n");

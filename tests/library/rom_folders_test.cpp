@@ -58,7 +58,8 @@ TEST_F(RomFoldersTest, CreatesEveryLevelBelowRomsOnly) {
     EXPECT_TRUE(isFolder("roms/nes"));
     EXPECT_FALSE(qxtest::pathExists(data() + "/games"));
     EXPECT_FALSE(qxtest::pathExists(data() + "/escape"));
-    EXPECT_FALSE(qxtest::pathExists(data() + "/ROMS"));
+    // Compared case-sensitively, also where the file system takes ROMS for roms.
+    EXPECT_FALSE(qxtest::pathExists(data() + "/ROMS/y"));
     EXPECT_FALSE(qxtest::pathExists(root() + "/escape"));
     // Folders outside sdmc:/roms/ still count in the hash.
     EXPECT_EQ(qxtest::readFile(marker()), romFoldersHash(systems));

@@ -252,8 +252,8 @@ TEST_F(AccountSyncTest, TwoDevicesMeetThroughTheService) {
     EXPECT_EQ(a.name(), "Ann");
     EXPECT_EQ(a.providers(), "google");
     EXPECT_EQ(a.lastSync(), 1700001000);
-    EXPECT_NE(qxtest::readFile(iniPath()).find("name = Ann\nproviders = google\nlast_sync = "
-                                               "1700001000\n"),
+    EXPECT_NE(qxtest::readTextFile(iniPath()).find("name = Ann\nproviders = google\nlast_sync = "
+                                                   "1700001000\n"),
               std::string::npos);
     EXPECT_EQ(a.statusLine(now + 7200), "Ann  \xC2\xB7  synced 2 h ago");
     const auto pushed = fake->seen("/api/account/sync");

@@ -165,7 +165,7 @@ TEST_F(AccountTest, PairingSignsInAfterThePhoneAndWritesAPrivateAccountFile) {
     // Three seconds between polls, as 100 ms pauses.
     EXPECT_EQ(fakeNow.load() - 1700000000000, 4 * 3000);
 
-    EXPECT_EQ(qxtest::readFile(iniPath()),
+    EXPECT_EQ(qxtest::readTextFile(iniPath()),
               "# Quorvex account (signed in on this device). Delete this file to sign out "
               "here.\ntoken = secret-tok-123\nname = Ann \xC3\xA9\nproviders = \nlast_sync = 0\n");
     EXPECT_EQ(fileMode(iniPath()), 0600);
@@ -419,7 +419,8 @@ TEST_F(AccountTest, AccountFileReading) {
     qxtest::writeFile(iniPath(), "token = " + longToken + "\n");
     account.load();
     account.save();
-    EXPECT_NE(qxtest::readFile(iniPath()).find("token = " + longToken + "\n"), std::string::npos);
+    EXPECT_NE(qxtest::readTextFile(iniPath()).find("token = " + longToken + "\n"),
+              std::string::npos);
 }
 
 TEST_F(AccountTest, SavingReplacesAnOpenFileWithAPrivateOne) {
@@ -432,7 +433,7 @@ TEST_F(AccountTest, SavingReplacesAnOpenFileWithAPrivateOne) {
     EXPECT_EQ(fileMode(iniPath()), 0600);
     account.save();
     EXPECT_EQ(fileMode(iniPath()), 0600);
-    EXPECT_EQ(qxtest::readFile(iniPath()), signedInIni);
+    EXPECT_EQ(qxtest::readTextFile(iniPath()), signedInIni);
     EXPECT_FALSE(qxtest::pathExists(iniPath() + ".tmp"));
 }
 

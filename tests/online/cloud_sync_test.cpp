@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "online/cloud_transfers.h"
 #include "tests/online/cloud_fixture.h"
@@ -154,7 +156,7 @@ TEST(CloudSyncRules, StateFileReadsBothLineEndsAndSkipsShortLines) {
     EXPECT_EQ(state["retroarch/saves/b.srm"].size, 5);
     EXPECT_EQ(state["retroarch/saves/b.srm"].rev, "");
     ASSERT_TRUE(online::writeSyncState(path, state));
-    EXPECT_EQ(qxtest::readFile(path),
+    EXPECT_EQ(qxtest::readTextFile(path),
               "config/quorvex/saves/A.srm\t12\t1700\tr1\nretroarch/saves/b.srm\t5\t9\t\n");
 }
 
@@ -261,7 +263,13 @@ TEST_F(CloudTest, RemoteEntriesOutsideTheSyncedFoldersAreNeverWritten) {
     EXPECT_FALSE(exists("switch"));
     EXPECT_FALSE(exists("config/quorvex/saves/a.srm.part"));
     EXPECT_EQ(read("config/quorvex/cloud.ini").find("hostile"), std::string::npos);
-    EXPECT_FALSE(exists("config/quorvex/Saves"));
+    // Into the synced folder, not a new one of the remote's spelling: compared by the names the
+    // folder lists, which also holds where the file system ignores letter case.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(local("config/quorvex"))) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Saves"), 0);
 }
 
 TEST_F(CloudTest, BrokenDownloadsLeaveTheLocalFileAndNoPartFile) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,7 +32,10 @@ using webtest::LocalServer;
 using webtest::SeenRequest;
 
 const int64_t logTime = 1700000000;
-const char* const testHome = "/home/qx-report-tester";
+// The user's home folder in this system's form; HOME names it on Linux, USERPROFILE on Windows.
+const std::string testHome =
+    platform::isAbsolutePath("/home") ? "/home/qx-report-tester" : "C:\\Users\\qx-report-tester";
+const char* const homeVariables[] = {"HOME", "USERPROFILE"};
 const char* const crashLog =
     "loading \"sdmc:/roms/gba/Secret Quest.gba\"\n"
     "core sdmc:/switch/quorvex/cores/mgba_libretro\n"
@@ -63,19 +67,23 @@ protected:
     void SetUp() override {
         HttpsFolderTest::SetUp();
         trust(trusted_);
-        const char* home = std::getenv("HOME");
-        hadHome_ = home != nullptr;
-        if (home) savedHome_ = home;
-        setenv("HOME", testHome, 1);
+        for (const char* name : homeVariables) {
+            const char* value = std::getenv(name);
+            savedHomes_.emplace_back(name,
+                                     value ? std::optional<std::string>(value) : std::nullopt);
+            setenv(name, testHome.c_str(), 1);
+        }
     }
     void TearDown() override {
         online::Reports::join();
         server_.reset();
         online::setSiteBase("");
-        if (hadHome_) {
-            setenv("HOME", savedHome_.c_str(), 1);
-        } else {
-            unsetenv("HOME");
+        for (const auto& [name, value] : savedHomes_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
         }
         qxtest::FoldersTest::TearDown();
     }
@@ -146,8 +154,7 @@ protected:
     std::unique_ptr<LocalServer> server_;
     std::atomic<int> status_{200};
     std::atomic<bool> redirect_{false};
-    bool hadHome_ = false;
-    std::string savedHome_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedHomes_;
 };
 
 TEST_F(ReportSendingTest, ARunnerCrashIsSentOnceWithItsFoldersStripped) {
@@ -167,7 +174,7 @@ TEST_F(ReportSendingTest, ARunnerCrashIsSentOnceWithItsFoldersStripped) {
     expectReportRequest(requests[0], "crash");
     const std::string& body = requests[0].body;
     for (const std::string& secret :
-         {std::string("sdmc:"), platform::dataFolder, std::string(testHome), std::string("yyy")}) {
+         {std::string("sdmc:"), platform::dataFolder, testHome, std::string("yyy")}) {
         EXPECT_EQ(body.find(secret), std::string::npos) << secret;
     }
     const Members expected = {

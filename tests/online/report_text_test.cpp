@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "online/reports.h"
@@ -11,11 +12,21 @@ using namespace online;
 
 namespace {
 
+// An absolute path in this system's form: as written on Linux, on drive C: with '\' on Windows.
+std::string native(const std::string& unixPath) {
+    if (platform::isAbsolutePath(unixPath)) return unixPath;
+    std::string path = "C:" + unixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
 TEST(ReportTextTest, StripFoldersCutsEveryFolderPathToItsLastComponent) {
-    const std::vector<std::string> folders = {"/srv/quorvex data", "/home/ann/"};
+    const std::vector<std::string> folders = {native("/srv/quorvex data"), native("/home/ann/")};
     struct Case {
-        const char* log;
-        const char* stripped;
+        std::string log;
+        std::string stripped;
     };
     const Case cases[] = {
         {"", ""},
@@ -28,11 +39,13 @@ TEST(ReportTextTest, StripFoldersCutsEveryFolderPathToItsLastComponent) {
         {"loaded sdmc:/roms/a.gba fine\n", "loaded a.gba fine\n"},
         {"\"sdmc:/a/b\" and \"sdmc:/c/d/e\"\r\n", "\"b\" and \"e\"\r\n"},
         {"sdmc:/", "\n"},
-        {"save /srv/quorvex data/saves/x.srm\n", "save x.srm\n"},
-        {"cfg \"/home/ann/.config/retroarch/retroarch.cfg\" read", "cfg \"retroarch.cfg\" read\n"},
-        {"home is /home/ann", "home is ann\n"},
-        {"/home/annabel/notes.txt", "notes.txt\n"},  // a longer name under the same prefix
-        {"mixed \"sdmc:/a/b\", \"/home/ann/c/d\"\nplain\n", "mixed \"b\", \"d\"\nplain\n"},
+        {"save " + native("/srv/quorvex data/saves/x.srm") + "\n", "save x.srm\n"},
+        {"cfg \"" + native("/home/ann/.config/retroarch/retroarch.cfg") + "\" read",
+         "cfg \"retroarch.cfg\" read\n"},
+        {"home is " + native("/home/ann"), "home is ann\n"},
+        {native("/home/annabel/notes.txt"), "notes.txt\n"},  // a longer name under the same prefix
+        {"mixed \"sdmc:/a/b\", \"" + native("/home/ann/c/d") + "\"\nplain\n",
+         "mixed \"b\", \"d\"\nplain\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(online::Reports::stripFolders(c.log, folders), c.stripped) << c.log;
@@ -45,15 +58,23 @@ TEST(ReportTextTest, StripFoldersCutsEveryFolderPathToItsLastComponent) {
 TEST(ReportTextTest, StripFoldersTakesThisMachinesDataAndHomeFolders) {
     qxtest::TempFolder root;
     platform::platformSetFoldersForTest(root.path() + "/app", root.path() + "/data");
-    const char* savedHome = std::getenv("HOME");
-    const std::string home = savedHome ? savedHome : "";
-    setenv("HOME", "/home/qx-report-tester", 1);
-    const std::string stripped = online::Reports::stripFolders(
-        "a " + root.path() + "/data/config/x.ini\nb /home/qx-report-tester/g/h.log\n");
-    if (savedHome) {
-        setenv("HOME", home.c_str(), 1);
-    } else {
-        unsetenv("HOME");
+    // The home folder as each system names it: HOME on Linux, USERPROFILE on Windows.
+    const std::string home = native("/home/qx-report-tester");
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "USERPROFILE"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        setenv(name, home.c_str(), 1);
+    }
+    const std::string stripped =
+        online::Reports::stripFolders("a " + root.path() + "/data/config/x.ini\nb " +
+                                      native("/home/qx-report-tester/g/h.log") + "\n");
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
     }
     platform::platformSetFoldersForTest("", "");
     EXPECT_EQ(stripped, "a x.ini\nb h.log\n");

@@ -89,6 +89,28 @@ TEST(Battery, PowerReadingMapping) {
     }
 }
 
+TEST(Battery, PowerStatusMapping) {
+    const struct {
+        bool read;
+        unsigned char acLine;
+        unsigned char percent;
+        int expectedPercent;
+        int expectedCharging;
+    } rows[] = {
+        {false, 0, 40, 100, 1},   {true, 0, 57, 57, 0},   {true, 1, 57, 57, 1},
+        {true, 255, 255, 100, 1}, {true, 0, 255, 100, 0}, {true, 1, 180, 100, 1},
+        {true, 0, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        const BatteryReading reading =
+            batteryReadingFromPowerStatus(row.read, row.acLine, row.percent);
+        EXPECT_EQ(reading.percent, row.expectedPercent)
+            << int(row.acLine) << " " << int(row.percent);
+        EXPECT_EQ(reading.charging, row.expectedCharging)
+            << int(row.acLine) << " " << int(row.percent);
+    }
+}
+
 TEST(Battery, TheMachineAnswersWithinRange) {
     int percent = -5;
     int charging = -5;
@@ -141,7 +163,7 @@ TEST_F(SystemFontTest, TheFirstReadServesTheWholeProcess) {
     const auto result =
         qxtest::runChild({qxtest::testProgram("system_font_probe"), app(), data(), dataFont()});
     ASSERT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(result.output, "0 1234 0 1234 1\n");
+    EXPECT_EQ(qxtest::unixLineEnds(result.output), "0 1234 0 1234 1\n");
     EXPECT_FALSE(qxtest::pathExists(dataFont()));
 }
 

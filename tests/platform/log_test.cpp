@@ -32,7 +32,7 @@ TEST(Log, RotatesAndWritesWholeLines) {
     platform::logLine("dropped while no log is open");
 
     EXPECT_EQ(qxtest::readFile(logs + "/halvorn-prev.log"), "old run\n");
-    const std::string text = qxtest::readFile(logs + "/halvorn.log");
+    const std::string text = qxtest::readTextFile(logs + "/halvorn.log");
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\[ {5}0\.\d{3}\] hello 42\n)"))) << text;
     EXPECT_NE(text.find(std::string(3000, 'x') + "\n"), std::string::npos);
     EXPECT_EQ(text.find("dropped"), std::string::npos);

@@ -56,7 +56,7 @@ LoopRun runSessions(const std::vector<Session>& sessions) {
     fclose(platform::logFile);
     platform::logFile = nullptr;
     platform::restartRequested = false;
-    run.log = qxtest::readFile(logs.path() + "/halvorn.log");
+    run.log = qxtest::readTextFile(logs.path() + "/halvorn.log");
     return run;
 }
 

@@ -34,9 +34,14 @@ TEST_F(WholeFileTest, ReadsEveryByteOrSaysWhyNot) {
     EXPECT_EQ(bytes, "");
     EXPECT_EQ(platform::readFileBytes("sdmc:/missing"), "");
 
-    // A folder opens but can't be read.
+    // A folder opens but can't be read on Linux; Windows doesn't open it at all.
     std::filesystem::create_directories(data() + "/folder");
+#ifdef _WIN32
+    EXPECT_EQ(readWholeFile("sdmc:/folder", bytes), FileRead::unopened);
+#else
     EXPECT_EQ(readWholeFile("sdmc:/folder", bytes), FileRead::cutShort);
+#endif
+    EXPECT_EQ(bytes, "");
 }
 
 TEST_F(WholeFileTest, CopyFileCopiesBytesAndCreatesNothingFromAMissingSource) {

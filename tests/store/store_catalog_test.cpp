@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_names.h"
 #include "store/store_endpoints.h"
 
 using namespace store;
@@ -12,6 +13,17 @@ using namespace store;
 namespace {
 
 const std::string downloadSite = "https://dl.emu.test/";
+// The ending of a program file on this system: ".exe" on Windows, none on Linux.
+const std::string exe = platform::kProgramSuffix;
+std::string capitals(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+// A core library of the other system.
+const std::string otherCoreSuffix =
+    std::string(platform::kLibretroSuffix) == "_libretro.dll" ? "_libretro.so" : "_libretro.dll";
 
 class CatalogTest : public ::testing::Test {
 protected:
@@ -28,7 +40,7 @@ std::vector<std::string> ids(const std::vector<store::StoreModule>& modules) {
 // A section that passes every rule, with its body lines given.
 std::string github(const std::string& id, const std::string& extra = "") {
     return "[" + id + "]\nkind=github\nsource=owner/" + id + "\ndest=sdmc:/emulators/" + id + "/" +
-           id + "\n" + extra;
+           id + exe + "\n" + extra;
 }
 
 TEST_F(CatalogTest, EveryFieldIsReadFromItsKey) {
@@ -38,7 +50,9 @@ TEST_F(CatalogTest, EveryFieldIsReadFromItsKey) {
         "name = Dolphin\r\n"
         "kind=github\r\n"
         "source=dolphin-emu/dolphin\r\n"
-        "dest=sdmc:/emulators/dolphin/bin/dolphin-emu\r\n"
+        "dest=sdmc:/emulators/dolphin/bin/dolphin-emu" +
+        exe +
+        "\r\n"
         "folder=sdmc:/emulators/dolphin\r\n"
         "desc=GameCube; and Wii = fun\r\n"
         "license=GPL-2.0\r\n"
@@ -53,7 +67,7 @@ TEST_F(CatalogTest, EveryFieldIsReadFromItsKey) {
     EXPECT_EQ(m.name, "Dolphin");
     EXPECT_EQ(m.kind, "github");
     EXPECT_EQ(m.source, "dolphin-emu/dolphin");
-    EXPECT_EQ(m.dest, "sdmc:/emulators/dolphin/bin/dolphin-emu");
+    EXPECT_EQ(m.dest, "sdmc:/emulators/dolphin/bin/dolphin-emu" + exe);
     EXPECT_EQ(m.folder, "sdmc:/emulators/dolphin");
     EXPECT_EQ(m.desc, "GameCube; and Wii = fun");
     EXPECT_EQ(m.license, "GPL-2.0");
@@ -69,7 +83,8 @@ TEST_F(CatalogTest, ALibretroSectionWithOnlyItsKindGetsEveryDefault) {
     ASSERT_EQ(modules.size(), 1u);
     EXPECT_EQ(modules[0].name, "mgba");
     EXPECT_EQ(modules[0].source, "mgba");
-    EXPECT_EQ(modules[0].dest, "sdmc:/emulators/pellion/cores/mgba_libretro.so");
+    EXPECT_EQ(modules[0].dest,
+              std::string("sdmc:/emulators/pellion/cores/mgba") + platform::kLibretroSuffix);
     EXPECT_EQ(modules[0].folder, "sdmc:/emulators/pellion/cores");
     EXPECT_FALSE(modules[0].prerelease);
 }
@@ -91,7 +106,7 @@ TEST_F(CatalogTest, TheGrammarAsATable) {
          github("emu", "   # kind=url\n\t;kind=url\n"),
          {"emu"}},
         {"a key with a capital letter matches nothing",
-         "[emu]\nKind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu\n",
+         "[emu]\nKind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu" + exe + "\n",
          {}},
         {"a section without keys has no kind", "[empty]\n" + github("emu"), {"emu"}},
         {"an unclosed bracket with '=' is a key line that changes nothing",
@@ -101,14 +116,14 @@ TEST_F(CatalogTest, TheGrammarAsATable) {
          github("emu", "kind=nothing\nkind=github\n"),
          {"emu"}},
         {"kinds are compared exactly",
-         "[a]\nkind=GitHub\nsource=o/a\ndest=sdmc:/emulators/a/a\n",
+         "[a]\nkind=GitHub\nsource=o/a\ndest=sdmc:/emulators/a/a" + exe + "\n",
          {}},
         {"two sections with one id give two modules",
          github("emu") + github("emu"),
          {"emu", "emu"}},
         {"empty brackets give an empty id, which is refused", github("") + github("emu"), {"emu"}},
         {"lines end in LF or CR LF, and the last needs no line end",
-         "[emu]\r\nkind=github\nsource=owner/emu\r\ndest=sdmc:/emulators/emu/emu",
+         "[emu]\r\nkind=github\nsource=owner/emu\r\ndest=sdmc:/emulators/emu/emu" + exe + "",
          {"emu"}},
     };
     for (const Case& c : cases) EXPECT_EQ(ids(store::parseCatalog(c.text)), c.kept) << c.what;
@@ -133,7 +148,7 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
         std::string body;  // the lines of one section "[emu]"
         bool kept;
     };
-    const std::string dest = "dest=sdmc:/emulators/emu/emu\n";
+    const std::string dest = "dest=sdmc:/emulators/emu/emu" + exe + "\n";
     const Case cases[] = {
         // kinds
         {"no kind", "source=o/emu\n" + dest, false},
@@ -148,16 +163,20 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
         // install paths (rule P)
         {"dest in a subfolder, no folder key",
          "kind=github\nsource=o/emu\n"
-         "dest=sdmc:/emulators/emu/bin/emu\n",
+         "dest=sdmc:/emulators/emu/bin/emu" +
+             exe + "\n",
          false},
         {"dest in a subfolder under its folder",
          "kind=github\nsource=o/emu\n"
-         "dest=sdmc:/emulators/emu/bin/emu\n"
-         "folder=sdmc:/emulators/emu\n",
+         "dest=sdmc:/emulators/emu/bin/emu" +
+             exe +
+             "\n"
+             "folder=sdmc:/emulators/emu\n",
          true},
         {"a folder whose name begins with '.'",
          "kind=github\nsource=o/emu\n"
-         "dest=sdmc:/emulators/.quorvex/emu\n",
+         "dest=sdmc:/emulators/.quorvex/emu" +
+             exe + "\n",
          false},
         {"the emulators folder itself",
          "kind=github\nsource=o/emu\n"
@@ -165,17 +184,22 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
          false},
         {"dest outside its folder",
          "kind=github\nsource=o/emu\n"
-         "dest=sdmc:/emulators/other/emu\n"
-         "folder=sdmc:/emulators/emu\n",
+         "dest=sdmc:/emulators/other/emu" +
+             exe +
+             "\n"
+             "folder=sdmc:/emulators/emu\n",
          false},
         {"dest climbing out with '..'",
          "kind=github\nsource=o/emu\n"
-         "dest=sdmc:/emulators/emu/../../config/x\n"
-         "folder=sdmc:/emulators/emu\n",
+         "dest=sdmc:/emulators/emu/../../config/x" +
+             exe +
+             "\n"
+             "folder=sdmc:/emulators/emu\n",
          false},
         {"a hidden program file",
          "kind=github\nsource=o/emu\n"
-         "dest=sdmc:/emulators/emu/.emu\n",
+         "dest=sdmc:/emulators/emu/.emu" +
+             exe + "\n",
          false},
         {"a dest that is a folder",
          "kind=github\nsource=o/emu\n"
@@ -185,9 +209,14 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
          "kind=github\nsource=o/emu\n"
          "dest=sdmc:/config/emu/emu\n",
          false},
+        {"a program file without this system's ending",
+         "kind=github\nsource=o/emu\ndest=sdmc:/emulators/emu/emu\n", exe.empty()},
+        {"the ending in capitals",
+         "kind=github\nsource=o/emu\ndest=sdmc:/emulators/emu/emu" + capitals(exe) + "\n", true},
         {"a program file with an extension",
          "kind=github\nsource=o/emu\n"
-         "dest=sdmc:/emulators/emu/Emu.AppImage\n",
+         "dest=sdmc:/emulators/emu/Emu.AppImage" +
+             exe + "\n",
          true},
         // url sources
         {"an allowed address", "kind=url\nsource=https://dl.emu.test/emu-1.zip\n" + dest, true},
@@ -207,12 +236,12 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
         {"a core named with '.'", "kind=libretro\nsource=mgba.2\n", false},
         {"a core with a dest of its own",
          "kind=libretro\nsource=mgba\n"
-         "dest=sdmc:/emulators/pellion/cores/x_libretro.so\n",
+         "dest=sdmc:/emulators/pellion/cores/x" +
+             std::string(platform::kLibretroSuffix) + "\n",
          false},
-        {"a core with the Windows library name",
-         "kind=libretro\nsource=mgba\n"
-         "dest=sdmc:/emulators/pellion/cores/"
-         "mgba_libretro.dll\n",
+        {"a core with the other system's library name",
+         "kind=libretro\nsource=mgba\ndest=sdmc:/emulators/pellion/cores/mgba" + otherCoreSuffix +
+             "\n",
          false},
         // The folder rule holds for cores as well: their folder is the shared cores folder.
         {"a core with its folder given", "kind=libretro\nfolder=sdmc:/emulators/pellion/cores\n",
@@ -245,7 +274,7 @@ TEST_F(CatalogTest, AnIdThatIsNoPlainNameIsDropped) {
         module.id = id;
         module.kind = "github";
         module.source = "owner/emu";
-        module.dest = "sdmc:/emulators/emu/emu";
+        module.dest = "sdmc:/emulators/emu/emu" + exe;
         module.folder = "sdmc:/emulators/emu";
         EXPECT_EQ(store::isInvalidModule(module), !kept) << id;
     }

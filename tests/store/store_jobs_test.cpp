@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform_names.h"
 #include "store/installed_cache.h"
 #include "store/store.h"
 #include "tests/support/child_process.h"
@@ -22,6 +23,9 @@ using namespace store;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The ending of a program file on this system.
+const std::string exe = platform::kProgramSuffix;
 
 using storetest::Reply;
 using storetest::StoreSources;
@@ -37,10 +41,11 @@ protected:
         return false;
     }
     std::string catalogText() const {
-        return "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu\n"
-               "[other]\nname=Other\nkind=github\nsource=owner/other\n"
-               "dest=sdmc:/emulators/other/other\n"
-               "[mgba]\nname=mGBA\nkind=libretro\n";
+        return "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu" +
+               exe +
+               "\n[other]\nname=Other\nkind=github\nsource=owner/other\n"
+               "dest=sdmc:/emulators/other/other" +
+               exe + "\n[mgba]\nname=mGBA\nkind=libretro\n";
     }
     void publish(const std::string& tag) {
         const std::string address = sources_->site() + "/dl/" + tag + "/emu-linux.zip";
@@ -169,8 +174,10 @@ class UpdateAllTest : public StoreJobsTest {
 protected:
     void addModule(const std::string& id, bool installed, const char* record, bool downloads) {
         catalog_ += "[" + id + "]\nname=" + id + "\nkind=url\nsource=" + sources_->site() + "/dl/" +
-                    id + ".zip\ndest=sdmc:/emulators/" + id + "/" + id + "\n";
-        if (installed) qxtest::writeFile(data() + "/emulators/" + id + "/" + id, program("old"));
+                    id + ".zip\ndest=sdmc:/emulators/" + id + "/" + id + exe + "\n";
+        if (installed) {
+            qxtest::writeFile(data() + "/emulators/" + id + "/" + id + exe, program("old"));
+        }
         if (record) records_ += id + "\t" + record + "\n";
         const std::string zip = downloads ? zipOf({{id, program("new"), true, 0100755}})
                                           : zipOf({{"readme.txt", "no program", true, 0100644}});

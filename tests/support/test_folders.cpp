@@ -59,6 +59,20 @@ std::string readFile(const std::string& path) {
     return content.str();
 }
 
+std::string unixLineEnds(const std::string& text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lines += text[i];
+    }
+    return lines;
+}
+
+std::string readTextFile(const std::string& path) {
+    return unixLineEnds(readFile(path));
+}
+
 bool pathExists(const std::string& path) {
     struct stat status;
     return lstat(path.c_str(), &status) == 0;

@@ -40,6 +40,10 @@ void writeFileWithTime(const std::string& path, const std::string& content, int6
 // The bytes of a checked-in fixture file, by its path below tests/ ("library/data/...").
 std::string fixture(const std::string& relativePath);
 std::string readFile(const std::string& path);
+// A text as a text-mode file or stream holds it on Linux: Windows' CR LF line ends become LF.
+std::string unixLineEnds(const std::string& text);
+// readFile of a file the program writes in text mode, with unixLineEnds.
+std::string readTextFile(const std::string& path);
 bool pathExists(const std::string& path);
 
 }  // namespace qxtest

@@ -51,7 +51,7 @@ inline void writeArchive(const std::string& path, const std::vector<ArchiveEntry
                          int commentLength = 0) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::filesystem::create_directories(folder);
-    std::string request = "{\"path\":" + jsonString(path) +
+    std::string request = "{\"path\":" + jsonString(qxtest::hostPath(path)) +
                           ",\"comment\":" + std::to_string(commentLength) + ",\"entries\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries[i];
@@ -81,7 +81,7 @@ with zipfile.ZipFile(request["path"], "w") as archive:
     archive.comment = b"c" * request["comment"]
 )";
     const qxtest::ChildResult made =
-        qxtest::runChild({"/usr/bin/python3", "-c", script, requestPath});
+        qxtest::runChild({"/usr/bin/python3", "-c", script, qxtest::hostPath(requestPath)});
     ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
     std::filesystem::remove(requestPath);
 }

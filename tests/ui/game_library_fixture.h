@@ -10,6 +10,7 @@
 #include "library/play_records.h"
 #include "library/rom_scan.h"
 #include "library/unix_time.h"
+#include "platform/platform_names.h"
 #include "tests/support/test_folders.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
@@ -34,7 +35,7 @@ protected:
         setenv("XDG_DATA_HOME", xdg().c_str(), 1);
         library::setUnixClockForTest([this] { return unixTime; });
         // The built-in engine keeps resume states; the two alternatives are plain programs.
-        writeFile(app() + "/cores/eng", "#!/bin/sh\n");
+        writeFile(app() + "/cores/eng" + platform::kCoreProgramSuffix, "#!/bin/sh\n");
         writeFile(data() + "/emulators/one.sh", "#!/bin/sh\n");
         writeFile(data() + "/emulators/two.sh", "#!/bin/sh\n");
     }

@@ -62,6 +62,10 @@ void takeServiceAddressesFromEnvironment() {
     if (const std::string key = variable("QUORVEX_UPDATE_KEY"); !key.empty()) {
         store::setUpdatePublicKey(key);
     }
+    if (const std::string site = variable("QUORVEX_7ZIP_SITE"); !site.empty())
+        store::setSevenZipSiteBase(site);
+    if (const std::string hash = variable("QUORVEX_7ZIP_SHA256"); !hash.empty())
+        store::setSevenZipExtractorSha256(hash);
 }
 
 }  // namespace ui

@@ -9,7 +9,9 @@
 // QUORVEX_GOOGLE_WEB (the device page). Only https addresses are taken; a
 // variable that is unset or empty leaves the built-in address. QUORVEX_UPDATE_KEY sets the
 // public key that the update feed's signature is checked with (64 hexadecimal digits; anything
-// else leaves the built-in placeholder).
+// else leaves the built-in placeholder). QUORVEX_7ZIP_SITE is the 7-Zip project's download site
+// and QUORVEX_7ZIP_SHA256 the SHA-256 that the stand-alone extractor fetched from it must match
+// before the Store runs it (64 hexadecimal digits; anything else leaves the built-in value).
 
 namespace ui {
 

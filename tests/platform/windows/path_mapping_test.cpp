@@ -43,6 +43,10 @@ TEST_F(WindowsPaths, InsideTheDataFolderIgnoresLetterCaseAndRefusesClimbing) {
     using platform::isInDataFolder;
     EXPECT_TRUE(isInDataFolder("D:\\Data\\roms\\a.bin"));
     EXPECT_TRUE(isInDataFolder("d:\\data\\ROMS"));
+    // mapPath's own form joins with '/'.
+    EXPECT_TRUE(isInDataFolder(platform::mapPath("sdmc:/roms/a.bin")));
+    EXPECT_TRUE(isInDataFolder("D:/Data/roms"));
+    EXPECT_FALSE(isInDataFolder("D:/DataOther/x"));
     EXPECT_FALSE(isInDataFolder("D:\\Data"));
     EXPECT_FALSE(isInDataFolder("D:\\Data\\"));
     EXPECT_FALSE(isInDataFolder("D:\\DataOther\\x"));

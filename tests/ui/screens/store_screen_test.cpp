@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/buttons.h"
+#include "platform/platform_names.h"
 #include "store/installed_cache.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/software_screen.h"
@@ -29,8 +30,8 @@ std::string catalog(int count) {
     for (int i = 0; i < count; ++i) {
         const std::string id = "m" + std::to_string(i);
         text += "[" + id + "]\nname=Module " + std::to_string(i) + "\nkind=github\nsource=o/" + id +
-                "\ndest=sdmc:/emulators/" + id + "/" + id + "\nsystems=System " +
-                std::to_string(i) + "\n";
+                "\ndest=sdmc:/emulators/" + id + "/" + id + platform::kProgramSuffix +
+                "\nsystems=System " + std::to_string(i) + "\n";
     }
     return text;
 }
@@ -65,7 +66,8 @@ protected:
         app.screen = Screen::Store;
     }
     void installed(const std::string& id) {
-        qxtest::writeFile(data() + "/emulators/" + id + "/" + id, "#!/bin/sh\n");
+        qxtest::writeFile(data() + "/emulators/" + id + "/" + id + platform::kProgramSuffix,
+                          "#!/bin/sh\n");
         store::clearInstalledCache();
     }
     static bool waitFinished(store::Store& store) {
@@ -135,8 +137,8 @@ TEST_F(StoreScreenTest, YTwiceWithinThreeSecondsRemoves) {
     app.storeSelection = 2;
     storeInputAt(app, pressed(platform::kButtonY), 8200);
     EXPECT_EQ(app.toastText, "Press Y again to remove Module 2");
-    EXPECT_TRUE(qxtest::pathExists(data() + "/emulators/m2/m2"));
-    EXPECT_TRUE(qxtest::pathExists(data() + "/emulators/m0/m0"));
+    EXPECT_TRUE(qxtest::pathExists(data() + "/emulators/m2/m2" + platform::kProgramSuffix));
+    EXPECT_TRUE(qxtest::pathExists(data() + "/emulators/m0/m0" + platform::kProgramSuffix));
 
     // Y on a module that isn't installed does nothing.
     app.toastText.clear();
@@ -273,7 +275,8 @@ TEST_F(StoreDrawTest, EachRowShowsItsStateAndTheListPages) {
     ASSERT_TRUE(app_.store.load());
     // Row 0 has an update, row 1 is installed, the others are to get.
     for (const char* id : {"m0", "m1"}) {
-        qxtest::writeFile(data() + "/emulators/" + id + "/" + id, "#!/bin/sh\n");
+        qxtest::writeFile(data() + "/emulators/" + id + "/" + id + platform::kProgramSuffix,
+                          "#!/bin/sh\n");
     }
     app_.store.installed = {{"m0", "v1"}, {"m1", "v1"}};
     app_.store.latest = {{"m0", "v2"}, {"m1", "v1"}};
@@ -322,7 +325,7 @@ TEST_F(StoreDrawTest, YRemoveIsHintedOnlyForAnInstalledModule) {
     };
     expectHints({buttonHint(kGlyphX, "Check updates"), buttonHint(kGlyphB, "Back"),
                  buttonHint(kGlyphA, "Install")});
-    qxtest::writeFile(data() + "/emulators/m0/m0", "#!/bin/sh\n");
+    qxtest::writeFile(data() + "/emulators/m0/m0" + platform::kProgramSuffix, "#!/bin/sh\n");
     store::clearInstalledCache();
     expectHints({buttonHint(kGlyphX, "Check updates"), buttonHint(kGlyphY, "Remove"),
                  buttonHint(kGlyphB, "Back"), buttonHint(kGlyphA, "Reinstall")});

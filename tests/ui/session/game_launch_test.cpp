@@ -13,6 +13,7 @@
 #include "online/reports.h"
 #include "platform/log.h"
 #include "platform/process_launch.h"
+#include "platform/text_utils.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "ui/session/app.h"
@@ -70,9 +71,13 @@ TEST_F(GameLaunch, HandsOverTheCommandAndBooksTheLaunch) {
     EXPECT_EQ(saved.entries[key].plays, 1);
     EXPECT_NE(qxtest::readFile(config("last-launch.txt")).find("\t" + key + "\n"),
               std::string::npos);
-    EXPECT_EQ(online::Reports::loadUsage()["quick_emulator"], 1);
-    EXPECT_EQ(qxtest::readFile(config("now-playing.txt")),
-              "Quote \" and (Blanks)\tGame Boy Advance\tquick_emulator\n");
+    // The emulator's file name as it stands: "quick_emulator" here, "quick_emulator.exe" on
+    // Windows.
+    const std::string emulatorFile = platform::fileName(app_.systems[0].emulator);
+    EXPECT_EQ(emulatorFile.substr(0, 14), "quick_emulator");
+    EXPECT_EQ(online::Reports::loadUsage()[emulatorFile], 1);
+    EXPECT_EQ(qxtest::readTextFile(config("now-playing.txt")),
+              "Quote \" and (Blanks)\tGame Boy Advance\t" + emulatorFile + "\n");
     EXPECT_FALSE(qxtest::pathExists(config("session.json")));
     EXPECT_EQ(app_.toastText, "");
 }
