@@ -16,9 +16,14 @@ pending="$(grep -v -e '^#' -e '^$' "$root/tests/windows-pending.txt" | paste -sd
 jobs="$(nproc)"
 [ "$jobs" -gt 8 ] && jobs=8
 [ -n "${QX_JOBS:-}" ] && jobs="$QX_JOBS"
+# Under Wine, Schannel's check of the local test certificate fails now and then ("SSL peer
+# certificate or SSH remote key was not OK") for one HTTPS test among hundreds, which passes when
+# run again; a test that fails is run up to twice more, so only a failure that repeats fails the
+# run. The Linux suite runs each test once.
+retry=(--repeat until-pass:3)
 cd "$build"
 if [ -n "$pending" ]; then
-    ctest --output-on-failure --timeout 300 -j "$jobs" -E "$pending" "$@"
+    ctest --output-on-failure --timeout 300 -j "$jobs" "${retry[@]}" -E "$pending" "$@"
 else
-    ctest --output-on-failure --timeout 300 -j "$jobs" "$@"
+    ctest --output-on-failure --timeout 300 -j "$jobs" "${retry[@]}" "$@"
 fi
