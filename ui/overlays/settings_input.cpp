@@ -90,8 +90,8 @@ void settingsInputAt(App& app, const FrameInput& input, uint32_t now) {
 
         SettingsPress press;
         press.now = now;
-        const SettingsRowSpec* spec = settingsRowSpec(app.settingsRow);
-        if (spec != nullptr && triggered(spec->trigger, input, press)) spec->act(app, press);
+        const SettingsRowEntry* entry = settingsRowEntry(app.settingsRow);
+        if (entry != nullptr && triggered(entry->trigger, input, press)) entry->act(app, press);
         if ((pressed & platform::kButtonA) != 0 || input.directions.left ||
             input.directions.right) {
             app.settingsRefreshedAt = 0;

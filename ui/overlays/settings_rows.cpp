@@ -117,7 +117,7 @@ bool signedIn(App& app) {
 
 #define TEXT(text) [](App&) -> std::string { return text; }
 
-const std::vector<SettingsRowSpec> rowTable = {
+const std::vector<SettingsRowEntry> rowTable = {
     // Look and sound
     {SettingsRow::Theme, 0, SettingsTrigger::LeftOrRight, TEXT("Theme"),
      [](App& app) { return app.theme.name; }, themeHelp, changeTheme, nullptr},
@@ -317,13 +317,13 @@ const std::vector<SettingsRowSpec> rowTable = {
 
 }  // namespace
 
-const std::vector<SettingsRowSpec>& settingsRowTable() {
+const std::vector<SettingsRowEntry>& settingsRowTable() {
     return rowTable;
 }
 
-const SettingsRowSpec* settingsRowSpec(SettingsRow row) {
-    for (const SettingsRowSpec& spec : rowTable) {
-        if (spec.id == row) return &spec;
+const SettingsRowEntry* settingsRowEntry(SettingsRow row) {
+    for (const SettingsRowEntry& entry : rowTable) {
+        if (entry.id == row) return &entry;
     }
     return nullptr;
 }
@@ -333,8 +333,8 @@ const std::vector<SettingsSection>& settingsSections() {
         std::vector<SettingsSection> built;
         for (int page = 0; page < kSettingsPageCount; ++page) {
             SettingsSection section{pageTitles[static_cast<size_t>(page)], {}};
-            for (const SettingsRowSpec& spec : rowTable) {
-                if (spec.page == page) section.rows.push_back(spec.id);
+            for (const SettingsRowEntry& entry : rowTable) {
+                if (entry.page == page) section.rows.push_back(entry.id);
             }
             built.push_back(std::move(section));
         }
@@ -347,25 +347,25 @@ std::vector<SettingsRow> visibleSettingsItems(App& app, int page) {
     std::vector<SettingsRow> rows;
     if (page < 0 || page >= kSettingsPageCount) return rows;
     for (SettingsRow row : settingsSections()[static_cast<size_t>(page)].rows) {
-        const SettingsRowSpec* spec = settingsRowSpec(row);
-        if (spec->shown == nullptr || spec->shown(app)) rows.push_back(row);
+        const SettingsRowEntry* entry = settingsRowEntry(row);
+        if (entry->shown == nullptr || entry->shown(app)) rows.push_back(row);
     }
     return rows;
 }
 
 std::string settingsLabel(App& app, SettingsRow row) {
-    const SettingsRowSpec* spec = settingsRowSpec(row);
-    return spec ? spec->label(app) : std::string();
+    const SettingsRowEntry* entry = settingsRowEntry(row);
+    return entry ? entry->label(app) : std::string();
 }
 
 std::string settingsValue(App& app, SettingsRow row) {
-    const SettingsRowSpec* spec = settingsRowSpec(row);
-    return spec ? spec->value(app) : std::string();
+    const SettingsRowEntry* entry = settingsRowEntry(row);
+    return entry ? entry->value(app) : std::string();
 }
 
 std::string settingsHelp(App& app, SettingsRow row) {
-    const SettingsRowSpec* spec = settingsRowSpec(row);
-    return spec ? spec->help(app) : std::string();
+    const SettingsRowEntry* entry = settingsRowEntry(row);
+    return entry ? entry->help(app) : std::string();
 }
 
 }  // namespace ui

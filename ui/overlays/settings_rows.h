@@ -26,7 +26,7 @@ struct SettingsPress {
     uint32_t now = 0;  // SDL ticks
 };
 
-struct SettingsRowSpec {
+struct SettingsRowEntry {
     SettingsRow id;
     int page;
     SettingsTrigger trigger;
@@ -43,9 +43,9 @@ struct SettingsSection {
 };
 
 // Every row of the table, in page order.
-const std::vector<SettingsRowSpec>& settingsRowTable();
+const std::vector<SettingsRowEntry>& settingsRowTable();
 // The row's entry; null for an id the table doesn't hold.
-const SettingsRowSpec* settingsRowSpec(SettingsRow row);
+const SettingsRowEntry* settingsRowEntry(SettingsRow row);
 // The seven pages with their rows in order, built from the table on first use.
 const std::vector<SettingsSection>& settingsSections();
 // The rows the page shows now: Sign-ins and Sign out only while signed in.

@@ -310,9 +310,9 @@ TEST_F(SettingsOverlayTest, HelpTexts) {
     };
     for (const auto& [row, text] : texts) EXPECT_EQ(settingsHelp(app_, row), text);
     // Every row of the table has a label and a help text.
-    for (const SettingsRowSpec& spec : settingsRowTable()) {
-        EXPECT_FALSE(spec.label(app_).empty()) << static_cast<int>(spec.id);
-        EXPECT_FALSE(spec.help(app_).empty()) << static_cast<int>(spec.id);
+    for (const SettingsRowEntry& entry : settingsRowTable()) {
+        EXPECT_FALSE(entry.label(app_).empty()) << static_cast<int>(entry.id);
+        EXPECT_FALSE(entry.help(app_).empty()) << static_cast<int>(entry.id);
     }
 }
 
@@ -321,7 +321,8 @@ TEST_F(SettingsOverlayTest, TheRowsThatOtherTextsPointAtExist) {
     for (const char* label :
          {"Send crash reports", "Guides & help", "Quorvex account", "Library check"}) {
         bool found = false;
-        for (const SettingsRowSpec& spec : settingsRowTable()) found |= spec.label(app_) == label;
+        for (const SettingsRowEntry& entry : settingsRowTable())
+            found |= entry.label(app_) == label;
         EXPECT_TRUE(found) << label;
     }
 }
