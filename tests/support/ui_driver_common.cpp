@@ -1,0 +1,144 @@
+// What the UI driver does the same way on every system: the data files it writes, waiting for
+// the log and for screenshots to change, and ending the program. Starting it, keys, screenshots
+// and the process itself are each system's own (support/<system>/ui_driver.cpp).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/test_folders.h"
+#include "tests/support/ui_driver.h"
+#include "tests/support/ui_driver_steps.h"
+
+namespace qxtest {
+
+namespace driver_steps {
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string currentTestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name()
+                                       : std::string("no-test");
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return name;
+}
+
+// A test that runs several programs (two devices) gives each its own output folder, so that the
+// next one's clearing leaves the last one's files alone: Windows refuses to remove a file still
+// open, and a failing test keeps every screenshot.
+std::string outputFolderName() {
+    static std::string lastTest;
+    static int drivers = 0;
+    const std::string test = currentTestName();
+    drivers = test == lastTest ? drivers + 1 : 1;
+    lastTest = test;
+    return drivers == 1 ? test : test + "-" + std::to_string(drivers);
+}
+
+}  // namespace driver_steps
+
+using driver_steps::nowSeconds;
+using driver_steps::sleepMs;
+
+UiDriver::~UiDriver() {
+    kill();
+}
+
+void UiDriver::writeSystems(const std::string& text) {
+    writeFile(configFolder() + "/systems.ini", text);
+}
+
+void UiDriver::writeSettings(const std::string& text) {
+    writeFile(configFolder() + "/settings.ini", text);
+}
+
+void UiDriver::writeAppFile(const std::string& relativePath, const std::string& content) {
+    writeFile(app_ + "/" + relativePath, content);
+}
+
+bool UiDriver::startWithoutDisplay(const std::map<std::string, std::string>& environment) {
+    return launch(environment);
+}
+
+std::string UiDriver::log() const {
+    return readFile(configFolder() + "/logs/halvorn.log");
+}
+
+std::string UiDriver::output() const {
+    return readFile(output_ + "/program-output.txt");
+}
+
+bool UiDriver::waitForLog(const std::string& text, double timeoutSeconds, size_t from) {
+    const double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        const std::string current = log();
+        if (current.size() > from && current.find(text, from) != std::string::npos) return true;
+        if (!running()) {
+            // It may have written the line just before it ended.
+            const std::string last = log();
+            return last.size() > from && last.find(text, from) != std::string::npos;
+        }
+        if (nowSeconds() > deadline) return false;
+        sleepMs(50);
+    }
+}
+
+Screenshot UiDriver::screenshotChangedAt(const std::string& name, const Screenshot& before, int x,
+                                         int y, double timeoutSeconds) {
+    const double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        Screenshot shot = screenshot(name);
+        if (shot.ok() && !(shot.at(x, y) == before.at(x, y))) return shot;
+        if (nowSeconds() > deadline || !running()) return shot;
+        sleepMs(100);
+    }
+}
+
+Screenshot UiDriver::screenshotChangedIn(const std::string& name, const Screenshot& before, int x,
+                                         int y, int width, int height, double timeoutSeconds) {
+    const auto differs = [&](const Screenshot& shot) {
+        for (int py = y; py < y + height; py += 8) {
+            for (int px = x; px < x + width; px += 8) {
+                if (!(shot.at(px, py) == before.at(px, py))) return true;
+            }
+        }
+        return false;
+    };
+    const double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        Screenshot shot = screenshot(name);
+        if (shot.ok() && differs(shot)) return shot;
+        if (nowSeconds() > deadline || !running()) return shot;
+        sleepMs(100);
+    }
+}
+
+int UiDriver::waitForExit(double timeoutSeconds) {
+    const double deadline = nowSeconds() + timeoutSeconds;
+    while (running()) {
+        if (nowSeconds() > deadline) {
+            kill();
+            return -1;
+        }
+        sleepMs(50);
+    }
+    return exitStatus_;
+}
+
+int UiDriver::stop(double timeoutSeconds) {
+    if (running()) pressKey("ctrl+q");
+    return waitForExit(timeoutSeconds);
+}
+
+}  // namespace qxtest
