@@ -10,7 +10,9 @@
 // the counters add the whole process's CPU time per frame (the renderer's own threads too),
 // the frames presented and the median and 99th percentile of the interval between two
 // presents, with
-// vsync asked for as the session always does. The label names the renderer in use.
+// vsync asked for as the session always does, and, with OpenGL, what a frame asks of the
+// driver: program switches, texturing switched on or off, draw calls and vertices (counted by
+// bench/gl_counts, which SDL loads in place of libGL). The label names the renderer in use.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -36,9 +38,15 @@ std::vector<int> gamesPerSystem() {
 
 // For the summary: per renderer asked for (0 the default, 1 software), the renderer in use and
 // per scenario the main thread's ms per frame and the interval p99.
+struct ScenarioSummary {
+    double mainMs = 0;
+    double p99Ms = 0;
+    double programSwitches = 0;
+    double vertices = 0;
+};
 struct RendererSummary {
     std::string inUse;
-    std::map<int64_t, std::pair<double, double>> scenarios;
+    std::map<int64_t, ScenarioSummary> scenarios;
 };
 std::map<int64_t, RendererSummary> summary;
 
@@ -53,10 +61,13 @@ void SessionFrames(benchmark::State& state) {
     const bool software = state.range(1) == 1;
     folder.writeSettings(scenario == kGridDown ? "view=1\n" : "view=0\n");
     setSessionEnvironment(xvfb.display(), folder, software);
+#ifdef QX_GL_CALL_COUNTS
+    setenv("SDL_OPENGL_LIBRARY", QX_GL_CALL_COUNTS, 1);
+#endif
     clockid_t mainClock;
     pthread_getcpuclockid(pthread_self(), &mainClock);
 
-    std::vector<double> perFrame, processPerFrame, p50, p99;
+    std::vector<double> perFrame, processPerFrame, p50, p99, switches, texturing, draws, vertices;
     uint32_t frames = 0;
     std::string renderer;
     for (auto _ : state) {
@@ -103,6 +114,11 @@ void SessionFrames(benchmark::State& state) {
         processPerFrame.push_back(stretch.processCpuSeconds * 1000 / stretch.frames);
         p50.push_back(percentileOf(stretch.intervalsMs, 0.5));
         p99.push_back(percentileOf(stretch.intervalsMs, 0.99));
+        const double count = stretch.frames;
+        switches.push_back(static_cast<double>(stretch.glCalls.programSwitches) / count);
+        texturing.push_back(static_cast<double>(stretch.glCalls.texturingSwitches) / count);
+        draws.push_back(static_cast<double>(stretch.glCalls.drawCalls) / count);
+        vertices.push_back(static_cast<double>(stretch.glCalls.vertices) / count);
         frames = stretch.frames;
     }
     state.SetLabel(renderer);
@@ -111,8 +127,13 @@ void SessionFrames(benchmark::State& state) {
     state.counters["p50_interval_ms"] = medianOf(p50);
     state.counters["p99_interval_ms"] = medianOf(p99);
     state.counters["frames"] = frames;
+    state.counters["gl_programs"] = medianOf(switches);
+    state.counters["gl_texturing"] = medianOf(texturing);
+    state.counters["gl_draws"] = medianOf(draws);
+    state.counters["gl_vertices"] = medianOf(vertices);
     summary[state.range(1)].inUse = renderer;
-    summary[state.range(1)].scenarios[scenario] = {medianOf(perFrame), medianOf(p99)};
+    summary[state.range(1)].scenarios[scenario] = {medianOf(perFrame), medianOf(p99),
+                                                   medianOf(switches), medianOf(vertices)};
 }
 
 }  // namespace
@@ -132,11 +153,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const auto& [software, renderer] : summary) {
-        std::printf("%s renderer (%s in use), median main-thread CPU per frame (interval p99):\n",
-                    software == 1 ? "software" : "default", renderer.inUse.c_str());
+        std::printf(
+            "%s renderer (%s in use), median main-thread CPU per frame (interval p99; OpenGL "
+            "program switches and vertices per frame):\n",
+            software == 1 ? "software" : "default", renderer.inUse.c_str());
         for (const auto& [scenario, figures] : renderer.scenarios) {
-            std::printf("  %-32s %5.2f ms  (%.1f ms)\n", kScenarioNames[scenario], figures.first,
-                        figures.second);
+            std::printf("  %-32s %5.2f ms  (%.1f ms; %.1f programs, %.0f vertices)\n",
+                        kScenarioNames[scenario], figures.mainMs, figures.p99Ms,
+                        figures.programSwitches, figures.vertices);
         }
     }
     return 0;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gl_counts/gl_call_counts.h"
 #include "bench/session_bench.h"
 #include "platform/folder_trees.h"
 #include "platform/heap_policy.h"
@@ -113,13 +114,28 @@ inline double waitForPresentAfter(size_t count, double timeoutSeconds) {
     return presentStamps.at[count];
 }
 
+// The counting OpenGL library's counts so far; all zero where SDL didn't load it
+// (SDL_OPENGL_LIBRARY unset, or the software renderer in use).
+inline QxGlCallCounts glCallCountsNow() {
+    QxGlCallCounts counts;
+    const char* library = std::getenv("SDL_OPENGL_LIBRARY");
+    void* handle = library ? dlopen(library, RTLD_NOW | RTLD_NOLOAD) : nullptr;
+    if (handle == nullptr) return counts;
+    using Read = void (*)(QxGlCallCounts*);
+    if (const auto read = reinterpret_cast<Read>(dlsym(handle, "qxGlCallCounts"))) read(&counts);
+    dlclose(handle);
+    return counts;
+}
+
 // What the frames of a stretch of time cost: presented frames, the main thread's CPU time
-// and the whole process's (the watcher's own left out), and the intervals between presents.
+// and the whole process's (the watcher's own left out), the intervals between presents, and
+// the OpenGL calls made meanwhile.
 struct FrameStretch {
     uint32_t frames = 0;
     double mainCpuSeconds = 0;
     double processCpuSeconds = 0;
     std::vector<double> intervalsMs;
+    QxGlCallCounts glCalls;
 };
 
 inline double processCpuSeconds() {
@@ -138,9 +154,14 @@ inline FrameStretch watchFrames(clockid_t mainThreadClock, double seconds) {
     const double ownStart = cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = processCpuSeconds();
     const double mainStart = cpuClockSeconds(mainThreadClock);
+    const QxGlCallCounts glStart = glCallCountsNow();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const size_t last = presentsSoFar();
     waitForPresentAfter(last, 5);
+    const QxGlCallCounts glEnd = glCallCountsNow();
+    stretch.glCalls = {glEnd.programSwitches - glStart.programSwitches,
+                       glEnd.texturingSwitches - glStart.texturingSwitches,
+                       glEnd.drawCalls - glStart.drawCalls, glEnd.vertices - glStart.vertices};
     stretch.mainCpuSeconds = cpuClockSeconds(mainThreadClock) - mainStart;
     stretch.processCpuSeconds =
         processCpuSeconds() - processStart - (cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID) - ownStart);

@@ -5,6 +5,7 @@
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_caches.h"
 #include "ui/drawing/draw_shapes.h"
+#include "ui/drawing/solid_fills.h"
 #include "ui/session/app.h"
 
 namespace ui {
@@ -16,6 +17,8 @@ void forgetRendererCaches() {
     cornerTextureCache.renderer = nullptr;
     gradientCache.texture = nullptr;
     gradientCache.renderer = nullptr;
+    whiteTexelCache.texture = nullptr;
+    whiteTexelCache.renderer = nullptr;
 }
 
 uint32_t gradientKey(uint32_t top, uint32_t bottom) {
@@ -33,7 +36,7 @@ void fillScreen(SDL_Renderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
     const SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
-    SDL_RenderFillRect(renderer, &screen);
+    fillRect(renderer, &screen);
 }
 
 SDL_Texture* makeGradient(SDL_Renderer* renderer, uint32_t top, uint32_t bottom,

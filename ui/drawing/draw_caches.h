@@ -1,5 +1,5 @@
 #pragma once
-// The corner and gradient textures that every frame reuses. They belong to a renderer rather
+// The corner, gradient and white-texel textures that every frame reuses. They belong to a renderer rather
 // than to a session, so they are process-wide and serve whichever renderer draws (the
 // session's, or a test's software renderer): when another renderer is in use, their entries
 // are dropped without destroying the textures (destroying a renderer destroys its textures).
@@ -36,7 +36,14 @@ struct GradientCache {
     int made = 0;           // gradients made so far, for tests
 };
 
+// The white texel of the textured fills (solid_fills.h); null on the software renderer.
+struct WhiteTexelCache {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
 extern CornerTextureCache cornerTextureCache;
+extern WhiteTexelCache whiteTexelCache;
 extern GradientCache gradientCache;
 
 // Forgets every entry without destroying its texture. The session's shut-down calls it when

@@ -8,6 +8,7 @@
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_caches.h"
 #include "ui/drawing/draw_shapes.h"
+#include "ui/drawing/solid_fills.h"
 #include "ui/session/app.h"
 
 namespace ui {
@@ -57,8 +58,7 @@ SDL_Texture* cornerTexture(SDL_Renderer* renderer, int r) {
 }
 
 void fillRect(SDL_Renderer* renderer, float x, float y, float w, float h) {
-    const SDL_FRect rect{x, y, w, h};
-    SDL_RenderFillRectF(renderer, &rect);
+    ui::fillRect(renderer, SDL_FRect{x, y, w, h});
 }
 
 int cornerRadius(float w, float h, int radius) {

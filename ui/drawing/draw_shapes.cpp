@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/drawing/colours.h"
+#include "ui/drawing/solid_fills.h"
 #include "ui/session/app.h"
 
 namespace ui {
@@ -23,7 +24,7 @@ SDL_Vertex vertex(float x, float y, uint32_t colour) {
 }
 
 // Triangles (0, k, k + 1) around vertex 0, the last closing on vertex 1.
-void drawFan(SDL_Renderer* renderer, const std::vector<SDL_Vertex>& vertices) {
+void drawFan(SDL_Renderer* renderer, std::vector<SDL_Vertex>& vertices) {
     const int points = static_cast<int>(vertices.size()) - 1;
     if (points < 2) return;
     std::vector<int> indices;
@@ -33,8 +34,7 @@ void drawFan(SDL_Renderer* renderer, const std::vector<SDL_Vertex>& vertices) {
         indices.push_back(k);
         indices.push_back(k == points ? 1 : k + 1);
     }
-    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
-                       indices.data(), static_cast<int>(indices.size()));
+    fillTriangles(renderer, vertices, indices);
 }
 
 // Eight points around (cx, cy) at `turn` + k x 45 degrees, long at even k and short at odd k.
@@ -63,7 +63,7 @@ void drawSparkle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t c
 void drawVeil(SDL_Renderer* renderer, uint8_t alpha) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, alpha);
-    SDL_RenderFillRect(renderer, nullptr);
+    fillRect(renderer, nullptr);
 }
 
 void fillCircle(SDL_Renderer* renderer, float cx, float cy, float r, uint32_t colour) {

@@ -7,6 +7,7 @@
 #include "platform/battery.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/header_battery.h"
+#include "ui/drawing/solid_fills.h"
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
 
@@ -70,9 +71,9 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
     const int percent = std::clamp(headerBattery.percent, 0, 100);
     setDrawColour(renderer, theme.text);
     const SDL_Rect outline{1186, 30, 44, 22};
-    SDL_RenderDrawRect(renderer, &outline);
+    outlineRect(renderer, outline);
     const SDL_Rect nub{1230, 37, 3, 8};
-    SDL_RenderFillRect(renderer, &nub);
+    fillRect(renderer, &nub);
     const uint32_t level = percent < 16 ? packedColour(230, 80, 70) : packedColour(120, 220, 140);
     fillRoundRect(1189, 33, static_cast<float>(percent * 38 / 100), 16, 2, level);
 
@@ -83,7 +84,7 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
     drawText(1, clock, 1152 - w, 25, theme.text, 2);
 
     setDrawColour(renderer, withAlpha(theme.text, 40));
-    SDL_RenderDrawLine(renderer, 40, 92, 1240, 92);
+    drawHorizontalLine(renderer, 40, 1240, 92);
 }
 
 void App::drawButtonHints(const std::vector<ButtonHint>& hints) {

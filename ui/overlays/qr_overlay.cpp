@@ -14,6 +14,7 @@
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/drawing/font_slots.h"
+#include "ui/drawing/solid_fills.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
 #include "ui/session/toast.h"
@@ -135,7 +136,7 @@ void drawQrSymbol(App& app, const QrImage& image, int x, int y) {
         }
     }
     SDL_SetRenderDrawColor(app.renderer, 14, 8, 24, 255);
-    SDL_RenderFillRects(app.renderer, dark.data(), static_cast<int>(dark.size()));
+    fillRects(app.renderer, dark.data(), static_cast<int>(dark.size()));
 }
 
 }  // namespace

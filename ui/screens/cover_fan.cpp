@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/drawing/solid_fills.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/shelf_entry.h"
@@ -72,7 +73,7 @@ bool App::drawCoverFan(int32_t entry, int x, int y, int w, int h, int alpha) {
             const SDL_Rect shadow{dest.x + 4, dest.y + 6, dest.w, dest.h};
             SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, static_cast<Uint8>(alpha / 3));
-            SDL_RenderFillRect(renderer, &shadow);
+            fillRect(renderer, &shadow);
         }
         SDL_SetTextureAlphaMod(cover, static_cast<Uint8>(alpha));
         SDL_RenderCopyEx(renderer, cover, nullptr, &dest, place.angle, nullptr, SDL_FLIP_NONE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/drawing/solid_fills.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
@@ -73,7 +74,7 @@ void drawSwitchedCard(App& app, const CardSwitch& change, int x, int y, int cw, 
     }
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 0);
-    SDL_RenderFillRect(app.renderer, &source);
+    fillRect(app.renderer, &source);
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
     app.drawSystemCard(x, y, cw, ch, selected, entry);
     SDL_SetRenderTarget(app.renderer, previous);

@@ -6,6 +6,7 @@
 #include "library/play_records.h"
 #include "platform/renderer.h"
 #include "ui/drawing/colours.h"
+#include "ui/drawing/solid_fills.h"
 #include "ui/media/picture_eviction.h"
 #include "ui/media/picture_loader.h"
 #include "ui/session/app.h"
@@ -129,7 +130,7 @@ void App::drawFrame() {
         SDL_SetRenderDrawColor(renderer, theme.bgBottom & 0xff, (theme.bgBottom >> 8) & 0xff,
                                (theme.bgBottom >> 16) & 0xff, 255);
         const SDL_Rect strip = {0, 662, 1280, 58};
-        SDL_RenderFillRect(renderer, &strip);
+        fillRect(renderer, &strip);
     }
     if (overlay == Overlay::Qr) drawQrOverlay();
     if (overlay == Overlay::LibraryCheck) drawLibraryCheck();
