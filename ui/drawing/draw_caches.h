@@ -1,6 +1,6 @@
 #pragma once
-// The corner, gradient and white-texel textures that every frame reuses. They belong to a renderer rather
-// than to a session, so they are process-wide and serve whichever renderer draws (the
+// The corner, gradient and white-texel textures that every frame reuses. They belong to a renderer
+// rather than to a session, so they are process-wide and serve whichever renderer draws (the
 // session's, or a test's software renderer): when another renderer is in use, their entries
 // are dropped without destroying the textures (destroying a renderer destroys its textures).
 #include <cstdint>
