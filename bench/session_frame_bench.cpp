@@ -19,12 +19,18 @@
 
 #include "bench/session_in_process.h"
 #include "tests/support/xvfb_server.h"
+#include "ui/drawing/solid_fills.h"
 
 namespace {
 
 using namespace qxbench;
 
 enum Scenario : int64_t { kIdleHome, kHomeRight, kVexaRight, kGridDown };
+// The default renderer, SDL's software renderer, and the default renderer with SDL's own fills
+// in place of the fills over the white texel (ui/drawing/solid_fills.h), side by side.
+enum Renderer : int64_t { kDefault, kSoftware, kDefaultWithSdlFills };
+const char* const kRendererNames[] = {"default renderer", "software renderer",
+                                      "default renderer with SDL's own fills"};
 const char* const kScenarioNames[] = {"idle on the home screen", "Right held on the home carousel",
                                       "Right held in the Vexa view", "Down held in the grid"};
 
@@ -58,7 +64,8 @@ void SessionFrames(benchmark::State& state) {
     }
     static BenchAppFolder folder(gamesPerSystem(), "/bin/true");
     const int64_t scenario = state.range(0);
-    const bool software = state.range(1) == 1;
+    const bool software = state.range(1) == kSoftware;
+    ui::setTexturedFills(state.range(1) != kDefaultWithSdlFills);
     folder.writeSettings(scenario == kGridDown ? "view=1\n" : "view=0\n");
     setSessionEnvironment(xvfb.display(), folder, software);
 #ifdef QX_GL_CALL_COUNTS
@@ -139,10 +146,11 @@ void SessionFrames(benchmark::State& state) {
 }  // namespace
 
 // Scenario 0 idle home, 1 Right on the carousel, 2 Right in Vexa, 3 Down in the grid; renderer
-// 0 the default, 1 software.
+// 0 the default, 1 software, 2 the default with SDL's own fills.
 BENCHMARK(SessionFrames)
-    ->ArgNames({"scenario", "software"})
-    ->ArgsProduct({{kIdleHome, kHomeRight, kVexaRight, kGridDown}, {0, 1}})
+    ->ArgNames({"scenario", "renderer"})
+    ->ArgsProduct({{kIdleHome, kHomeRight, kVexaRight, kGridDown},
+                   {kDefault, kSoftware, kDefaultWithSdlFills}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -152,11 +160,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& [software, renderer] : summary) {
+    for (const auto& [asked, renderer] : summary) {
         std::printf(
-            "%s renderer (%s in use), median main-thread CPU per frame (interval p99; OpenGL "
+            "%s (%s in use), median main-thread CPU per frame (interval p99; OpenGL "
             "program switches and vertices per frame):\n",
-            software == 1 ? "software" : "default", renderer.inUse.c_str());
+            kRendererNames[asked], renderer.inUse.c_str());
         for (const auto& [scenario, figures] : renderer.scenarios) {
             std::printf("  %-32s %5.2f ms  (%.1f ms; %.1f programs, %.0f vertices)\n",
                         kScenarioNames[scenario], figures.mainMs, figures.p99Ms,

@@ -3,7 +3,8 @@
 // against the same 20 systems with empty ROM folders, started in turn. The time runs from just
 // before the program is started (its loading and everything before its log opens count) to the
 // moment its log says "first frame shown". Beside the 50,000 games' extra time stands a `find` of
-// the same app folder, the least a walk of its files costs.
+// the same app folder, the least a walk of its files costs. A second benchmark starts the
+// program after a game on a disk whose every fsync takes a second.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/session_bench.h"
+#include "library/play_records.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -42,8 +44,10 @@ struct ProgramFolder {
 };
 
 // Runs the program once up to its first frame, closes it with Ctrl+Q; the seconds from just
-// before the program was started to its log's "first frame shown", < 0 on failure.
-double startOnce(const ProgramFolder& program, const std::string& display) {
+// before the program was started to its log's "first frame shown", < 0 on failure. `preload`
+// names a library to load into the program first.
+double startOnce(const ProgramFolder& program, const std::string& display,
+                 const std::string& preload = "") {
     const BenchAppFolder& folder = program.folder;
     // The line of the run before must not be taken for this run's.
     fs::remove(folder.logFile());
@@ -58,6 +62,11 @@ double startOnce(const ProgramFolder& program, const std::string& display) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         setenv("HOME", (folder.root / "home").c_str(), 1);
+        if (!preload.empty()) {
+            setenv("LD_PRELOAD", preload.c_str(), 1);
+            // A sanitized build wants its own runtime loaded first.
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        }
         const std::string path = (folder.app / "quorvex").string();
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -132,6 +141,50 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
 
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
+#ifdef QX_SLOW_FSYNC
+StartUpFigures slowDisk;
+bool slowDiskMeasured = false;
+
+// The start that follows a game (a session to book, as after every game) with every fsync
+// taking a second, as when other programs keep the disk busy, beside the same start on the
+// disk as it is: what may wait for the disk comes after the first frame.
+void BM_StartUpAfterAGameOnABusyDisk(benchmark::State& state) {
+    static qxtest::XvfbServer xvfb;
+    if (!xvfb.ok()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    const ProgramFolder program(100);
+    const fs::path handOver = program.folder.app / "config/quorvex/last-session.txt";
+    const std::string session =
+        "600\t" + library::gameKey("sdmc:/roms/system0", "Some Game Title (USA) 0.gba") + "\n";
+    startOnce(program, xvfb.display());
+    std::vector<double> plain, slow;
+    for (auto _ : state) {
+        writeText(handOver, session);
+        const double plainSeconds = startOnce(program, xvfb.display());
+        writeText(handOver, session);
+        const double slowSeconds = startOnce(program, xvfb.display(), QX_SLOW_FSYNC);
+        if (plainSeconds < 0 || slowSeconds < 0) {
+            state.SkipWithError("no first frame in the log");
+            return;
+        }
+        state.SetIterationTime(slowSeconds);
+        plain.push_back(plainSeconds);
+        slow.push_back(slowSeconds);
+    }
+    slowDisk = {medianOf(plain), medianOf(slow), medianOf(slow) - medianOf(plain), 0};
+    slowDiskMeasured = true;
+    state.counters["plain_ms"] = slowDisk.empty * 1000;
+    state.counters["busy_disk_ms"] = slowDisk.games * 1000;
+}
+
+BENCHMARK(BM_StartUpAfterAGameOnABusyDisk)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,5 +200,13 @@ int main(int argc, char** argv) {
             figures.empty * 1000, figures.games * 1000, figures.extra * 1000, figures.walk * 1000,
             figures.extra / figures.walk);
     }
+#ifdef QX_SLOW_FSYNC
+    if (slowDiskMeasured) {
+        std::printf(
+            "first frame after a game, median: %.0f ms; with every fsync taking a second: %.0f "
+            "ms (%+.0f ms)\n",
+            slowDisk.empty * 1000, slowDisk.games * 1000, slowDisk.extra * 1000);
+    }
+#endif
     return 0;
 }

@@ -63,7 +63,7 @@ void Library::recordLaunch(const std::string& key) {
     }
 }
 
-std::string Library::takeLastSession(bool& quickExit) {
+std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
     quickExit = false;
     std::string line;
     if (readFirstLine(platform::kLastSessionFile, line)) {
@@ -87,7 +87,7 @@ std::string Library::takeLastSession(bool& quickExit) {
                                             static_cast<uint32_t>(sessionSeconds));
         entry.quick_exits = 0;
         bookedHandOver_ = {platform::kLastSessionFile, platform::kLastLaunchFile};
-        save();
+        if (saving == BookingSave::Now) save();
         return key;
     }
     if (readFirstLine(platform::kLastLaunchFile, line)) {
@@ -110,7 +110,7 @@ std::string Library::takeLastSession(bool& quickExit) {
             if (counted(elapsed)) entry.play_seconds = addHeld(entry.play_seconds, elapsed);
         }
         bookedHandOver_ = {platform::kLastLaunchFile};
-        save();
+        if (saving == BookingSave::Now) save();
         return key;
     }
     return "";

@@ -33,6 +33,9 @@ struct LibraryEntry {
 // The key of a game in the play records and the journal.
 std::string gameKey(const std::string& romFolder, const std::string& file);
 
+// Who saves a booked session: takeLastSession itself, or its caller later.
+enum class BookingSave { Now, ByCaller };
+
 class Library {
 public:
     int32_t sessionStart = 0;    // start of the session booked by takeLastSession
@@ -57,8 +60,10 @@ public:
     // In launch_records.cpp: books the session of the game that ran last from last-session.txt
     // or last-launch.txt; its key, or empty when nothing was booked. The file that told of it
     // stays until a save holds the booking, so a kill or a failed save never loses the session
-    // (a kill between the save and the removal books it again at the next start).
-    std::string takeLastSession(bool& quickExit);
+    // (a kill between the save and the removal books it again at the next start). With
+    // BookingSave::ByCaller the booking is only in entries until the caller's next save(): the
+    // start-up books before its first frame and saves once that frame is up.
+    std::string takeLastSession(bool& quickExit, BookingSave saving = BookingSave::Now);
 
 private:
     // Why the file that load read can't be trusted whole; empty when it can.

@@ -12,6 +12,8 @@ inline constexpr std::size_t kTextCacheLimit = 4000;
 inline constexpr std::size_t kWidthCacheLimit = 1000;
 // A layout with more cached line lists than this empties the line cache first.
 inline constexpr std::size_t kLineCacheLimit = 1000;
+// The layouts kept for one text and line count, each for the widths it holds for.
+inline constexpr std::size_t kLayoutsPerText = 4;
 // The trim does nothing below this many cached texts.
 inline constexpr std::size_t kTextTrimFloor = 400;
 // Entries visited by one trim.

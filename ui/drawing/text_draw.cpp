@@ -144,15 +144,24 @@ int App::linesIn(int fontIndex, int height) {
 
 const std::vector<std::string>& App::textLines(int fontIndex, const std::string& text, int width,
                                                int maxLines) {
-    std::string key = std::to_string(fontIndex) + "|" + std::to_string(width) + "|" +
-                      std::to_string(maxLines) + "|" + text;
-    const auto found = lineCache.find(key);
-    if (found != lineCache.end()) return found->second;
-    if (lineCache.size() > kLineCacheLimit) lineCache.clear();
-    std::vector<std::string> lines = wrapText(text, width, maxLines, [&](const std::string& line) {
+    std::string key = std::to_string(fontIndex) + "|" + std::to_string(maxLines) + "|" + text;
+    auto found = lineCache.find(key);
+    if (found != lineCache.end()) {
+        for (const TextLayout& layout : found->second) {
+            if (layout.holdsFor(width)) return layout.lines;
+        }
+    } else {
+        if (lineCache.size() > kLineCacheLimit) lineCache.clear();
+        found = lineCache.emplace(std::move(key), std::deque<TextLayout>{}).first;
+    }
+    // A text shown in boxes of several widths keeps the layouts of the last few (in a deque, so
+    // that the lines a caller holds stay where they are).
+    std::deque<TextLayout>& layouts = found->second;
+    if (layouts.size() >= kLayoutsPerText) layouts.pop_front();
+    layouts.push_back(layOutText(text, width, maxLines, [&](const std::string& line) {
         return measure(*this, fontIndex, line);
-    });
-    return lineCache.emplace(std::move(key), std::move(lines)).first->second;
+    }));
+    return layouts.back().lines;
 }
 
 bool App::wordsFit(int fontIndex, const std::string& text, int width) {

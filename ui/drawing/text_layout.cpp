@@ -1,5 +1,6 @@
 #include "ui/drawing/text_layout.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/utf8.h"
@@ -166,6 +167,21 @@ std::vector<std::string> wrapText(const std::string& text, int width, int maxLin
         lines.back() = withEllipsis(rest, width, measure);
     }
     return lines;
+}
+
+TextLayout layOutText(const std::string& text, int width, int maxLines,
+                      const TextMeasure& measure) {
+    TextLayout layout;
+    layout.lines = wrapText(text, width, maxLines, [&](const std::string& part) {
+        const int measured = measure(part);
+        if (measured <= width) {
+            layout.leastWidth = std::max(layout.leastWidth, measured);
+        } else {
+            layout.widthBelow = std::min(layout.widthBelow, measured);
+        }
+        return measured;
+    });
+    return layout;
 }
 
 std::string fitLine(const std::string& text, int width, const TextMeasure& measure) {

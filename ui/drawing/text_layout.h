@@ -1,6 +1,7 @@
 #pragma once
 // Fitting a text to a width: lines broken between words, the last line that fits ended with an
 // ellipsis. Measuring is the caller's, so the rules hold for any font and can be tested alone.
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,18 @@ inline constexpr const char* kEllipsis = "\xE2\x80\xA6";
 // text.
 std::vector<std::string> wrapText(const std::string& text, int width, int maxLines,
                                   const TextMeasure& measure);
+
+// The lines of wrapText for one width, and the widths that give the very same lines: the rules
+// decide only by whether a measured part fits the width, so every width from the widest part
+// that fitted up to (not including) the narrowest part that didn't decides alike. A box whose
+// width only animates keeps its lines.
+struct TextLayout {
+    std::vector<std::string> lines;
+    int leastWidth = 0;
+    int widthBelow = INT_MAX;
+    bool holdsFor(int width) const { return leastWidth <= width && width < widthBelow; }
+};
+TextLayout layOutText(const std::string& text, int width, int maxLines, const TextMeasure& measure);
 
 // The text when it fits the width on one line, else its longest beginning that fits with the
 // ellipsis after it (only the ellipsis when nothing more fits, nothing when even it doesn't).

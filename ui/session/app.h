@@ -9,6 +9,7 @@
 // after them are gone, and the caches' entries outlive everything but the theme copy.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/font_slots.h"
 #include "ui/drawing/header_battery.h"
+#include "ui/drawing/text_layout.h"
 #include "ui/media/audio.h"
 #include "ui/media/picture_cache.h"
 #include "ui/media/theme.h"
@@ -330,14 +332,18 @@ public:
     PictureCache pictureCache;
     std::string pictureEvictionCursor;  // where the previous eviction pass stopped
     std::map<std::pair<int, std::string>, int32_t> widthCache;
-    // The lines of a text in a box: key "font|width|lines|" and the text.
-    std::map<std::string, std::vector<std::string>> lineCache;
+    // The lines of a text in a box: key "font|lines|" and the text; a few layouts each, with
+    // the widths they hold for, so that a box whose width animates keeps its lines.
+    std::map<std::string, std::deque<TextLayout>> lineCache;
 
     // 5. Service objects of this session
     tools::Scraper scraper;
     platform::DropZone dropZone;
     tools::NameFixer nameFixer;
     library::Library library;
+    // The session booked at start is in library but not yet in library.tsv: the frame loop
+    // saves it once the first frame is up, so that a slow disk doesn't hold that frame back.
+    bool bookingUnsaved = false;
     Audio audio;
     tools::LibrarySnapshot librarySnapshot;
     tools::Backups backups;

@@ -95,7 +95,13 @@ void setFrameHookForTest(std::function<void(App&)> hook) {
 }
 
 void runFrameLoop(App& app, platform::ButtonState& buttons) {
-    while (runFrame(app, buttons)) {
+    bool running = runFrame(app, buttons);
+    // The session booked at start goes to disk once the first frame is up.
+    if (app.bookingUnsaved) {
+        app.bookingUnsaved = false;
+        app.library.save();
+    }
+    while (running && runFrame(app, buttons)) {
     }
 }
 

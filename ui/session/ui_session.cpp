@@ -94,12 +94,13 @@ void applyStartTheme(App& app) {
 }
 
 // Books the game that has just ended: its play time, its journal entry and the crash-loop
-// rule for a quick exit.
+// rule for a quick exit. The frame loop saves the booking after the first frame.
 void bookLastSession(App& app) {
     app.library.load();
     bool quickExit = false;
-    const std::string key = app.library.takeLastSession(quickExit);
+    const std::string key = app.library.takeLastSession(quickExit, library::BookingSave::ByCaller);
     if (key.empty()) return;
+    app.bookingUnsaved = true;
     library::recordSession(app.systems, app.library, key, app.library.sessionStart,
                            app.library.sessionSeconds);
     if (!quickExit) return;

@@ -46,6 +46,7 @@ std::string App::collectSettingsForSync() {
         if (isRemapKey(entry.first)) keys.push_back(entry.first);
     }
     std::string out;
+    bool changed = false;
     for (const std::string& key : keys) {
         const auto found = current.find(key);
         const std::string value = found == current.end() ? std::string() : found->second;
@@ -54,13 +55,16 @@ std::string App::collectSettingsForSync() {
         const auto record = records.find(key);
         if (record == records.end()) {
             records[key] = {value, hadRecords ? now : 0};
+            changed = true;
         } else if (record->second.value != value) {
             record->second = {value, now};
+            changed = true;
         }
         out += syncedSettingLine(key, value, records[key].time);
     }
-    // Records of keys no longer collected (a removed remap file) stay as they are.
-    saveSettingsSync(records);
+    // Records of keys no longer collected (a removed remap file) stay as they are. Unchanged
+    // records aren't written again: every start collects, and a write waits for the disk.
+    if (changed) saveSettingsSync(records);
     account.setSettingsLines(out);
     return out;
 }

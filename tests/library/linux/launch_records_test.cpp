@@ -179,6 +179,28 @@ TEST_F(LaunchRecordsTest, AHandOverFileStaysUntilASaveHoldsItsSession) {
     }
 }
 
+TEST_F(LaunchRecordsTest, ABookingLeftToTheCallerWaitsInMemoryUntilItsSave) {
+    for (const bool runner : {true, false}) {
+        SCOPED_TRACE(runner ? "last-session.txt" : "last-launch.txt");
+        Library launched;
+        launched.entries[key].plays = 1;
+        ASSERT_TRUE(launched.save());
+        const std::string handOver = runner ? sessionFile() : launchFile();
+        qxtest::writeFile(handOver, runner ? "600\t" + key + "\n" : launchedAgo(600));
+        Library lib;
+        lib.load();
+        bool quickExit = true;
+        EXPECT_EQ(lib.takeLastSession(quickExit, library::BookingSave::ByCaller), key);
+        EXPECT_EQ(lib.entries[key].play_seconds, 600);
+        // Nothing written yet, and the hand-over file still tells of the session.
+        EXPECT_EQ(savedEntry().play_seconds, 0);
+        EXPECT_TRUE(qxtest::pathExists(handOver));
+        ASSERT_TRUE(lib.save());
+        EXPECT_EQ(savedEntry().play_seconds, 600);
+        EXPECT_FALSE(qxtest::pathExists(handOver));
+    }
+}
+
 TEST_F(LaunchRecordsTest, QuickExitsAddUpUntilTheRunnerClosedCleanly) {
     Library lib;
     for (int i = 0; i < 3; ++i) {

@@ -76,4 +76,37 @@ TEST(TextLayout, OneLineIsCutWithAnEllipsisOnlyWhenItIsTooWide) {
               "\xC3\xA9\xC3\xA9" + kEllipsis);
 }
 
+// A layout names the widths that give its very lines: every one of them lays the text out the
+// same, and a box that grows or shrinks by a few pixels inside them needs no new layout.
+TEST(TextLayout, ALayoutHoldsExactlyForTheWidthsThatGiveTheSameLines) {
+    // Characters of different widths, so that the measured parts fall between the tens.
+    const auto uneven = [](const std::string& text) {
+        int width = 0;
+        for (const char32_t code : platform::decodeUtf8(text))
+            width += code == ' ' ? 4 : 7 + code % 5;
+        return width;
+    };
+    const std::string texts[] = {"Super Mario Bros. 3 (USA) (Rev 1)",
+                                 "The Legend of Zelda: A Link to the Past", "Tetris",
+                                 "Antidisestablishmentarianism", "ファイナルファンタジー VI"};
+    for (const std::string& text : texts) {
+        for (const int maxLines : {1, 2, 3}) {
+            for (int width = 20; width <= 260; width += 3) {
+                const ui::TextLayout layout = ui::layOutText(text, width, maxLines, uneven);
+                ASSERT_TRUE(layout.holdsFor(width)) << text << " at " << width;
+                for (int other = 1; other <= 300; ++other) {
+                    if (layout.holdsFor(other)) {
+                        ASSERT_EQ(wrapText(text, other, maxLines, uneven), layout.lines)
+                            << text << " laid out at " << width << ", asked at " << other;
+                    }
+                }
+            }
+        }
+    }
+    // A card's title whose box widens from 150 to 156 px on its way to the selection.
+    const ui::TextLayout title =
+        ui::layOutText("Super Mario Bros. 3 (USA) (Rev 1)", 150, 2, tenPerCharacter);
+    EXPECT_TRUE(title.holdsFor(156));
+}
+
 }  // namespace

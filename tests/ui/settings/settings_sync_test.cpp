@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,9 +77,13 @@ TEST_F(SettingsSyncTest, FirstCollectRecordsEveryKeyWithTimeZeroAndASecondChange
               "skip_bios\t\t0\nsounds\tfalse\t0\nstatus_bar\t\t0\ntext_color\t\t0\ntheme\t\t0\n"
               "usage_stats\t\t0\nvexa_line\t\t0\nview\t\t0\n");
     const std::string file = qxtest::readFile(syncFile());
+    const auto written = std::filesystem::last_write_time(syncFile());
+    std::filesystem::last_write_time(syncFile(), written - std::chrono::hours(1));
     now = 5000;
     EXPECT_EQ(app.collectSettingsForSync(), lines);
     EXPECT_EQ(qxtest::readFile(syncFile()), file);
+    // Nothing changed, so nothing was written: every start collects.
+    EXPECT_EQ(std::filesystem::last_write_time(syncFile()), written - std::chrono::hours(1));
 }
 
 TEST_F(SettingsSyncTest, TheFirstSaveStampsEveryNonEmptyValue) {
