@@ -26,6 +26,7 @@
 #include "platform/stages.h"
 #include "platform/system_font.h"
 #include "platform/window.h"
+#include "tools/name_fixer.h"
 #include "ui/drawing/draw_caches.h"
 #include "ui/media/picture_loader.h"
 #include "ui/overlays/settings_rows.h"
@@ -199,6 +200,8 @@ int runUi() {
     // The five collections got their names, colours and flags when the App was built.
 
     platform::setStage("finding games");
+    // A rename batch or undo that was stopped part-way may still move files back.
+    tools::finishInterruptedRenames(app.library);
     app.systems = library::loadSystems();
     library::ensureRomFolders(app.systems);
     platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
@@ -207,6 +210,7 @@ int runUi() {
     rebuildCollections(app);
     rebuildShelf(app);
     startLibrarySnapshot(app);
+    tools::removeUnfinishedBackups();
     if (tools::backupDue()) app.backups.start(true);
     if (app.autoUpdate) app.updater.start(true);
     showLastError(app);
