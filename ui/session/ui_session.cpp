@@ -35,6 +35,7 @@
 #include "ui/session/cloud_jobs.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
+#include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/service_addresses.h"
 #include "ui/session/toast.h"
@@ -226,6 +227,7 @@ int runUi() {
     runFrameLoop(app, buttons);
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
+    retryFailedSaves(app);
 
     // A job that talks to a server may take a moment to stop: one frame says so.
     if (app.store.busy.load() || app.cloud.busy.load() || app.account.busy.load())
