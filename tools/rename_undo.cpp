@@ -15,6 +15,7 @@
 #include "library/play_records.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
 #include "platform/no_replace_rename.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
@@ -312,7 +313,10 @@ void finishInterruptedRenames(library::Library& library) {
         platform::removePath(platform::kRenameUndoFile);
         return;
     }
-    storeRenamedRecords(library, moves);
+    const bool saved = storeRenamedRecords(library, moves);
+    platform::logLine("rename-undo.tsv: a stopped %s finished, %zu play records moved%s",
+                      journal.undoing ? "undo" : "rename batch", moves.size(),
+                      saved ? "" : " (not saved yet)");
 }
 
 void setRenameStepHookForTest(std::function<void()> hook) {
