@@ -117,6 +117,9 @@ std::string gameKey(const std::string& romFolder, const std::string& file) {
 
 bool Library::load() {
     entries.clear();
+    // The records read are those library.tsv holds, which the journal of a rename batch
+    // waiting for its save still describes as they were.
+    beforeReplace = nullptr;
     unsoundFile_.clear();
     // A booking that no save holds is dropped with the records; its files stay for the next one.
     bookedHandOver_.clear();

@@ -45,7 +45,7 @@ public:
     // library.tsv.renamed, calls this once that file is whole, and replaces library.tsv with
     // it only on true. The renames' journal learns of the save there, so that a kill on
     // either side of the replace leaves a state the next start can tell. Cleared by the save
-    // that replaced library.tsv.
+    // that replaced library.tsv, and by load.
     std::function<bool()> beforeReplace;
     // errno of the last save that failed, 0 once one succeeds.
     int saveError = 0;

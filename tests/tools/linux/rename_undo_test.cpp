@@ -214,3 +214,49 @@ TEST_F(RenameUndoTest, WithoutAnyUndoRecordTheRenamesGoAheadButAStaleOneBlocksTh
 }
 
 }  // namespace
+
+TEST_F(RenameUndoTest, RecordsAFullDiskKeptBackAreStoredByTheNextSaveOrTheNextStart) {
+    writeGame("a.sfc", "a");
+    writeGame("b.sfc", "b");
+    library::Library library;
+    library.entries[key("a.sfc")].plays = 1;
+    library.entries[key("b.sfc")].plays = 2;
+    ASSERT_TRUE(library.save());
+    const std::string before = readFile(data() + "/config/quorvex/library.tsv");
+    const std::vector<tools::FixRename> done =
+        NameFixer::apply({rename("a.sfc", "A.sfc"), rename("b.sfc", "B.sfc")});
+    ASSERT_EQ(done.size(), 2u);
+    {
+        qxtest::FileSizeLimit limit(16);
+        EXPECT_FALSE(tools::storeRenamedRecords(library, done));
+    }
+    EXPECT_EQ(readFile(data() + "/config/quorvex/library.tsv"), before);
+
+    // A start now would move the records itself, from the file as it stands.
+    const std::filesystem::path config = data() + "/config/quorvex";
+    const std::filesystem::path saved = data() + "-saved";
+    std::filesystem::copy(config, saved, std::filesystem::copy_options::recursive);
+    library::Library atStart;
+    tools::finishInterruptedRenames(atStart);
+    library::Library loaded;
+    ASSERT_TRUE(loaded.load());
+    EXPECT_EQ(loaded.entries[key("A.sfc")].plays, 1);
+    EXPECT_EQ(loaded.entries[key("B.sfc")].plays, 2);
+    EXPECT_EQ(loaded.entries.count(key("a.sfc")), 0u);
+    std::filesystem::remove_all(config);
+    std::filesystem::copy(saved, config, std::filesystem::copy_options::recursive);
+
+    // Or the session's next save, of another change, stores them and tells the journal, and
+    // the start then leaves them as they are.
+    library.entries[key("A.sfc")].fav = true;
+    ASSERT_TRUE(library.save());
+    EXPECT_FALSE(library.beforeReplace);
+    tools::finishInterruptedRenames(atStart);
+    ASSERT_TRUE(loaded.load());
+    EXPECT_EQ(loaded.entries[key("A.sfc")].plays, 1);
+    EXPECT_TRUE(loaded.entries[key("A.sfc")].fav);
+    EXPECT_EQ(loaded.entries[key("B.sfc")].plays, 2);
+    EXPECT_EQ(loaded.entries.count(key("a.sfc")), 0u);
+    EXPECT_TRUE(NameFixer::hasUndo());
+    std::filesystem::remove_all(saved);
+}

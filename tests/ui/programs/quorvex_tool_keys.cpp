@@ -4,7 +4,6 @@
 // set to k, the renames stop for good before their k-th change on disk (counted from 0), once
 // the file QX_TEST_RENAME_STOPPED names is written: the test kills the program there.
 #include <SDL.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
         tools::setRenameStepHookForTest([at, flag, steps = 0]() mutable {
             if (steps++ != at) return;
             if (FILE* file = std::fopen(flag.c_str(), "w")) std::fclose(file);
-            for (;;) pause();
+            for (;;) SDL_Delay(1000);
         });
     }
     ui::setFrameHookForTest([](ui::App& app) {
