@@ -117,6 +117,9 @@ std::string gameKey(const std::string& romFolder, const std::string& file) {
 
 bool Library::load() {
     entries.clear();
+    // The records read are those library.tsv holds, which the journal of a rename batch
+    // waiting for its save still describes as they were.
+    beforeReplace = nullptr;
     unsoundFile_.clear();
     // A booking that no save holds is dropped with the records; its files stay for the next one.
     bookedHandOver_.clear();
@@ -180,8 +183,15 @@ bool Library::keepUnsoundFileAside(std::string& aside) {
 }
 
 bool Library::save() {
+    const bool ok = write();
+    saveError = ok ? 0 : errno != 0 ? errno : EIO;
+    return ok;
+}
+
+bool Library::write() {
     platform::makeDir(platform::kConfigRoot, 0777);
     platform::makeDir(platform::kConfigFolder, 0777);
+    errno = 0;
     std::string out = header;
     out.reserve(entries.size() * 96 + out.size());
     size_t unstorable = 0;
@@ -197,16 +207,21 @@ bool Library::save() {
         platform::logLine("library.tsv: %zu records with control bytes in their texts left out",
                           unstorable);
 
-    const std::string temporary = std::string(platform::kLibraryFile) + ".tmp";
+    const std::string temporary =
+        std::string(platform::kLibraryFile) + (beforeReplace ? ".renamed" : ".tmp");
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     if (!file) return false;
     const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     // A short write (a full disk) renamed over the old file would lose the records it held.
     if (!written || !closed) {
+        if (!written) errno = writeError;
+        const int error = errno;
         platform::logLine("library.tsv could not be written (%s); the old file stays",
                           std::strerror(errno));
         platform::removePath(temporary.c_str());
+        errno = error;
         return false;
     }
     std::string aside;
@@ -214,14 +229,25 @@ bool Library::save() {
         platform::removePath(temporary.c_str());
         return false;
     }
-    // rename() alone: it replaces library.tsv in one step, so a failure keeps the old file.
-    if (platform::renamePath(temporary.c_str(), platform::kLibraryFile) != 0) {
-        platform::logLine("library.tsv could not be replaced (%s); the old file stays",
-                          std::strerror(errno));
+    if (beforeReplace && !beforeReplace()) {
+        const int error = errno;
         platform::removePath(temporary.c_str());
         if (!aside.empty()) platform::renamePath(aside.c_str(), platform::kLibraryFile);
+        errno = error;
         return false;
     }
+    // rename() alone: it replaces library.tsv in one step, so a failure keeps the old file.
+    if (platform::renamePath(temporary.c_str(), platform::kLibraryFile) != 0) {
+        const int error = errno;
+        platform::logLine("library.tsv could not be replaced (%s); the old file stays",
+                          std::strerror(errno));
+        // Once the journal was told, library.tsv.renamed is what the next start puts in place.
+        if (!beforeReplace) platform::removePath(temporary.c_str());
+        if (!aside.empty()) platform::renamePath(aside.c_str(), platform::kLibraryFile);
+        errno = error;
+        return false;
+    }
+    beforeReplace = nullptr;
     unsoundFile_.clear();
     for (const std::string& handOver : bookedHandOver_) platform::removePath(handOver.c_str());
     bookedHandOver_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The play record of every game, kept in library.tsv, and the booking of the game that ran last.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ public:
     // Ordered by key as byte strings; operator[] creates an empty entry, which is never
     // written while it stays empty.
     std::map<std::string, LibraryEntry> entries;
+    // Set while the records of a rename batch wait to be stored: save() then writes
+    // library.tsv.renamed, calls this once that file is whole, and replaces library.tsv with
+    // it only on true. The renames' journal learns of the save there, so that a kill on
+    // either side of the replace leaves a state the next start can tell. Cleared by the save
+    // that replaced library.tsv, and by load.
+    std::function<bool()> beforeReplace;
+    // errno of the last save that failed, 0 once one succeeds.
+    int saveError = 0;
 
     // Empties entries and reads library.tsv; a missing file reads as empty. False when the
     // file exists but could not be read whole: the next save keeps it aside first.
@@ -71,6 +80,7 @@ private:
     // The hand-over files of a booked session, removed by the next good save.
     std::vector<std::string> bookedHandOver_;
     bool keepUnsoundFileAside(std::string& aside);
+    bool write();
 };
 
 }  // namespace library

@@ -159,6 +159,13 @@ std::vector<std::string> listBackups() {
     return names;
 }
 
+void removeUnfinishedBackups() {
+    for (const std::string& name : platform::folderEntryNames(platform::kBackupsFolder)) {
+        if (startsWith(name, "quorvex-backup-") && endsWith(name, ".zip.tmp"))
+            platform::removePath((std::string(platform::kBackupsFolder) + "/" + name).c_str());
+    }
+}
+
 std::string lastBackupLabel() {
     const std::vector<std::string> names = listBackups();
     return names.empty() ? "Never" : backupLabel(names.front());

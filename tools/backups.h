@@ -54,6 +54,10 @@ std::vector<std::string> backupSet();
 // the folder can't be listed. An archive is any name "quorvex-backup-*.zip".
 std::vector<std::string> listBackups();
 
+// Removes what a backup killed mid-way left in the backups folder: its
+// "quorvex-backup-*.zip.tmp" working file. Called at start-up, before any backup runs.
+void removeUnfinishedBackups();
+
 // "Never" without an archive, else the newest archive's date and time from its name.
 std::string lastBackupLabel();
 

@@ -1,7 +1,8 @@
 #pragma once
 // The DAT-based file-name check and the renames it proposes: a worker compares every system's
 // game files with the system's DAT file and proposes the DAT's names; applying them renames the
-// files and their covers and records the batch in rename-undo.tsv, which one undo reverses.
+// files and their covers and records the batch in rename-undo.tsv, which one undo reverses and
+// which keeps the play records with their files when the program is stopped part-way.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -66,10 +67,12 @@ public:
     void join();
 
     // Renames on the calling thread, each only while its target is free; returns the renames
-    // done, in order, and records them as the batch that undo reverses.
+    // done, in order, and records them in rename-undo.tsv as the batch that undo reverses,
+    // each before it is done. storeRenamedRecords then moves their play records.
     static std::vector<FixRename> apply(const std::vector<FixRename>& renames);
-    // Reverses the recorded batch, last first, and forgets it; one record per reversal done,
-    // `from` being the name before the undo and `to` the name restored.
+    // Reverses the recorded batch, last first; one record per reversal done, `from` being the
+    // name before the undo and `to` the name restored. The batch is forgotten once
+    // storeRenamedRecords has put the play records back.
     static std::vector<FixRename> undo();
     static bool hasUndo();
 
@@ -103,6 +106,17 @@ void renameCovers(const std::string& folder, const std::string& oldName,
                   const std::string& newName);
 // Moves the play record of every rename from folder/from to folder/to (does not save).
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
+// After apply or undo: moves the play records of their renames and saves them, telling
+// rename-undo.tsv within the save; after an undo the journal then goes. False when the save
+// failed: the library's later saves then tell the journal.
+bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
+// At start-up, before the play records are read: brings library.tsv and the covers into line
+// with what rename-undo.tsv says was done when a batch or an undo was stopped part-way. An
+// undo that was stopped is finished, so the whole batch is back.
+void finishInterruptedRenames(library::Library& library);
+// Test-only entry: called before every change on disk that apply, undo, storeRenamedRecords
+// and finishInterruptedRenames make; empty to remove.
+void setRenameStepHookForTest(std::function<void()> hook);
 
 // Texts for the user interface.
 // The toast after a check; empty when there are proposals (the rename preview opens). A check

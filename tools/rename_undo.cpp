@@ -1,4 +1,13 @@
-// Applying the proposals of the name check, and the one undo of the last applied batch.
+// Applying the proposals of the name check, the one undo of the last applied batch, and the
+// journal that keeps the play records with their files through a kill at any moment.
+//
+// rename-undo.tsv holds one "folder TAB from TAB to" line per rename, written before the
+// rename is done, and marker lines without a TAB (which readers of the plain list skip):
+//   #renames            first line of a batch written by this program
+//   #skipped            the line before it was not renamed after all
+//   #records moved      library.tsv.renamed holds the batch's records at their new keys
+//   #undo               the undo began; the rename lines after it are its reversals
+//   #records restored   library.tsv.renamed holds the records back at their old keys
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,6 +15,7 @@
 #include "library/play_records.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
 #include "platform/no_replace_rename.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
@@ -15,9 +25,46 @@ namespace tools {
 
 namespace {
 
+const char* const kBatchMark = "#renames";
+const char* const kSkippedMark = "#skipped";
+const char* const kMovedMark = "#records moved";
+const char* const kUndoMark = "#undo";
+const char* const kRestoredMark = "#records restored";
+
+std::function<void()>& stepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Called before every change on disk, so that a test can stop the operation between any two.
+void step() {
+    if (stepHook()) stepHook()();
+}
+
+std::string renamedLibraryFile() {
+    return std::string(platform::kLibraryFile) + ".renamed";
+}
+
 bool exists(const std::string& path) {
     platform::FileStat status;
     return platform::statPath(path.c_str(), &status) == 0;
+}
+
+// Whether the folder holds an entry of exactly this name: where the file system ignores
+// letter case, a name that differs only in case from a present one does not count.
+bool hasEntry(const std::string& folder, const std::string& name) {
+    if (!exists(folder + "/" + name)) return false;
+    DIR* entries = platform::openDir(folder.c_str());
+    if (!entries) return true;
+    bool found = false;
+    while (const dirent* entry = readdir(entries)) {
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    closedir(entries);
+    return found;
 }
 
 // Every name is checked again here: the records come from the caller or from a file on disk,
@@ -34,7 +81,92 @@ bool isSound(const FixRename& rename, bool targetFromDat) {
 // between that test and the move, and never deletes a file at the target.
 bool moveFile(const std::string& from, const std::string& to) {
     if (exists(to)) return false;
+    step();
     return platform::renamePathNoReplace(from.c_str(), to.c_str()) == 0;
+}
+
+bool writeLine(FILE* file, const std::string& line) {
+    step();
+    return std::fprintf(file, "%s\n", line.c_str()) > 0 && std::fflush(file) == 0;
+}
+
+std::string renameLine(const FixRename& rename) {
+    return rename.folder + "\t" + rename.from + "\t" + rename.to;
+}
+
+struct RenameJournal {
+    bool present = false;
+    bool batchMarked = false;  // written by this program, before each rename
+    bool recordsMoved = false;
+    bool undoing = false;
+    bool recordsRestored = false;
+    bool endsWithLineEnd = true;
+    std::vector<FixRename> applied;  // in the order done
+    std::vector<FixRename> undone;   // the undo's reversals, in the order done
+};
+
+RenameJournal readJournal() {
+    RenameJournal journal;
+    std::string text;
+    if (platform::readWholeFile(platform::kRenameUndoFile, text) == platform::FileRead::unopened)
+        return journal;
+    journal.present = true;
+    journal.endsWithLineEnd = text.empty() || text.back() == '\n';
+    std::vector<FixRename>* section = &journal.applied;
+    for (const std::string& line : platform::splitLines(text)) {
+        if (line == kBatchMark) {
+            journal.batchMarked = true;
+        } else if (line == kSkippedMark) {
+            if (!section->empty()) section->pop_back();
+        } else if (line == kMovedMark) {
+            journal.recordsMoved = true;
+        } else if (line == kUndoMark) {
+            journal.undoing = true;
+            section = &journal.undone;
+        } else if (line == kRestoredMark) {
+            journal.recordsRestored = true;
+        } else {
+            const size_t first = line.find('\t');
+            if (first == std::string::npos) continue;
+            const size_t second = line.find('\t', first + 1);
+            if (second == std::string::npos) continue;
+            section->push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                                line.substr(second + 1), false});
+        }
+    }
+    return journal;
+}
+
+// Opens the journal for more lines; a line cut short by a full disk gets its end first, so
+// that it can't run into the next one.
+FILE* openJournalForMore(const RenameJournal& journal) {
+    FILE* file = platform::openFile(platform::kRenameUndoFile, "a");
+    if (file && !journal.endsWithLineEnd && std::fputc('\n', file) == EOF) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool appendToJournal(const std::string& line) {
+    FILE* file = openJournalForMore(readJournal());
+    if (!file) return false;
+    const bool written = writeLine(file, line);
+    return std::fclose(file) == 0 && written;
+}
+
+// The last rename of a journal section may have been stopped on either side of its move: the
+// file itself tells. One that was done gets the covers it may still lack; one that wasn't is
+// marked skipped and leaves the list.
+void settleLastRename(std::vector<FixRename>& renames) {
+    if (renames.empty()) return;
+    const FixRename& last = renames.back();
+    if (hasEntry(last.folder, last.to) && !hasEntry(last.folder, last.from)) {
+        renameCovers(last.folder, last.from, last.to);
+        return;
+    }
+    appendToJournal(kSkippedMark);
+    renames.pop_back();
 }
 
 }  // namespace
@@ -49,61 +181,66 @@ void renameCovers(const std::string& folder, const std::string& oldName,
 }
 
 std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames) {
+    step();
     FILE* record = platform::openFile(platform::kRenameUndoFile, "w");
     // Without a record of this batch, an older batch's record must not stay behind: undo
     // would then reverse renames the user never asked to reverse.
     if (!record && platform::removePath(platform::kRenameUndoFile) != 0 &&
         exists(platform::kRenameUndoFile))
         return {};
+    if (record && !writeLine(record, kBatchMark)) {
+        std::fclose(record);
+        platform::removePath(platform::kRenameUndoFile);
+        return {};
+    }
     std::vector<FixRename> done;
     for (const FixRename& rename : renames) {
         if (!isSound(rename, true)) continue;
         const std::string oldPath = rename.folder + "/" + rename.from;
         const std::string newPath = rename.folder + "/" + rename.to;
-        if (!moveFile(oldPath, newPath)) continue;
-        if (record) {
-            // Each line reaches the file before the next rename, so an interrupted batch
-            // can still be undone as far as it went.
-            const bool written = std::fprintf(record, "%s\t%s\t%s\n", rename.folder.c_str(),
-                                              rename.from.c_str(), rename.to.c_str()) > 0 &&
-                                 std::fflush(record) == 0;
-            if (!written) {
-                // A rename that undo would not know of: take it back and end the batch here.
-                if (platform::renamePathNoReplace(newPath.c_str(), oldPath.c_str()) == 0) break;
-                renameCovers(rename.folder, rename.from, rename.to);
-                done.push_back(rename);
-                break;
-            }
+        if (exists(newPath) || !exists(oldPath)) continue;
+        // The line reaches the file before the rename, so that whatever stops the batch, the
+        // next start knows of every file that may have moved. A rename undo would not know of
+        // is never done: the batch ends where its line can't be written.
+        if (record && !writeLine(record, renameLine(rename))) break;
+        if (!moveFile(oldPath, newPath)) {
+            if (record && !writeLine(record, kSkippedMark)) break;
+            continue;
         }
         renameCovers(rename.folder, rename.from, rename.to);
         done.push_back(rename);
     }
     if (record) std::fclose(record);
-    if (done.empty()) platform::removePath(platform::kRenameUndoFile);
+    if (done.empty()) {
+        step();
+        platform::removePath(platform::kRenameUndoFile);
+    }
     return done;
 }
 
 std::vector<FixRename> NameFixer::undo() {
-    std::vector<FixRename> entries;
-    for (const std::string& line :
-         platform::splitLines(platform::readFileBytes(platform::kRenameUndoFile))) {
-        const size_t first = line.find('\t');
-        if (first == std::string::npos) continue;
-        const size_t second = line.find('\t', first + 1);
-        if (second == std::string::npos) continue;
-        entries.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
-                           line.substr(second + 1), false});
-    }
+    const RenameJournal journal = readJournal();
+    if (!journal.present) return {};
+    FILE* record = openJournalForMore(journal);
+    if (!record) return {};
+    bool recording = journal.undoing || writeLine(record, kUndoMark);
     std::vector<FixRename> undone;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    for (auto entry = journal.applied.rbegin(); recording && entry != journal.applied.rend();
+         ++entry) {
         const FixRename back{entry->folder, entry->to, entry->from, false};
         if (!isSound(back, false)) continue;
-        if (!moveFile(back.folder + "/" + back.from, back.folder + "/" + back.to)) continue;
+        const std::string currentPath = back.folder + "/" + back.from;
+        const std::string oldPath = back.folder + "/" + back.to;
+        if (exists(oldPath) || !exists(currentPath)) continue;
+        if (!writeLine(record, renameLine(back))) break;
+        if (!moveFile(currentPath, oldPath)) {
+            recording = writeLine(record, kSkippedMark);
+            continue;
+        }
         renameCovers(back.folder, back.from, back.to);
         undone.push_back(back);
     }
-    // Only one undo: the record goes whatever became of its entries.
-    platform::removePath(platform::kRenameUndoFile);
+    std::fclose(record);
     return undone;
 }
 
@@ -116,6 +253,74 @@ void moveRenamedRecords(library::Library& library, const std::vector<FixRename>&
         library.renameKey(library::gameKey(rename.folder, rename.from),
                           library::gameKey(rename.folder, rename.to));
     }
+}
+
+bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames) {
+    moveRenamedRecords(library, renames);
+    const RenameJournal journal = readJournal();
+    if (!journal.present) return library.save();
+    const bool undoing = journal.undoing;
+    library.beforeReplace = [undoing] {
+        const bool told = appendToJournal(undoing ? kRestoredMark : kMovedMark);
+        step();
+        return told;
+    };
+    if (!library.save()) return false;
+    if (undoing) {
+        // Only one undo: the journal goes once the files and the records are back.
+        step();
+        platform::removePath(platform::kRenameUndoFile);
+    }
+    return true;
+}
+
+void finishInterruptedRenames(library::Library& library) {
+    const RenameJournal journal = readJournal();
+    const bool stored = journal.undoing ? journal.recordsRestored : journal.recordsMoved;
+    if (journal.present && stored) {
+        // Killed between telling the journal and replacing library.tsv: the file is whole.
+        if (exists(renamedLibraryFile())) {
+            platform::renamePath(renamedLibraryFile().c_str(), platform::kLibraryFile);
+        }
+        if (journal.undoing) platform::removePath(platform::kRenameUndoFile);
+        return;
+    }
+    // A save the journal never learnt of may have been cut short.
+    if (exists(renamedLibraryFile())) platform::removePath(renamedLibraryFile().c_str());
+    if (!journal.present) return;
+    // A batch stopped before its first rename leaves nothing to undo.
+    if (journal.applied.empty() && !journal.undoing) {
+        platform::removePath(platform::kRenameUndoFile);
+        return;
+    }
+    // An older program's list stored its records right after its batch.
+    if (!journal.batchMarked && !journal.undoing) return;
+
+    library.load();
+    std::vector<FixRename> moves;
+    RenameJournal settled = journal;
+    if (!journal.recordsMoved) {
+        if (!journal.undoing) settleLastRename(settled.applied);
+        moves = settled.applied;
+    }
+    if (journal.undoing) {
+        settleLastRename(settled.undone);
+        moves.insert(moves.end(), settled.undone.begin(), settled.undone.end());
+        // The user asked for the whole batch back: the undo goes on where it stopped.
+        const std::vector<FixRename> rest = NameFixer::undo();
+        moves.insert(moves.end(), rest.begin(), rest.end());
+    } else if (moves.empty()) {
+        platform::removePath(platform::kRenameUndoFile);
+        return;
+    }
+    const bool saved = storeRenamedRecords(library, moves);
+    platform::logLine("rename-undo.tsv: a stopped %s finished, %zu play records moved%s",
+                      journal.undoing ? "undo" : "rename batch", moves.size(),
+                      saved ? "" : " (not saved yet)");
+}
+
+void setRenameStepHookForTest(std::function<void()> hook) {
+    stepHook() = std::move(hook);
 }
 
 }  // namespace tools

@@ -3,8 +3,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
+
+namespace {
+
+// The failure as errno tells it on Linux, so that callers can tell a full disk apart.
+bool failed(const std::string& temporary, DWORD error) {
+    DeleteFileA(temporary.c_str());
+    errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+    return false;
+}
+
+}  // namespace
 
 // "<file>.tmp" written and flushed to the disk, then moved over the file in one step
 // (MoveFileEx with REPLACE_EXISTING), so a crash or a full disk leaves the old contents or
@@ -14,25 +26,27 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     DeleteFileA(temporary.c_str());
     const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    for (size_t done = 0; done < bytes.size() && ok;) {
+    if (file == INVALID_HANDLE_VALUE) return failed(temporary, GetLastError());
+    DWORD error = ERROR_SUCCESS;
+    for (size_t done = 0; done < bytes.size() && error == ERROR_SUCCESS;) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
         DWORD wrote = 0;
         if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
-            ok = false;
+            error =
+                wrote == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
         } else {
             done += wrote;
         }
     }
-    if (ok && !FlushFileBuffers(file)) ok = false;
-    if (!CloseHandle(file)) ok = false;
-    if (ok && !MoveFileExA(temporary.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ok = false;
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
+    if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+    if (error == ERROR_SUCCESS &&
+        !MoveFileExA(temporary.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
     }
-    if (!ok) DeleteFileA(temporary.c_str());
-    return ok;
+    if (error != ERROR_SUCCESS) return failed(temporary, error);
+    return true;
 }
 
 // A new file inherits its folder's access list, which the user's own data folder keeps to the

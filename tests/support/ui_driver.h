@@ -102,12 +102,14 @@ public:
     // signal.
     int waitForExit(double timeoutSeconds = 60);
     bool running();
+    // Ends the program at once (SIGKILL; TerminateProcess on Windows), as a crash or a power
+    // cut would.
+    void kill();
     // What the program wrote to stdout and stderr.
     std::string output() const;
 
 private:
     bool launch(const std::map<std::string, std::string>& environment);
-    void kill();
 
     TempFolder root_;
     std::string app_;

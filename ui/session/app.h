@@ -454,6 +454,8 @@ public:
     uint32_t backgroundTint = packedColour(23, 12, 41);
     std::string toastText;
     uint32_t toastUntil = 0;
+    int settingsSaveError = 0;   // errno of the last settings save that failed; 0 after a good one
+    bool diskFullShown = false;  // the full-disk message was shown for the present failures
     int32_t boxArtFoundShown = 0;  // Scraper::found when the pictures were last asked for anew
 
 private:

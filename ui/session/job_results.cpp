@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "platform/buttons.h"
@@ -29,7 +30,29 @@ bool collectJobResults(App& app, uint64_t pressed) {
     if ((pressed & platform::kButtonPlus) != 0) return false;
     takeStoreResult(app);
     takeNameCheckResult(app);
+    takeSaveFailures(app);
     return true;
+}
+
+void takeSaveFailures(App& app) {
+    const auto full = [](int error) {
+#ifdef EDQUOT
+        if (error == EDQUOT) return true;
+#endif
+        return error == ENOSPC || error == EFBIG;
+    };
+    if (app.settingsSaveError == 0 && app.library.saveError == 0) {
+        app.diskFullShown = false;
+        return;
+    }
+    if (app.diskFullShown || !(full(app.settingsSaveError) || full(app.library.saveError))) return;
+    app.diskFullShown = true;
+    toast(app, "The disk is full: your changes aren't saved");
+}
+
+void retryFailedSaves(App& app) {
+    if (app.settingsSaveError != 0) app.saveSettings();
+    if (app.library.saveError != 0) app.library.save();
 }
 
 void takeLibraryCheckResult(App& app) {

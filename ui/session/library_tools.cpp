@@ -45,8 +45,7 @@ void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& 
 
 // The play records and the library check follow the renames; then the games are scanned anew.
 void afterRenames(App& app, const std::vector<tools::FixRename>& renames) {
-    tools::moveRenamedRecords(app.library, renames);
-    app.library.save();
+    tools::storeRenamedRecords(app.library, renames);
     followRenamesInLibraryCheck(app, renames);
     app.rescanAll();
 }

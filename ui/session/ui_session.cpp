@@ -26,6 +26,7 @@
 #include "platform/stages.h"
 #include "platform/system_font.h"
 #include "platform/window.h"
+#include "tools/name_fixer.h"
 #include "ui/drawing/draw_caches.h"
 #include "ui/media/picture_loader.h"
 #include "ui/overlays/settings_rows.h"
@@ -34,6 +35,7 @@
 #include "ui/session/cloud_jobs.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
+#include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/service_addresses.h"
 #include "ui/session/toast.h"
@@ -200,6 +202,8 @@ int runUi() {
     // The five collections got their names, colours and flags when the App was built.
 
     platform::setStage("finding games");
+    // A rename batch or undo that was stopped part-way may still move files back.
+    tools::finishInterruptedRenames(app.library);
     app.systems = library::loadSystems();
     library::ensureRomFolders(app.systems);
     platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
@@ -208,6 +212,7 @@ int runUi() {
     rebuildCollections(app);
     rebuildShelf(app);
     startLibrarySnapshot(app);
+    tools::removeUnfinishedBackups();
     if (tools::backupDue()) app.backups.start(true);
     if (app.autoUpdate) app.updater.start(true);
     showLastError(app);
@@ -223,6 +228,7 @@ int runUi() {
     runFrameLoop(app, buttons);
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
+    retryFailedSaves(app);
 
     // A job that talks to a server may take a moment to stop: one frame says so.
     if (app.store.busy.load() || app.cloud.busy.load() || app.account.busy.load())

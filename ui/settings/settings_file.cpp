@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -7,6 +9,7 @@
 #include "library/file_numbers.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
@@ -191,8 +194,16 @@ void App::saveSettings() {
     std::string out;
     for (const SettingsKey& row : settingsKeys)
         out += std::string(row.key) + " = " + row.write(*this) + "\n";
-    // A failed write keeps the old file and the values in memory; the next save tries again.
-    platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), out);
+    // A failed write keeps the old file and the values in memory; the next save tries again,
+    // and so does the end of the session.
+    errno = 0;
+    if (platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), out)) {
+        settingsSaveError = 0;
+    } else {
+        settingsSaveError = errno != 0 ? errno : EIO;
+        platform::logLine("settings.ini could not be written (%s); the old file stays",
+                          std::strerror(settingsSaveError));
+    }
     collectSettingsForSync();
     account.requestSync();
 }

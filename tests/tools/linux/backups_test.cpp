@@ -439,6 +439,24 @@ TEST_F(BackupsTest, FullDiskLeavesNoPartialArchiveAndRemovesNone) {
     EXPECT_EQ(qxtest::readFile(archive(older.front())), "older archive " + older.front());
 }
 
+TEST_F(BackupsTest, TheStartUpSweepRemovesOnlyTheWorkingFilesOfKilledBackups) {
+    // What kills part-way through two backups leave, beside files that aren't ours to remove.
+    putArchive("quorvex-backup-20240301-0900.zip");
+    qxtest::writeFile(archive("quorvex-backup-20240302-0900.zip.tmp"), "PK\x03\x04 cut short");
+    qxtest::writeFile(archive("quorvex-backup-20240303-0900.zip.tmp"), "");
+    qxtest::writeFile(archive("notes.zip.tmp"), "someone else's");
+    qxtest::writeFile(archive("quorvex-backup-20240304-0900.zip.tmp.txt"), "not a working file");
+    tools::removeUnfinishedBackups();
+    EXPECT_EQ(folderEntries(backups()),
+              (std::vector<std::string>{"notes.zip.tmp", "quorvex-backup-20240301-0900.zip",
+                                        "quorvex-backup-20240304-0900.zip.tmp.txt"}));
+
+    // Without a backups folder there is nothing to do.
+    std::filesystem::remove_all(backups());
+    tools::removeUnfinishedBackups();
+    EXPECT_FALSE(qxtest::pathExists(backups()));
+}
+
 TEST_F(BackupsTest, UnreadableFileIsReportedNotCountedAsBackedUp) {
     put("config/quorvex/saves/a.srm", "a");
     put("config/quorvex/settings.ini", "media = false\n");

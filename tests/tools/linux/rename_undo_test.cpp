@@ -50,13 +50,14 @@ TEST_F(RenameUndoTest, ApplyAndUndoRoundTripFilesCoversRecordsAndTheUndoFile) {
     EXPECT_FALSE(pathExists(cover("mario.png")));
     EXPECT_EQ(readFile(local("snaps/mario.png")), "snap stays");
     EXPECT_EQ(readFile(undoFile()),
+              "#renames\n"
               "sdmc:/roms/snes\tmario.sfc\tSuper Mario World (USA).sfc\n"
               "sdmc:/roms/snes\tzelda.smc\tZelda (USA).smc\n");
     EXPECT_TRUE(tools::NameFixer::hasUndo());
     EXPECT_EQ(tools::renamedToast(done.size()), "Renamed 2 files. Undo is in Settings");
 
-    tools::moveRenamedRecords(library, done);
-    ASSERT_TRUE(library.save());
+    ASSERT_TRUE(tools::storeRenamedRecords(library, done));
+    EXPECT_TRUE(tools::NameFixer::hasUndo());
     library::Library reloaded;
     ASSERT_TRUE(reloaded.load());
     EXPECT_EQ(reloaded.entries.count(key("mario.sfc")), 0u);
@@ -72,12 +73,13 @@ TEST_F(RenameUndoTest, ApplyAndUndoRoundTripFilesCoversRecordsAndTheUndoFile) {
     EXPECT_EQ(readFile(local("zelda.smc")), "zelda bytes");
     EXPECT_EQ(readFile(cover("mario.png")), "mario png");
     EXPECT_EQ(readFile(cover("mario.jpg")), "mario jpg");
-    EXPECT_FALSE(pathExists(undoFile()));
-    EXPECT_FALSE(tools::NameFixer::hasUndo());
+    // The batch is forgotten only once the records are back too.
+    EXPECT_TRUE(tools::NameFixer::hasUndo());
     EXPECT_EQ(tools::restoredToast(undone.size()), "Restored 2 file names");
 
-    tools::moveRenamedRecords(reloaded, undone);
-    ASSERT_TRUE(reloaded.save());
+    ASSERT_TRUE(tools::storeRenamedRecords(reloaded, undone));
+    EXPECT_FALSE(pathExists(undoFile()));
+    EXPECT_FALSE(tools::NameFixer::hasUndo());
     library::Library back;
     ASSERT_TRUE(back.load());
     EXPECT_EQ(back.entries, original);
@@ -101,7 +103,7 @@ TEST_F(RenameUndoTest, ARenameNeverTakesAnExistingName) {
     EXPECT_EQ(readFile(local("Taken.sfc")), "someone else's file");
     EXPECT_EQ(readFile(cover("c.png")), "c cover");
     EXPECT_EQ(readFile(cover("Target.png")), "existing cover");
-    EXPECT_EQ(readFile(undoFile()), "sdmc:/roms/snes\ta.sfc\tTarget.sfc\n");
+    EXPECT_EQ(readFile(undoFile()), "#renames\nsdmc:/roms/snes\ta.sfc\tTarget.sfc\n");
 }
 
 TEST_F(RenameUndoTest, AnApplyThatRenamesNothingForgetsTheEarlierBatch) {
@@ -144,6 +146,8 @@ TEST_F(RenameUndoTest, UndoSkipsTakenOrMissingEntriesAndForgetsTheBatchAnyway) {
     EXPECT_EQ(readFile(local("a.sfc")), "a new file under the old name");
     EXPECT_EQ(readFile(local("A.sfc")), "a");
     EXPECT_EQ(readFile(local("c.sfc")), "c");
+    library::Library library;
+    ASSERT_TRUE(tools::storeRenamedRecords(library, undone));
     EXPECT_FALSE(pathExists(undoFile()));
 }
 
@@ -185,7 +189,7 @@ TEST_F(RenameUndoTest, AnUndoRecordThatCantBeWrittenStopsTheBatchWhereItGoesWron
     std::vector<tools::FixRename> done;
     {
         // The disk fills up within the second line.
-        qxtest::FileSizeLimit limit(firstLine.size() + 5);
+        qxtest::FileSizeLimit limit(std::string("#renames\n").size() + firstLine.size() + 5);
         done = NameFixer::apply({rename("a.sfc", "A.sfc"), rename("b.sfc", "B.sfc")});
     }
     EXPECT_EQ(done, (std::vector<tools::FixRename>{rename("a.sfc", "A.sfc")}));
@@ -210,3 +214,49 @@ TEST_F(RenameUndoTest, WithoutAnyUndoRecordTheRenamesGoAheadButAStaleOneBlocksTh
 }
 
 }  // namespace
+
+TEST_F(RenameUndoTest, RecordsAFullDiskKeptBackAreStoredByTheNextSaveOrTheNextStart) {
+    writeGame("a.sfc", "a");
+    writeGame("b.sfc", "b");
+    library::Library library;
+    library.entries[key("a.sfc")].plays = 1;
+    library.entries[key("b.sfc")].plays = 2;
+    ASSERT_TRUE(library.save());
+    const std::string before = readFile(data() + "/config/quorvex/library.tsv");
+    const std::vector<tools::FixRename> done =
+        NameFixer::apply({rename("a.sfc", "A.sfc"), rename("b.sfc", "B.sfc")});
+    ASSERT_EQ(done.size(), 2u);
+    {
+        qxtest::FileSizeLimit limit(16);
+        EXPECT_FALSE(tools::storeRenamedRecords(library, done));
+    }
+    EXPECT_EQ(readFile(data() + "/config/quorvex/library.tsv"), before);
+
+    // A start now would move the records itself, from the file as it stands.
+    const std::filesystem::path config = data() + "/config/quorvex";
+    const std::filesystem::path saved = data() + "-saved";
+    std::filesystem::copy(config, saved, std::filesystem::copy_options::recursive);
+    library::Library atStart;
+    tools::finishInterruptedRenames(atStart);
+    library::Library loaded;
+    ASSERT_TRUE(loaded.load());
+    EXPECT_EQ(loaded.entries[key("A.sfc")].plays, 1);
+    EXPECT_EQ(loaded.entries[key("B.sfc")].plays, 2);
+    EXPECT_EQ(loaded.entries.count(key("a.sfc")), 0u);
+    std::filesystem::remove_all(config);
+    std::filesystem::copy(saved, config, std::filesystem::copy_options::recursive);
+
+    // Or the session's next save, of another change, stores them and tells the journal, and
+    // the start then leaves them as they are.
+    library.entries[key("A.sfc")].fav = true;
+    ASSERT_TRUE(library.save());
+    EXPECT_FALSE(library.beforeReplace);
+    tools::finishInterruptedRenames(atStart);
+    ASSERT_TRUE(loaded.load());
+    EXPECT_EQ(loaded.entries[key("A.sfc")].plays, 1);
+    EXPECT_TRUE(loaded.entries[key("A.sfc")].fav);
+    EXPECT_EQ(loaded.entries[key("B.sfc")].plays, 2);
+    EXPECT_EQ(loaded.entries.count(key("a.sfc")), 0u);
+    EXPECT_TRUE(NameFixer::hasUndo());
+    std::filesystem::remove_all(saved);
+}

@@ -1,0 +1,237 @@
+// Rename all and Undo stopped dead before any one of their changes on disk (a child process
+// that ends on the spot, as a kill or a power cut would end the program), then the next
+// start's repair, itself stopped anywhere once: every game's file, covers and play record end
+// up together under its old name or its new one, in batch order, and the undo still works.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "library/play_records.h"
+#include "tests/support/name_fixer_fixture.h"
+#include "tools/name_fixer.h"
+
+using tools::FixRename;
+using tools::NameFixer;
+
+namespace {
+
+struct Game {
+    std::string oldName;
+    std::string newName;  // the same as oldName for a game the batch can't rename
+    int plays = 0;        // 0: no play record
+    bool png = false;
+    bool jpg = false;
+};
+
+// Two plain renames with covers, a chain (x.sfc moves on, then z.sfc takes its name), a game
+// without a record, and a rename that can't be done because its target is taken.
+const std::vector<Game> games = {
+    {"mario.sfc", "Super Mario World (USA).sfc", 1, true, true},
+    {"zelda.smc", "Zelda (USA).smc", 2, true, false},
+    {"x.sfc", "y.sfc", 3, true, false},
+    {"z.sfc", "x.sfc", 4, false, true},
+    {"norecord.sfc", "No Record (USA).sfc", 0, true, false},
+    {"blocked.sfc", "blocked.sfc", 5, false, false},
+    {"Taken.sfc", "Taken.sfc", 6, false, false},
+};
+const char* const otherKey = "sdmc:/roms/gba/other.gba";
+
+// How the child process ended.
+enum class ChildEnd { stopped, finished };
+
+class RenameKillTest : public qxtest::NameFixerTest {
+protected:
+    std::string key(const std::string& name) const { return folder + "/" + name; }
+    std::string bytesOf(const Game& game) const { return "rom of " + game.oldName; }
+
+    std::vector<FixRename> batch() const {
+        std::vector<FixRename> renames;
+        for (const Game& game : games) {
+            if (game.oldName != game.newName)
+                renames.push_back({folder, game.oldName, game.newName});
+        }
+        renames.push_back({folder, "blocked.sfc", "Taken.sfc"});
+        return renames;
+    }
+
+    void writeFixture() const {
+        std::filesystem::remove_all(local(""));
+        std::filesystem::remove(data() + "/config/quorvex/rename-undo.tsv");
+        library::Library library;
+        for (const Game& game : games) {
+            writeGame(game.oldName, bytesOf(game));
+            const std::string stem = tools::fileStem(game.oldName);
+            if (game.png) writeGame("covers/" + stem + ".png", "png of " + game.oldName);
+            if (game.jpg) writeGame("covers/" + stem + ".jpg", "jpg of " + game.oldName);
+            if (game.plays > 0) library.entries[key(game.oldName)].plays = game.plays;
+        }
+        library.entries[otherKey].plays = 7;
+        ASSERT_TRUE(library.save());
+    }
+
+    // Runs `work` in a child that ends on the spot just before the change number `stopAt`.
+    ChildEnd runStopped(int stopAt, const std::function<void()>& work) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            int steps = 0;
+            tools::setRenameStepHookForTest([&steps, stopAt] {
+                if (steps++ == stopAt) _exit(0);
+            });
+            work();
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        return WEXITSTATUS(status) == 1 ? ChildEnd::finished : ChildEnd::stopped;
+    }
+
+    static void renameAll(const std::vector<FixRename>& renames) {
+        library::Library library;
+        library.load();
+        tools::storeRenamedRecords(library, NameFixer::apply(renames));
+    }
+    static void undoAll() {
+        library::Library library;
+        library.load();
+        tools::storeRenamedRecords(library, NameFixer::undo());
+    }
+    static void startUp() {
+        library::Library library;
+        tools::finishInterruptedRenames(library);
+    }
+
+    // The start-up repair stopped before each of its changes in turn, then run whole.
+    void startUpStoppedAnywhere(const std::string& where) const {
+        const std::string base = data() + "-base";
+        std::filesystem::remove_all(base);
+        std::filesystem::copy(data(), base, std::filesystem::copy_options::recursive);
+        for (int stopAt = 0;; ++stopAt) {
+            const ChildEnd run = runStopped(stopAt, startUp);
+            startUp();
+            checkWhole(where + ", start-up stopped before change " + std::to_string(stopAt));
+            std::filesystem::remove_all(data());
+            std::filesystem::copy(base, data(), std::filesystem::copy_options::recursive);
+            if (run == ChildEnd::finished) break;
+        }
+        std::filesystem::remove_all(base);
+        startUp();
+    }
+
+    // Which games the state shows under their new names; every file, cover and record must sit
+    // with its game, and the renamed games must be the batch's first ones.
+    std::vector<bool> checkWhole(const std::string& where) const {
+        SCOPED_TRACE(where);
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(local(""))) {
+            if (entry.is_regular_file())
+                files[entry.path().filename()] = qxtest::readFile(entry.path());
+        }
+        std::map<std::string, std::string> covers;
+        for (const auto& entry : std::filesystem::directory_iterator(local("covers")))
+            covers[entry.path().filename()] = qxtest::readFile(entry.path());
+
+        std::vector<bool> renamed;
+        std::map<std::string, std::string> expectedFiles, expectedCovers;
+        std::map<std::string, int> expectedRecords = {{otherKey, 7}};
+        for (const Game& game : games) {
+            bool isNew = false;
+            for (const auto& [name, bytes] : files) {
+                if (bytes == bytesOf(game)) isNew = name != game.oldName;
+            }
+            const std::string name = isNew ? game.newName : game.oldName;
+            const std::string stem = tools::fileStem(name);
+            expectedFiles[name] = bytesOf(game);
+            if (game.png) expectedCovers[stem + ".png"] = "png of " + game.oldName;
+            if (game.jpg) expectedCovers[stem + ".jpg"] = "jpg of " + game.oldName;
+            if (game.plays > 0) expectedRecords[key(name)] = game.plays;
+            if (game.oldName != game.newName) renamed.push_back(isNew);
+        }
+        EXPECT_EQ(files, expectedFiles);
+        EXPECT_EQ(covers, expectedCovers);
+        library::Library library;
+        EXPECT_TRUE(library.load());
+        std::map<std::string, int> records;
+        for (const auto& [recordKey, entry] : library.entries) records[recordKey] = entry.plays;
+        EXPECT_EQ(records, expectedRecords);
+        for (size_t i = 1; i < renamed.size(); ++i)
+            EXPECT_FALSE(renamed[i] && !renamed[i - 1]) << "renamed out of batch order";
+        std::set<std::string> config;
+        for (const auto& entry : std::filesystem::directory_iterator(data() + "/config/quorvex"))
+            config.insert(entry.path().filename());
+        EXPECT_EQ(config.count("library.tsv.renamed"), 0u);
+        EXPECT_EQ(config.count("library.tsv.tmp"), 0u);
+        return renamed;
+    }
+
+    // The whole batch under its old names with nothing left to undo, or (for an undo stopped
+    // before it began) the whole batch still renamed and undoable.
+    void checkAllOldOrAllNew(const std::string& where, bool allowNew) const {
+        const std::vector<bool> renamed = checkWhole(where);
+        const bool allNew = allowNew && renamed == std::vector<bool>(renamed.size(), true);
+        if (!allNew) {
+            EXPECT_EQ(renamed, std::vector<bool>(renamed.size(), false)) << where;
+        }
+        EXPECT_EQ(NameFixer::hasUndo(), allNew) << where;
+    }
+};
+
+TEST_F(RenameKillTest, RenameAllStoppedAnywhereKeepsEveryRecordOnItsGameAndCanBeUndone) {
+    int stopAt = 0;
+    for (;; ++stopAt) {
+        writeFixture();
+        const std::string where = "rename all stopped before change " + std::to_string(stopAt);
+        const ChildEnd run = runStopped(stopAt, [this] { renameAll(batch()); });
+        startUpStoppedAnywhere(where);
+        const std::vector<bool> renamed = checkWhole(where);
+        const bool anyRenamed = std::find(renamed.begin(), renamed.end(), true) != renamed.end();
+        EXPECT_EQ(NameFixer::hasUndo(), anyRenamed) << where;
+        if (run == ChildEnd::finished) {
+            EXPECT_EQ(renamed, std::vector<bool>(renamed.size(), true));
+            break;
+        }
+        undoAll();
+        checkAllOldOrAllNew(where + ", then undone", false);
+    }
+    // At least a journal line and a move for each of the five renames came under test.
+    EXPECT_GE(stopAt, 10);
+}
+
+TEST_F(RenameKillTest, UndoStoppedAnywhereIsFinishedAtTheNextStart) {
+    int stopAt = 0;
+    for (;; ++stopAt) {
+        writeFixture();
+        renameAll(batch());
+        ASSERT_EQ(checkWhole("renamed"), std::vector<bool>(5, true));
+        const std::string where = "undo stopped before change " + std::to_string(stopAt);
+        const ChildEnd run = runStopped(stopAt, undoAll);
+        startUpStoppedAnywhere(where);
+        checkAllOldOrAllNew(where, true);
+        if (run == ChildEnd::finished) break;
+    }
+    EXPECT_GE(stopAt, 10);
+}
+
+TEST_F(RenameKillTest, AListWrittenByAnOlderProgramIsLeftAsItIs) {
+    // Such a list was written after its renames and the records moved after the batch: the
+    // start leaves both alone, and the undo still reads it.
+    writeGame("Mario (USA).sfc", "mario");
+    library::Library library;
+    library.entries[key("Mario (USA).sfc")].plays = 3;
+    library.entries[key("mario.sfc")].plays = 9;  // a newer game under the old name
+    ASSERT_TRUE(library.save());
+    const std::string list = "sdmc:/roms/snes\tmario.sfc\tMario (USA).sfc\r\n";
+    qxtest::writeFile(data() + "/config/quorvex/rename-undo.tsv", list);
+    startUp();
+    EXPECT_EQ(qxtest::readFile(data() + "/config/quorvex/rename-undo.tsv"), list);
+    library::Library loaded;
+    ASSERT_TRUE(loaded.load());
+    EXPECT_EQ(loaded.entries[key("Mario (USA).sfc")].plays, 3);
+    EXPECT_EQ(loaded.entries[key("mario.sfc")].plays, 9);
+}
+
+}  // namespace
