@@ -17,6 +17,7 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/program_version.h"
+#include "platform/update_swap.h"
 
 extern char** environ;
 
@@ -74,6 +75,9 @@ void startUp(const char* programPath, const SessionCalls& calls) {
     installCrashHandlers();
     startWatchdog();
 
+    // An update that a kill cut short is finished or undone before the shipped data is read.
+    const char* repair = swapRepairText(finishUpdateSwap(appFolderPath));
+    if (*repair) logLine("%s", repair);
     copyTreeKeep(appFolderPath + "/data", dataFolder);
     if (calls.prepareLibrary) calls.prepareLibrary();
     removeOldProgramFiles(appFolderPath, dataFolder);

@@ -12,6 +12,7 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/program_version.h"
+#include "platform/update_swap.h"
 
 namespace platform {
 
@@ -67,6 +68,9 @@ void startUp(const char*, const SessionCalls& calls) {
     installCrashHandlers();
     startWatchdog();
 
+    // An update that a kill cut short is finished or undone before the shipped data is read.
+    const char* repair = swapRepairText(finishUpdateSwap(appFolderPath));
+    if (*repair) logLine("%s", repair);
     copyTreeKeep(appFolderPath + "\\data", dataFolder);
     // From here on the data folder is joined with the '/' of console paths.
     for (char& c : dataFolder) {
