@@ -13,6 +13,7 @@
 #include "platform/data_paths.h"
 #include "platform/folder_trees.h"
 #include "platform/heap_policy.h"
+#include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
@@ -43,7 +44,7 @@ std::string programFile(const char* fallback) {
 
 }  // namespace
 
-void startUp(const char* programPath, const SessionCalls& calls) {
+bool startUp(const char* programPath, const SessionCalls& calls) {
     keepFreedHeapMemory();
     // Paths use '/' from the start: a '\' is a legal byte in a Linux file name, so the data
     // folder is never rewritten from a backslash form.
@@ -60,6 +61,10 @@ void startUp(const char* programPath, const SessionCalls& calls) {
     makeFolderPath(mapPath(kConfigRoot), 0755);
     makeFolderPath(mapPath(kConfigFolder), 0755);
     makeFolderPath(logs, 0755);
+
+    // Before the log is rotated: a second start on this data folder must leave the first
+    // one's log and files alone.
+    if (!claimDataFolder(mapPath(kConfigFolder))) return false;
 
     openLog(logs);
     SDL_version sdl;
@@ -81,6 +86,7 @@ void startUp(const char* programPath, const SessionCalls& calls) {
     copyTreeKeep(appFolderPath + "/data", dataFolder);
     if (calls.prepareLibrary) calls.prepareLibrary();
     removeOldProgramFiles(appFolderPath, dataFolder);
+    return true;
 }
 
 int runSessionLoop(const SessionCalls& calls) {
@@ -94,6 +100,8 @@ int runSessionLoop(const SessionCalls& calls) {
         if (restartRequested) {
             // The game chosen in the same session is dropped: the new program starts clean.
             logLine("restarting after the update");
+            // The new program takes the data folder over.
+            releaseInstanceLock();
             calls.restart();
             calls.closeCurtain();
             return result;
@@ -121,7 +129,7 @@ bool restartProgram() {
 }
 
 int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    startUp(argc > 0 ? argv[0] : nullptr, calls);
+    if (!startUp(argc > 0 ? argv[0] : nullptr, calls)) return 1;
     return runSessionLoop(calls);
 }
 

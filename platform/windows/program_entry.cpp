@@ -8,6 +8,7 @@
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
 #include "platform/folder_trees.h"
+#include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
@@ -42,7 +43,7 @@ unsigned long windowsBuild() {
 
 }  // namespace
 
-void startUp(const char*, const SessionCalls& calls) {
+bool startUp(const char*, const SessionCalls& calls) {
     // Window sizes and mouse positions in real pixels on a scaled desktop.
     SetProcessDPIAware();
     const std::string program = programFile();
@@ -55,6 +56,10 @@ void startUp(const char*, const SessionCalls& calls) {
     makeFolderPath(dataFolder, 0755);
     const std::string logs = dataFolder + "\\config\\quorvex\\logs";
     makeFolderPath(logs, 0755);
+
+    // Before the log is rotated: a second start on this data folder must leave the first
+    // one's log and files alone.
+    if (!claimDataFolder(dataFolder + "\\config\\quorvex")) return false;
 
     openLog(logs);
     SDL_version sdl;
@@ -78,6 +83,7 @@ void startUp(const char*, const SessionCalls& calls) {
     }
     if (calls.prepareLibrary) calls.prepareLibrary();
     removeOldProgramFiles(appFolderPath, dataFolder);
+    return true;
 }
 
 int runSessionLoop(const SessionCalls& calls) {
@@ -91,6 +97,8 @@ int runSessionLoop(const SessionCalls& calls) {
         if (restartRequested) {
             // The game chosen in the same session is dropped: the new program starts clean.
             logLine("restarting after the update");
+            // The new program takes the data folder over.
+            releaseInstanceLock();
             calls.restart();
             calls.closeCurtain();
             return result;
@@ -120,7 +128,7 @@ bool restartProgram() {
 }
 
 int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    startUp(argc > 0 ? argv[0] : nullptr, calls);
+    if (!startUp(argc > 0 ? argv[0] : nullptr, calls)) return 1;
     return runSessionLoop(calls);
 }
 

@@ -14,6 +14,14 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;
 
+// A name the journal must escape: a tab and a line end where the file system allows them, and
+// a '%' that reads like an escape everywhere.
+#ifdef _WIN32
+const std::string oddName = "odd %09 name.txt";
+#else
+const std::string oddName = "odd\tname\n%09.txt";
+#endif
+
 // Every file below the folder, by its path below it with '/' between parts.
 Tree treeOf(const std::string& folder) {
     Tree tree;
@@ -26,7 +34,7 @@ Tree treeOf(const std::string& folder) {
 }
 
 // A program folder in the middle of an update: three changed files (one of them the program,
-// one below a folder, one with a tab and a line end in its name), a file the update adds, one
+// one below a folder, one with a name the journal must escape), a file the update adds, one
 // it leaves alone, and a stale ".qxold" from an older update in the way.
 struct Fixture {
     std::string folder;
@@ -35,13 +43,13 @@ struct Fixture {
     static Tree oldTree() {
         return {{"quorvex", "old program"},
                 {"lib/a.so", "old library"},
-                {"odd\tname\n.txt", "old odd"},
+                {oddName, "old odd"},
                 {"keep.txt", "untouched"}};
     }
     static Tree newTree() {
         return {{"quorvex", "new program"},
                 {"lib/a.so", "new library"},
-                {"odd\tname\n.txt", "new odd"},
+                {oddName, "new odd"},
                 {"fresh.txt", "added"},
                 {"keep.txt", "untouched"}};
     }
@@ -50,7 +58,8 @@ struct Fixture {
         fs::remove_all(folder);
         for (const auto& [rel, content] : oldTree()) qxtest::writeFile(folder + "/" + rel, content);
         qxtest::writeFile(folder + "/lib/a.so.qxold", "stale");
-        for (const char* rel : {"quorvex", "lib/a.so", "odd\tname\n.txt", "fresh.txt"}) {
+        for (const std::string& rel :
+             {std::string("quorvex"), std::string("lib/a.so"), oddName, std::string("fresh.txt")}) {
             qxtest::writeFile(folder + "/" + rel + ".qxtmp", newTree()[rel]);
             const bool old = oldTree().count(rel) != 0;
             files.push_back({rel, old ? platform::freeAsideName(folder, rel) : ""});

@@ -125,4 +125,37 @@ TEST_F(StartUp, TheDocumentsFolderOfUserDirsIsUsed) {
     EXPECT_FALSE(pathExists(home() + "/Documents"));
 }
 
+// A second start on the same data folder ends at once with the message and leaves the first
+// one's log as it is; once the first has been killed (kill -9), a start goes through.
+TEST_F(StartUp, ASecondStartOnTheSameDataFolderIsRefusedUntilTheFirstIsKilled) {
+    writeFile(app_ + "/portable.txt", "");
+    const std::string log = app_ + "/config/quorvex/logs/halvorn.log";
+    const std::map<std::string, std::string> env = {
+        {"HOME", home()}, {"XDG_CONFIG_HOME", ""}, {"DISPLAY", ""}};
+    bool tried = false;
+    std::string logBefore;
+    qxtest::ChildResult second;
+    const qxtest::ChildResult first =
+        qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path(), [&](pid_t pid) {
+            if (tried || readFile(log).find("main loop starting") == std::string::npos) return;
+            tried = true;
+            logBefore = readFile(log);
+            second = qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path());
+            kill(pid, SIGKILL);
+        });
+    ASSERT_TRUE(tried) << first.output;
+    EXPECT_EQ(first.signal, SIGKILL);
+    EXPECT_TRUE(second.exited && second.exitCode == 1) << second.output;
+    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
+    // One version line: the second start wrote none.
+    const std::string logAfter = readFile(log);
+    EXPECT_EQ(logAfter.substr(0, logBefore.size()), logBefore);
+    EXPECT_EQ(logAfter.find("Quorvex Halvorn", logAfter.find("Quorvex Halvorn") + 1),
+              std::string::npos)
+        << logAfter;
+    EXPECT_FALSE(pathExists(app_ + "/config/quorvex/logs/halvorn-prev.log"));
+
+    expectStarted(run({}, app_), app_);
+}
+
 }  // namespace
