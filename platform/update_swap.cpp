@@ -18,15 +18,6 @@ namespace {
 std::mutex hookMutex;
 std::function<bool()> stepHook;
 
-bool hookAllows() {
-    std::function<bool()> hook;
-    {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        hook = stepHook;
-    }
-    return !hook || hook();
-}
-
 bool exists(const std::string& path) {
     FileStat status;
     return statPath(path.c_str(), &status) == 0 || isSymbolicLink(path.c_str());
@@ -104,7 +95,7 @@ struct SwapRun {
     std::string journal() const { return path(kUpdateSwapJournal); }
 
     bool allowed() {
-        if (!stopped && !hookAllows()) stopped = true;
+        if (!stopped && !swapStepAllowed()) stopped = true;
         return !stopped;
     }
 
@@ -265,6 +256,15 @@ const char* swapRepairText(SwapRepair repair) {
             return "an update that was cut short could be neither finished nor undone";
     }
     return "";
+}
+
+bool swapStepAllowed() {
+    std::function<bool()> hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = stepHook;
+    }
+    return !hook || hook();
 }
 
 void setSwapStepHookForTest(std::function<bool()> hook) {

@@ -50,8 +50,11 @@ SwapRepair finishUpdateSwap(const std::string& folder);
 const char* swapRepairText(SwapRepair repair);
 
 // Test-only: asked before each change the swap or its repair makes to the file system (the
-// journal's writes and removal, each rename and removal); false stops the work at once, as a
-// kill would, and leaves everything as it is. Empty to remove.
+// journal's writes and removal, each rename and removal), and before each step of a folder swap
+// (folder_swap.h); false stops the work at once, as a kill would, and leaves everything as it
+// is. Empty to remove.
 void setSwapStepHookForTest(std::function<bool()> hook);
+// The hook's answer for the next step; true when none is set.
+bool swapStepAllowed();
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
 #include "platform/data_paths.h"
+#include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
 #include "platform/heap_policy.h"
 #include "platform/instance_lock.h"
@@ -85,6 +86,8 @@ bool startUp(const char* programPath, const SessionCalls& calls) {
     if (*repair) logLine("%s", repair);
     copyTreeKeep(appFolderPath + "/data", dataFolder);
     if (calls.prepareLibrary) calls.prepareLibrary();
+    // A Store install that a kill cut short leaves the old module folder or the new one.
+    finishFolderSwaps(nativePath(kEmulatorsFolder));
     removeOldProgramFiles(appFolderPath, dataFolder);
     return true;
 }

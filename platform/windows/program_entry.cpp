@@ -7,6 +7,8 @@
 
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
+#include "platform/data_paths.h"
+#include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
 #include "platform/instance_lock.h"
 #include "platform/log.h"
@@ -82,6 +84,8 @@ bool startUp(const char*, const SessionCalls& calls) {
         if (c == '\\') c = '/';
     }
     if (calls.prepareLibrary) calls.prepareLibrary();
+    // A Store install that a kill cut short leaves the old module folder or the new one.
+    finishFolderSwaps(nativePath(kEmulatorsFolder));
     removeOldProgramFiles(appFolderPath, dataFolder);
     return true;
 }
