@@ -10,6 +10,8 @@ namespace platform {
 
 inline constexpr const char* kConfigRoot = "sdmc:/config";
 inline constexpr const char* kConfigFolder = QX_CONFIG;
+// The Store's emulators, a folder each.
+inline constexpr const char* kEmulatorsFolder = "sdmc:/emulators";
 
 // Configuration and records.
 inline constexpr const char* kSystemsFile = QX_CONFIG "/systems.ini";

@@ -17,9 +17,11 @@ bool makeFolderPath(const std::string& path, unsigned mode);
 bool deleteTree(const std::string& folder);
 // Deletes the "*.qxold" files in a local folder and down to 4 levels below it (depth 0 at the top).
 void removeOldFiles(const std::string& folder, int depth);
-// removeOldFiles on the program's folder from depth 0. When that folder is the data folder too
-// (portable mode), the data folder's own folders at its top (config, roms, emulators,
-// retroarch, switch) are not entered: the ROM folders alone may hold a whole library.
+// removeOldFiles on the program's folder from depth 0, after finishUpdateSwap (update_swap.h),
+// and the ".qxtmp" files that a killed update left go as well; nothing is deleted while a swap
+// journal stays. When that folder is the data folder too (portable mode), the data folder's own
+// folders at its top (config, roms, emulators, retroarch, switch) are not entered: the ROM
+// folders alone may hold a whole library.
 void removeOldProgramFiles(const std::string& appFolder, const std::string& dataFolder);
 // Copies a local tree into a local folder (created when missing); never overwrites a file.
 void copyTreeKeep(const std::string& source, const std::string& target);

@@ -24,15 +24,17 @@ extern bool restartRequested;
 // Asks for a restart once the current UI session has ended (after an installed update).
 void requestRestart();
 
-// Start-up: app and data folders, the data folder's config and log folders, the log, crash
-// handling, the shipped data, calls.prepareLibrary (when set), the ".qxold" clean-up.
-void startUp(const char* programPath, const SessionCalls& calls);
+// Start-up: app and data folders, the data folder's config and log folders, the data folder's
+// instance lock, the log, crash handling, the update swap's repair, the shipped data,
+// calls.prepareLibrary (when set), the ".qxold" clean-up. False, with nothing else done, when
+// another running program holds the data folder (claimDataFolder).
+bool startUp(const char* programPath, const SessionCalls& calls);
 // The session loop; returns the result of the last runUi.
 int runSessionLoop(const SessionCalls& calls);
 // Starts <app folder>/quorvex as a new process in the app folder without waiting for it;
 // false when it could not be started.
 bool restartProgram();
-// startUp, then runSessionLoop: what main runs.
+// startUp, then runSessionLoop: what main runs; 1 when startUp refused.
 int programEntry(int argc, char** argv, const SessionCalls& calls);
 
 }  // namespace platform

@@ -4,13 +4,15 @@
 // extractor (seven_zip.h) and, where the system's downloads come as programs that unpack
 // themselves (Windows), any other download by running it hidden.
 //
-// Every failure before the copy leaves the module's folder as it was: the download, the
-// unpacking and the checks all happen in sdmc:/emulators/.quorvex/<id>, which goes afterwards.
+// Every failure leaves the module's folder as it was: the download, the unpacking and the
+// checks all happen in sdmc:/emulators/.quorvex/<id>, which goes afterwards, and the copy is
+// made beside the folder and swapped in whole (platform/folder_swap.h).
 // The staging folder holds only plain files and folders when the copy starts: links, devices
 // and pipes an archive brought are dropped, so nothing placed can point outside the data folder.
 #include <cstdio>
 
 #include "platform/file_shims.h"
+#include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
@@ -236,11 +238,18 @@ bool placeModule(Store& store, const StoreModule& module, const std::string& sta
         error = cancelledMessage;
         return false;
     }
-    const bool copied = platform::copyTree(root, module.folder);
+    // The new tree goes into a whole copy of the folder beside it, which then takes the
+    // folder's place: a kill part-way leaves the old install or the new one, never a mix that
+    // the record would offer to update again.
+    const std::string folder = platform::nativePath(module.folder);
+    platform::finishFolderSwap(folder);
+    bool placed = platform::prepareFreshFolder(root, folder);
     platform::deleteTreeInData(staging);
     // The program must start whatever bits the archive gave it.
-    if (!copied || platform::makeExecutable(module.dest.c_str()) != 0 ||
-        !isRegularFile(module.dest)) {
+    const std::string program = platform::freshFolderFor(folder) + "/" + rel;
+    placed = placed && platform::makeExecutable(program.c_str()) == 0 && isRegularFile(program);
+    if (!placed) platform::finishFolderSwap(folder);
+    if (!placed || !platform::swapFolderIn(folder)) {
         error = "Couldn't copy " + module.name + " into place (is it running?)";
         return false;
     }

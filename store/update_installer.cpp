@@ -1,6 +1,5 @@
 #include "store/update_installer.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
+#include "platform/update_swap.h"
 
 namespace store {
 
@@ -39,7 +39,9 @@ bool usesWorkingName(const std::string& rel) {
         size_t end = rel.find('/', start);
         if (end == std::string::npos) end = rel.size();
         const std::string part = rel.substr(start, end - start);
-        if (endsWith(part, ".qxtmp") || endsWith(part, ".qxold")) return true;
+        if (endsWith(part, ".qxtmp") || endsWith(part, ".qxold") || endsWith(part, ".qxswap")) {
+            return true;
+        }
         start = end + 1;
     }
     return false;
@@ -103,48 +105,11 @@ std::string parentOf(const std::string& path) {
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Where moveAsideForUpdate put the file that had the identity `before`: "<target>.qxold", or the
-// ticked name when that one was taken; "" when the file was not moved.
-std::string movedAsideName(const std::string& target, const struct stat& before) {
-    struct stat now;
-    if (lstat(target.c_str(), &now) == 0 && now.st_dev == before.st_dev &&
-        now.st_ino == before.st_ino) {
-        return "";
-    }
-    const auto same = [&before](const std::string& path) {
-        struct stat status;
-        return lstat(path.c_str(), &status) == 0 && status.st_dev == before.st_dev &&
-               status.st_ino == before.st_ino;
-    };
-    if (same(target + ".qxold")) return target + ".qxold";
-    const std::string folder = parentOf(target);
-    const std::string prefix = target.substr(target.rfind('/') + 1) + ".";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return "";
-    std::string found;
-    while (const dirent* item = readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name.size() > prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(name.size() - 6, 6, ".qxold") == 0 && same(folder + "/" + name)) {
-            found = folder + "/" + name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
 // One changed file, unpacked and checked beside its target.
 struct Prepared {
     std::string rel;
     std::string target;
     std::string temporary;
-};
-
-// One file swapped in the second pass, for putting it back.
-struct Swap {
-    std::string target;
-    std::string oldPath;  // where the old file went; "" when there was none
 };
 
 void removeTemporaries(const std::vector<Prepared>& prepared, size_t from) {
@@ -160,44 +125,17 @@ bool hookAllows(const std::string& rel) {
     return !hook || hook(rel);
 }
 
-// Moves every prepared file into place; on the first failure puts back what was swapped, in
-// reverse order, removes the temporaries still waiting and returns the index that failed.
-size_t swapIntoPlace(const std::vector<Prepared>& prepared) {
-    std::vector<Swap> swaps;
-    size_t failed = prepared.size();
-    for (size_t i = 0; i < prepared.size(); ++i) {
-        const Prepared& file = prepared[i];
-        if (!hookAllows(file.rel)) {
-            failed = i;
-            break;
-        }
-        Swap swap{file.target, ""};
-        struct stat before;
-        if (lstat(file.target.c_str(), &before) == 0) {
-            platform::moveAsideForUpdate(file.target);
-            swap.oldPath = movedAsideName(file.target, before);
-            if (swap.oldPath.empty()) {
-                failed = i;
-                break;
-            }
-        }
-        swaps.push_back(swap);
-        if (platform::renamePath(file.temporary.c_str(), file.target.c_str()) != 0) {
-            failed = i;
-            break;
-        }
+// Moves every prepared file into place through the swap journal; on a failure every old file is
+// back and the temporaries are gone. Returns the index that failed, or prepared.size().
+size_t swapIntoPlace(const std::string& app, const std::vector<Prepared>& prepared) {
+    std::vector<platform::SwapFile> files;
+    for (const Prepared& file : prepared) {
+        struct stat status;
+        const bool old = lstat(file.target.c_str(), &status) == 0;
+        files.push_back({file.rel, old ? platform::freeAsideName(app, file.rel) : ""});
     }
-    if (failed == prepared.size()) return failed;
-    for (auto swap = swaps.rbegin(); swap != swaps.rend(); ++swap) {
-        // renamePath over the new file brings the old one back in one step.
-        if (!swap->oldPath.empty()) {
-            platform::renamePath(swap->oldPath.c_str(), swap->target.c_str());
-        } else {
-            unlink(swap->target.c_str());
-        }
-    }
-    removeTemporaries(prepared, failed);
-    return failed;
+    return platform::swapUpdateFiles(app, files,
+                                     [&](size_t i) { return hookAllows(prepared[i].rel); });
 }
 
 }  // namespace
@@ -271,7 +209,7 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
     std::fclose(archive);
 
     // Second pass: old files aside, new ones in; all or nothing.
-    const size_t failed = swapIntoPlace(prepared);
+    const size_t failed = swapIntoPlace(app, prepared);
     if (failed != prepared.size()) {
         error = "couldn't write " + prepared[failed].rel;
         return false;

@@ -5,9 +5,11 @@
 // A running program file can be renamed on Linux but not opened for writing, and a mapped
 // library overwritten in place takes the process down; so no live file is ever written. Every
 // changed file is first unpacked beside its target as "<target>.qxtmp" and checked against its
-// CRC-32; only when all of them are ready are the old files moved aside as ".qxold" (the next
-// start deletes those) and the new ones renamed into place. When a step of that second pass
-// fails, the files already swapped are put back, so a failed install leaves the old program.
+// CRC-32; only when all of them are ready are the old files moved aside as ".qxold" and the new
+// ones renamed into place, through the swap journal of platform/update_swap.h: a kill part-way
+// is finished or undone by the next start, which deletes the ".qxold" files only then. When a
+// step of that second pass fails, the files already swapped are put back, so a failed install
+// leaves the old program.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -20,9 +22,9 @@ namespace store {
 extern const char* const updateArchiveTopFolder;  // "Quorvex-Halvorn/"
 
 // Installs the archive at the local path `archivePath` into the app folder. Passed over are
-// unsafe names, links, and the names the installer works with itself (a part ending in ".qxtmp"
-// or ".qxold"); an entry whose place holds a folder fails the install. `progress` goes from 0
-// to 1 over the entries (1 on success). On failure `error` is "can't open the download",
+// unsafe names, links, and the names the installer works with itself (a part ending in ".qxtmp",
+// ".qxold" or ".qxswap"); an entry whose place holds a folder fails the install. `progress` goes
+// from 0 to 1 over the entries (1 on success). On failure `error` is "can't open the download",
 // "the download is damaged" or "couldn't write " and the entry's path below the top folder, and
 // the app folder holds what it held before.
 bool installProgramFiles(const std::string& archivePath, std::string& error,

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/ticks.h"
 #include "platform/trash.h"
+#include "platform/update_swap.h"
 
 namespace platform {
 
@@ -261,16 +263,19 @@ bool sameFolder(const std::string& a, const std::string& b) {
            std::string(first) == second;
 }
 
-void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders) {
+// `temporaries`: the ".qxtmp" files that a killed update or copy left go too.
+void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders,
+                      bool temporaries) {
     std::vector<Entry> entries;
     if (!listFolder(folder, entries, depth == 0)) return;
     for (const Entry& entry : entries) {
         const std::string child = folder + "/" + entry.name;
         if (entry.kind == EntryKind::Folder) {
             if (depth < 4 && !(skipDataFolders && isDataFolderOwn(entry.name))) {
-                removeOldFilesIn(child, depth + 1, false);
+                removeOldFilesIn(child, depth + 1, false, temporaries);
             }
-        } else if (entry.name.size() > 6 && endsWith(entry.name, ".qxold")) {
+        } else if (entry.name.size() > 6 && (endsWith(entry.name, ".qxold") ||
+                                             (temporaries && endsWith(entry.name, ".qxtmp")))) {
             unlink(child.c_str());
         }
     }
@@ -279,11 +284,17 @@ void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders
 }  // namespace
 
 void removeOldFiles(const std::string& folder, int depth) {
-    removeOldFilesIn(folder, depth, false);
+    removeOldFilesIn(folder, depth, false, false);
 }
 
 void removeOldProgramFiles(const std::string& appFolder, const std::string& dataFolder) {
-    removeOldFilesIn(appFolder, 0, sameFolder(appFolder, dataFolder));
+    // While a swap journal stays, its ".qxold" and ".qxtmp" files are the only copies of the
+    // files it could not yet finish or undo.
+    finishUpdateSwap(appFolder);
+    const std::string journal = appFolder + "/" + kUpdateSwapJournal;
+    FileStat status;
+    if (statPath(journal.c_str(), &status) == 0) return;
+    removeOldFilesIn(appFolder, 0, sameFolder(appFolder, dataFolder), true);
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {

@@ -11,12 +11,15 @@
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
 #include "platform/data_paths.h"
+#include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
 #include "platform/heap_policy.h"
+#include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/program_version.h"
+#include "platform/update_swap.h"
 
 extern char** environ;
 
@@ -42,7 +45,7 @@ std::string programFile(const char* fallback) {
 
 }  // namespace
 
-void startUp(const char* programPath, const SessionCalls& calls) {
+bool startUp(const char* programPath, const SessionCalls& calls) {
     keepFreedHeapMemory();
     // Paths use '/' from the start: a '\' is a legal byte in a Linux file name, so the data
     // folder is never rewritten from a backslash form.
@@ -60,6 +63,10 @@ void startUp(const char* programPath, const SessionCalls& calls) {
     makeFolderPath(mapPath(kConfigFolder), 0755);
     makeFolderPath(logs, 0755);
 
+    // Before the log is rotated: a second start on this data folder must leave the first
+    // one's log and files alone.
+    if (!claimDataFolder(mapPath(kConfigFolder))) return false;
+
     openLog(logs);
     SDL_version sdl;
     SDL_GetVersion(&sdl);
@@ -74,9 +81,15 @@ void startUp(const char* programPath, const SessionCalls& calls) {
     installCrashHandlers();
     startWatchdog();
 
+    // An update that a kill cut short is finished or undone before the shipped data is read.
+    const char* repair = swapRepairText(finishUpdateSwap(appFolderPath));
+    if (*repair) logLine("%s", repair);
     copyTreeKeep(appFolderPath + "/data", dataFolder);
     if (calls.prepareLibrary) calls.prepareLibrary();
+    // A Store install that a kill cut short leaves the old module folder or the new one.
+    finishFolderSwaps(nativePath(kEmulatorsFolder));
     removeOldProgramFiles(appFolderPath, dataFolder);
+    return true;
 }
 
 int runSessionLoop(const SessionCalls& calls) {
@@ -90,6 +103,8 @@ int runSessionLoop(const SessionCalls& calls) {
         if (restartRequested) {
             // The game chosen in the same session is dropped: the new program starts clean.
             logLine("restarting after the update");
+            // The new program takes the data folder over.
+            releaseInstanceLock();
             calls.restart();
             calls.closeCurtain();
             return result;
@@ -117,7 +132,7 @@ bool restartProgram() {
 }
 
 int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    startUp(argc > 0 ? argv[0] : nullptr, calls);
+    if (!startUp(argc > 0 ? argv[0] : nullptr, calls)) return 1;
     return runSessionLoop(calls);
 }
 

@@ -7,11 +7,15 @@
 
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
+#include "platform/data_paths.h"
+#include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
+#include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/program_version.h"
+#include "platform/update_swap.h"
 
 namespace platform {
 
@@ -41,7 +45,7 @@ unsigned long windowsBuild() {
 
 }  // namespace
 
-void startUp(const char*, const SessionCalls& calls) {
+bool startUp(const char*, const SessionCalls& calls) {
     // Window sizes and mouse positions in real pixels on a scaled desktop.
     SetProcessDPIAware();
     const std::string program = programFile();
@@ -55,6 +59,10 @@ void startUp(const char*, const SessionCalls& calls) {
     const std::string logs = dataFolder + "\\config\\quorvex\\logs";
     makeFolderPath(logs, 0755);
 
+    // Before the log is rotated: a second start on this data folder must leave the first
+    // one's log and files alone.
+    if (!claimDataFolder(dataFolder + "\\config\\quorvex")) return false;
+
     openLog(logs);
     SDL_version sdl;
     SDL_GetVersion(&sdl);
@@ -67,13 +75,19 @@ void startUp(const char*, const SessionCalls& calls) {
     installCrashHandlers();
     startWatchdog();
 
+    // An update that a kill cut short is finished or undone before the shipped data is read.
+    const char* repair = swapRepairText(finishUpdateSwap(appFolderPath));
+    if (*repair) logLine("%s", repair);
     copyTreeKeep(appFolderPath + "\\data", dataFolder);
     // From here on the data folder is joined with the '/' of console paths.
     for (char& c : dataFolder) {
         if (c == '\\') c = '/';
     }
     if (calls.prepareLibrary) calls.prepareLibrary();
+    // A Store install that a kill cut short leaves the old module folder or the new one.
+    finishFolderSwaps(nativePath(kEmulatorsFolder));
     removeOldProgramFiles(appFolderPath, dataFolder);
+    return true;
 }
 
 int runSessionLoop(const SessionCalls& calls) {
@@ -87,6 +101,8 @@ int runSessionLoop(const SessionCalls& calls) {
         if (restartRequested) {
             // The game chosen in the same session is dropped: the new program starts clean.
             logLine("restarting after the update");
+            // The new program takes the data folder over.
+            releaseInstanceLock();
             calls.restart();
             calls.closeCurtain();
             return result;
@@ -116,7 +132,7 @@ bool restartProgram() {
 }
 
 int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    startUp(argc > 0 ? argv[0] : nullptr, calls);
+    if (!startUp(argc > 0 ? argv[0] : nullptr, calls)) return 1;
     return runSessionLoop(calls);
 }
 

@@ -125,4 +125,70 @@ TEST_F(StartUp, TheDocumentsFolderOfUserDirsIsUsed) {
     EXPECT_FALSE(pathExists(home() + "/Documents"));
 }
 
+// What kills left behind: an update swap stopped after its first file was moved aside, a
+// stray temporary, a module folder renamed aside and another one's unfinished copy. The start
+// finishes the update, puts the module folder back and clears the rest.
+TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
+    writeFile(app_ + "/portable.txt", "");
+    writeFile(app_ + "/readme.txt.qxold", "old readme");
+    writeFile(app_ + "/readme.txt.qxtmp", "new readme");
+    writeFile(app_ + "/docs/new.txt.qxtmp", "new doc");
+    writeFile(app_ + "/quorvex-update.qxswap",
+              "forward\nreadme.txt\treadme.txt.qxold\ndocs/new.txt\t\n");
+    writeFile(app_ + "/stray.bin.qxtmp", "cut short");
+    writeFile(app_ + "/emulators/.emu.qxprev/emu", "old emu");
+    writeFile(app_ + "/emulators/.other.qxnew/half", "half");
+    writeFile(app_ + "/emulators/other/other", "other");
+
+    expectStarted(run({}, app_), app_);
+    EXPECT_EQ(readFile(app_ + "/readme.txt"), "new readme");
+    EXPECT_EQ(readFile(app_ + "/docs/new.txt"), "new doc");
+    for (const char* gone :
+         {"readme.txt.qxold", "readme.txt.qxtmp", "docs/new.txt.qxtmp", "quorvex-update.qxswap",
+          "stray.bin.qxtmp", "emulators/.emu.qxprev", "emulators/.other.qxnew"}) {
+        EXPECT_FALSE(pathExists(app_ + "/" + gone)) << gone;
+    }
+    EXPECT_EQ(readFile(app_ + "/emulators/emu/emu"), "old emu");
+    EXPECT_EQ(readFile(app_ + "/emulators/other/other"), "other");
+    EXPECT_NE(readFile(app_ + "/config/quorvex/logs/halvorn.log")
+                  .find("an update that was cut short has been finished"),
+              std::string::npos);
+}
+
+// A second start on the same data folder ends at once with the message and leaves the first
+// one's log as it is; once the first has been killed (kill -9), a start goes through.
+TEST_F(StartUp, ASecondStartOnTheSameDataFolderIsRefusedUntilTheFirstIsKilled) {
+    writeFile(app_ + "/portable.txt", "");
+    const std::string log = app_ + "/config/quorvex/logs/halvorn.log";
+    const std::map<std::string, std::string> env = {
+        {"HOME", home()}, {"XDG_CONFIG_HOME", ""}, {"DISPLAY", ""}};
+    bool tried = false;
+    std::string logBefore;
+    qxtest::ChildResult second;
+    const qxtest::ChildResult first =
+        qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path(), [&](pid_t pid) {
+            if (tried || readFile(log).find("main loop starting") == std::string::npos) return;
+            tried = true;
+            logBefore = readFile(log);
+            second = qxtest::runChild({app_ + "/quorvex"}, env, 120, root_.path());
+            kill(pid, SIGKILL);
+        });
+    ASSERT_TRUE(tried) << first.output;
+    EXPECT_EQ(first.signal, SIGKILL);
+    EXPECT_TRUE(second.exited && second.exitCode == 1) << second.output;
+    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
+    // One version line: the second start wrote none.
+    const std::string logAfter = readFile(log);
+    EXPECT_EQ(logAfter.substr(0, logBefore.size()), logBefore);
+    EXPECT_EQ(logAfter.find("Quorvex Halvorn", logAfter.find("Quorvex Halvorn") + 1),
+              std::string::npos)
+        << logAfter;
+    EXPECT_FALSE(pathExists(app_ + "/config/quorvex/logs/halvorn-prev.log"));
+
+    // The killed run's log never got its closing line, which run() would take as this run's
+    // frame loop having started.
+    fs::remove(log);
+    expectStarted(run({}, app_), app_);
+}
+
 }  // namespace

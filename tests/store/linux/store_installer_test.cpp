@@ -298,6 +298,12 @@ TEST_F(StoreInstallTest, EveryFailureSaysOneThingAndLeavesThePreviousInstall) {
         {"a line break in a name",
          {200, zipOf({{"a\nb", "x", false, 0100644}})},
          "The zip has an unsafe file path"},
+        // The program is copied, then a folder can't take the place of the kept settings file:
+        // the copy fails part-way.
+        {"a copy that fails part-way",
+         {200, zipOf({{"Emu-2.0/emu", program("v2"), false, 0100755},
+                      {"Emu-2.0/emu.cfg/inner", "x", false, 0100644}})},
+         "Couldn't copy Emu into place (is it running?)"},
         {"claimed sizes past the cap",
          {200, zipOf({{"Emu-2.0/emu", std::string(600000, 'a'), true, 0100755}})},
          "The download is too large to unpack"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
@@ -295,6 +297,52 @@ TEST_F(UpdateInstallerTest, AFailedSwapPutsTheOldFilesBack) {
         }
     }
     EXPECT_TRUE(ticked);
+}
+
+// The install killed (SIGKILL, in a child process) just before each file's swap, then the
+// start-up clean-up: the program folder is the old program or the new one, whole.
+TEST_F(UpdateInstallerTest, AKillDuringTheSwapLeavesTheOldOrTheNewProgram) {
+    const std::string top = "Quorvex-Halvorn/";
+    writeArchive(archive(), {{top + "quorvex", "new program", true},
+                             {top + "lib.so", "new library", true},
+                             {top + "fresh.txt", "new file", false},
+                             {top + "same.txt", "same", false}});
+    const std::map<std::string, std::string> oldFiles = {
+        {"quorvex", "old program"}, {"lib.so", "old library"}, {"same.txt", "same"}};
+    std::map<std::string, std::string> newFiles = oldFiles;
+    newFiles["quorvex"] = "new program";
+    newFiles["lib.so"] = "new library";
+    newFiles["fresh.txt"] = "new file";
+    const auto asFound = [this] {
+        std::map<std::string, std::string> found;
+        for (const auto& [path, content] : snapshot(app())) {
+            found[std::filesystem::relative(path, app()).string()] = content;
+        }
+        return found;
+    };
+    for (int kill = 0; kill < 3; ++kill) {
+        std::filesystem::remove_all(app());
+        for (const auto& [rel, content] : oldFiles) qxtest::writeFile(app() + "/" + rel, content);
+        const pid_t child = fork();
+        if (child == 0) {
+            int asked = 0;
+            store::setInstallSwapHookForTest([&](const std::string&) {
+                if (asked++ == kill) raise(SIGKILL);
+                return true;
+            });
+            std::string error;
+            install(error);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << kill;
+
+        platform::removeOldProgramFiles(app(), data());
+        const auto found = asFound();
+        EXPECT_TRUE(found == oldFiles || found == newFiles) << "killed before file " << kill;
+        EXPECT_TRUE(leftovers().empty()) << kill;
+    }
 }
 
 TEST_F(UpdateInstallerTest, ProgressRisesToOne) {

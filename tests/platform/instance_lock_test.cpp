@@ -1,0 +1,63 @@
+#include "platform/instance_lock.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#endif
+
+#include "tests/support/child_process.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+// The hard kill of each system: no exit code runs, so only the OS lets the lock go.
+void killHard(pid_t pid) {
+#ifdef _WIN32
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return;
+    TerminateProcess(process, 9);
+    CloseHandle(process);
+#else
+    kill(pid, SIGKILL);
+#endif
+}
+
+class InstanceLockTest : public qxtest::FoldersTest {};
+
+// A second program on the same data folder is refused while the first runs, another data
+// folder is not, and once the first has been killed the next claim succeeds.
+TEST_F(InstanceLockTest, ASecondClaimIsRefusedUntilTheFirstIsKilled) {
+    const std::string holder = qxtest::testProgram("instance_lock_holder");
+    const std::string config = data() + "/config/quorvex";
+    const std::string other = root() + "/other/config/quorvex";
+    qxtest::writeFile(config + "/keep.txt", "");
+    qxtest::writeFile(other + "/keep.txt", "");
+    bool tried = false;
+    qxtest::ChildResult second;
+    qxtest::ChildResult elsewhere;
+    const qxtest::ChildResult first =
+        qxtest::runChild({holder, config, "hold"}, {}, 60, "", [&](pid_t pid) {
+            // The holder writes its id once it holds the lock.
+            if (tried ||
+                qxtest::readFile(platform::instanceLockPath(config)) != std::to_string(pid)) {
+                return;
+            }
+            tried = true;
+            second = qxtest::runChild({holder, config});
+            elsewhere = qxtest::runChild({holder, other});
+            killHard(pid);
+        });
+    ASSERT_TRUE(tried) << first.output;
+    EXPECT_FALSE(first.exited && first.exitCode == 0);
+    EXPECT_TRUE(second.exited && second.exitCode == 3) << second.output;
+    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
+    EXPECT_TRUE(elsewhere.exited && elsewhere.exitCode == 0) << elsewhere.output;
+
+    const qxtest::ChildResult after = qxtest::runChild({holder, config});
+    EXPECT_TRUE(after.exited && after.exitCode == 0) << after.output;
+}
+
+}  // namespace
