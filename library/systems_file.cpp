@@ -98,7 +98,7 @@ bool parseSystemLine(const std::string& rawLine, System& system) {
 
 std::vector<System> loadSystems() {
     std::vector<System> systems;
-    platform::forEachLine(platform::readFileBytes(platform::kSystemsFile),
+    platform::forEachLine(platform::readFileText(platform::kSystemsFile),
                           [&](std::string_view line) {
                               System system;
                               if (parseSystemLine(std::string(line), system)) {

@@ -13,8 +13,8 @@
 namespace library {
 
 using platform::FileRead;
-using platform::readFileBytes;
-using platform::readWholeFile;
+using platform::readFileText;
+using platform::readWholeText;
 using platform::splitLines;
 
 const char* const kUpdateBanner = "\r\n# ---- Added by a Quorvex update ----\r\n";
@@ -115,9 +115,9 @@ void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath
                      const std::string& previousPath) {
     // A user's copy read only in part would lose its rest when replaced.
     std::string user;
-    if (readWholeFile(userPath, user) != FileRead::whole) return;
+    if (readWholeText(userPath, user) != FileRead::whole) return;
     const std::optional<std::string> merged =
-        mergeSystemsText(user, readFileBytes(shippedPath), readFileBytes(previousPath));
+        mergeSystemsText(user, readFileText(shippedPath), readFileText(previousPath));
     if (merged) platform::replaceFileContents(userPath, *merged);
 }
 
@@ -149,7 +149,7 @@ std::vector<std::string> romFoldersFor(const std::string& userText, const std::s
 }
 
 void createRomFolders(const std::string& userPath, const std::string& dataFolder) {
-    for (const std::string& folder : romFoldersFor(readFileBytes(userPath), dataFolder)) {
+    for (const std::string& folder : romFoldersFor(readFileText(userPath), dataFolder)) {
         platform::makeDir(folder.c_str(), 0755);
     }
 }

@@ -194,12 +194,13 @@ TEST_F(SystemsFileTest, WellFormedDamagedAndHostileFilesLoadAsTheRulesSay) {
     EXPECT_FALSE(systems[4].passGame);
     EXPECT_TRUE(systems[4].flatScan);
 
-    // Lines without their four fields are passed over; a cut last line keeps what it has.
+    // Lines without their four fields are passed over; a cut last line keeps what it has; the
+    // byte-order mark in front of the first is not part of its name.
     writeSystems(qxtest::fixture("library/data/systems/damaged.ini"));
     systems = loadSystems();
     std::vector<std::string> names;
     for (const System& system : systems) names.push_back(system.name);
-    EXPECT_EQ(names, (Texts{"\xEF\xBB\xBFGame Boy", "Master System", "Genesis"}));
+    EXPECT_EQ(names, (Texts{"Game Boy", "Master System", "Genesis"}));
     EXPECT_EQ(systems[2].extensions, (Texts{"md", "bin"}));
     EXPECT_EQ(systems[2].argMode, "rom");
 
