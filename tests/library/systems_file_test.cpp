@@ -9,6 +9,7 @@
 #include "library/art_names.h"
 #include "library/collections.h"
 #include "library/rom_folders.h"
+#include "library/systems_merge.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -220,6 +221,42 @@ TEST_F(SystemsFileTest, WellFormedDamagedAndHostileFilesLoadAsTheRulesSay) {
     EXPECT_FALSE(qxtest::pathExists(data() + "/../outside"));
     EXPECT_FALSE(qxtest::pathExists(data() + "/outside"));
     EXPECT_TRUE(std::filesystem::is_directory(data() + "/roms/a/b/c/d/e/f/g/h"));
+}
+
+TEST_F(SystemsFileTest, AHugeFileGivesItsFirstSystemsAndTheirFoldersOnly) {
+    // Every line a system of its own folder, the first one too long to be one.
+    const auto file = [](size_t systems) {
+        std::string text = "Long | sdmc:/roms/long | emu | " + std::string(5000, 'a') + "\r\n";
+        for (size_t i = 0; i < systems; ++i) {
+            text += "System " + std::to_string(i) + " | sdmc:/roms/s" + std::to_string(i) +
+                    " | emu | gb\r\n";
+        }
+        return text;
+    };
+    const auto folderCount = [this] {
+        const auto entries = std::filesystem::directory_iterator(data() + "/roms");
+        return std::distance(begin(entries), end(entries));
+    };
+    struct Case {
+        size_t systems;
+        bool tooMany;
+    };
+    for (const Case c :
+         {Case{kMaxSystems, false}, Case{kMaxSystems + 1, true}, Case{20000, true}}) {
+        SCOPED_TRACE(c.systems);
+        std::filesystem::remove_all(data() + "/roms");
+        writeSystems(file(c.systems));
+        bool tooMany = !c.tooMany;
+        const std::vector<System> systems = loadSystems(&tooMany);
+        EXPECT_EQ(tooMany, c.tooMany);
+        ASSERT_EQ(systems.size(), kMaxSystems);
+        EXPECT_EQ(systems.front().name, "System 0");
+        EXPECT_EQ(systems.back().name, "System " + std::to_string(kMaxSystems - 1));
+        createRomFolders(data() + "/config/quorvex/systems.ini", data());
+        EXPECT_EQ(folderCount(), static_cast<long>(kMaxSystems));
+        EXPECT_FALSE(qxtest::pathExists(data() + "/roms/long"));
+        EXPECT_TRUE(qxtest::pathExists(data() + "/roms/s" + std::to_string(kMaxSystems - 1)));
+    }
 }
 
 TEST_F(SystemsFileTest, MissingOrEmptyFileGivesNoSystems) {

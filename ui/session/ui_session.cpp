@@ -199,7 +199,13 @@ int runUi() {
     // The five collections got their names, colours and flags when the App was built.
 
     platform::setStage("finding games");
-    app.systems = library::loadSystems();
+    bool tooManySystems = false;
+    app.systems = library::loadSystems(&tooManySystems);
+    if (tooManySystems) {
+        toast(app, "systems.ini lists more than " + std::to_string(library::kMaxSystems) +
+                       " systems: only the first " + std::to_string(library::kMaxSystems) +
+                       " are shown");
+    }
     library::ensureRomFolders(app.systems);
     platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
                       systemGames(app));
