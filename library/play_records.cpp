@@ -124,7 +124,7 @@ bool Library::load() {
     // A booking that no save holds is dropped with the records; its files stay for the next one.
     bookedHandOver_.clear();
     std::string text;
-    const platform::FileRead read = platform::readWholeFile(platform::kLibraryFile, text);
+    const platform::FileRead read = platform::readWholeText(platform::kLibraryFile, text);
     if (read == platform::FileRead::unopened) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
         unsoundFile_ = std::string("could not be opened: ") + std::strerror(errno);

@@ -7,6 +7,7 @@
 #include "library/rom_scan.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
@@ -96,15 +97,34 @@ bool parseSystemLine(const std::string& rawLine, System& system) {
     return true;
 }
 
-std::vector<System> loadSystems() {
+std::vector<System> loadSystems(bool* tooMany) {
     std::vector<System> systems;
-    platform::forEachLine(platform::readFileBytes(platform::kSystemsFile),
-                          [&](std::string_view line) {
-                              System system;
-                              if (parseSystemLine(std::string(line), system)) {
-                                  systems.push_back(std::move(system));
-                              }
-                          });
+    bool more = false;
+    size_t longLines = 0;
+    const std::string text = platform::readFileText(platform::kSystemsFile);
+    platform::forEachLine(text, [&](std::string_view line) {
+        if (more) return;
+        if (line.size() > kMaxSystemsLineBytes) {
+            ++longLines;
+            return;
+        }
+        System system;
+        if (!parseSystemLine(std::string(line), system)) return;
+        if (systems.size() == kMaxSystems) {
+            more = true;
+            return;
+        }
+        systems.push_back(std::move(system));
+    });
+    if (longLines > 0) {
+        platform::logLine("systems.ini: %zu lines longer than %zu bytes passed over", longLines,
+                          kMaxSystemsLineBytes);
+    }
+    if (more) {
+        platform::logLine("systems.ini lists more than %zu systems: only the first %zu are read",
+                          kMaxSystems, kMaxSystems);
+    }
+    if (tooMany) *tooMany = more;
     scanSystems(systems);
     return systems;
 }

@@ -2,6 +2,7 @@
 // systems.ini: one system per line, '|'-separated fields followed by key=value options:
 //   name | ROM folder | emulator | extensions [| argument mode [| colour [| art name or option
 //   [| options...]]]]
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,19 @@
 
 namespace library {
 
+// Bounds on what systems.ini is read for. A real list has a few dozen systems; a file of
+// hundreds of thousands of lines, each a system and a ROM folder, would stall the start.
+inline constexpr size_t kMaxSystems = 500;
+// A longer line is passed over as no system.
+inline constexpr size_t kMaxSystemsLineBytes = 4096;
+// kMaxSystems lines of kMaxSystemsLineBytes: a larger file is read for its first systems, but
+// the start-up merge leaves it as it is.
+inline constexpr size_t kMaxSystemsFileBytes = kMaxSystems * kMaxSystemsLineBytes;
+
 // The systems of systems.ini in file order, each with its ROM folder scanned; a missing or
-// unreadable file gives none.
-std::vector<System> loadSystems();
+// unreadable file gives none. At most kMaxSystems: when the file lists more, the rest are left
+// out, a log line says so and `tooMany` (when given) is set.
+std::vector<System> loadSystems(bool* tooMany = nullptr);
 // One line of the file into system (which should hold the defaults). False for a comment,
 // an empty line or a line with fewer than four fields; system may then be partly filled.
 bool parseSystemLine(const std::string& line, System& system);

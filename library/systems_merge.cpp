@@ -3,8 +3,10 @@
 #include <set>
 #include <sstream>
 
+#include "library/systems_file.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
@@ -13,8 +15,8 @@
 namespace library {
 
 using platform::FileRead;
-using platform::readFileBytes;
-using platform::readWholeFile;
+using platform::readFileText;
+using platform::readWholeText;
 using platform::splitLines;
 
 const char* const kUpdateBanner = "\r\n# ---- Added by a Quorvex update ----\r\n";
@@ -115,27 +117,40 @@ void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath
                      const std::string& previousPath) {
     // A user's copy read only in part would lose its rest when replaced.
     std::string user;
-    if (readWholeFile(userPath, user) != FileRead::whole) return;
+    if (readWholeText(userPath, user) != FileRead::whole) return;
+    // Systems added after the first kMaxSystems are never read, and merging into a file of
+    // hundreds of thousands of lines would hold up the start for seconds.
+    if (user.size() > kMaxSystemsFileBytes) {
+        platform::logLine(
+            "systems.ini is larger than %zu bytes: the shipped systems are not "
+            "merged into it",
+            kMaxSystemsFileBytes);
+        return;
+    }
     const std::optional<std::string> merged =
-        mergeSystemsText(user, readFileBytes(shippedPath), readFileBytes(previousPath));
+        mergeSystemsText(user, readFileText(shippedPath), readFileText(previousPath));
     if (merged) platform::replaceFileContents(userPath, *merged);
 }
 
 std::vector<std::string> romFoldersFor(const std::string& userText, const std::string& dataFolder) {
     static const std::string romsPrefix = "sdmc:/roms/";
     std::vector<std::string> folders;
-    for (const std::string& line : splitLines(userText)) {
-        if (line.empty() || line[0] == '#') continue;
+    // The lines loadSystems would read as systems at most.
+    size_t systemLines = 0;
+    platform::forEachLine(userText, [&](std::string_view line) {
+        if (systemLines == kMaxSystems) return;
+        if (line.empty() || line[0] == '#' || line.size() > kMaxSystemsLineBytes) return;
         const size_t first = line.find('|');
-        if (first == std::string::npos) continue;
+        if (first == std::string::npos) return;
         const size_t second = line.find('|', first + 1);
-        if (second == std::string::npos) continue;
-        std::string field = line.substr(first + 1, second - first - 1);
+        if (second == std::string::npos) return;
+        ++systemLines;
+        std::string field(line.substr(first + 1, second - first - 1));
         const size_t start = field.find_first_not_of(" \t");
-        if (start == std::string::npos) continue;
+        if (start == std::string::npos) return;
         field = field.substr(start, field.find_last_not_of(" \t") - start + 1);
-        if (field.compare(0, romsPrefix.size(), romsPrefix) != 0) continue;
-        if (field.find("..") != std::string::npos) continue;
+        if (field.compare(0, romsPrefix.size(), romsPrefix) != 0) return;
+        if (field.find("..") != std::string::npos) return;
         std::string path = dataFolder;
         std::istringstream parts(field.substr(6));
         std::string part;
@@ -144,12 +159,12 @@ std::vector<std::string> romFoldersFor(const std::string& userText, const std::s
             path += "/" + part;
             folders.push_back(path);
         }
-    }
+    });
     return folders;
 }
 
 void createRomFolders(const std::string& userPath, const std::string& dataFolder) {
-    for (const std::string& folder : romFoldersFor(readFileBytes(userPath), dataFolder)) {
+    for (const std::string& folder : romFoldersFor(readFileText(userPath), dataFolder)) {
         platform::makeDir(folder.c_str(), 0755);
     }
 }

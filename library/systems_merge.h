@@ -22,12 +22,15 @@ std::string normaliseBlanks(const std::string& line);
 // the user's copy does not know are appended once under kUpdateBanner.
 std::optional<std::string> mergeSystemsText(const std::string& user, const std::string& shipped,
                                             const std::string& previous);
-// mergeSystemsText on the files; the user's copy is replaced through a temporary file.
+// mergeSystemsText on the files; the user's copy is replaced through a temporary file. A user's
+// copy larger than kMaxSystemsFileBytes is left as it is, with a log line.
 void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath,
                      const std::string& previousPath);
 
 // The folders to create, in order, for the ROM folder fields ("sdmc:/roms/...") of the user's
 // systems.ini text; each field's parts are created one below the other in the data folder.
+// Only the first kMaxSystems lines with two '|' count, and none longer than
+// kMaxSystemsLineBytes, as in loadSystems.
 std::vector<std::string> romFoldersFor(const std::string& userText, const std::string& dataFolder);
 // Creates romFoldersFor the local file; failures are ignored.
 void createRomFolders(const std::string& userPath, const std::string& dataFolder);

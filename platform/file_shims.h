@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
 typedef struct _Mix_Music Mix_Music;
 
@@ -48,8 +45,6 @@ int renamePath(const char* source, const char* target);
 // Gives a regular file (never one reached through a final link) the permission bits 0755;
 // 0 on success.
 int makeExecutable(const char* path);
-SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path);
-SDL_Surface* loadSurface(const char* path);
 TTF_Font* openFont(const char* path, int pointSize);
 Mix_Music* loadMusic(const char* path);
 

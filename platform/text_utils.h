@@ -11,7 +11,8 @@
 namespace platform {
 
 // key = value file: lines trimmed, empty and '#'/';' lines skipped, split at the first '=',
-// keys trimmed and lower-cased, values trimmed, last repeat wins, missing file reads empty.
+// keys trimmed and lower-cased, values trimmed, last repeat wins, missing file reads empty; a
+// UTF-8 byte-order mark at the start is skipped (readWholeText).
 std::map<std::string, std::string> readIni(const std::string& path);
 // Without leading and trailing blanks, tabs, CR and LF.
 std::string trim(const std::string& text);

@@ -25,6 +25,18 @@ std::string readFileBytes(const std::string& path) {
     return bytes;
 }
 
+FileRead readWholeText(const std::string& path, std::string& text) {
+    const FileRead read = readWholeFile(path, text);
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return read;
+}
+
+std::string readFileText(const std::string& path) {
+    std::string text;
+    readWholeText(path, text);
+    return text;
+}
+
 void copyFile(const std::string& source, const std::string& target) {
     FileHandle in(openFile(source.c_str(), "rb"));
     if (!in) return;

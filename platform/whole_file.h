@@ -23,6 +23,12 @@ FileRead readWholeFile(const std::string& path, std::string& bytes);
 // The bytes of a whole file; empty when it can't be opened, and only what was read before a
 // failed read.
 std::string readFileBytes(const std::string& path);
+// readWholeFile for the program's text files (systems.ini, the .ini files, DAT files,
+// library.tsv): a UTF-8 byte-order mark at the start, which Notepad writes, is not part of the
+// text, so the first line reads as it would without it.
+FileRead readWholeText(const std::string& path, std::string& text);
+// readFileBytes with readWholeText's rule.
+std::string readFileText(const std::string& path);
 // Block copy of a file (console or local paths); nothing is created when the source can't be read.
 void copyFile(const std::string& source, const std::string& target);
 

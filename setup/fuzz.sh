@@ -36,6 +36,7 @@ fixtures_of() {
         ini) echo "$root/tests/ui/data/settings $root/tests/ui/data/themes" ;;
         dat) echo "$root/tests/tools/data/dat" ;;
         zip_directory) echo "$root/tests/tools/data/zip" ;;
+        picture_header) echo "$root/tests/ui/media/data" ;;
     esac
 }
 

@@ -186,7 +186,7 @@ std::string datPathForFolder(const std::string& folder) {
 }
 
 std::vector<DatRom> readDatFile(const std::string& path) {
-    return parseDatRoms(platform::readFileBytes(path));
+    return parseDatRoms(platform::readFileText(path));
 }
 
 }  // namespace tools

@@ -1,6 +1,5 @@
 #include "platform/file_shims.h"
 
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_mixer.h>
 #include <SDL2/SDL_ttf.h>
 #include <fcntl.h>
@@ -95,14 +94,6 @@ int makeExecutable(const char* path) {
     const bool ok = fstat(fd, &raw) == 0 && S_ISREG(raw.st_mode) && fchmod(fd, 0755) == 0;
     close(fd);
     return ok ? 0 : -1;
-}
-
-SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
-    return IMG_LoadTexture(renderer, mapPath(path).c_str());
-}
-
-SDL_Surface* loadSurface(const char* path) {
-    return IMG_Load(mapPath(path).c_str());
 }
 
 TTF_Font* openFont(const char* path, int pointSize) {

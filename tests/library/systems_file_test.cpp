@@ -9,6 +9,7 @@
 #include "library/art_names.h"
 #include "library/collections.h"
 #include "library/rom_folders.h"
+#include "library/systems_merge.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -194,12 +195,13 @@ TEST_F(SystemsFileTest, WellFormedDamagedAndHostileFilesLoadAsTheRulesSay) {
     EXPECT_FALSE(systems[4].passGame);
     EXPECT_TRUE(systems[4].flatScan);
 
-    // Lines without their four fields are passed over; a cut last line keeps what it has.
+    // Lines without their four fields are passed over; a cut last line keeps what it has; the
+    // byte-order mark in front of the first is not part of its name.
     writeSystems(qxtest::fixture("library/data/systems/damaged.ini"));
     systems = loadSystems();
     std::vector<std::string> names;
     for (const System& system : systems) names.push_back(system.name);
-    EXPECT_EQ(names, (Texts{"\xEF\xBB\xBFGame Boy", "Master System", "Genesis"}));
+    EXPECT_EQ(names, (Texts{"Game Boy", "Master System", "Genesis"}));
     EXPECT_EQ(systems[2].extensions, (Texts{"md", "bin"}));
     EXPECT_EQ(systems[2].argMode, "rom");
 
@@ -219,6 +221,42 @@ TEST_F(SystemsFileTest, WellFormedDamagedAndHostileFilesLoadAsTheRulesSay) {
     EXPECT_FALSE(qxtest::pathExists(data() + "/../outside"));
     EXPECT_FALSE(qxtest::pathExists(data() + "/outside"));
     EXPECT_TRUE(std::filesystem::is_directory(data() + "/roms/a/b/c/d/e/f/g/h"));
+}
+
+TEST_F(SystemsFileTest, AHugeFileGivesItsFirstSystemsAndTheirFoldersOnly) {
+    // Every line a system of its own folder, the first one too long to be one.
+    const auto file = [](size_t systems) {
+        std::string text = "Long | sdmc:/roms/long | emu | " + std::string(5000, 'a') + "\r\n";
+        for (size_t i = 0; i < systems; ++i) {
+            text += "System " + std::to_string(i) + " | sdmc:/roms/s" + std::to_string(i) +
+                    " | emu | gb\r\n";
+        }
+        return text;
+    };
+    const auto folderCount = [this] {
+        const auto entries = std::filesystem::directory_iterator(data() + "/roms");
+        return std::distance(begin(entries), end(entries));
+    };
+    struct Case {
+        size_t systems;
+        bool tooMany;
+    };
+    for (const Case c :
+         {Case{kMaxSystems, false}, Case{kMaxSystems + 1, true}, Case{20000, true}}) {
+        SCOPED_TRACE(c.systems);
+        std::filesystem::remove_all(data() + "/roms");
+        writeSystems(file(c.systems));
+        bool tooMany = !c.tooMany;
+        const std::vector<System> systems = loadSystems(&tooMany);
+        EXPECT_EQ(tooMany, c.tooMany);
+        ASSERT_EQ(systems.size(), kMaxSystems);
+        EXPECT_EQ(systems.front().name, "System 0");
+        EXPECT_EQ(systems.back().name, "System " + std::to_string(kMaxSystems - 1));
+        createRomFolders(data() + "/config/quorvex/systems.ini", data());
+        EXPECT_EQ(folderCount(), static_cast<long>(kMaxSystems));
+        EXPECT_FALSE(qxtest::pathExists(data() + "/roms/long"));
+        EXPECT_TRUE(qxtest::pathExists(data() + "/roms/s" + std::to_string(kMaxSystems - 1)));
+    }
 }
 
 TEST_F(SystemsFileTest, MissingOrEmptyFileGivesNoSystems) {

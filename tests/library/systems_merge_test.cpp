@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 
+#include "library/systems_file.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -90,6 +91,27 @@ TEST(SystemsMerge, ANewSystemIsAddedOnceAndTwoReleasesLeaveTwoBanners) {
         ++banners;
     }
     EXPECT_EQ(banners, 2u);
+}
+
+TEST(SystemsMerge, AUsersCopyBeyondTheSizeBoundIsLeftAsItIs) {
+    qxtest::TempFolder folder;
+    const std::string user = folder.path() + "/systems.ini";
+    const std::string shipped = folder.path() + "/shipped.ini";
+    const std::string previous = folder.path() + "/previous.ini";
+    qxtest::writeFile(shipped, kShipped);
+    qxtest::writeFile(previous, kPrevious);
+    // A file of the bound's size is merged; one byte more and it is left as it is.
+    for (const size_t size : {library::kMaxSystemsFileBytes, library::kMaxSystemsFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        std::string text = kGbaOld + "\r\n";
+        while (text.size() + 80 <= size) text += "# " + std::string(76, '-') + "\r\n";
+        text += std::string(size - text.size() - 2, '#') + "\r\n";
+        ASSERT_EQ(text.size(), size);
+        qxtest::writeFile(user, text);
+        library::mergeSystemsIni(user, shipped, previous);
+        const std::string after = qxtest::readFile(user);
+        EXPECT_EQ(after == text, size > library::kMaxSystemsFileBytes);
+    }
 }
 
 TEST(SystemsMerge, LineKeysAndBlanks) {

@@ -1,93 +1,73 @@
 #include "ui/media/picture_decode.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_shims.h"
 #include "platform/log.h"
+#include "platform/picture_header.h"
+#include "platform/whole_file.h"
 
 namespace ui {
 
 namespace {
 
-uint32_t bigEndian16(const unsigned char* p) {
-    return (uint32_t{p[0]} << 8) | p[1];
-}
-
-uint32_t bigEndian32(const unsigned char* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-uint32_t littleEndian32(const unsigned char* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-bool pngHeaderSize(FILE* file, int64_t& width, int64_t& height) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char header[24];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
-    if (!std::equal(kSignature, kSignature + 8, header)) return false;
-    if (!std::equal(header + 12, header + 16, "IHDR")) return false;
-    width = bigEndian32(header + 16);
-    height = bigEndian32(header + 20);
-    return true;
-}
-
-bool bmpHeaderSize(FILE* file, int64_t& width, int64_t& height) {
-    unsigned char header[26];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
-    if (header[0] != 'B' || header[1] != 'M') return false;
-    const uint32_t infoSize = littleEndian32(header + 14);
-    if (infoSize == 12) {
-        // The old OS/2 header keeps 16-bit sizes.
-        width = header[18] | (header[19] << 8);
-        height = header[20] | (header[21] << 8);
-    } else {
-        width = static_cast<int32_t>(littleEndian32(header + 18));
-        // A negative height marks a top-down picture.
-        height = std::llabs(static_cast<int32_t>(littleEndian32(header + 22)));
+// The bytes of a picture file, read once: the header is checked and the picture decoded from
+// the same bytes, so a file changed in between can't slip past the check, and a pipe gives up
+// its start only once. Reading stops past kMaxPictureFileBytes (a device would never end), and
+// `tooLarge` says so.
+bool readPictureFile(const std::string& path, std::string& bytes, bool& tooLarge) {
+    tooLarge = false;
+    platform::FileHandle file(platform::openFile(path.c_str(), "rb"));
+    if (!file) return false;
+    platform::FileStat status;
+    if (platform::statPath(path.c_str(), &status) == 0 && status.size > kMaxPictureFileBytes) {
+        tooLarge = true;
+        return false;
     }
-    return true;
-}
-
-bool isStartOfFrame(int marker) {
-    // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-bool jpegHeaderSize(FILE* file, int64_t& width, int64_t& height) {
-    unsigned char start[2];
-    if (std::fread(start, 1, 2, file) != 2 || start[0] != 0xFF || start[1] != 0xD8) return false;
-    // Large EXIF blocks may come before the frame header, so walk the segments.
-    for (int segments = 0; segments < 4096; ++segments) {
-        int byte = std::fgetc(file);
-        if (byte != 0xFF) return false;
-        int marker;
-        do {
-            marker = std::fgetc(file);
-        } while (marker == 0xFF);
-        if (marker == EOF) return false;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length field
-        if (marker == 0xD9 || marker == 0xDA) return false;  // end or scan data before a frame
-        unsigned char lengthBytes[2];
-        if (std::fread(lengthBytes, 1, 2, file) != 2) return false;
-        const uint32_t length = bigEndian16(lengthBytes);
-        if (length < 2) return false;
-        if (isStartOfFrame(marker)) {
-            unsigned char frame[5];
-            if (length < 7 || std::fread(frame, 1, 5, file) != 5) return false;
-            height = bigEndian16(frame + 1);
-            width = bigEndian16(frame + 3);
-            return true;
+    bytes.clear();
+    char block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        // A file that grew after the size check, or one without a size.
+        if (static_cast<int64_t>(bytes.size() + got) > kMaxPictureFileBytes) {
+            tooLarge = true;
+            return false;
         }
-        if (std::fseek(file, static_cast<long>(length) - 2, SEEK_CUR) != 0) return false;
+        bytes.append(block, got);
     }
-    return false;
+    return !std::ferror(file.get());
+}
+
+// The decoder of the format that the header was read for, whatever another decoder might make
+// of the same bytes.
+SDL_Surface* decodeAs(platform::PictureFormat format, const std::string& bytes) {
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!stream) return nullptr;
+    SDL_Surface* decoded = nullptr;
+    switch (format) {
+        case platform::PictureFormat::png:
+            decoded = IMG_LoadPNG_RW(stream);
+            break;
+        case platform::PictureFormat::jpeg:
+            decoded = IMG_LoadJPG_RW(stream);
+            break;
+        case platform::PictureFormat::bmp:
+            decoded = IMG_LoadBMP_RW(stream);
+            break;
+        case platform::PictureFormat::webp:
+            decoded = IMG_LoadWEBP_RW(stream);
+            break;
+    }
+    SDL_RWclose(stream);
+    return decoded;
 }
 
 // Each target pixel from its box of source pixels: colour weighted by alpha, alpha averaged.
@@ -137,49 +117,46 @@ void averageBoxes(const SDL_Surface* source, SDL_Surface* target,
 
 }  // namespace
 
-bool pictureSizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
+bool pictureSizeAllowed(int64_t width, int64_t height, PictureCap cap) {
+    return width > 0 && height > 0 && width <= cap.side && height <= cap.side &&
+           width * height <= cap.pixels;
 }
 
-bool pictureHeaderSize(const std::string& path, int64_t& width, int64_t& height) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
-    if (!file) return false;
-    bool found = false;
-    for (auto* reader : {pngHeaderSize, jpegHeaderSize, bmpHeaderSize}) {
-        if (std::fseek(file, 0, SEEK_SET) != 0) break;
-        if (reader(file, width, height)) {
-            found = true;
-            break;
-        }
+SDL_Surface* loadPicture(const std::string& path, PictureCap cap, const char* what) {
+    std::string bytes;
+    bool tooLarge = false;
+    if (!readPictureFile(path, bytes, tooLarge)) {
+        if (tooLarge) platform::logLine("%s file too large: %s", what, path.c_str());
+        return nullptr;
     }
-    std::fclose(file);
-    return found && width > 0 && height > 0;
+    const std::optional<platform::PictureHeader> header = platform::readPictureHeader(bytes);
+    if (!header) {
+        platform::logLine("%s not read (not a PNG, JPEG, BMP or WebP file): %s", what,
+                          path.c_str());
+        return nullptr;
+    }
+    if (!pictureSizeAllowed(header->width, header->height, cap)) {
+        platform::logLine("%s too large (%s, %lld x %lld): %s", what,
+                          platform::pictureFormatName(header->format),
+                          static_cast<long long>(header->width),
+                          static_cast<long long>(header->height), path.c_str());
+        return nullptr;
+    }
+    SDL_Surface* loaded = decodeAs(header->format, bytes);
+    // A decoder that made more of the file than its header said.
+    if (loaded && !pictureSizeAllowed(loaded->w, loaded->h, cap)) {
+        platform::logLine("%s too large (%d x %d): %s", what, loaded->w, loaded->h, path.c_str());
+        SDL_FreeSurface(loaded);
+        return nullptr;
+    }
+    return loaded;
 }
 
 SDL_Surface* decodePicture(const std::vector<std::string>& candidates) {
     for (const std::string& candidate : candidates) {
         platform::FileStat status;
         if (platform::statPath(candidate.c_str(), &status) != 0) continue;
-        // The header is read ahead only from regular files: a pipe or device read twice would
-        // lose its start.
-        int64_t width = 0;
-        int64_t height = 0;
-        if (status.isFile && pictureHeaderSize(candidate, width, height) &&
-            !pictureSizeAllowed(width, height)) {
-            platform::logLine("picture too large (%lld x %lld): %s", static_cast<long long>(width),
-                              static_cast<long long>(height), candidate.c_str());
-            return nullptr;
-        }
-        SDL_Surface* loaded = platform::loadSurface(candidate.c_str());
-        if (!loaded) return nullptr;
-        if (!pictureSizeAllowed(loaded->w, loaded->h)) {
-            platform::logLine("picture too large (%d x %d): %s", loaded->w, loaded->h,
-                              candidate.c_str());
-            SDL_FreeSurface(loaded);
-            return nullptr;
-        }
-        return reducePicture(loaded);
+        return reducePicture(loadPicture(candidate, kPictureCap, "picture"));
     }
     return nullptr;
 }

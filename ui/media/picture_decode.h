@@ -1,7 +1,7 @@
 #pragma once
 // Turning picture files into surfaces for the interface: the size cap, the candidate search and
-// the reduction to the interface's picture height. Runs on the picture loader's worker; touches
-// no renderer.
+// the reduction to the interface's picture height. The picture loader's worker decodes game
+// pictures with it, the UI thread the theme's background; nothing here touches a renderer.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,10 +16,29 @@ constexpr int32_t kPictureHeight = 480;
 // decode of many gigabytes; anything beyond these bounds is treated as undecodable.
 constexpr int64_t kMaxPictureSide = 16384;
 constexpr int64_t kMaxPicturePixels = int64_t{64} << 20;
+// Files larger than this are not read: no picture the interface shows needs as much.
+constexpr int64_t kMaxPictureFileBytes = int64_t{64} << 20;
 
-// The first candidate (a console or local path) that exists, decoded and reduced; the search
-// stops at it even when it gives nothing. Null when no candidate exists, the one found cannot be
-// decoded, or its size breaks the cap.
+// A decoded-size cap: the longest side and the pixel count.
+struct PictureCap {
+    int64_t side;
+    int64_t pixels;
+};
+inline constexpr PictureCap kPictureCap{kMaxPictureSide, kMaxPicturePixels};
+// The theme's background is decoded on the UI thread before the first frame and drawn at
+// 1280 x 720: twice a 4K screen in pixels is more than it can show.
+inline constexpr PictureCap kBackgroundCap{8192, int64_t{16} << 20};
+
+// The picture file at `path` (console or local path) decoded whole, or null. Its header is
+// read first (platform::readPictureHeader) and the decoder of that format alone decodes it, so
+// a file in another format, or one declaring a size beyond `cap`, is refused before any
+// decoding; so is a file that is not a regular one or is larger than kMaxPictureFileBytes.
+// Each refusal is one log line naming `what` ("picture", "theme background") and the path.
+SDL_Surface* loadPicture(const std::string& path, PictureCap cap, const char* what);
+
+// The first candidate (a console or local path) that exists, loaded with loadPicture and
+// reduced; the search stops at it even when it gives nothing. Null when no candidate exists,
+// the one found cannot be decoded, or its size breaks the cap.
 SDL_Surface* decodePicture(const std::vector<std::string>& candidates);
 
 // Takes over `loaded` and returns the picture to use: `loaded` itself when it is at most
@@ -28,10 +47,6 @@ SDL_Surface* decodePicture(const std::vector<std::string>& candidates);
 SDL_Surface* reducePicture(SDL_Surface* loaded);
 
 // True when a width x height picture is within the decoded-size cap.
-bool pictureSizeAllowed(int64_t width, int64_t height);
-
-// The size a PNG, JPEG or BMP file declares in its header, read without decoding. False for
-// other formats, an unreadable header or a declared size of zero.
-bool pictureHeaderSize(const std::string& path, int64_t& width, int64_t& height);
+bool pictureSizeAllowed(int64_t width, int64_t height, PictureCap cap = kPictureCap);
 
 }  // namespace ui

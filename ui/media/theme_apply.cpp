@@ -5,6 +5,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/system_font.h"
+#include "ui/media/picture_decode.h"
 #include "ui/session/app.h"
 
 namespace ui {
@@ -104,7 +105,12 @@ bool App::applyTheme(const Theme& chosen) {
     if (backgroundTexture) SDL_DestroyTexture(backgroundTexture);
     backgroundTexture = nullptr;
     if (renderer && fileExists(t.background)) {
-        backgroundTexture = platform::loadTexture(renderer, t.background.c_str());
+        // A picture refused by its header leaves the theme without a background.
+        SDL_Surface* picture = loadPicture(t.background, kBackgroundCap, "theme background");
+        if (picture) {
+            backgroundTexture = SDL_CreateTextureFromSurface(renderer, picture);
+            SDL_FreeSurface(picture);
+        }
     }
     return true;
 }

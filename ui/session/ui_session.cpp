@@ -204,7 +204,13 @@ int runUi() {
     platform::setStage("finding games");
     // A rename batch or undo that was stopped part-way may still move files back.
     tools::finishInterruptedRenames(app.library);
-    app.systems = library::loadSystems();
+    bool tooManySystems = false;
+    app.systems = library::loadSystems(&tooManySystems);
+    if (tooManySystems) {
+        toast(app, "systems.ini lists more than " + std::to_string(library::kMaxSystems) +
+                       " systems: only the first " + std::to_string(library::kMaxSystems) +
+                       " are shown");
+    }
     library::ensureRomFolders(app.systems);
     platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
                       systemGames(app));

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <sstream>
+#include <vector>
 
+#include "platform/log.h"
+#include "platform/picture_header.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/media/picture_fixtures.h"
 
@@ -155,18 +160,14 @@ TEST_F(PictureDecodeTest, CorruptTruncatedAndHugePicturesGiveNothing) {
     EXPECT_EQ(decodePicture({"sdmc:/wide.png"}), nullptr);
 }
 
-TEST_F(PictureDecodeTest, HeaderSizesAndTheCap) {
+TEST_F(PictureDecodeTest, HeaderSizesOfWrittenPicturesAndTheCap) {
     for (const char* name : {"/a.png", "/a.jpg", "/a.bmp"}) {
         qxtest::writePicture(data() + name, 300, 200, kColour);
-        int64_t width = 0, height = 0;
-        EXPECT_TRUE(pictureHeaderSize("sdmc:" + std::string(name), width, height)) << name;
-        EXPECT_EQ(width, 300) << name;
-        EXPECT_EQ(height, 200) << name;
+        const auto header = platform::readPictureHeader(qxtest::readFile(data() + name));
+        ASSERT_TRUE(header) << name;
+        EXPECT_EQ(header->width, 300) << name;
+        EXPECT_EQ(header->height, 200) << name;
     }
-    qxtest::writeFile(data() + "/text.png", "not a picture at all, but long enough to read");
-    int64_t width = 0, height = 0;
-    EXPECT_FALSE(pictureHeaderSize("sdmc:/text.png", width, height));
-    EXPECT_FALSE(pictureHeaderSize("sdmc:/missing.png", width, height));
 
     struct Cap {
         int64_t width, height;
@@ -179,6 +180,74 @@ TEST_F(PictureDecodeTest, HeaderSizesAndTheCap) {
         EXPECT_EQ(pictureSizeAllowed(cap.width, cap.height), cap.allowed)
             << cap.width << " x " << cap.height;
     }
+}
+
+// The log lines written while `run` goes, without their time prefixes.
+std::vector<std::string> logLinesOf(const std::string& folder, const std::function<void()>& run) {
+    std::filesystem::create_directories(folder);
+    platform::openLog(folder);
+    run();
+    std::fclose(platform::logFile);
+    platform::logFile = nullptr;
+    std::vector<std::string> lines;
+    std::istringstream log(qxtest::readFile(folder + "/halvorn.log"));
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line.substr(line.find("] ") + 2));
+    return lines;
+}
+
+TEST_F(PictureDecodeTest, HostilePicturesAreRefusedByTheirHeadersBeforeDecoding) {
+    // Each would take gigabytes to decode: a 112-byte SVG of 30000 x 30000, a 35-byte GIF whose
+    // screen and image are 65535 x 65535 (GIF is not read at all), and a whole 20000 x 20000 PNG
+    // of one colour.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"huge.svg", qxtest::fixture("ui/media/data/huge.svg"),
+         "not read (not a PNG, JPEG, BMP or WebP file)"},
+        {"huge.gif", qxtest::fixture("ui/media/data/huge.gif"),
+         "not read (not a PNG, JPEG, BMP or WebP file)"},
+        {"huge.png", qxtest::blackPng(20000, 20000), "too large (PNG, 20000 x 20000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "sdmc:/hostile/" + std::string(c.name);
+        qxtest::writeFile(data() + "/hostile/" + c.name, c.bytes);
+        const auto lines = logLinesOf(data() + "/logs", [&] {
+            EXPECT_EQ(decodePicture({path}), nullptr);
+            EXPECT_EQ(loadPicture(path, kBackgroundCap, "theme background"), nullptr);
+        });
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "picture " + std::string(c.refusal) + ": " + path,
+                             "theme background " + std::string(c.refusal) + ": " + path}));
+    }
+}
+
+TEST_F(PictureDecodeTest, ContentNotNameChoosesTheDecoderAndTheBackgroundCapIsTighter) {
+    // A BMP saved under a cover's .png name decodes as the BMP it is.
+    qxtest::writePicture(data() + "/covers/Game.bmp", 3, 2, kColour);
+    std::filesystem::rename(data() + "/covers/Game.bmp", data() + "/covers/Game.png");
+    SDL_Surface* picture = decodePicture({"sdmc:/covers/Game.png"});
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w, 3);
+    EXPECT_EQ(picture->h, 2);
+    EXPECT_EQ(qxtest::pixelAt(picture, 0, 0), kColour);
+    SDL_FreeSurface(picture);
+
+    // 8192 x 4096 is a good cover (reduced) but more than a background needs.
+    qxtest::writeFile(data() + "/big.png", qxtest::blackPng(8192, 4096));
+    const auto lines = logLinesOf(data() + "/logs", [&] {
+        SDL_Surface* cover = decodePicture({"sdmc:/big.png"});
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(cover->h, kPictureHeight);
+        SDL_FreeSurface(cover);
+        EXPECT_EQ(loadPicture("sdmc:/big.png", kBackgroundCap, "theme background"), nullptr);
+    });
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "theme background too large (PNG, 8192 x 4096): sdmc:/big.png"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 
@@ -74,6 +75,34 @@ std::string pngDeclaring(uint32_t width, uint32_t height) {
     putBig(header, height, 4);
     header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
     return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IEND", "");
+}
+
+std::string blackPng(uint32_t width, uint32_t height) {
+    std::string header;
+    putBig(header, width, 4);
+    putBig(header, height, 4);
+    header += std::string("\x01\x00\x00\x00\x00", 5);  // 1-bit grey, no interlace
+    // Each row a filter byte and width / 8 zero bytes, deflated row by row: a huge picture of
+    // one colour stays small.
+    const std::string row(1 + (width + 7) / 8, '\0');
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    std::string data;
+    char block[16384];
+    for (uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(block);
+            stream.avail_out = sizeof block;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            data.append(block, sizeof block - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data) +
+           pngChunk("IEND", "");
 }
 
 std::string jpegDeclaring(uint16_t width, uint16_t height) {

@@ -20,6 +20,9 @@ Rgba pixelAt(SDL_Surface* surface, int x, int y);
 void writePicture(const std::string& path, int width, int height, Rgba colour);
 // A PNG whose header declares width x height (valid CRCs) and which holds no image data.
 std::string pngDeclaring(uint32_t width, uint32_t height);
+// A whole, valid PNG of width x height black pixels, a few hundred times smaller than their
+// decode.
+std::string blackPng(uint32_t width, uint32_t height);
 // A baseline JPEG frame header declaring width x height, without tables or scan.
 std::string jpegDeclaring(uint16_t width, uint16_t height);
 // A 24-bit BMP header declaring width x height, followed by a few bytes only.

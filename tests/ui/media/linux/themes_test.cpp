@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/log.h"
+#include "tests/support/test_folders.h"
+#include "tests/ui/media/picture_fixtures.h"
 #include "tests/ui/software_screen.h"
 #include "ui/drawing/colours.h"
 #include "ui/media/theme.h"
@@ -308,6 +313,57 @@ TEST_F(Themes, BackgroundPictureIsLoaded) {
     EXPECT_NEAR(colourGreen(screen_.at(640, 360)), 200 * (255 - 110) / 255, 2);
     ASSERT_TRUE(app_.applyTheme(builtInTheme()));
     EXPECT_EQ(app_.backgroundTexture, nullptr);
+}
+
+// The process's peak resident memory in kB since the last resetPeakMemory.
+int64_t peakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    }
+    return -1;
+}
+
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST_F(Themes, BackgroundRefusedByItsHeaderLeavesTheThemeWithoutOne) {
+    // Each of these took gigabytes to decode, or crashed the start, as a theme's background.
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"huge.svg", qxtest::fixture("ui/media/data/huge.svg")},
+        {"huge.gif", qxtest::fixture("ui/media/data/huge.gif")},
+        {"huge.png", qxtest::blackPng(20000, 20000)},
+    };
+    std::filesystem::create_directories(data() + "/logs");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTheme("hostile", "background = " + std::string(c.name) + "\n");
+        writeFile(themeFolder("hostile") + "/" + c.name, c.bytes);
+        const std::vector<Theme> themes = loadThemes();
+        const Theme* theme = find(themes, "hostile");
+        ASSERT_NE(theme, nullptr);
+        platform::openLog(data() + "/logs");
+        resetPeakMemory();
+        const int64_t before = peakMemoryKb();
+        ASSERT_TRUE(app_.applyTheme(*theme));
+        const int64_t peak = peakMemoryKb();
+        std::fclose(platform::logFile);
+        platform::logFile = nullptr;
+        EXPECT_EQ(app_.backgroundTexture, nullptr);
+        // Nothing was decoded: the peak stays far below a decode of even a tenth of the picture.
+        EXPECT_LT(peak - before, 64 * 1024) << before << " kB before, " << peak << " kB at most";
+        const std::string log = qxtest::readFile(data() + "/logs/halvorn.log");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("theme background "), std::string::npos) << log;
+        EXPECT_NE(log.find("/themes/hostile/" + std::string(c.name)), std::string::npos) << log;
+        // The gradient is drawn in its place.
+        app_.drawBackground(app_.theme.bgTop);
+    }
 }
 
 }  // namespace
