@@ -194,7 +194,8 @@ std::string SyncRun::listRemote() {
         for (int budget = listingBudget; budget > 0 && !cancelled(); --budget) {
             std::string address = cloudBase(CloudHost::googleApi) + driveListing;
             if (!pageToken.empty()) address += "&pageToken=" + urlEscape(pageToken);
-            const HttpResult reply = cloudRequest(address, {authHeader}, nullptr, listingSeconds);
+            const HttpResult reply =
+                cloudRequest(address, {authHeader}, nullptr, listingSeconds, "", cancel);
             listStatus = reply.status;
             if (!reply.error.empty()) return reply.error;
             addDriveFiles(reply.body, remote);
@@ -206,8 +207,9 @@ std::string SyncRun::listRemote() {
     std::string address = cloudBase(CloudHost::dropboxApi) + "/2/files/list_folder";
     std::string body = "{\"path\":\"\",\"recursive\":true,\"limit\":2000}";
     for (int budget = listingBudget; budget > 0 && !cancelled(); --budget) {
-        const HttpResult reply = cloudRequest(
-            address, {authHeader, "Content-Type: application/json"}, &body, listingSeconds);
+        const HttpResult reply =
+            cloudRequest(address, {authHeader, "Content-Type: application/json"}, &body,
+                         listingSeconds, "", cancel);
         listStatus = reply.status;
         if (!reply.error.empty()) return reply.error;
         addDropboxFiles(reply.body, remote);
@@ -246,6 +248,7 @@ bool SyncRun::download(const std::string& key, const RemoteFile& file, const std
     request.answerFile = out;
     request.answerLimit = largestTransfer;
     request.totalSeconds = transferSeconds;
+    request.stop = cancel;
     const HttpResult reply = httpRequest(request);
     const bool closed = std::fclose(out) == 0;
     platform::FileStat status;
@@ -309,6 +312,8 @@ bool SyncRun::upload(const std::string& key, const std::string& localPath) {
         request.bodyFile = in;
         request.bodyFileSize = taken.size;
         request.totalSeconds = transferSeconds;
+        request.answerLimit = jsonReplyLimit;
+        request.stop = cancel;
         reply = httpRequest(request);
         std::fclose(in);
         rev = platform::jsonValue(reply.body, "rev");
@@ -338,11 +343,11 @@ bool SyncRun::upload(const std::string& key, const std::string& localPath) {
         if (listed == remote.end()) {
             reply =
                 cloudRequest(api + "/upload/drive/v3/files?uploadType=multipart&fields=id,version",
-                             headers, &body, transferSeconds);
+                             headers, &body, transferSeconds, "", cancel);
         } else {
             reply = cloudRequest(api + "/upload/drive/v3/files/" + listed->second.id +
                                      "?uploadType=multipart&fields=id,version",
-                                 headers, &body, transferSeconds, "PATCH");
+                                 headers, &body, transferSeconds, "PATCH", cancel);
         }
         rev = platform::jsonValue(reply.body, "version");
     }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "online/cloud_transfers.h"
 #include "tests/online/cloud_fixture.h"
+#include "tests/support/hostile_replies.h"
 
 using namespace online;
 
@@ -379,6 +381,50 @@ TEST_F(CloudTest, RefusedAccessTokenIsRefreshedOnceThenTheUserIsToldToLinkAgain)
               "Cloud sync failed: Google Drive access was removed. Link it again in Settings");
     EXPECT_EQ(google->refreshes(), 3);
     EXPECT_TRUE(cloud.linked());  // the link stays; the message says what to do
+}
+
+}  // namespace
+
+namespace {
+
+// A reply that never ends is stopped at the cap: the listing fails and the run says so, and
+// the server saw the client go long before it had sent the rest.
+TEST_F(CloudTest, AnEndlessListingStopsAtTheReplyCap) {
+    linkedToDropbox();
+    ASSERT_EQ(syncOnce(cloud), "Cloud saves are up to date");  // the access token, fetched once
+    webtest::EndlessBody endless;
+    webtest::LocalServer hostile(trusted_, [&](const httplib::Request&, httplib::Response& r) {
+        endless.answer(r, "application/json", R"({"entries":[{"name":")");
+    });
+    ASSERT_TRUE(online::setCloudBase(CloudHost::dropboxApi, hostile.base()));
+    const std::string message = syncOnce(cloud);
+    EXPECT_NE(message.find(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED)), std::string::npos)
+        << message;
+    EXPECT_TRUE(endless.cutShort());
+    EXPECT_LT(endless.sent(), 4 * online::jsonReplyLimit);  // the cap, and what the socket held
+
+    const online::HttpResult direct = online::cloudRequest(hostile.base() + "/x", {}, nullptr, 60);
+    EXPECT_EQ(direct.end, online::HttpEnd::tooLarge);
+    EXPECT_LE(static_cast<int64_t>(direct.body.size()), online::jsonReplyLimit);
+}
+
+// Quit stops the cloud while its listing is held by the server: stop() returns once the stop
+// flag reaches the transfer, with the listing still held.
+TEST_F(CloudTest, StopEndsATransferTheServerHolds) {
+    linkedToDropbox();
+    dropbox->listingGate.close();
+    cloud.sync(false);
+    for (int i = 0; i < 60000 && dropbox->listingGate.held() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(dropbox->listingGate.held(), 0);
+    auto stopped = std::async(std::launch::async, [&] { cloud.stop(); });
+    // A safety bound only: without the stop flag in the request, stop() waits for the gate.
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_GT(dropbox->listingGate.held(), 0);
+    dropbox->listingGate.open();
+    stopped.get();
+    EXPECT_FALSE(cloud.busy);
 }
 
 }  // namespace
