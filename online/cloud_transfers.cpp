@@ -21,6 +21,10 @@ const char* const driveBoundary = "quorvex-cloud-boundary-7f3a";
 namespace {
 
 const int listingBudget = 200;
+// Far more saves and states than any device keeps; a listing past it is no real one, and
+// holding it would take the memory of the whole program.
+const size_t mostListedFiles = 100000;
+const char* const listingTooLong = "the cloud folder lists too many files";
 const uint32_t listingSeconds = 60;
 const uint32_t transferSeconds = 600;
 const int64_t largestTransfer = 67108864;  // 64 MiB: no larger file is ever synced
@@ -199,6 +203,7 @@ std::string SyncRun::listRemote() {
             listStatus = reply.status;
             if (!reply.error.empty()) return reply.error;
             addDriveFiles(reply.body, remote);
+            if (remote.size() > mostListedFiles) return listingTooLong;
             pageToken = platform::jsonValue(reply.body, "nextPageToken");
             if (pageToken.empty()) break;
         }
@@ -213,6 +218,7 @@ std::string SyncRun::listRemote() {
         listStatus = reply.status;
         if (!reply.error.empty()) return reply.error;
         addDropboxFiles(reply.body, remote);
+        if (remote.size() > mostListedFiles) return listingTooLong;
         if (platform::jsonValue(reply.body, "has_more") != "true") break;
         body =
             "{\"cursor\":" + platform::jsonQuote(platform::jsonValue(reply.body, "cursor")) + "}";

@@ -388,8 +388,9 @@ TEST_F(CloudTest, RefusedAccessTokenIsRefreshedOnceThenTheUserIsToldToLinkAgain)
 namespace {
 
 // A reply that never ends is stopped at the cap: the listing fails and the run says so, and
-// the server saw the client go long before it had sent the rest.
-TEST_F(CloudTest, AnEndlessListingStopsAtTheReplyCap) {
+// the server saw the client go long before it had sent the rest. Pages without end stop at
+// the most files a listing may name.
+TEST_F(CloudTest, HostileListingsStopAtTheirCaps) {
     linkedToDropbox();
     ASSERT_EQ(syncOnce(cloud), "Cloud saves are up to date");  // the access token, fetched once
     webtest::EndlessBody endless;
@@ -406,6 +407,20 @@ TEST_F(CloudTest, AnEndlessListingStopsAtTheReplyCap) {
     const online::HttpResult direct = online::cloudRequest(hostile.base() + "/x", {}, nullptr, 60);
     EXPECT_EQ(direct.end, online::HttpEnd::tooLarge);
     EXPECT_LE(static_cast<int64_t>(direct.body.size()), online::jsonReplyLimit);
+
+    std::atomic<int> pages{0};
+    webtest::LocalServer paging(trusted_, [&](const httplib::Request&, httplib::Response& r) {
+        const std::string page = std::to_string(pages++);
+        std::string body = R"({"entries":[)";
+        for (int i = 0; i < 5000; ++i) {
+            body += std::string(i ? "," : "") + R"({".tag":"file","path_display":"/p)" + page +
+                    "-" + std::to_string(i) + R"(","size":1})";
+        }
+        r.set_content(body + R"(],"cursor":"c","has_more":true})", "application/json");
+    });
+    ASSERT_TRUE(online::setCloudBase(CloudHost::dropboxApi, paging.base()));
+    EXPECT_EQ(syncOnce(cloud), "Cloud sync failed: the cloud folder lists too many files");
+    EXPECT_EQ(pages.load(), 21);  // 105,000 files: the first page past 100,000
 }
 
 // Quit stops the cloud while its listing is held by the server: stop() returns once the stop
