@@ -571,17 +571,20 @@ TEST_F(AccountTest, RequestedSyncsWaitFiveSecondsAfterTheLastChange) {
 }
 
 TEST_F(AccountTest, StopCutsTheSyncInFlightShort) {
+    online::setLowSpeedLimit(1, 3600);  // only the stop may end the held sync
     fake->addDevice("tok-A", "acct");
     signInAs("tok-A");
     fake->hold("/sync");
     library::Library library;
     account.syncNow(library);
     ASSERT_TRUE(fake->arrived());
-    // The server still holds the sync when stop() returns; the bound is a safety net only.
+    // The server still holds the sync when stop() returns; the bound is a safety net only, below
+    // the sync's own 60 s time-out.
     auto stopped = std::async(std::launch::async, [&] { account.stop(); });
-    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     fake->release();
     stopped.get();
+    online::setLowSpeedLimit(0, 0);
     EXPECT_FALSE(account.busy);
     EXPECT_TRUE(account.done);
     EXPECT_EQ(account.message(), "");  // quietly: the next session syncs the same values

@@ -426,6 +426,8 @@ TEST_F(CloudTest, HostileListingsStopAtTheirCaps) {
 // Quit stops the cloud while its listing is held by the server: stop() returns once the stop
 // flag reaches the transfer, with the listing still held.
 TEST_F(CloudTest, StopEndsATransferTheServerHolds) {
+    // Only the stop may end the held listing, not the low-speed limit.
+    online::setLowSpeedLimit(1, 3600);
     linkedToDropbox();
     dropbox->listingGate.close();
     cloud.sync(false);
@@ -434,11 +436,13 @@ TEST_F(CloudTest, StopEndsATransferTheServerHolds) {
     }
     ASSERT_GT(dropbox->listingGate.held(), 0);
     auto stopped = std::async(std::launch::async, [&] { cloud.stop(); });
-    // A safety bound only: without the stop flag in the request, stop() waits for the gate.
-    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // A safety bound only, below the listing's own 60 s time-out: without the stop flag in the
+    // request, stop() waits for the gate or that time-out.
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_GT(dropbox->listingGate.held(), 0);
     dropbox->listingGate.open();
     stopped.get();
+    online::setLowSpeedLimit(0, 0);
     EXPECT_FALSE(cloud.busy);
 }
 
