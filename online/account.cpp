@@ -361,8 +361,16 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
     start.headers = std::move(headers);
     start.body = &body;
     start.totalSeconds = pairingTimeoutSeconds;
+    start.answerLimit = jsonReplyLimit;
+    start.stop = &cancel_;
     HttpResult answer = httpRequest(start);
-    const int32_t status = answer.status;
+    if (answer.end == HttpEnd::stopped) {
+        linkMode = false;
+        finish("");
+        return;
+    }
+    // A reply cut short (past the cap, or broken off) is no answer, whatever its status.
+    const int32_t status = answer.end == HttpEnd::completed ? answer.status : 0;
     const std::string error = answer.error;
     std::string reply = std::move(answer.body);
     if (status == 401 && link) {
@@ -396,9 +404,11 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
         HttpRequest poll;
         poll.url = accountApiBase() + "pair/" + id;
         poll.totalSeconds = pairingTimeoutSeconds;
+        poll.answerLimit = jsonReplyLimit;
+        poll.stop = &cancel_;
         HttpResult polled = httpRequest(poll);
         reply = std::move(polled.body);
-        const int32_t pollStatus = polled.status;
+        const int32_t pollStatus = polled.end == HttpEnd::completed ? polled.status : 0;
         if (pollStatus == 202 || pollStatus == 0) continue;  // the phone is not done, or no reply
         answered = pollStatus == 200;
         break;
@@ -440,6 +450,9 @@ void Account::actionWorker(std::string path, bool deleting, std::string token) {
     action.headers = {"Authorization: Bearer " + token, "Content-Type: application/json"};
     action.body = &body;
     action.totalSeconds = actionTimeoutSeconds;
+    action.answerLimit = jsonReplyLimit;
+    // No stop flag: a sign-out or deletion the user asked for reaches the service even when the
+    // program quits meanwhile (quit waits for it, within its time-out).
     const HttpResult result = httpRequest(action);
     const int32_t status = result.status;
     const std::string& error = result.error;

@@ -94,8 +94,9 @@ public:
     // A Google Drive refresh token handed out at sign-in, once; empty when none.
     std::string takeDriveRefreshToken();
 
-    // At shut-down: asks a pairing to end, waits for the worker. A sync, sign-out or deletion
-    // ends with its request (at most its time-out).
+    // At shut-down: asks a pairing or a sync to end, which cuts its request in flight short,
+    // and waits for the worker. A sign-out or deletion ends with its request (at most its
+    // time-out).
     void stop();
 
 private:

@@ -18,6 +18,9 @@ namespace online {
 namespace {
 
 const uint32_t syncTimeoutSeconds = 60;
+// The service's answer holds a line per game with play records: some megabytes for the largest
+// libraries, never this much.
+const int64_t syncReplyLimit = int64_t{32} << 20;
 const size_t longestAccountText = 64;
 
 bool holdsLineBreakOrTab(const std::string& text) {
@@ -179,8 +182,16 @@ void Account::syncWorker(std::string body, std::string token) {
     sync.headers = {"Authorization: Bearer " + token, "Content-Type: text/tab-separated-values"};
     sync.body = &body;
     sync.totalSeconds = syncTimeoutSeconds;
+    sync.answerLimit = syncReplyLimit;
+    sync.stop = &cancel_;
     HttpResult synced = httpRequest(sync);
-    const int32_t status = synced.status;
+    if (synced.end == HttpEnd::stopped) {
+        // Quit cut it short; the next session's sync sends the same values again.
+        finish("");
+        return;
+    }
+    // A reply cut short (past the cap, or broken off) is no answer, whatever its status.
+    const int32_t status = synced.end == HttpEnd::completed ? synced.status : 0;
     std::string& reply = synced.body;
     const std::string& error = synced.error;
     if (status == 401) {

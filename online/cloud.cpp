@@ -141,9 +141,9 @@ bool Cloud::ensureAccessToken(std::string& error) {
             return false;
         }
         const std::string body = "refresh_token=" + urlEscape(current.refreshToken);
-        reply =
-            cloudRequest(siteBase() + "/api/account/drive-token",
-                         {formType, "Authorization: Bearer " + accountToken}, &body, tokenSeconds);
+        reply = cloudRequest(siteBase() + "/api/account/drive-token",
+                             {formType, "Authorization: Bearer " + accountToken}, &body,
+                             tokenSeconds, "", jobStop());
     } else {
         std::string body =
             "grant_type=refresh_token&refresh_token=" + urlEscape(current.refreshToken) +
@@ -153,7 +153,7 @@ bool Cloud::ensureAccessToken(std::string& error) {
             body += "&client_secret=" + urlEscape(cloudClientSecret());
             address = cloudBase(CloudHost::googleOAuth) + "/token";
         }
-        reply = cloudRequest(address, {formType}, &body, tokenSeconds);
+        reply = cloudRequest(address, {formType}, &body, tokenSeconds, "", jobStop());
     }
 
     const std::string accessToken = platform::jsonValue(reply.body, "access_token");
@@ -263,6 +263,11 @@ void Cloud::pairingInfo(std::string& url, std::string& code, std::string& hint) 
     url = linkUrl_;
     code = userCode_;
     hint = linkHint_;
+}
+
+const std::atomic<bool>* Cloud::jobStop() const {
+    // The unlink asks outside a job, where the flag may still hold an earlier job's cancel.
+    return busy ? &cancel_ : nullptr;
 }
 
 void Cloud::cancelPairing() {

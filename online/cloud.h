@@ -95,8 +95,8 @@ public:
     // the account service, then runs the first sync. Nothing while a job runs or for "".
     void useAccountDrive(const std::string& refreshToken);
 
-    // At shut-down: asks the job to end and waits for the worker (a transfer under way ends
-    // first, within its time-out).
+    // At shut-down: asks the job to end and waits for the worker; the job's transfer under way
+    // is cut short.
     void stop();
 
     // One sync run on the calling thread, ending with finish(). The worker's body; tests call it
@@ -115,6 +115,8 @@ private:
     // Stores a new link, writes cloud.ini, forgets the old sync state and runs the first sync.
     void finishLink(CloudLink made);
     bool pauseUnlessCancelled(uint32_t milliseconds);
+    // What ends a request when the job is stopped: the cancel flag while a job runs, else none.
+    const std::atomic<bool>* jobStop() const;
     int64_t now();
     int64_t monotonicSeconds();
     CloudLink snapshot();

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/text_utils.h"
+#include "online/https_base.h"
 
 namespace online {
 
@@ -19,8 +19,9 @@ const size_t hostCount = sizeof defaultBases / sizeof defaultBases[0];
 
 // The worker reads these while the UI thread (or a test) may set them.
 std::mutex settingsMutex;
-std::string bases[hostCount] = {defaultBases[0], defaultBases[1], defaultBases[2], defaultBases[3],
-                                defaultBases[4]};
+HttpsBase bases[hostCount] = {HttpsBase(defaultBases[0]), HttpsBase(defaultBases[1]),
+                              HttpsBase(defaultBases[2]), HttpsBase(defaultBases[3]),
+                              HttpsBase(defaultBases[4])};
 std::string clientId;
 std::string clientSecret;
 
@@ -31,18 +32,11 @@ size_t indexOf(CloudHost host) {
 }  // namespace
 
 std::string cloudBase(CloudHost host) {
-    std::lock_guard<std::mutex> lock(settingsMutex);
-    return bases[indexOf(host)];
+    return bases[indexOf(host)].get();
 }
 
 bool setCloudBase(CloudHost host, const std::string& base) {
-    if (!base.empty() &&
-        (base.size() <= 8 || platform::lowerCased(base.substr(0, 8)) != "https://")) {
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(settingsMutex);
-    bases[indexOf(host)] = base.empty() ? defaultBases[indexOf(host)] : base;
-    return true;
+    return bases[indexOf(host)].set(base);
 }
 
 std::string cloudClientId() {
@@ -72,13 +66,16 @@ void setCloudClientSecret(const std::string& secret) {
 }
 
 HttpResult cloudRequest(const std::string& url, std::vector<std::string> headers,
-                        const std::string* body, long seconds, const char* method) {
+                        const std::string* body, long seconds, const char* method,
+                        const std::atomic<bool>* stop) {
     HttpRequest request;
     request.url = url;
     request.method = method;
     request.body = body;
     request.headers = std::move(headers);
     request.totalSeconds = seconds;
+    request.answerLimit = jsonReplyLimit;
+    request.stop = stop;
     return httpRequest(request);
 }
 

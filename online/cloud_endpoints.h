@@ -3,6 +3,7 @@
 // provider gave: process-wide settings that outlive a UI session. Every base is scheme and host
 // without a trailing slash (tests point them at 127.0.0.1); only https addresses are taken.
 // Safe to read from the cloud worker while the UI thread sets them.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ void setCloudClientSecret(const std::string& secret);
 extern const char* const accountDriveClientId;  // "quorvex-account"
 
 // One request of the cloud saves, answered into memory: GET without a body, else POST (or
-// `method`) with exactly these bytes; `seconds` bounds the whole request.
+// `method`) with exactly these bytes; `seconds` bounds the whole request, `stop` (the job's
+// cancel flag) cuts it short, and an answer beyond jsonReplyLimit ends it as tooLarge.
 HttpResult cloudRequest(const std::string& url, std::vector<std::string> headers,
-                        const std::string* body, long seconds, const char* method = "");
+                        const std::string* body, long seconds, const char* method = "",
+                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace online

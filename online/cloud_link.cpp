@@ -28,10 +28,10 @@ int32_t decimal(const std::string& text) {
     return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-std::string driveAccountEmail(const std::string& accessToken) {
+std::string driveAccountEmail(const std::string& accessToken, const std::atomic<bool>* stop) {
     const HttpResult about =
         cloudRequest(cloudBase(CloudHost::googleApi) + "/drive/v3/about?fields=user(emailAddress)",
-                     {"Authorization: Bearer " + accessToken}, nullptr, tokenSeconds);
+                     {"Authorization: Bearer " + accessToken}, nullptr, tokenSeconds, "", stop);
     return about.error.empty() ? platform::jsonValue(about.body, "emailAddress") : std::string();
 }
 
@@ -87,7 +87,8 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
     HttpResult relay;
     bool answered = false;
     while (!cancel_) {
-        relay = cloudRequest(siteBase() + "/api/link/" + linkId, {}, nullptr, relaySeconds);
+        relay = cloudRequest(siteBase() + "/api/link/" + linkId, {}, nullptr, relaySeconds, "",
+                             &cancel_);
         if (relay.status == 200) {
             answered = true;
             break;
@@ -115,7 +116,7 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
                              "&code_verifier=" + verifier + "&client_id=" + urlEscape(clientId) +
                              "&redirect_uri=" + urlEscape(redirect);
     const HttpResult token = cloudRequest(cloudBase(CloudHost::dropboxApi) + "/oauth2/token",
-                                          {formType}, &body, tokenSeconds);
+                                          {formType}, &body, tokenSeconds, "", &cancel_);
     if (!token.error.empty()) {
         finish("Couldn't link Dropbox: " + token.error);
         return;
@@ -130,16 +131,18 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
     setCloudClient(clientId, "");
 
     const std::string null = "null";
-    const HttpResult who = cloudRequest(
-        cloudBase(CloudHost::dropboxApi) + "/2/users/get_current_account",
-        {"Authorization: Bearer " + access, "Content-Type: application/json"}, &null, tokenSeconds);
+    const HttpResult who =
+        cloudRequest(cloudBase(CloudHost::dropboxApi) + "/2/users/get_current_account",
+                     {"Authorization: Bearer " + access, "Content-Type: application/json"}, &null,
+                     tokenSeconds, "", &cancel_);
     std::string label = platform::jsonValue(who.body, "email");
     if (label.empty()) label = platform::jsonValue(who.body, "display_name");
     finishLink({CloudProvider::dropbox, refresh, access, expiry, label});
 }
 
 void Cloud::linkGoogle() {
-    HttpResult config = cloudRequest(siteBase() + "/api/cloud-config", {}, nullptr, relaySeconds);
+    HttpResult config =
+        cloudRequest(siteBase() + "/api/cloud-config", {}, nullptr, relaySeconds, "", &cancel_);
     const std::string clientId = platform::jsonValue(config.body, "google_client_id");
     const std::string clientSecret = platform::jsonValue(config.body, "google_client_secret");
     if (clientId.empty()) {
@@ -150,7 +153,7 @@ void Cloud::linkGoogle() {
     const std::string deviceBody =
         "client_id=" + urlEscape(clientId) + "&scope=" + urlEscape(driveAppDataScope);
     const HttpResult device =
-        cloudRequest(oauth + "/device/code", {formType}, &deviceBody, tokenSeconds);
+        cloudRequest(oauth + "/device/code", {formType}, &deviceBody, tokenSeconds, "", &cancel_);
     const std::string deviceCode = platform::jsonValue(device.body, "device_code");
     if (deviceCode.empty()) {
         finish("Couldn't start Google sign-in: " +
@@ -180,7 +183,7 @@ void Cloud::linkGoogle() {
             finish("");
             return;
         }
-        token = cloudRequest(oauth + "/token", {formType}, &pollBody, tokenSeconds);
+        token = cloudRequest(oauth + "/token", {formType}, &pollBody, tokenSeconds, "", &cancel_);
         // Google answers the waiting states with error statuses; the error value decides.
         const std::string error = platform::jsonValue(token.body, "error");
         if (error == "authorization_pending") continue;
@@ -209,7 +212,7 @@ void Cloud::linkGoogle() {
     const std::string access = platform::jsonValue(token.body, "access_token");
     const int64_t expiry = now() + decimal(platform::jsonValue(token.body, "expires_in")) - 60;
     setCloudClient(clientId, clientSecret);
-    const std::string label = driveAccountEmail(access);
+    const std::string label = driveAccountEmail(access, &cancel_);
     finishLink({CloudProvider::googleDrive, platform::jsonValue(token.body, "refresh_token"),
                 access, expiry, label});
 }
@@ -226,7 +229,7 @@ void Cloud::linkAccountDrive() {
         return;
     }
     CloudLink made = snapshot();
-    made.account = driveAccountEmail(made.accessToken);
+    made.account = driveAccountEmail(made.accessToken, &cancel_);
     finishLink(made);
 }
 

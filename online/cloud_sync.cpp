@@ -303,7 +303,7 @@ void Cloud::runSync() {
         cloudRequest(
             siteBase() + "/api/account/saves",
             {"Content-Type: text/tab-separated-values", "Authorization: Bearer " + accountToken},
-            &body, savesIndexSeconds);
+            &body, savesIndexSeconds, "", &cancel_);
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

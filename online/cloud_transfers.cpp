@@ -21,6 +21,10 @@ const char* const driveBoundary = "quorvex-cloud-boundary-7f3a";
 namespace {
 
 const int listingBudget = 200;
+// Far more saves and states than any device keeps; a listing past it is no real one, and
+// holding it would take the memory of the whole program.
+const size_t mostListedFiles = 100000;
+const char* const listingTooLong = "the cloud folder lists too many files";
 const uint32_t listingSeconds = 60;
 const uint32_t transferSeconds = 600;
 const int64_t largestTransfer = 67108864;  // 64 MiB: no larger file is ever synced
@@ -194,10 +198,12 @@ std::string SyncRun::listRemote() {
         for (int budget = listingBudget; budget > 0 && !cancelled(); --budget) {
             std::string address = cloudBase(CloudHost::googleApi) + driveListing;
             if (!pageToken.empty()) address += "&pageToken=" + urlEscape(pageToken);
-            const HttpResult reply = cloudRequest(address, {authHeader}, nullptr, listingSeconds);
+            const HttpResult reply =
+                cloudRequest(address, {authHeader}, nullptr, listingSeconds, "", cancel);
             listStatus = reply.status;
             if (!reply.error.empty()) return reply.error;
             addDriveFiles(reply.body, remote);
+            if (remote.size() > mostListedFiles) return listingTooLong;
             pageToken = platform::jsonValue(reply.body, "nextPageToken");
             if (pageToken.empty()) break;
         }
@@ -206,11 +212,13 @@ std::string SyncRun::listRemote() {
     std::string address = cloudBase(CloudHost::dropboxApi) + "/2/files/list_folder";
     std::string body = "{\"path\":\"\",\"recursive\":true,\"limit\":2000}";
     for (int budget = listingBudget; budget > 0 && !cancelled(); --budget) {
-        const HttpResult reply = cloudRequest(
-            address, {authHeader, "Content-Type: application/json"}, &body, listingSeconds);
+        const HttpResult reply =
+            cloudRequest(address, {authHeader, "Content-Type: application/json"}, &body,
+                         listingSeconds, "", cancel);
         listStatus = reply.status;
         if (!reply.error.empty()) return reply.error;
         addDropboxFiles(reply.body, remote);
+        if (remote.size() > mostListedFiles) return listingTooLong;
         if (platform::jsonValue(reply.body, "has_more") != "true") break;
         body =
             "{\"cursor\":" + platform::jsonQuote(platform::jsonValue(reply.body, "cursor")) + "}";
@@ -246,6 +254,7 @@ bool SyncRun::download(const std::string& key, const RemoteFile& file, const std
     request.answerFile = out;
     request.answerLimit = largestTransfer;
     request.totalSeconds = transferSeconds;
+    request.stop = cancel;
     const HttpResult reply = httpRequest(request);
     const bool closed = std::fclose(out) == 0;
     platform::FileStat status;
@@ -309,6 +318,8 @@ bool SyncRun::upload(const std::string& key, const std::string& localPath) {
         request.bodyFile = in;
         request.bodyFileSize = taken.size;
         request.totalSeconds = transferSeconds;
+        request.answerLimit = jsonReplyLimit;
+        request.stop = cancel;
         reply = httpRequest(request);
         std::fclose(in);
         rev = platform::jsonValue(reply.body, "rev");
@@ -338,11 +349,11 @@ bool SyncRun::upload(const std::string& key, const std::string& localPath) {
         if (listed == remote.end()) {
             reply =
                 cloudRequest(api + "/upload/drive/v3/files?uploadType=multipart&fields=id,version",
-                             headers, &body, transferSeconds);
+                             headers, &body, transferSeconds, "", cancel);
         } else {
             reply = cloudRequest(api + "/upload/drive/v3/files/" + listed->second.id +
                                      "?uploadType=multipart&fields=id,version",
-                                 headers, &body, transferSeconds, "PATCH");
+                                 headers, &body, transferSeconds, "PATCH", cancel);
         }
         rev = platform::jsonValue(reply.body, "version");
     }

@@ -56,8 +56,9 @@ struct SyncRun {
 
     bool cancelled() const { return cancel && *cancel; }
     void fail(const std::string& reason);
-    // Fills `remote`; empty, or the error text of a listing request that failed. A listing cut
-    // short by the cancel flag or the limit of 200 requests counts as complete.
+    // Fills `remote`; empty, or the error text of a listing request that failed or of a listing
+    // of more than 100,000 files. A listing cut short by the cancel flag or the limit of 200
+    // requests counts as complete.
     std::string listRemote();
     // True when the file now lies at its place (counted in `downloaded` unless a conflict copy).
     bool download(const std::string& key, const RemoteFile& file, const std::string& localPath,

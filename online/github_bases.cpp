@@ -1,8 +1,6 @@
 #include "online/github_bases.h"
 
-#include <mutex>
-
-#include "platform/text_utils.h"
+#include "online/https_base.h"
 
 namespace online {
 
@@ -12,39 +10,25 @@ const char* const defaultGithubRawBase = "https://raw.githubusercontent.com";
 namespace {
 
 // Worker threads read the bases while the UI thread may still set them.
-std::mutex baseMutex;
-std::string apiBase = defaultGithubApiBase;
-std::string rawBase = defaultGithubRawBase;
-
-bool isHttpsOrEmpty(const std::string& base) {
-    return base.empty() ||
-           (base.size() > 8 && platform::lowerCased(base.substr(0, 8)) == "https://");
-}
+HttpsBase apiBase(defaultGithubApiBase);
+HttpsBase rawBase(defaultGithubRawBase);
 
 }  // namespace
 
 std::string githubApiBase() {
-    std::lock_guard<std::mutex> lock(baseMutex);
-    return apiBase;
+    return apiBase.get();
 }
 
 bool setGithubApiBase(const std::string& newBase) {
-    if (!isHttpsOrEmpty(newBase)) return false;
-    std::lock_guard<std::mutex> lock(baseMutex);
-    apiBase = newBase.empty() ? defaultGithubApiBase : newBase;
-    return true;
+    return apiBase.set(newBase);
 }
 
 std::string githubRawBase() {
-    std::lock_guard<std::mutex> lock(baseMutex);
-    return rawBase;
+    return rawBase.get();
 }
 
 bool setGithubRawBase(const std::string& newBase) {
-    if (!isHttpsOrEmpty(newBase)) return false;
-    std::lock_guard<std::mutex> lock(baseMutex);
-    rawBase = newBase.empty() ? defaultGithubRawBase : newBase;
-    return true;
+    return rawBase.set(newBase);
 }
 
 }  // namespace online

@@ -1,8 +1,8 @@
 #include "online/retro_achievements_login.h"
 
 #include <algorithm>
-#include <mutex>
 
+#include "online/https_base.h"
 #include "online/web_request.h"
 #include "platform/json_text.h"
 #include "platform/program_version.h"
@@ -14,10 +14,7 @@ const char* const defaultRetroAchievementsBase = "https://retroachievements.org"
 
 namespace {
 
-constexpr size_t kSchemeLength = 8;  // "https://"
-
-std::mutex baseMutex;
-std::string base = defaultRetroAchievementsBase;
+HttpsBase base(defaultRetroAchievementsBase);
 
 constexpr long kLoginSeconds = 20;
 
@@ -29,19 +26,11 @@ void wipe(std::string& secret) {
 }  // namespace
 
 std::string retroAchievementsBase() {
-    std::lock_guard<std::mutex> lock(baseMutex);
-    return base;
+    return base.get();
 }
 
 bool setRetroAchievementsBase(const std::string& newBase) {
-    if (!newBase.empty() &&
-        (newBase.size() <= kSchemeLength ||
-         platform::lowerCased(newBase.substr(0, kSchemeLength)) != "https://")) {
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(baseMutex);
-    base = newBase.empty() ? defaultRetroAchievementsBase : newBase;
-    return true;
+    return base.set(newBase);
 }
 
 RetroAchievementsLogin retroAchievementsLogin(const std::string& user, std::string& password) {
@@ -59,6 +48,7 @@ RetroAchievementsLogin retroAchievementsLogin(const std::string& user, std::stri
     request.connectSeconds = kLoginSeconds;
     request.totalSeconds = kLoginSeconds;
     request.followRedirects = false;
+    request.answerLimit = jsonReplyLimit;
     HttpResult reply = httpRequest(request);
     wipe(body);
 

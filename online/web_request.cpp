@@ -16,8 +16,16 @@ const char* const cloudUserAgent = "Quorvex-Cloud/1";
 const long cloudConnectSeconds = 10;
 const char* const noNetworkLibrary = "no network library";
 const char* const serverSaidPrefix = "server said ";
+const long maxRedirects = 5;
+const int64_t jsonReplyLimit = int64_t{4} << 20;
+const long defaultLowSpeedBytes = 100;
+const long defaultLowSpeedSeconds = 30;
 
 namespace {
+
+// Read by every worker's transfer while a test may set them.
+std::atomic<long> lowSpeedBytes{defaultLowSpeedBytes};
+std::atomic<long> lowSpeedSeconds{defaultLowSpeedSeconds};
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -36,7 +44,8 @@ std::string errorFromStatus(int32_t status, const std::string& body) {
 struct Transfer {
     const HttpRequest& request;
     HttpResult& result;
-    int64_t limit;  // -1: none
+    int64_t limit;                  // -1: none
+    const std::atomic<bool>* stop;  // the request's, else its session's; may be null
     int64_t received = 0;
     HttpEnd abort = HttpEnd::failed;  // why a callback ended the transfer, when one did
 };
@@ -88,7 +97,7 @@ size_t giveBody(char* buffer, size_t size, size_t count, void* file) {
 int reportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     Transfer& transfer = *static_cast<Transfer*>(context);
     const HttpRequest& request = transfer.request;
-    if (request.stop && request.stop->load()) {
+    if (transfer.stop && transfer.stop->load()) {
         transfer.abort = HttpEnd::stopped;
         return 1;
     }
@@ -119,12 +128,19 @@ void verify(CURL* handle) {
 
 }  // namespace
 
+void setLowSpeedLimit(long bytesPerSecond, long seconds) {
+    const bool reset = bytesPerSecond <= 0 || seconds <= 0;
+    lowSpeedBytes = reset ? defaultLowSpeedBytes : bytesPerSecond;
+    lowSpeedSeconds = reset ? defaultLowSpeedSeconds : seconds;
+}
+
 std::string HttpResult::header(const std::string& name) const {
     const auto found = headers.find(name);
     return found == headers.end() ? std::string() : found->second;
 }
 
-HttpSession::HttpSession(bool keepConnections) : keepConnections_(keepConnections) {}
+HttpSession::HttpSession(bool keepConnections, const std::atomic<bool>* stop)
+    : keepConnections_(keepConnections), stop_(stop) {}
 
 HttpSession::~HttpSession() {
     if (handle_) curl_easy_cleanup(handle_);
@@ -142,8 +158,13 @@ HttpResult HttpSession::request(const HttpRequest& request) {
     CURL* handle = handle_;
     verify(handle);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    // Debian's libcurl follows without end by default: a server that redirects to itself would
+    // be asked again and again.
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.connectSeconds);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, request.totalSeconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes.load());
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds.load());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
     // Time-outs by signal would hit whichever thread the UI or a worker happens to be.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -183,7 +204,8 @@ HttpResult HttpSession::request(const HttpRequest& request) {
     }
 
     // A HEAD reply announces the body it would send; no cap applies to that.
-    Transfer transfer{request, result, head ? -1 : request.answerLimit};
+    Transfer transfer{request, result, head ? -1 : request.answerLimit,
+                      request.stop ? request.stop : stop_};
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, takeHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, takeAnswer);
@@ -192,7 +214,7 @@ HttpResult HttpSession::request(const HttpRequest& request) {
         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(transfer.limit));
     }
-    if (request.progress || request.stop || transfer.limit >= 0) {
+    if (request.progress || transfer.stop || transfer.limit >= 0) {
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -227,8 +249,11 @@ HttpResult HttpSession::request(const HttpRequest& request) {
         result.error = curl_easy_strerror(code);
     } else {
         result.end = transfer.abort;
-        result.error =
-            curl_easy_strerror(transfer.abort == HttpEnd::outOfMemory ? CURLE_OUT_OF_MEMORY : code);
+        // A callback's refusal reaches libcurl as a write error or an abort; the reason is ours.
+        CURLcode reason = code;
+        if (transfer.abort == HttpEnd::outOfMemory) reason = CURLE_OUT_OF_MEMORY;
+        if (transfer.abort == HttpEnd::tooLarge) reason = CURLE_FILESIZE_EXCEEDED;
+        result.error = curl_easy_strerror(reason);
     }
     return result;
 }

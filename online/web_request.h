@@ -1,9 +1,11 @@
 #pragma once
 // The one HTTPS transport of every component: a request is described by an HttpRequest and made
 // by httpRequest, or by an HttpSession when a run of requests should share its connections.
-// Only https is spoken, redirects are followed on https alone, and the server is always
-// verified: against sdmc:/config/quorvex/cacert.pem when that file exists, else the system
-// store. The caller has done libcurl's global set-up (netInit).
+// Only https is spoken, redirects are followed on https alone (at most maxRedirects of them),
+// and the server is always verified: against sdmc:/config/quorvex/cacert.pem when that file
+// exists, else the system store. A transfer slower than the low-speed limit for its whole span
+// fails, so that no server can hold a worker (and with it the program's quit) by trickling
+// bytes. The caller has done libcurl's global set-up (netInit).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,16 @@ extern const char* const cloudUserAgent;    // "Quorvex-Cloud/1"
 extern const long cloudConnectSeconds;      // 10
 extern const char* const noNetworkLibrary;  // "no network library"
 extern const char* const serverSaidPrefix;  // "server said "
+extern const long maxRedirects;             // 5
+// The most a service's JSON (or other text) reply may hold: 4 MiB, far beyond any real one.
+extern const int64_t jsonReplyLimit;
+// Below this many bytes a second over the span below, a transfer fails as timed out.
+extern const long defaultLowSpeedBytes;    // 100
+extern const long defaultLowSpeedSeconds;  // 30
+
+// Replaces the low-speed limit of every later transfer (tests shorten it); 0 or below for
+// either restores both defaults.
+void setLowSpeedLimit(long bytesPerSecond, long seconds);
 
 struct HttpRequest {
     std::string url;
@@ -86,8 +98,9 @@ struct HttpResult {
 // connection. Its requests are made one after another, on one thread.
 class HttpSession {
 public:
-    // keepConnections false closes each connection after its request.
-    explicit HttpSession(bool keepConnections = true);
+    // keepConnections false closes each connection after its request. `stop`, when given, is
+    // the stop flag of every request that names none of its own: the run's owner ends them all.
+    explicit HttpSession(bool keepConnections = true, const std::atomic<bool>* stop = nullptr);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -97,6 +110,7 @@ public:
 private:
     CURL* handle_ = nullptr;
     bool keepConnections_;
+    const std::atomic<bool>* stop_;
 };
 
 // One request in a session of its own.

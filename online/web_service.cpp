@@ -1,9 +1,8 @@
 #include "online/web_service.h"
 
 #include <cstdlib>
-#include <mutex>
 
-#include "platform/text_utils.h"
+#include "online/https_base.h"
 
 namespace online {
 
@@ -14,39 +13,25 @@ const char* const accountApiVariable = "QUORVEX_ACCOUNT_API";
 namespace {
 
 // Worker threads read the bases while the UI thread may still set them.
-std::mutex baseMutex;
-std::string site = defaultSiteBase;
-std::string account = defaultAccountBase;
-
-bool isHttps(const std::string& base) {
-    return platform::lowerCased(base.substr(0, 8)) == "https://" && base.size() > 8;
-}
-
-bool setBase(std::string& target, const std::string& base, const char* fallback) {
-    if (!base.empty() && !isHttps(base)) return false;
-    std::lock_guard<std::mutex> lock(baseMutex);
-    target = base.empty() ? fallback : base;
-    return true;
-}
+HttpsBase site(defaultSiteBase);
+HttpsBase account(defaultAccountBase);
 
 }  // namespace
 
 std::string siteBase() {
-    std::lock_guard<std::mutex> lock(baseMutex);
-    return site;
+    return site.get();
 }
 
 bool setSiteBase(const std::string& base) {
-    return setBase(site, base, defaultSiteBase);
+    return site.set(base);
 }
 
 std::string builtInAccountBase() {
-    std::lock_guard<std::mutex> lock(baseMutex);
-    return account;
+    return account.get();
 }
 
 bool setBuiltInAccountBase(const std::string& base) {
-    return setBase(account, base, defaultAccountBase);
+    return account.set(base);
 }
 
 std::string accountApiBase() {

@@ -72,6 +72,7 @@ inline constexpr const char* kCloudSyncStateFile = QX_CONFIG "/cache/cloud-sync.
 inline constexpr const char* kUsageSentFile = QX_CONFIG "/cache/usage-sent.txt";
 inline constexpr const char* kUpdateFolder = QX_CONFIG "/update";
 inline constexpr const char* kUpdateArchiveFile = QX_CONFIG "/update/quorvex-halvorn.zip";
+inline constexpr const char* kUpdateInstalledFile = QX_CONFIG "/update/installed-build.txt";
 
 // The emulator runner's.
 inline constexpr const char* kRunnerConfigFolder = QX_RUNNER_CONFIG;

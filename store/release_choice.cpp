@@ -1,5 +1,7 @@
 #include "store/release_choice.h"
 
+#include "online/https_base.h"
+#include "platform/json_text.h"
 #include "platform/platform_names.h"
 #include "platform/text_utils.h"
 #include "store/store_catalog.h"
@@ -55,7 +57,7 @@ bool endsWith(const std::string& text, const std::string& ending) {
 bool qualifies(const std::string& address, const std::string& extension,
                const std::vector<std::string>& required, const std::vector<std::string>& excluded) {
     // A release may name any address; the store only ever fetches over verified https.
-    if (address.compare(0, 8, "https://") != 0) return false;
+    if (!online::isHttpsAddress(address)) return false;
     const std::string name = platform::lowerCased(platform::fileName(address));
     if (name.size() <= extension.size() || !endsWith(name, extension)) return false;
     for (const std::string& word : required) {
@@ -72,16 +74,28 @@ bool qualifies(const std::string& address, const std::string& extension,
 std::string jsonFieldRaw(const std::string& json, const std::string& key, size_t start,
                          size_t* end) {
     const std::string quoted = "\"" + key + "\"";
-    const size_t at = json.find(quoted, start);
-    if (at == std::string::npos) return "";
-    const size_t colon = json.find(':', at + quoted.size());
-    if (colon == std::string::npos) return "";
-    const size_t open = json.find('"', colon + 1);
-    if (open == std::string::npos) return "";
-    const size_t close = json.find('"', open + 1);
-    if (end) *end = close;
-    if (close == std::string::npos) return "";
-    return json.substr(open + 1, close - open - 1);
+    if (end) *end = std::string::npos;
+    for (size_t at = json.find(quoted, start); at != std::string::npos;
+         at = json.find(quoted, at + 1)) {
+        size_t position = at + quoted.size();
+        while (position < json.size() && isWhite(json[position])) ++position;
+        // The key's text as a value, not as a member name.
+        if (position >= json.size() || json[position] != ':') continue;
+        ++position;
+        while (position < json.size() && isWhite(json[position])) ++position;
+        if (position >= json.size()) return "";
+        if (json[position] != '"') {
+            // null, a number or an object: the member has no string, and the search goes on
+            // behind it.
+            if (end) *end = position;
+            return "";
+        }
+        std::string value = platform::jsonString(json, position);
+        if (position >= json.size()) return "";  // the string never ends
+        if (end) *end = position;
+        return value;
+    }
+    return "";
 }
 
 std::vector<std::string> splitWords(const std::string& text) {

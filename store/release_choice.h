@@ -13,10 +13,11 @@ extern const std::vector<std::string> downloadExtensions;  // platform::kRelease
 // debug files, installers and checksum or signature files.
 extern const std::vector<std::string> builtInSkipWords;
 
-// The string value of the first "key" at or after `start`: the text between the first two
-// double quotes after the next ':' behind the key, taken without unescaping. Empty when the key,
-// the ':' or either quote is missing. `end`, when given, receives the closing quote's position
-// (std::string::npos when there is none).
+// The string value of the first member "key" (the key followed by blanks and ':') at or after
+// `start`, decoded as platform::jsonString decodes it. Empty when there is no such member, when
+// its value is not a string (null, a number) or when the string has no closing quote. `end`,
+// when given, receives the closing quote's position, the start of a value that is not a string,
+// or std::string::npos.
 std::string jsonFieldRaw(const std::string& json, const std::string& key, size_t start,
                          size_t* end = nullptr);
 // The words of a text split at white space, each with A-Z lower-cased, in text order.

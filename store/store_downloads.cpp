@@ -71,10 +71,6 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
 
 }  // namespace
 
-bool isHttpsAddress(const std::string& url) {
-    return url.size() > 8 && url.compare(0, 8, "https://") == 0;
-}
-
 bool fetchUrl(const std::atomic<bool>& cancel, const std::string& url, FetchResult& result,
               bool head) {
     return transfer(cancel, url, result, head, nullptr);

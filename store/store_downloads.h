@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "online/https_base.h"
 #include "store/store_catalog.h"
 
 namespace store {
@@ -36,9 +37,9 @@ extern const char* const notHttpsAddress;     // "not an https address"
 extern const char* const transferCancelled;   // "cancelled"
 extern const char* const downloadNotWritten;  // "couldn't write the download"
 
-// Whether an address begins with "https://" (and has more): the only addresses the store asks,
-// the catalog's address included.
-bool isHttpsAddress(const std::string& url);
+// Whether an address is https (online/https_base.h): the only addresses the store asks, the
+// catalog's address included.
+using online::isHttpsAddress;
 
 // GET (or HEAD) into result.body. True when the transfer completed with status 200. With the
 // cancel flag already set it returns false at once and leaves the result untouched. Connect

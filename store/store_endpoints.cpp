@@ -3,6 +3,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "online/https_base.h"
 #include "platform/text_utils.h"
 
 namespace store {
@@ -22,43 +23,30 @@ const std::vector<std::string> defaultPrefixes = {
     "https://downloads.scummvm.org/",
 };
 
+online::HttpsBase buildbot(defaultBuildbotBase);
+online::HttpsBase sevenZipSite(defaultSevenZipSiteBase);
 std::mutex endpointMutex;
-std::string buildbot = defaultBuildbotBase;
-std::string sevenZipSite = defaultSevenZipSiteBase;
 std::string sevenZipSha256 = defaultSevenZipExtractorSha256;
 std::vector<std::string> prefixes = defaultPrefixes;
 int64_t downloadLimit = defaultStoreDownloadLimit;
 int64_t unpackLimit = defaultStoreUnpackLimit;
 
-bool isHttps(const std::string& address) {
-    return address.size() > 8 && platform::lowerCased(address.substr(0, 8)) == "https://";
-}
-
-bool setBase(std::string& target, const std::string& base, const char* fallback) {
-    if (!base.empty() && !isHttps(base)) return false;
-    std::lock_guard<std::mutex> lock(endpointMutex);
-    target = base.empty() ? fallback : base;
-    return true;
-}
-
 }  // namespace
 
 std::string buildbotBase() {
-    std::lock_guard<std::mutex> lock(endpointMutex);
-    return buildbot;
+    return buildbot.get();
 }
 
 bool setBuildbotBase(const std::string& base) {
-    return setBase(buildbot, base, defaultBuildbotBase);
+    return buildbot.set(base);
 }
 
 std::string sevenZipSiteBase() {
-    std::lock_guard<std::mutex> lock(endpointMutex);
-    return sevenZipSite;
+    return sevenZipSite.get();
 }
 
 bool setSevenZipSiteBase(const std::string& base) {
-    return setBase(sevenZipSite, base, defaultSevenZipSiteBase);
+    return sevenZipSite.set(base);
 }
 
 std::string sevenZipExtractorSha256() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -15,10 +16,12 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/update_swap.h"
+#include "store/store_endpoints.h"
 
 namespace store {
 
 const char* const updateArchiveTopFolder = "Quorvex-Halvorn/";
+const char* const updateTooLargeToUnpack = "the download is too large to unpack";
 
 namespace {
 
@@ -155,7 +158,16 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
     }
     const std::string app = platform::appFolder();
     uint64_t sum = 0;
-    for (const ZipFileEntry& entry : entries) sum += entry.size;
+    for (const ZipFileEntry& entry : entries) {
+        // Entries that share their compressed bytes can announce far more than the archive
+        // holds; the Store's limit applies here too, and a sum past 64 bits is past it.
+        sum = entry.size > UINT64_MAX - sum ? UINT64_MAX : sum + entry.size;
+    }
+    if (sum > static_cast<uint64_t>(storeUnpackLimit())) {
+        std::fclose(archive);
+        error = updateTooLargeToUnpack;
+        return false;
+    }
     uint64_t done = 0;
     const std::string top = updateArchiveTopFolder;
 

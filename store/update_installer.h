@@ -20,13 +20,17 @@ namespace store {
 
 // The top folder of the update archive.
 extern const char* const updateArchiveTopFolder;  // "Quorvex-Halvorn/"
+// Why an archive whose files come to more than storeUnpackLimit() is refused.
+extern const char* const updateTooLargeToUnpack;  // "the download is too large to unpack"
 
 // Installs the archive at the local path `archivePath` into the app folder. Passed over are
 // unsafe names, links, and the names the installer works with itself (a part ending in ".qxtmp",
-// ".qxold" or ".qxswap"); an entry whose place holds a folder fails the install. `progress` goes
-// from 0 to 1 over the entries (1 on success). On failure `error` is "can't open the download",
-// "the download is damaged" or "couldn't write " and the entry's path below the top folder, and
-// the app folder holds what it held before.
+// ".qxold" or ".qxswap"); an entry whose place holds a folder fails the install, and so does an
+// archive whose entries announce more than storeUnpackLimit() bytes together, before anything
+// is unpacked. `progress` goes from 0 to 1 over the entries (1 on success). On failure `error`
+// is "can't open the download", "the download is damaged", updateTooLargeToUnpack or "couldn't
+// write " and the entry's path below the top folder, and the app folder holds what it held
+// before.
 bool installProgramFiles(const std::string& archivePath, std::string& error,
                          std::atomic<float>& progress);
 

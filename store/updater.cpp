@@ -11,9 +11,12 @@
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
 #include "platform/json_text.h"
+#include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/program_version.h"
+#include "platform/replace_file.h"
+#include "platform/whole_file.h"
 #include "store/update_installer.h"
 
 namespace store {
@@ -162,6 +165,26 @@ bool updateFetch(const std::string& address, const UpdateSink& sink, long timeLi
     return result.end == online::HttpEnd::completed && result.status == 200;
 }
 
+// What the last install left behind: the feed's build it put in place, and whether a later
+// session has said that the restart didn't bring that build.
+struct InstalledMark {
+    int32_t build = 0;
+    bool reported = false;
+};
+
+InstalledMark readInstalledMark() {
+    const std::string text = platform::readFileBytes(platform::kUpdateInstalledFile);
+    InstalledMark mark;
+    mark.build = leadingInteger(text);
+    mark.reported = text.find("\nreported") != std::string::npos;
+    return mark;
+}
+
+void writeInstalledMark(int32_t build, bool reported) {
+    platform::replaceFileContents(platform::mapPath(platform::kUpdateInstalledFile),
+                                  std::to_string(build) + "\n" + (reported ? "reported\n" : ""));
+}
+
 }  // namespace
 
 Updater::~Updater() {
@@ -226,6 +249,26 @@ void Updater::run() {
         setState(UpdaterState::UpToDate, "Quorvex is up to date");
         return;
     }
+    const InstalledMark mark = readInstalledMark();
+    if (mark.build == info.build) {
+        // Installed before, yet the program that came back is older: the archive doesn't hold
+        // the feed's build, and installing it again would restart again at every start.
+        const std::string text =
+            "Quorvex " +
+            (info.version.empty() ? "build " + std::to_string(info.build) : info.version) +
+            " didn't take after its restart; it won't be installed again";
+        if (mark.reported) {
+            setState(UpdaterState::UpToDate, text);
+        } else {
+            platform::logLine(
+                "update: build %d was installed, yet build %d came back; not "
+                "installing it again",
+                static_cast<int>(info.build), static_cast<int>(currentBuild()));
+            writeInstalledMark(info.build, true);
+            setState(UpdaterState::Failed, text);
+        }
+        return;
+    }
     if (!info.verifySignature()) {
         setState(UpdaterState::Failed, "Update skipped: it isn't signed by Quorvex");
         return;
@@ -268,6 +311,7 @@ void Updater::run() {
         installProgramFiles(platform::mapPath(platform::kUpdateArchiveFile), error);
     platform::removePath(platform::kUpdateArchiveFile);
     if (installed) {
+        writeInstalledMark(info.build, false);
         setState(UpdaterState::Updated, "Updated to Quorvex " + info.version);
     } else {
         setState(UpdaterState::Failed, "Update failed: " + error);

@@ -35,11 +35,13 @@ struct UpdateInfo {
 enum class UpdaterState : int32_t {
     Idle = 0,         // no run yet in this session
     Checking = 1,     // the feed, its build number and its signature
-    UpToDate = 2,     // nothing to install
+    UpToDate = 2,     // nothing to install (also a build whose install didn't take, once said)
     Downloading = 3,  // the archive
     Installing = 4,
     Updated = 5,  // the new build is in place: the user interface asks for a restart
-    Failed = 6,   // failed or skipped, with the reason as the message
+    // Failed or skipped, with the reason as the message; also the first check that finds the
+    // feed's build installed before and still not running (then never installed again).
+    Failed = 6,
 };
 
 // A run is on its way in these states; a new one can't start.

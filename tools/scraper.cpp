@@ -89,7 +89,8 @@ bool Scraper::shouldSkip(const ScrapeJob& job) {
 void Scraper::run(std::vector<ScrapeJob> jobs) {
     bool cachesChanged = false;
     {
-        online::HttpSession session;
+        // A stop request cuts the list or picture transfer under way short.
+        online::HttpSession session(true, &stopRequested);
         RunIndexes indexes(session);
         for (const ScrapeJob& job : jobs) {
             if (stopRequested) break;

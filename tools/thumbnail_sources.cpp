@@ -33,6 +33,8 @@ const char* const pictureUserAgent = "Quorvex/0.9";
 const long pictureConnectSeconds = 8;
 // A whole repository's tree listing is a few megabytes; a body beyond this is no listing.
 const int64_t listBodyCap = 64 << 20;
+// A thumbnail is some hundred kilobytes: a body past this one is stopped at once.
+const int64_t pictureBodyCap = 20 << 20;
 
 using NameLists = std::map<std::string, std::vector<std::string>>;
 
@@ -242,9 +244,15 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
     }
     online::HttpRequest request = pictureRequest(url, pictureTimeoutSeconds);
     request.answerFile = file;
+    request.answerLimit = pictureBodyCap;
     const online::HttpResult result = session.request(request);
     const bool closed = std::fclose(file) == 0;
     status = result.status;
+    if (result.end == online::HttpEnd::tooLarge) {
+        platform::removePath(temporary.c_str());
+        platform::logLine("box art: %s is larger than a picture can be", url.c_str());
+        return PictureSave::tooLarge;
+    }
     // An error page served as an image, or a body cut short at the start, must not become the
     // game's picture: the picture loader would fail on it for good.
     const bool saved = result.end == online::HttpEnd::completed && closed && status == 200 &&
@@ -268,8 +276,11 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
         int32_t status = 0;
         const PictureSave save = downloadToFile(*context.session, rawUrl, job.path, status);
         if (save == PictureSave::saved) return true;
-        // Asking again, or asking the proxy, can't help a file that can't be written.
-        if (save == PictureSave::unwritable || status == 404) return false;
+        // Asking again, or asking the proxy, can't help a file that can't be written, nor bring
+        // a smaller body than the one just refused.
+        if (save == PictureSave::unwritable || save == PictureSave::tooLarge || status == 404) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         pauseMs *= 2;
     }

@@ -37,11 +37,12 @@ enum class PictureSave {
     saved,
     refused,     // no answer, or one that is no picture: `status` tells which
     unwritable,  // the ".part" file could not be created, so no request was made
+    tooLarge,    // the body passed the 20 MiB a picture may have: stopped there, logged
 };
 // Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Saved only for status
-// 200 with an "image/" content type and a body that begins like a PNG or JPEG file; the target
-// is then replaced whole, else left as it was and no ".part" file remains. `status` is the
-// reply's, 0 when none came. An unwritable ".part" file is logged.
+// 200 with an "image/" content type and a body of at most 20 MiB that begins like a PNG or JPEG
+// file; the target is then replaced whole, else left as it was and no ".part" file remains.
+// `status` is the reply's, 0 when none came. An unwritable ".part" file is logged.
 PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
                            const std::string& path, int32_t& status);
 

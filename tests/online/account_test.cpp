@@ -15,10 +15,12 @@
 
 #include "library/play_records.h"
 #include "online/random_text.h"
+#include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "tests/support/account_fake.h"
+#include "tests/support/hostile_replies.h"
 #include "tests/support/test_folders.h"
 
 using namespace online;
@@ -568,21 +570,25 @@ TEST_F(AccountTest, RequestedSyncsWaitFiveSecondsAfterTheLastChange) {
     EXPECT_EQ(fake->seen("/sync").size(), 1u);
 }
 
-TEST_F(AccountTest, StopWaitsForTheRequestInFlight) {
+TEST_F(AccountTest, StopCutsTheSyncInFlightShort) {
+    online::setLowSpeedLimit(1, 3600);  // only the stop may end the held sync
     fake->addDevice("tok-A", "acct");
     signInAs("tok-A");
     fake->hold("/sync");
     library::Library library;
     account.syncNow(library);
     ASSERT_TRUE(fake->arrived());
+    // The server still holds the sync when stop() returns; the bound is a safety net only, below
+    // the sync's own 60 s time-out.
     auto stopped = std::async(std::launch::async, [&] { account.stop(); });
-    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     fake->release();
     stopped.get();
+    online::setLowSpeedLimit(0, 0);
     EXPECT_FALSE(account.busy);
     EXPECT_TRUE(account.done);
-    EXPECT_EQ(account.message(), "");
-    EXPECT_GT(account.lastSync(), 0);
+    EXPECT_EQ(account.message(), "");  // quietly: the next session syncs the same values
+    EXPECT_EQ(account.lastSync(), 0);
 
     // A pairing cancelled while its poll is in flight ends quietly once the poll returns.
     std::remove(iniPath().c_str());
@@ -598,6 +604,22 @@ TEST_F(AccountTest, StopWaitsForTheRequestInFlight) {
     EXPECT_EQ(account.message(), "");
     EXPECT_FALSE(account.waiting);
     EXPECT_EQ(fake->polls(), 1);
+}
+
+// Replies that never end are stopped at the cap, and a reply cut short is no answer.
+TEST_F(AccountTest, EndlessRepliesStopAtTheCap) {
+    webtest::EndlessBody endless;
+    webtest::LocalServer hostile(trusted_, [&](const httplib::Request&, httplib::Response& r) {
+        endless.answer(r, "application/json", R"({"ready":true,"token":"t","pad":")");
+    });
+    ASSERT_TRUE(online::setBuiltInAccountBase(hostile.base() + "/api/account/"));
+    account.signIn("PC", "linux", false);
+    ASSERT_TRUE(finished(account));
+    EXPECT_EQ(account.message(), std::string("Couldn't reach the account service: ") +
+                                     curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
+    EXPECT_FALSE(account.signedIn());
+    EXPECT_TRUE(endless.cutShort());
+    EXPECT_LT(endless.sent(), 4 * online::jsonReplyLimit);  // the cap, and what the socket held
 }
 
 TEST_F(AccountTest, TheDestructorJoinsARunningPairing) {

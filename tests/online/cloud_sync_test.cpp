@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "online/cloud_transfers.h"
 #include "tests/online/cloud_fixture.h"
+#include "tests/support/hostile_replies.h"
 
 using namespace online;
 
@@ -379,6 +381,69 @@ TEST_F(CloudTest, RefusedAccessTokenIsRefreshedOnceThenTheUserIsToldToLinkAgain)
               "Cloud sync failed: Google Drive access was removed. Link it again in Settings");
     EXPECT_EQ(google->refreshes(), 3);
     EXPECT_TRUE(cloud.linked());  // the link stays; the message says what to do
+}
+
+}  // namespace
+
+namespace {
+
+// A reply that never ends is stopped at the cap: the listing fails and the run says so, and
+// the server saw the client go long before it had sent the rest. Pages without end stop at
+// the most files a listing may name.
+TEST_F(CloudTest, HostileListingsStopAtTheirCaps) {
+    linkedToDropbox();
+    ASSERT_EQ(syncOnce(cloud), "Cloud saves are up to date");  // the access token, fetched once
+    webtest::EndlessBody endless;
+    webtest::LocalServer hostile(trusted_, [&](const httplib::Request&, httplib::Response& r) {
+        endless.answer(r, "application/json", R"({"entries":[{"name":")");
+    });
+    ASSERT_TRUE(online::setCloudBase(CloudHost::dropboxApi, hostile.base()));
+    const std::string message = syncOnce(cloud);
+    EXPECT_NE(message.find(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED)), std::string::npos)
+        << message;
+    EXPECT_TRUE(endless.cutShort());
+    EXPECT_LT(endless.sent(), 4 * online::jsonReplyLimit);  // the cap, and what the socket held
+
+    const online::HttpResult direct = online::cloudRequest(hostile.base() + "/x", {}, nullptr, 60);
+    EXPECT_EQ(direct.end, online::HttpEnd::tooLarge);
+    EXPECT_LE(static_cast<int64_t>(direct.body.size()), online::jsonReplyLimit);
+
+    std::atomic<int> pages{0};
+    webtest::LocalServer paging(trusted_, [&](const httplib::Request&, httplib::Response& r) {
+        const std::string page = std::to_string(pages++);
+        std::string body = R"({"entries":[)";
+        for (int i = 0; i < 5000; ++i) {
+            body += std::string(i ? "," : "") + R"({".tag":"file","path_display":"/p)" + page +
+                    "-" + std::to_string(i) + R"(","size":1})";
+        }
+        r.set_content(body + R"(],"cursor":"c","has_more":true})", "application/json");
+    });
+    ASSERT_TRUE(online::setCloudBase(CloudHost::dropboxApi, paging.base()));
+    EXPECT_EQ(syncOnce(cloud), "Cloud sync failed: the cloud folder lists too many files");
+    EXPECT_EQ(pages.load(), 21);  // 105,000 files: the first page past 100,000
+}
+
+// Quit stops the cloud while its listing is held by the server: stop() returns once the stop
+// flag reaches the transfer, with the listing still held.
+TEST_F(CloudTest, StopEndsATransferTheServerHolds) {
+    // Only the stop may end the held listing, not the low-speed limit.
+    online::setLowSpeedLimit(1, 3600);
+    linkedToDropbox();
+    dropbox->listingGate.close();
+    cloud.sync(false);
+    for (int i = 0; i < 60000 && dropbox->listingGate.held() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(dropbox->listingGate.held(), 0);
+    auto stopped = std::async(std::launch::async, [&] { cloud.stop(); });
+    // A safety bound only, below the listing's own 60 s time-out: without the stop flag in the
+    // request, stop() waits for the gate or that time-out.
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_GT(dropbox->listingGate.held(), 0);
+    dropbox->listingGate.open();
+    stopped.get();
+    online::setLowSpeedLimit(0, 0);
+    EXPECT_FALSE(cloud.busy);
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/hostile_replies.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 
@@ -429,6 +433,69 @@ TEST_F(WebRequestTest, TheTimeOutBoundsTheWholeRequest) {
     EXPECT_EQ(stalled.status, 200);  // what arrived before the failure
     EXPECT_EQ(stalled.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
     EXPECT_EQ(stalled.body, "part");
+}
+
+TEST_F(WebRequestTest, ARedirectToItselfIsFollowedFiveTimesAtMost) {
+    std::string self;
+    auto server = serve([&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(self + "/again", 302);
+    });
+    self = server->base();
+    const HttpResult result = httpRequest(request(server->base() + "/start"));
+    EXPECT_EQ(result.end, HttpEnd::failed);
+    EXPECT_EQ(result.error, curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS));
+    EXPECT_EQ(server->seen().size(), static_cast<size_t>(online::maxRedirects + 1));
+}
+
+// A server that sends a byte and then nothing: the request's stop flag, its session's, and the
+// low-speed limit each end the transfer, whatever its time-out.
+TEST_F(WebRequestTest, AStalledTransferEndsOnAStopOrBelowTheLowestSpeed) {
+    webtest::StalledBody stalled;
+    auto server = serve([&](const httplib::Request&, httplib::Response& response) {
+        stalled.answer(response, "application/octet-stream", "p");
+    });
+    const auto timed = [](const std::function<HttpResult()>& call, double& seconds) {
+        const auto begun = std::chrono::steady_clock::now();
+        HttpResult result = call();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        return result;
+    };
+    // Without a stop or the low-speed limit this request would wait for its 600 s.
+    HttpRequest asked = request(server->base() + "/held", {}, nullptr, 600);
+    double seconds = 0;
+    {
+        std::atomic<bool> stop{false};
+        asked.stop = &stop;
+        std::thread stopper([&] {
+            if (stalled.awaitStarted(1)) stop = true;
+        });
+        const HttpResult result = timed([&] { return httpRequest(asked); }, seconds);
+        stopper.join();
+        EXPECT_EQ(result.end, HttpEnd::stopped);
+        EXPECT_LT(seconds, 30) << "a safety bound only";
+        asked.stop = nullptr;
+    }
+    {
+        std::atomic<bool> stop{false};
+        online::HttpSession session(true, &stop);
+        std::thread stopper([&] {
+            if (stalled.awaitStarted(2)) stop = true;
+        });
+        const HttpResult result = timed([&] { return session.request(asked); }, seconds);
+        stopper.join();
+        EXPECT_EQ(result.end, HttpEnd::stopped);
+        EXPECT_LT(seconds, 30) << "a safety bound only";
+    }
+    {
+        online::setLowSpeedLimit(1000, 1);
+        const HttpResult result = timed([&] { return httpRequest(asked); }, seconds);
+        online::setLowSpeedLimit(0, 0);
+        EXPECT_EQ(result.end, HttpEnd::failed);
+        EXPECT_EQ(result.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+        EXPECT_EQ(result.body, "p");
+        EXPECT_LT(seconds, 30) << "a safety bound only";
+    }
+    stalled.release();
 }
 
 TEST_F(WebRequestTest, RequestsFromSeveralThreadsKeepTheirOwnResults) {

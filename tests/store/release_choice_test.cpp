@@ -28,6 +28,18 @@ TEST(ReleaseChoiceTest, TheVersionIsTheTagAndThePublicationTime) {
     // A reply without a release empties it.
     EXPECT_EQ(store::chooseAsset(R"({"message":"Not Found"})", "", "", false, version), "");
     EXPECT_EQ(version, "");
+
+    // The tag is the member's string, decoded: never a later member's, never cut at an escape.
+    const std::pair<const char*, const char*> tags[] = {
+        {R"({"tag_name":null,"name":"v2"})", ""},
+        {R"({"tag_name":"v1\"beta"})", "v1\"beta"},
+        {R"({"name":"tag_name","tag_name" : "v3"})", "v3"},
+    };
+    for (const auto& [json, tag] : tags) {
+        version = "before";
+        store::chooseAsset(json, "", "", false, version);
+        EXPECT_EQ(version, tag) << json;
+    }
 }
 
 TEST(ReleaseChoiceTest, APrereleaseListTakesItsNewestReleaseOnly) {
@@ -57,13 +69,15 @@ TEST(ReleaseChoiceTest, OnlyHttpsDownloadsAreTaken) {
     EXPECT_EQ(chosenName(json), thisSystemsBuild(".7z"));
 }
 
-TEST(ReleaseChoiceTest, JsonFieldRawTakesTheNextStringAsItStands) {
+TEST(ReleaseChoiceTest, JsonFieldRawReadsTheMembersStringDecoded) {
     size_t end = 0;
     const std::string json = R"({"a" : "x\"y", "b": 5, "c": "z", "d": "")";
-    EXPECT_EQ(store::jsonFieldRaw(json, "a", 0, &end), "x\\");  // an escaped quote ends the value
-    EXPECT_EQ(json[end], '"');
-    EXPECT_EQ(store::jsonFieldRaw(json, "b", 0), "c");  // not a string: the next string of the text
+    EXPECT_EQ(store::jsonFieldRaw(json, "a", 0, &end), "x\"y");  // an escaped quote stays
+    EXPECT_EQ(end, json.find("y\"") + 1);                        // the value's own closing quote
+    EXPECT_EQ(store::jsonFieldRaw(json, "b", 0), "");  // not a string: nothing, not the next one
     EXPECT_EQ(store::jsonFieldRaw(json, "c", 0), "z");
+    EXPECT_EQ(store::jsonFieldRaw(R"({"x":"a","a":"b"})", "a", 0), "b");  // a value is no member
+    EXPECT_EQ(store::jsonFieldRaw(R"({"a":"caf\u00e9 \/ \\"})", "a", 0), "caf\xC3\xA9 / \\");
     EXPECT_EQ(store::jsonFieldRaw(json, "c", json.find("\"c\"") + 1),
               "");  // searched from start on
     EXPECT_EQ(store::jsonFieldRaw(json, "missing", 0), "");

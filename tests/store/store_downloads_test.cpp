@@ -156,7 +156,8 @@ TEST(StoreAddressTest, OnlyHttpsAddressesAreTaken) {
         {"https://", false},
         {"http://quorvex.app/store-pc.ini", false},
         {" https://quorvex.app", false},
-        {"HTTPS://quorvex.app", false},
+        {"HTTPS://quorvex.app", true},  // a scheme's letter case doesn't matter
+        {"hTtPs://quorvex.app", true},
         {"file:///etc/passwd", false},
         {"", false},
     };

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "online/web_service.h"
+#include "platform/log.h"
 #include "platform/platform_names.h"
+#include "store/store_endpoints.h"
 #include "store/update_installer.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
@@ -137,6 +139,9 @@ protected:
     std::string downloadFile() const {
         return data() + "/config/quorvex/update/quorvex-halvorn.zip";
     }
+    std::string installedMark() const {
+        return data() + "/config/quorvex/update/installed-build.txt";
+    }
     static void runOnce(Updater& updater) {
         updater.start(true);
         updater.join();
@@ -221,6 +226,8 @@ TEST_F(UpdaterTest, OnlyABuildAfterThisOneIsInstalled) {
         fields.build = c.build;
         if (!c.goodSignature) fields.sig = std::string(128, '0');
         serve(fields);
+        // Each case is a first install of its build, not one that a restart failed to bring.
+        std::filesystem::remove(installedMark());
         const int before = requests("/download/quorvex-halvorn-199.zip");
         runOnce(updater);
         EXPECT_EQ(updater.state.load(), c.state) << c.build;
@@ -457,6 +464,54 @@ TEST_F(UpdaterTest, OneRunAtATime) {
     updater.start(true);  // a finished run is joined and a new one starts
     updater.join();
     EXPECT_EQ(requests("/download/latest-pc.json"), 2);
+}
+
+// The Store's unpack limit holds for the update too: an archive whose entries come to more is
+// refused before anything is unpacked.
+TEST_F(UpdaterTest, AnArchiveBeyondTheUnpackLimitIsRefused) {
+    serve(signedFields());
+    const auto before = snapshot(app());
+    store::setStoreUnpackLimit(100000);  // the data file alone has 100,000 bytes
+    store::Updater updater;
+    runOnce(updater);
+    store::setStoreUnpackLimit(0);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
+    EXPECT_EQ(updater.message(), "Update failed: the download is too large to unpack");
+    EXPECT_EQ(snapshot(app()), before);
+    EXPECT_FALSE(qxtest::pathExists(downloadFile()));
+}
+
+// An install whose restart doesn't bring the feed's build (the running build here stays 198) is
+// not made again: the next session says so once, the later ones quietly, and none of them
+// downloads it. A newer build is installed as ever.
+TEST_F(UpdaterTest, ABuildWhoseInstallDidntTakeIsInstalledOnce) {
+    platform::openLog(data());
+    serve(signedFields());
+    {
+        store::Updater first;
+        runOnce(first);
+        ASSERT_EQ(first.state.load(), UpdaterState::Updated);
+    }
+    for (UpdaterState state :
+         {UpdaterState::Failed, UpdaterState::UpToDate, UpdaterState::UpToDate}) {
+        store::Updater next;  // each a session after a restart
+        runOnce(next);
+        EXPECT_EQ(next.state.load(), state);
+        EXPECT_EQ(next.message(),
+                  "Quorvex 0.21.0 didn't take after its restart; it won't be installed again");
+    }
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 1);
+    const std::string log = qxtest::readFile(data() + "/halvorn.log");
+    const std::string line = "update: build 199 was installed, yet build 198 came back";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+
+    serve(signedFields(200));
+    store::Updater newer;
+    runOnce(newer);
+    EXPECT_EQ(newer.state.load(), UpdaterState::Updated);
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 2);
 }
 
 // The destructor doesn't wait out a download: it stops the transfer, then joins.

@@ -217,8 +217,8 @@ TEST_F(ScraperTest, StopEndsTheRunAfterTheJobUnderWay) {
     runToEnd({a, jobFor("B"), jobFor("C")});
     // The job under way found its name but may not download any more: a retry, as a failure.
     EXPECT_EQ(counts(), (Counts{1, 3, 0, 1}));
-    // Lists are still fetched (the empty title-screen list is fetched anew), pictures not.
-    EXPECT_EQ(server->targets(), (std::vector<std::string>{proxyListTarget, proxyListTarget}));
+    // Nothing more is asked: the stop flag ends the run's transfers, lists and pictures alike.
+    EXPECT_EQ(server->targets(), std::vector<std::string>{});
     EXPECT_EQ(retryFile().compare(0, tools::scrapeCacheKey(a).size() + 1,
                                   tools::scrapeCacheKey(a) + "\t"),
               0);

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "online/web_request.h"
 #include "platform/log.h"
+#include "tests/support/hostile_replies.h"
 #include "tests/support/thumb_server.h"
 
 using namespace tools;
@@ -304,6 +306,42 @@ TEST_F(ThumbnailSourcesTest, StopRequestedBeforeTheCallMakesNoRequest) {
     EXPECT_FALSE(download("Tetris"));
     EXPECT_TRUE(server->targets().empty());
     EXPECT_TRUE(nothingSaved());
+}
+
+// A picture that never ends is stopped at its cap and asked for no more; one that stalls ends
+// with the run's stop flag. Neither leaves a file behind.
+TEST_F(ThumbnailSourcesTest, AnEndlessPictureStopsAtTheCapAndAStalledOneAtTheStop) {
+    prepareFolder();
+    webtest::EndlessBody endless;
+    webtest::StalledBody stalled;
+    const std::string signature = pngBytes_.substr(0, 8);
+    webtest::LocalServer hostile(trusted_,
+                                 [&](const httplib::Request& request, httplib::Response& response) {
+                                     if (request.path.find("Endless") != std::string::npos) {
+                                         endless.answer(response, "image/png", signature);
+                                     } else {
+                                         stalled.answer(response, "image/png", signature);
+                                     }
+                                 });
+    online::setGithubRawBase(hostile.base());
+    online::setSiteBase(hostile.base());
+    EXPECT_FALSE(download("Endless", "", 60000));  // a pause would show as a minute
+    EXPECT_EQ(hostile.seen().size(), 1u);          // neither asked again nor at the proxy
+    EXPECT_TRUE(endless.cutShort());
+    EXPECT_LT(endless.sent(), int64_t{40} << 20);  // the 20 MiB cap, and what the socket held
+    EXPECT_TRUE(nothingSaved());
+
+    session_ = std::make_unique<online::HttpSession>(false, &stop_);
+    std::thread stopper([&] {
+        if (stalled.awaitStarted()) stop_ = true;
+    });
+    int32_t status = 0;
+    const PictureSave save =
+        tools::downloadToFile(*session_, hostile.base() + "/Stalled.png", job_.path, status);
+    stopper.join();
+    EXPECT_EQ(save, PictureSave::refused);
+    EXPECT_TRUE(nothingSaved());
+    stalled.release();
 }
 
 TEST(ThumbnailSourceHelpers, NamesAndPaths) {
