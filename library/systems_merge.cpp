@@ -3,6 +3,7 @@
 #include <set>
 #include <sstream>
 
+#include "library/retroarch_config.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
@@ -162,6 +163,7 @@ void mergeShippedSystems() {
     const std::string user = platform::mapPath(platform::kSystemsFile);
     mergeSystemsIni(user, shipped(platform::kSystemsFile), shipped(platform::kPreviousSystemsFile));
     createRomFolders(user, platform::dataFolder);
+    seedRetroArchConfig();
 }
 
 }  // namespace library
