@@ -3,6 +3,7 @@
 #include <set>
 #include <sstream>
 
+#include "library/retroarch_config.h"
 #include "library/systems_file.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -177,6 +178,7 @@ void mergeShippedSystems() {
     const std::string user = platform::mapPath(platform::kSystemsFile);
     mergeSystemsIni(user, shipped(platform::kSystemsFile), shipped(platform::kPreviousSystemsFile));
     createRomFolders(user, platform::dataFolder);
+    seedRetroArchConfig();
 }
 
 }  // namespace library

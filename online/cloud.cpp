@@ -183,6 +183,12 @@ bool Cloud::ensureAccessToken(std::string& error) {
 void Cloud::unlink() {
     if (busy) return;
     joinFinished();
+    startJob();
+    unlinking = true;
+    worker_ = std::thread([this] { runUnlink(); });
+}
+
+void Cloud::runUnlink() {
     const CloudLink current = snapshot();
     if (current.provider == CloudProvider::googleDrive) {
         // Escaped, unlike a raw paste of the token: a '+' or '&' in it would change the form.
@@ -208,6 +214,7 @@ void Cloud::unlink() {
     }
     save();
     platform::removePath(platform::kCloudSyncStateFile);
+    finish("Cloud saves unlinked");
 }
 
 std::string Cloud::statusLine() {
@@ -294,6 +301,7 @@ void Cloud::finish(const std::string& text) {
     }
     busy = false;
     waiting = false;
+    unlinking = false;
     done = true;
 }
 

@@ -39,9 +39,10 @@ struct CloudLink {
 
 class Cloud {
 public:
-    std::atomic<bool> busy{false};     // a sync run or a link flow runs
-    std::atomic<bool> done{false};     // a job has ended; the UI exchanges it with false
-    std::atomic<bool> waiting{false};  // a link flow waits for the user's phone
+    std::atomic<bool> busy{false};       // a sync run or a link flow runs
+    std::atomic<bool> done{false};       // a job has ended; the UI exchanges it with false
+    std::atomic<bool> waiting{false};    // a link flow waits for the user's phone
+    std::atomic<bool> unlinking{false};  // the running job is an unlink
 
     // Test seams; set them only while no job runs. Empty: the real clocks.
     std::function<int64_t()> clockForTest;       // Unix seconds, also the link flows' timer
@@ -61,10 +62,13 @@ public:
     // A valid access token is held afterwards (refreshed at the provider, or through the account
     // service for a Drive link that the account handed over); else false with the reason.
     bool ensureAccessToken(std::string& error);
-    // Nothing while a job runs. Revokes the link at the provider (waits up to 8 s, plus a
-    // Dropbox token refresh), forgets the tokens and removes cloud.ini and cloud-sync.tsv. The
-    // user's files stay on both sides.
+    // Nothing while a job runs. Starts the unlink on the worker, since the provider may take
+    // up to 8 s to answer (plus a Dropbox token refresh): runUnlink.
     void unlink();
+    // The unlink on the calling thread, the worker's body; busy must be set. Revokes the link at
+    // the provider, forgets the tokens, removes cloud.ini and cloud-sync.tsv and ends with
+    // finish("Cloud saves unlinked"). The user's files stay on both sides.
+    void runUnlink();
 
     // The cloud-saves row: "Waiting for your phone...", "Syncing...", "Off", or the provider,
     // the account in parentheses and the age of the last sync.

@@ -74,6 +74,13 @@ inline constexpr const char* kUpdateFolder = QX_CONFIG "/update";
 inline constexpr const char* kUpdateArchiveFile = QX_CONFIG "/update/quorvex-halvorn.zip";
 inline constexpr const char* kUpdateInstalledFile = QX_CONFIG "/update/installed-build.txt";
 
+// RetroArch's: the settings that Debian's RetroArch is started with on top of the user's own
+// (--appendconfig), so that its saves and states land in the folders the backups and the cloud
+// sync take.
+inline constexpr const char* kRetroArchConfigFile = "sdmc:/retroarch/quorvex.cfg";
+inline constexpr const char* kRetroArchSavesFolder = "sdmc:/retroarch/saves";
+inline constexpr const char* kRetroArchStatesFolder = "sdmc:/retroarch/states";
+
 // The emulator runner's.
 inline constexpr const char* kRunnerConfigFolder = QX_RUNNER_CONFIG;
 inline constexpr const char* kRunnerOptionsFolder = QX_RUNNER_CONFIG "/options";

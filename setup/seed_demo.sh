@@ -16,7 +16,7 @@ mkdir -p "$app/config/quorvex" "$app/roms/gba"
 # later version ships.
 systems="$app/config/quorvex/systems.ini"
 shipped="$app/data/config/quorvex/systems.ini"
-demo_line='Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip | rom | #6A5ACD | core=mgba | alt=/usr/games/mgba-qt'
+demo_line='Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip | rom | #6A5ACD | core=mgba | args=--appendconfig=sdmc:/retroarch/quorvex.cfg | alt=/usr/games/mgba-qt'
 if [ ! -e "$systems" ]; then
     if [ -f "$shipped" ]; then
         awk -v line="$demo_line" 'index($0, "Game Boy Advance |") == 1 { print line; seen = 1; next }

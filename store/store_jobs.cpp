@@ -182,8 +182,10 @@ void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
 bool Store::removeModule(const StoreModule& module) {
     if (busy.load() || isInvalidModule(module)) return false;
     clearInstalledCache();
-    const bool removed = module.kind == "libretro" ? platform::removePath(module.dest.c_str()) == 0
-                                                   : platform::recycleInData(module.folder);
+    // A core is the user's download like any other module, so it goes to the Trash too: the
+    // message that follows says so.
+    const bool removed =
+        platform::recycleInData(module.kind == "libretro" ? module.dest : module.folder);
     clearInstalledCache();
     if (!removed) return false;
     {

@@ -334,11 +334,25 @@ TEST_F(SystemsFileTest, TheShippedListLoads) {
     for (const char* file : {"systems.ini", "systems-previous.ini"}) {
         writeSystems(qxtest::readFile(std::string(QX_SOURCE_DIR) + "/data/config/quorvex/" + file));
         const std::vector<System> systems = loadSystems();
-        ASSERT_EQ(systems.size(), std::size(expected)) << file;
+        // systems-previous.ini holds the lines of the releases before, one after the other:
+        // the first release's whole list, then the lines later releases changed.
+        ASSERT_GE(systems.size(), std::size(expected)) << file;
+        for (size_t i = std::size(expected); i < systems.size(); ++i) {
+            const auto same =
+                std::find_if(std::begin(expected), std::end(expected),
+                             [&](const auto& e) { return e.name == systems[i].name; });
+            ASSERT_NE(same, std::end(expected)) << systems[i].name;
+            EXPECT_EQ(systems[i].emulator, same->emulator);
+            EXPECT_EQ(systems[i].core, same->core);
+        }
         std::set<std::string> folders;
-        for (size_t i = 0; i < systems.size(); ++i) {
+        for (size_t i = 0; i < std::size(expected); ++i) {
             const System& system = systems[i];
             EXPECT_EQ(system.name, expected[i].name);
+            // This release's RetroArch reads our settings file on top of the user's own.
+            if (file == std::string("systems.ini") && system.emulator == "/usr/bin/retroarch") {
+                EXPECT_EQ(system.args, "--appendconfig=sdmc:/retroarch/quorvex.cfg") << system.name;
+            }
             EXPECT_EQ(system.romFolder, expected[i].folder);
             EXPECT_EQ(system.emulator, expected[i].emulator);
             EXPECT_EQ(system.core, expected[i].core) << system.name;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "library/systems_file.h"
+#include "platform/text_utils.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -183,6 +184,41 @@ TEST(SystemsMerge, TheUsersCopyIsReplacedThroughARenameAndKeepsItsLink) {
     // A missing user copy is not created.
     library::mergeSystemsIni(folder.path() + "/none.ini", shipped, previous);
     EXPECT_FALSE(qxtest::pathExists(folder.path() + "/none.ini"));
+}
+
+TEST(SystemsMerge, AnUneditedCopyOfAnEarlierReleaseTakesTheRetroArchSettings) {
+    const std::string folder = std::string(QX_SOURCE_DIR) + "/data/config/quorvex/";
+    const std::string shipped = qxtest::readFile(folder + "systems.ini");
+    const std::string previous = qxtest::readFile(folder + "systems-previous.ini");
+    const std::string option = " | args=--appendconfig=sdmc:/retroarch/quorvex.cfg";
+    // The release before this one shipped the same lines without the option; the release before
+    // that one is the head of systems-previous.ini.
+    std::string lastRelease = shipped;
+    for (size_t at = lastRelease.find(option); at != std::string::npos;
+         at = lastRelease.find(option)) {
+        lastRelease.erase(at, option.size());
+    }
+    const std::string earlierRelease =
+        previous.substr(0, previous.find('\n', previous.find("\nDOS |") + 1) + 1);
+    // A line the user changed stays as it is.
+    const std::string edited =
+        "Game Boy | sdmc:/roms/gb | /usr/bin/retroarch | gb | rom | #8B956D | core=gambatte";
+    std::string editedRelease = lastRelease;
+    const size_t gameBoy = editedRelease.find("\nGame Boy |") + 1;
+    editedRelease.replace(gameBoy, editedRelease.find('\n', gameBoy) - gameBoy, edited);
+    for (const std::string& user : {lastRelease, earlierRelease, editedRelease}) {
+        const std::optional<std::string> merged = mergeSystemsText(user, shipped, previous);
+        ASSERT_TRUE(merged);
+        int retroArchLines = 0;
+        for (const std::string& line : platform::splitLines(*merged)) {
+            if (line.find("| /usr/bin/retroarch |") == std::string::npos) continue;
+            if (line == edited) continue;
+            ++retroArchLines;
+            EXPECT_NE(line.find(option), std::string::npos) << line;
+        }
+        EXPECT_EQ(retroArchLines, user == editedRelease ? 10 : 11);
+        EXPECT_EQ(merged->find(edited) != std::string::npos, user == editedRelease);
+    }
 }
 
 }  // namespace

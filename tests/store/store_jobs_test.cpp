@@ -112,7 +112,7 @@ TEST_F(StoreJobsTest, RefreshInstallCheckUpdateAndRemove) {
     EXPECT_FALSE(store.removeModule(named(store, "emu")));
 }
 
-TEST_F(StoreJobsTest, ACoreIsRemovedByDeletingItsFile) {
+TEST_F(StoreJobsTest, ACoreIsMovedToTheTrash) {
     qxtest::writeFile(config("store-pc.ini"), catalogText());
     qxtest::writeFile(data() + "/emulators/pellion/cores/mgba_libretro.so", "core");
     qxtest::writeFile(config("store-pc-installed.tsv"), "mgba\tinstalled\n");
@@ -120,7 +120,8 @@ TEST_F(StoreJobsTest, ACoreIsRemovedByDeletingItsFile) {
     ASSERT_TRUE(store.load());
     EXPECT_TRUE(store.removeModule(named(store, "mgba")));
     EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/pellion/cores/mgba_libretro.so"));
-    EXPECT_FALSE(qxtest::pathExists(root() + "/xdg/Trash"));
+    EXPECT_EQ(qxtest::readFile(root() + "/xdg/Trash/files/mgba_libretro.so"), "core");
+    EXPECT_TRUE(qxtest::pathExists(root() + "/xdg/Trash/info/mgba_libretro.so.trashinfo"));
     EXPECT_EQ(qxtest::readFile(config("store-pc-installed.tsv")), "");
 }
 

@@ -28,7 +28,7 @@ bool changedIn(const Screenshot& a, const Screenshot& b, int x, int y, int w, in
 }
 
 bool toastShown(const Screenshot& shot) {
-    return showsColourIn(shot, 340, 612, 600, 44, kBuiltInAccent, 30);
+    return showsColourIn(shot, 340, 612, 600, 100, kBuiltInAccent, 30);
 }
 
 Screenshot screenShowing(UiDriver& driver, const std::string& name,

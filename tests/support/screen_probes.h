@@ -20,8 +20,8 @@ bool showsColourIn(const Screenshot& shot, int x, int y, int w, int h, Rgb colou
 // Any pixel of the box (x, y, w, h) differs between the two.
 bool changedIn(const Screenshot& a, const Screenshot& b, int x, int y, int w, int h);
 // The toast's text, in the built-in accent colour, in the band above the bottom edge where it
-// stands while no progress line is shown, and where neither the screens nor the overlays draw
-// anything of that colour.
+// stands while no progress line is shown (on the Store screen, over the hint row), and where
+// neither the screens nor the overlays draw anything of that colour.
 bool toastShown(const Screenshot& shot);
 
 // Screenshots every pauseMs until one satisfies `shows`, for up to the time-out (however long

@@ -22,6 +22,7 @@ constexpr int kRowPitch = 70;
 constexpr int kPanelHeight = kOptionsRowCount * kRowPitch + 180;
 constexpr int kPanelTop = (720 - kPanelHeight) / 2;
 constexpr int kColumnWrap = 222;
+constexpr int kTitleGap = 24;
 
 // The right column ends above the hint row.
 constexpr int kColumnBottom = 664;
@@ -50,9 +51,12 @@ void App::drawGameOptions() {
 
     fillRoundRect(260, y0, 760, kPanelHeight, r, theme.panel);
     drawSparkle(renderer, 314, y0 + 56, 15, theme.accent);
-    // One line: the first row's highlight begins right below it.
-    drawTextBox(2, game.title, 340, y0 + 30, 500, 0, theme.text);
-    drawText(0, "Game options", 980, y0 + 44, theme.textDim, 2);
+    // One line, which ends a gap before the label on its right: the first row's highlight
+    // begins right below it.
+    const char* const label = "Game options";
+    const int titleWidth = 980 - textWidth(0, label) - kTitleGap - 340;
+    drawTextBox(2, game.title, 340, y0 + 30, titleWidth, 0, theme.text);
+    drawText(0, label, 980, y0 + 44, theme.textDim, 2);
 
     refreshGameJournal(*this, game);
     for (int i = 0; i < kOptionsRowCount; ++i) {

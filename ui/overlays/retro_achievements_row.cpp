@@ -1,5 +1,5 @@
-// The RetroAchievements row: the sign-in through the text dialog and the login request, and the
-// sign-out with its second press.
+// The RetroAchievements row: the sign-in through the text dialog and the login request on its
+// worker, and the sign-out with its second press.
 #include <string>
 
 #include "online/retro_achievements_login.h"
@@ -35,28 +35,19 @@ void signInToRetroAchievements(App& app) {
                               true)) {
         return;
     }
-    const online::RetroAchievementsLogin login = online::retroAchievementsLogin(user, password);
-    if (!login.reached) {
-        toast(app, "Couldn't reach RetroAchievements. Check the internet connection");
-        return;
-    }
-    if (login.success && !login.token.empty()) {
-        const std::string name = login.user.empty() ? user : login.user;
-        // A sign-in that the runner can't find in the file has not happened.
-        if (saveRetroAchievementsSignIn(name, login.token)) {
-            dropRetroAchievementsUser();
-            toast(app, "Signed in to RetroAchievements as " + name +
-                           ". Achievements work in Quorvex Pellion games");
-            return;
-        }
-        toast(app, "RetroAchievements sign-in failed");
-        return;
-    }
-    toast(app, login.error.empty() ? std::string("RetroAchievements sign-in failed")
-                                   : "RetroAchievements: " + login.error);
+    app.retroAchievementsSignIn.start(user, password);
+}
+
+void takeRetroAchievementsResult(App& app) {
+    RetroAchievementsSignIn& signIn = app.retroAchievementsSignIn;
+    if (!signIn.done.exchange(false)) return;
+    if (signIn.signedIn()) dropRetroAchievementsUser();
+    toast(app, signIn.message());
 }
 
 void pressRetroAchievementsRow(App& app, const SettingsPress& press) {
+    // The row says "Working..." until the running sign-in's toast.
+    if (app.retroAchievementsSignIn.busy) return;
     if (retroAchievementsUser().empty()) {
         signInToRetroAchievements(app);
         return;

@@ -30,11 +30,14 @@ void changeCardSize(App& app, const SettingsPress& press);
 // Scans every system again.
 void rescanGames(App& app, const SettingsPress& press);
 // Signed out: the sign-in dialogs and the login. Signed in: the first press arms, a second
-// within 3 s signs out.
+// within 3 s signs out. Nothing while a sign-in runs.
 void pressRetroAchievementsRow(App& app, const SettingsPress& press);
 
-// The sign-in itself: the user name and password asked in the text dialog, the login sent
-// (the UI waits for it), and retroachievements.ini written on success.
+// The sign-in itself: the user name and password asked in the text dialog, then the login sent
+// and retroachievements.ini written on success by the App's RetroAchievementsSignIn worker.
 void signInToRetroAchievements(App& app);
+// Once a frame: when a sign-in has ended, the cached user name is read again after a success,
+// and its message is the toast.
+void takeRetroAchievementsResult(App& app);
 
 }  // namespace ui

@@ -106,7 +106,8 @@ std::string signInsHelp(App& app) {
            "own Quorvex account, your phone asks before combining the two.";
 }
 
-std::string retroAchievementsValue(App&) {
+std::string retroAchievementsValue(App& app) {
+    if (app.retroAchievementsSignIn.busy) return working(true);
     const std::string user = retroAchievementsUser();
     return user.empty() ? "Sign in" : user + " (A: sign out)";
 }

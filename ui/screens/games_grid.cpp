@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kCardBack = packedColour(15, 15, 20);
 constexpr uint32_t kBadgeText = packedColour(14, 8, 24);
 constexpr uint32_t kQuickExitRed = packedColour(230, 80, 70, 230);
+// The cards' band: below the header's title line, above the hint row.
+constexpr int kGridTop = 95;
+constexpr int kGridBottom = 662;
 
 // The integer form of fittedBox: the grid's cards sit on whole pixels.
 SDL_Rect fittedRect(SDL_Texture* texture, int x, int y, int w, int h) {
@@ -96,6 +99,10 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
     // Only the rows inside the visible band are looked at, however long the list.
     const int firstRow =
         std::max(0, static_cast<int>((app.gamesGridScroll - 112 + 95 - ch) / pitch) - 1);
+    // A row that scrolls past the header or into the hint row is cut at their edge, so that its
+    // cards never lie over their texts.
+    const SDL_Rect band{0, kGridTop, 1280, kGridBottom - kGridTop};
+    SDL_RenderSetClipRect(app.renderer, &band);
     for (int i = firstRow * C; i < n; ++i) {
         const int y = static_cast<int>((i / C) * pitch + 112 - app.gamesGridScroll);
         if (y > 660) break;
@@ -107,6 +114,7 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
             drawGridCard(app, entry, i, false, x, y, cw, ch, rr);
         }
     }
+    SDL_RenderSetClipRect(app.renderer, nullptr);
 }
 
 }  // namespace ui

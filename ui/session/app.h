@@ -40,6 +40,7 @@
 #include "ui/overlays/qr_encoder.h"
 #include "ui/session/frame_pacing.h"
 #include "ui/session/screen_states.h"
+#include "ui/settings/retro_achievements_sign_in.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -404,6 +405,7 @@ public:
     std::string qrOverlayText;
     online::Cloud cloud;
     online::Account account;
+    RetroAchievementsSignIn retroAchievementsSignIn;
     uint32_t confirmDeadline = 0;
     // The action that a second press before confirmDeadline carries out; a press on another
     // row arms that one instead.

@@ -156,7 +156,7 @@ void App::drawFrame() {
     if (const auto check = libraryCheckProgress(*this))
         drawProgressPanel(line, check->text, check->fill);
 
-    if (toastVisible(*this, SDL_GetTicks())) drawToast(*this, line);
+    if (toastVisible(*this, SDL_GetTicks())) drawFrameToast(*this, line, kFirstProgressLine);
 
     // The performance overlay.
     if (displayOptions.perfOverlay) {

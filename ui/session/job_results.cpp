@@ -9,6 +9,7 @@
 #include "platform/buttons.h"
 #include "tools/library_check_message.h"
 #include "tools/name_fixer.h"
+#include "ui/overlays/settings_actions.h"
 #include "ui/overlays/settings_rows.h"
 #include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
@@ -24,6 +25,7 @@ bool collectJobResults(App& app, uint64_t pressed) {
     takeLibraryCheckResult(app);
     collectCloudResult(app);
     collectAccountResults(app);
+    takeRetroAchievementsResult(app);
     takeBackupResult(app);
     if (!collectUpdaterResult(app)) return false;
     periodicUpdateAll(app, SDL_GetTicks());

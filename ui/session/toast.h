@@ -17,8 +17,12 @@ void toastAt(App& app, const std::string& text, uint32_t now);
 // The toast has a text and its time has not run out at `now`; compared by subtraction, so a
 // wrap of the tick counter does no harm.
 bool toastVisible(const App& app, uint32_t now);
-// The toast's panel above the bottom line, at most 1200 px wide, with the text on one line
-// inside it (cut with an ellipsis when it is longer).
+// The toast's panel above the bottom line, at most 1200 px wide, with the text on up to two
+// lines inside it (the second ended with an ellipsis when the text needs more).
 void drawToast(App& app, int bottomLine);
+// The frame's toast above its bottom line, which the progress lines have moved up from
+// firstLine. The Store screen's panels reach down to its hint row: there, with no progress line
+// and no overlay, the toast lies over the hints instead, on an opaque strip that hides them.
+void drawFrameToast(App& app, int line, int firstLine);
 
 }  // namespace ui

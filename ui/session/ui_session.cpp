@@ -237,11 +237,13 @@ int runUi() {
     retryFailedSaves(app);
 
     // A job that talks to a server may take a moment to stop: one frame says so.
-    if (app.store.busy.load() || app.cloud.busy.load() || app.account.busy.load())
+    if (app.store.busy.load() || app.cloud.busy.load() || app.account.busy.load() ||
+        app.retroAchievementsSignIn.busy.load())
         drawClosingFrame(app);
     app.store.stop();
     app.cloud.stop();
     app.account.stop();
+    app.retroAchievementsSignIn.join();
     app.updater.join();
     online::Reports::join();
     app.scraper.stop();

@@ -9,6 +9,7 @@ std::string cloudRowLabel(App& app) {
 }
 
 std::string cloudRowValue(App& app) {
+    if (app.cloud.unlinking) return "Working...";
     return app.cloud.linked() ? app.cloud.statusLine() : "Not linked";
 }
 
@@ -18,6 +19,7 @@ std::string cloudSecondRowLabel(App& app) {
 }
 
 std::string cloudSecondRowValue(App& app) {
+    if (app.cloud.unlinking) return "Working...";
     return app.cloud.linked() ? "Linked" : "Not linked";
 }
 

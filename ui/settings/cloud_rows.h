@@ -9,6 +9,7 @@ namespace ui {
 class App;
 
 // "Cloud saves: sync now" or "Cloud saves with Dropbox"; the cloud's status line or "Not linked".
+// Both values read "Working..." while an unlink runs.
 std::string cloudRowLabel(App& app);
 std::string cloudRowValue(App& app);
 // "Unlink <provider>" or "Cloud saves with Google Drive"; "Linked" or "Not linked".

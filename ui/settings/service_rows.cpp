@@ -97,11 +97,12 @@ void App::pressCloudSecondRow(uint32_t now) {
             startCloudLink(*this, "gdrive");
         }
     } else if (cloud.busy) {
-        toast(*this, "Wait for the cloud sync to finish");
+        if (!cloud.unlinking) toast(*this, "Wait for the cloud sync to finish");
     } else if (confirmRunning(*this, ConfirmAction::UnlinkCloud, now)) {
         disarmConfirm(*this);
+        // On the cloud's worker: the row says "Working..." meanwhile, and the job's message,
+        // "Cloud saves unlinked", comes back as the toast.
         cloud.unlink();
-        toast(*this, "Cloud saves unlinked");
     } else {
         armConfirm(*this, ConfirmAction::UnlinkCloud, now, kUnlinkConfirmMs,
                    "Press A again to unlink. Your saves stay on this console and in " +

@@ -315,6 +315,10 @@ TEST_F(CloudTest, UnlinkRevokesAndForgets) {
     EXPECT_EQ(syncOnce(cloud), "Cloud saves: 1 uploaded, 0 downloaded");
     ASSERT_TRUE(exists("config/quorvex/cache/cloud-sync.tsv"));
     cloud.unlink();
+    EXPECT_TRUE(cloud.unlinking);
+    ASSERT_TRUE(finished(cloud));
+    EXPECT_EQ(cloud.message(), "Cloud saves unlinked");
+    EXPECT_FALSE(cloud.unlinking);
     EXPECT_EQ(dropbox->revokes(), 1);
     EXPECT_FALSE(cloud.linked());
     EXPECT_EQ(cloud.statusLine(), "Off");
@@ -327,6 +331,7 @@ TEST_F(CloudTest, UnlinkRevokesAndForgets) {
     // Google: the refresh token goes to the revoke endpoint, escaped.
     linkedTo("gdrive", "1//tok+en=", google->clientId, google->clientSecret);
     cloud.unlink();
+    ASSERT_TRUE(finished(cloud));
     const std::vector<std::string> revoked = google->revoked();
     ASSERT_EQ(revoked.size(), 1u);
     EXPECT_EQ(revoked[0], "1//tok+en=");

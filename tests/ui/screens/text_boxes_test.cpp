@@ -183,6 +183,43 @@ TEST_F(TextBoxes, GridTitleStaysOnItsCard) {
     }
 }
 
+TEST_F(TextBoxes, GridCardsStayBetweenTheHeaderAndTheHintRow) {
+    gamesScreen(GamesView::Grid);
+    library::System& system = app_.systems[0];
+    for (int i = 0; i < 30; ++i) {
+        system.games.push_back({"g" + std::to_string(i) + ".bin", "Game " + std::to_string(i), 0});
+    }
+    // The cards' fill is the system's colour: its pixels are the cards'. Each size in both
+    // layouts, with the selection on the first visible row and on the second, whose selected
+    // card is the larger one.
+    const uint32_t colour = system.colour;
+    for (const bool tv : {false, true}) {
+        for (const CardSize size : {CardSize::Small, CardSize::Medium, CardSize::Large}) {
+            displayOptions.cardSize = size;
+            applyCardSize(tv);
+            for (const int row : {0, 1, 2}) {
+                system.selected = cardMetrics.gridColumns * row + 1;
+                app_.gamesGridRow = 0;
+                // Settled at the scroll its row asks for, and half way there.
+                for (const float part : {1.0f, 0.5f}) {
+                    const int pitch = cardMetrics.gridCardHeight + cardMetrics.gridRowGap;
+                    const int target = std::max(0, row - 1) * pitch;
+                    app_.gamesGridScroll = static_cast<float>(target) * part;
+                    app_.animationScale = 0;
+                    expectShownInside(
+                        "cards of size " + std::to_string(static_cast<int>(size)) +
+                            (tv ? " (TV)" : "") + ", row " + std::to_string(row),
+                        [&](bool shown) {
+                            system.colour = shown ? colour : packedColour(200, 30, 30);
+                        },
+                        [&] { app_.drawGames(); }, {{0, 95, 1280, 662 - 95}});
+                }
+            }
+        }
+    }
+    system.colour = colour;
+}
+
 TEST_F(TextBoxes, ShelfTitleStaysOnTheOpenSpine) {
     gamesScreen(GamesView::CollectorsShelf);
     app_.shelfScroll = 125 - 640;  // settled on the first spine: 250 x 350 at (515, 198)
@@ -199,10 +236,12 @@ TEST_F(TextBoxes, GameOptionsTitleNoteAndSessionsStayInTheirBoxes) {
     const library::System& system = app_.systems[0];
     app_.optionsJournalKey = library::gameKey(system.romFolder, firstGame().file);
     const auto overlay = [&] { app_.drawGameOptions(); };
-    // The title's line ends where the first row's highlight begins (y 110).
+    // The title's line ends where the first row's highlight begins (y 110), and a clear gap
+    // before the "Game options" label on its right.
+    const int label = 980 - app_.textWidth(0, "Game options");
     for (const std::string& title : {kLongTitle, kLongestTitle}) {
         expectInside(title, [&](const std::string& text) { firstGame().title = text; }, overlay,
-                     {{340, 55, 640, 110 - 55}});
+                     {{340, 55, label - 16 - 340, 110 - 55}});
     }
     // The note and the sessions stay in the column right of the panel, above the hints.
     std::string note;
@@ -220,16 +259,55 @@ TEST_F(TextBoxes, GameOptionsTitleNoteAndSessionsStayInTheirBoxes) {
                  {{1028, 60, 238, 664 - 60}, kNoteValue});
 }
 
-TEST_F(TextBoxes, ToastStaysInsideItsPanel) {
+TEST_F(TextBoxes, ToastIsReadToItsEndInsideItsPanelAboveTheBottomLine) {
+    // Two lines' worth: drawn whole on two lines, inside the panel that grows upward from 16 px
+    // above the bottom line; longer still, the second line ends with an ellipsis.
+    const std::string twoLines = "Couldn't delete " + kLongestTitle + ". Is the file read-only?";
+    const std::string longer = twoLines + " " + kLongestTitle + " " + kLongestTitle;
+    const int line = 672;
+    const int panelTop = line - 16 - (2 * app_.lineHeight(0) + 46 - app_.lineHeight(0));
+    const auto draw = [&] {
+        if (!app_.toastText.empty()) drawFrameToast(app_, line, line);
+    };
+    for (const std::string& message : {twoLines, longer}) {
+        app_.clearTextCaches();
+        expectInside(message, [&](const std::string& text) { toastAt(app_, text, 0); }, draw,
+                     {{40, panelTop, 1200, line - 16 - panelTop}});
+        toastAt(app_, message, 0);
+        expectColourInside(message, app_.theme.accent, draw,
+                           {{40 + 24, panelTop, 1200 - 48, line - 16 - panelTop}});
+        bool cut = false;
+        for (const auto& [key, entry] : app_.textCache) cut = cut || key.ends_with(kEllipsis);
+        EXPECT_EQ(cut, message == longer) << message;
+    }
+}
+
+TEST_F(TextBoxes, StoreToastLiesBelowTheStoresPanels) {
+    store::StoreModule module;
+    module.id = "gpgx";
+    module.kind = "url";
+    module.name = "Genesis Plus GX";
+    module.dest = "sdmc:/emulators/gpgx/gpgx";
+    app_.store.modules = std::vector<store::StoreModule>(12, module);
+    app_.screen = Screen::Store;
     const std::string message =
-        "Couldn't delete " + kLongestTitle + ". Is the file read-only? " + kLongestTitle;
-    const int line = 660;
+        "Couldn't install Genesis Plus GX: " + kLongestTitle + " " + kLongestTitle;
+    // The rows' column and the details panel end at 632; the toast and its strip lie below.
+    const auto store = [&] {
+        app_.drawStore();
+        if (!app_.toastText.empty()) drawFrameToast(app_, 672, 672);
+    };
+    expectInside(message, [&](const std::string& text) { toastAt(app_, text, 0); }, store,
+                 {{0, 632, 1280, 720 - 632}});
+    // With a progress line the toast sits above it, as on the other screens.
+    app_.toastText.clear();
     expectInside(
         message, [&](const std::string& text) { toastAt(app_, text, 0); },
         [&] {
-            if (!app_.toastText.empty()) drawToast(app_, line);
+            app_.drawStore();
+            if (!app_.toastText.empty()) drawFrameToast(app_, 616, 672);
         },
-        {{40, line - 62, 1200, 46}});
+        {{40, 616 - 16 - (app_.lineHeight(0) + 46), 1200, app_.lineHeight(0) + 46}});
 }
 
 TEST_F(TextBoxes, StoreRowsEndBeforeTheirBadgeAndDetailsBeforeTheNextLine) {

@@ -186,6 +186,9 @@ TEST_F(CloudJobsTest, TheSecondRowUnlinksOnlyOnItsOwnSecondPress) {
     app_.pressCloudSecondRow(4001);  // too late: armed again
     EXPECT_TRUE(app_.cloud.linked());
     app_.pressCloudSecondRow(7001);
+    // The unlink runs on the cloud's worker; its message comes back as the toast.
+    waitForTheJob();
+    collectCloudResult(app_);
     EXPECT_EQ(app_.toastText, "Cloud saves unlinked");
     EXPECT_FALSE(app_.cloud.linked());
     EXPECT_FALSE(exists("config/quorvex/cloud.ini"));

@@ -78,9 +78,15 @@ protected:
                 << entry.path();
         }
     }
+    // The sign-in's worker ended and its result taken, as the next frame takes it.
+    void collect() {
+        app_.retroAchievementsSignIn.join();
+        takeRetroAchievementsResult(app_);
+    }
     void signIn(const std::string& user = "Ada") {
         answers = {user, kPassword};
         signInToRetroAchievements(app_);
+        collect();
     }
 
     App app_;
@@ -92,6 +98,7 @@ TEST_F(RetroAchievementsRowTest, ASignInWritesTheNameAndTokenPrivatelyAndSendsTh
     answers = {"ada l", kPassword};
     app_.settingsRow = SettingsRow::RetroAchievements;
     pressRetroAchievementsRow(app_, SettingsPress{1, true, 1000});
+    collect();
 
     EXPECT_EQ(passwordModes, (std::deque<bool>{false, true}));
     ASSERT_EQ(server_->seen().size(), 1u);

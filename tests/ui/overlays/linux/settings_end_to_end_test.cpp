@@ -15,6 +15,7 @@
 #include "online/web_service.h"
 #include "platform/json_text.h"
 #include "platform/text_utils.h"
+#include "tests/online/cloud_fakes.h"
 #include "tests/support/account_fake.h"
 #include "tests/support/child_process.h"
 #include "tests/support/local_https.h"
@@ -267,6 +268,97 @@ TEST(SettingsEndToEnd, TheBoxArtAndRescanRowsAct) {
         return !overlayShown(s) && changedIn(s, before, 300, 150, 680, 400);
     });
     EXPECT_TRUE(changedIn(home, before, 300, 150, 680, 400)) << home.path;
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+// Waits for `count` more "frames presented" lines after `from` bytes of the log: the frames
+// go on. Once they are there, `from` is past the last one.
+bool framesGoOn(UiDriver& driver, size_t& from, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!driver.waitForLog("frames presented: ", 30, from)) return false;
+        from = driver.log().find("frames presented: ", from) + 1;
+    }
+    return true;
+}
+
+// The RetroAchievements sign-in and the unlink of the cloud saves against a server that takes
+// their requests and doesn't answer until the end: the row says it is working, the frames go on
+// and no hang is reported; once the server answers, each result is its toast.
+TEST(SettingsEndToEnd, ASignInAndAnUnlinkWaitingForTheirServerLeaveTheFramesGoing) {
+    qxtest::TempFolder folder;
+    const webtest::Certificate certificate = webtest::makeCertificate(folder.path(), "held");
+    webtest::ListingGate gate;
+    gate.close();
+    // One server for both: the start-up sync's token refresh is refused at once; the login and
+    // the revoke wait at the gate.
+    webtest::LocalServer service(
+        certificate, [&gate](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/token") {
+                response.status = 400;
+                return;
+            }
+            gate.pass();
+            response.set_content("{}", "application/json");
+        });
+    struct OpenAtTheEnd {
+        webtest::ListingGate& gate;
+        ~OpenAtTheEnd() { gate.open(); }
+    } openAtTheEnd{gate};
+    UiDriver driver(std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_frame_count");
+    prepare(driver, qxtest::kQuietSettings);
+    driver.writeAppFile("config/quorvex/cacert.pem", qxtest::readFile(certificate.cert));
+    driver.writeAppFile("config/quorvex/cloud.ini",
+                        "provider = gdrive\nrefresh = held-refresh\nclient_id = id\n"
+                        "client_secret = secret\n");
+    ASSERT_TRUE(startAndWait(driver, {{"QUORVEX_RETROACHIEVEMENTS", service.base()},
+                                      {"QUORVEX_GOOGLE_OAUTH", service.base()}}));
+    ASSERT_TRUE(driver.waitForLog("cloud: ")) << driver.log();
+    Screenshot shot = openSettings(driver, "0-settings");
+    for (int i = 0; i < 4; ++i) driver.pressKey("e");
+    shot = screenShowing(driver, "1-saves-page",
+                         [&](const Screenshot& s) { return changedIn(s, shot, 82, 352, 20, 40); });
+    // Linked, signed out of the account: Quorvex account, sync now, Unlink Google Drive, Back up,
+    // RetroAchievements. The unlink: A, and A again within three seconds.
+    shot = moveDown(driver, 2, 2, "2-unlink-row", shot);
+    driver.pressKey("Return");
+    driver.pressKey("Return");
+    ASSERT_TRUE(onlinetest::waitFor([&] { return gate.held() == 1; }, 30)) << driver.log();
+    size_t from = driver.log().size();
+    EXPECT_TRUE(framesGoOn(driver, from, 3)) << driver.log();
+    const Screenshot unlinking = screenShowing(
+        driver, "3-unlinking", [&](const Screenshot& s) { return valueChanged(s, shot, 2); });
+    EXPECT_TRUE(valueChanged(unlinking, shot, 2)) << unlinking.path;
+    EXPECT_TRUE(qxtest::pathExists(driver.configFolder() + "/cloud.ini"));
+
+    // The sign-in, while the unlink still waits.
+    shot = moveDown(driver, 2, 4, "4-ra-row", unlinking);
+    driver.pressKey("Return");
+    Screenshot dialog = screenShowing(driver, "5-name-dialog", textDialogShown);
+    ASSERT_TRUE(textDialogShown(dialog)) << dialog.path;
+    typeText(driver, "adal");
+    driver.pressKey("Return");
+    dialog = screenShowing(driver, "6-password-dialog", [&](const Screenshot& s) {
+        return textDialogShown(s) && changedIn(s, dialog, 400, 300, 400, 24);
+    });
+    typeText(driver, "secret pw");
+    driver.pressKey("Return");
+    ASSERT_TRUE(onlinetest::waitFor([&] { return gate.held() == 2; }, 30)) << driver.log();
+    from = driver.log().size();
+    EXPECT_TRUE(framesGoOn(driver, from, 3)) << driver.log();
+    const Screenshot signingIn = screenShowing(driver, "7-signing-in", [&](const Screenshot& s) {
+        return !textDialogShown(s) && valueChanged(s, shot, 4);
+    });
+    EXPECT_TRUE(valueChanged(signingIn, shot, 4)) << signingIn.path;
+
+    // The server answers: the unlink is done, and the login's empty answer signs no one in.
+    gate.open();
+    EXPECT_TRUE(driver.waitForLog("cloud: Cloud saves unlinked", 30, from)) << driver.log();
+    EXPECT_FALSE(qxtest::pathExists(driver.configFolder() + "/cloud.ini"));
+    const Screenshot ended = screenShowing(
+        driver, "8-ended", [&](const Screenshot& s) { return valueChanged(s, signingIn, 4); });
+    EXPECT_TRUE(valueChanged(ended, signingIn, 4)) << ended.path;
+    EXPECT_FALSE(qxtest::pathExists(driver.configFolder() + "/retroachievements.ini"));
+    EXPECT_EQ(driver.log().find("NO FRAMES"), std::string::npos) << driver.log();
     EXPECT_EQ(driver.stop(), 0);
 }
 

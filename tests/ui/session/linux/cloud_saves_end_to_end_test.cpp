@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "online/web_service.h"
+#include "platform/platform_names.h"
 #include "platform/text_utils.h"
 #include "tests/online/cloud_fakes.h"
 #include "tests/support/account_fake.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
+#include "tests/ui/game_launch_steps.h"
 #include "tests/ui/online_end_to_end.h"
 
 namespace {
@@ -392,6 +394,96 @@ TEST_F(CloudSavesEndToEnd, TheAccountsDriveLinkBecomesTheCloudSavesLink) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     expectNoTokenIn(ui);
     EXPECT_EQ(ui.log().find(accountToken), std::string::npos) << ui.log();
+}
+
+// The shipped Game Boy Advance system run in Debian's RetroArch, with the user's own RetroArch
+// settings in their home folder: the game's save lands in the data folder, the next session's
+// sync takes it up, and the next backup holds it.
+TEST_F(CloudSavesEndToEnd, RetroArchsSaveLandsInTheDataFolderAndIsSyncedAndBackedUp) {
+    const std::string core = std::string(platform::kDebianLibretroFolder) + "/mgba_libretro.so";
+    if (access("/usr/bin/retroarch", X_OK) != 0 || access(core.c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "RetroArch or its mGBA core is not installed";
+    }
+    if (qxtest::ranInsideDbusSession(
+            "CloudSavesEndToEnd.RetroArchsSaveLandsInTheDataFolderAndIsSyncedAndBackedUp")) {
+        return;
+    }
+    const Provider provider = dropbox();
+    UiDriver ui;
+    // The shipped line, with what lets the run end by itself and log.
+    const std::string shipped =
+        qxtest::readFile(std::string(QX_SOURCE_DIR) + "/data/config/quorvex/systems.ini");
+    const size_t gba = shipped.find("\nGame Boy Advance |") + 1;
+    std::string line = shipped.substr(gba, shipped.find('\n', gba) - gba);
+    const std::string ending = "--max-frames=30 --verbose --log-file=sdmc:/ra/ra.log";
+    const size_t args = line.find("| args=");
+    if (args == std::string::npos) {
+        line += " | args=" + ending;
+    } else {
+        line.insert(args + 7, ending + " ");
+    }
+    ui.writeSystems(line + "\n");
+    ui.writeSettings();
+    ui.writeAppFile("roms/gba/demo.gba", qxtest::tinyGbaRom());
+    trust_.trustIn(ui);
+    linkTo(ui, provider);
+    // The user's own settings, which RetroArch still reads: null drivers, and a save folder of
+    // its own that ours takes the place of.
+    qxtest::TempFolder home;
+    qxtest::writeFile(home.path() + "/.config/retroarch/retroarch.cfg",
+                      std::string(qxtest::kRetroArchConfig) + "savefile_directory = \"" +
+                          home.path() + "/saves\"\nsavefiles_in_content_dir = \"true\"\n");
+    std::map<std::string, std::string> env = environment();
+    env["HOME"] = home.path();
+    env["DBUS_SESSION_BUS_ADDRESS"] = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+
+    ASSERT_TRUE(ui.start(env));
+    ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+    syncEnded(ui, 0);
+    const std::string backups = ui.configFolder() + "/backups";
+    std::vector<std::string> archives;
+    const auto listArchives = [&] {
+        archives.clear();
+        if (!std::filesystem::is_directory(backups)) return;
+        for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 32 && name.rfind("quorvex-backup-", 0) == 0)
+                archives.push_back(name);
+        }
+    };
+    // The start-up backup of the first session, made before the game.
+    ASSERT_TRUE(waitFor([&] {
+        listArchives();
+        return archives.size() == 1;
+    }));
+    const std::string first = archives.front();
+    const size_t launched = ui.log().size();
+    ASSERT_NO_FATAL_FAILURE(qxtest::launchFirstSystemsGame(ui, 1, "1"));
+    const std::string save = ui.app() + "/retroarch/saves/demo.srm";
+    ASSERT_TRUE(qxtest::pathExists(save)) << qxtest::readFile(ui.app() + "/ra/ra.log");
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/saves"));
+    EXPECT_FALSE(qxtest::pathExists(ui.app() + "/roms/gba/demo.srm"));
+    // The next session's sync carries it.
+    EXPECT_NE(syncEnded(ui, ui.log().find("main loop starting", launched)), "");
+    EXPECT_EQ(provider.bytes("retroarch/saves/demo.srm"), qxtest::readFile(save));
+    EXPECT_EQ(ui.stop(), 0) << ui.log();
+
+    // A day later the next start's backup holds it.
+    age(ui, "config/quorvex/backups/" + first, 2 * 86400);
+    ASSERT_TRUE(ui.start(env));
+    ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+    // An archive of the same minute takes the first one's name.
+    std::string listing;
+    EXPECT_TRUE(waitFor([&] {
+        listArchives();
+        for (const std::string& name : archives) {
+            if (qxtest::pathExists(backups + "/" + name + ".tmp")) continue;
+            listing = qxtest::runChild({"/usr/bin/unzip", "-Z1", backups + "/" + name}).output;
+            if (listing.find("retroarch/saves/demo.srm\n") != std::string::npos) return true;
+        }
+        return false;
+    })) << listing;
+    EXPECT_EQ(ui.stop(), 0) << ui.log();
 }
 
 }  // namespace
