@@ -51,11 +51,14 @@ protected:
         EXPECT_EQ(modules.size(), 1u);
         return modules.empty() ? StoreModule() : modules[0];
     }
-    // The release offers emu as a .7z whose entries the stand-in extractor makes.
+    // The release offers emu as a .7z (by its signature) whose entries, a path a line, the
+    // stand-in extractor makes.
     void publishSevenZip() {
         const std::string address = sources_->site() + "/dl/v1/emu-x64.7z";
         sources_->onSite("/api/gh/owner/emu/latest", {200, StoreSources::release("v1", {address})});
-        sources_->onSite("/dl/v1/emu-x64.7z", {200, "Emu-1.0\\emu.exe\nEmu-1.0\\plugins\\x.dll\n"});
+        sources_->onSite("/dl/v1/emu-x64.7z",
+                         {200, std::string("7z\xBC\xAF\x27\x1C\n", 7) +
+                                   "Emu-1.0\\emu.exe\nEmu-1.0\\plugins\\x.dll\n"});
     }
     std::string installed(const std::string& file) const {
         return data() + "/emulators/emu/" + file;
