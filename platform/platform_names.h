@@ -47,6 +47,8 @@ inline constexpr bool kSelfExtractingDownloads = true;
 inline constexpr const char* kSevenZipExtractorFile = "7zr.exe";
 // The system the store's messages name.
 inline constexpr const char* kSystemName = "Windows";
+// Where a deleted game and a removed emulator go, as the messages name it.
+inline constexpr const char* kRecycleBinName = "Recycle Bin";
 // A Windows build needs no word of its own in its name.
 inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {};
 inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {};
@@ -94,6 +96,9 @@ inline constexpr bool kSelfExtractingDownloads = false;
 inline constexpr const char* kSevenZipExtractorFile = "";
 // The system the store's messages name.
 inline constexpr const char* kSystemName = "Linux";
+// Where a deleted game and a removed emulator go, as the messages name it: the freedesktop.org
+// Trash.
+inline constexpr const char* kRecycleBinName = "Trash";
 // A download is taken only when its name holds one of these: "x86_64" or "amd64" alone is as
 // often a Windows build.
 inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {"linux", "appimage",

@@ -1,8 +1,9 @@
 // Installing one module: a release asset of a GitHub repository or a direct download, unpacked
 // into the module's staging folder and copied over its folder; or a runner core taken straight
-// out of the buildbot's zip into its file. A zip is unpacked by our own reader, a .7z by 7-Zip's
-// extractor (seven_zip.h) and, where the system's downloads come as programs that unpack
-// themselves (Windows), any other download by running it hidden.
+// out of the buildbot's zip into its file. What a download is, its first bytes tell: a zip is
+// unpacked by our own reader, a .7z by 7-Zip's extractor (seven_zip.h) and, where the system's
+// downloads come as programs that unpack themselves (Windows), a program that a release offered
+// as its .exe download by running it hidden.
 //
 // Every failure leaves the module's folder as it was: the download, the unpacking and the
 // checks all happen in sdmc:/emulators/.quorvex/<id>, which goes afterwards, and the copy is
@@ -18,6 +19,7 @@
 #include "platform/platform_names.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
+#include "store/download_kind.h"
 #include "store/release_choice.h"
 #include "store/seven_zip.h"
 #include "store/store.h"
@@ -32,20 +34,20 @@ const int extractorTimeoutMs = 600 * 1000;
 
 const char* const cancelledMessage = "The install was stopped";
 const char* const tooLargeToUnpack = "The download is too large to unpack";
-
-enum class ArchiveKind { Zip, SevenZip, Other };
+const char* const noSevenZip = "Couldn't unpack the .7z download (install the 7zip package)";
 
 bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() > ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// Decided by the address alone, whatever the server calls the file.
-ArchiveKind archiveKindOf(const std::string& address) {
+// The kind the address names by its ending; what the file is, its first bytes tell.
+DownloadKind addressKindOf(const std::string& address) {
     const std::string lower = platform::lowerCased(address);
-    if (endsWith(lower, ".zip")) return ArchiveKind::Zip;
-    if (endsWith(lower, ".7z")) return ArchiveKind::SevenZip;
-    return ArchiveKind::Other;
+    if (endsWith(lower, ".zip")) return DownloadKind::Zip;
+    if (endsWith(lower, ".7z")) return DownloadKind::SevenZip;
+    if (endsWith(lower, ".exe")) return DownloadKind::Program;
+    return DownloadKind::Other;
 }
 
 std::string releaseLookupError(long code) {
@@ -278,19 +280,14 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
         address = module.source;
     }
 
-    // Refused before anything is fetched: where downloads never run, only zip and 7z archives
-    // are unpacked.
-    const ArchiveKind kind = archiveKindOf(address);
-    if (kind == ArchiveKind::Other && !platform::kSelfExtractingDownloads) {
-        error = "The download isn't a kind Quorvex can unpack";
-        return false;
-    }
+    // Refused before anything is fetched: a .7z with no extractor to unpack it.
+    const DownloadKind named = addressKindOf(address);
     const bool fetchedExtractor = !downloadedExtractorPath().empty();
     std::string extractor;
-    if (kind == ArchiveKind::SevenZip && !fetchedExtractor) {
+    if (named == DownloadKind::SevenZip && !fetchedExtractor) {
         extractor = findSevenZip();
         if (extractor.empty()) {
-            error = "Couldn't unpack the .7z download (install the 7zip package)";
+            error = noSevenZip;
             return false;
         }
     }
@@ -299,9 +296,9 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
     platform::deleteTreeInData(staging);
     store.setStatus("Downloading " + module.name);
     store.progress.exchange(0.0f);
-    const std::string archive = staging + (kind == ArchiveKind::Zip        ? "/download.zip"
-                                           : kind == ArchiveKind::SevenZip ? "/download.7z"
-                                                                           : "/download.exe");
+    const std::string archive = staging + (named == DownloadKind::Zip        ? "/download.zip"
+                                           : named == DownloadKind::SevenZip ? "/download.7z"
+                                                                             : "/download.exe");
     FetchResult download;
     download.progress = &store.progress;
     if (!downloadToFile(store.storeCancel, address, archive, download)) {
@@ -312,13 +309,35 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
     if (module.kind == "url")
         version = download.lastModified.empty() ? address : download.lastModified;
 
+    // The file's own bytes decide how it is unpacked. A program is run only where downloads
+    // unpack themselves, and only as the release download the asset rules chose for being one:
+    // never a direct address, never a program behind an archive's name.
+    const DownloadKind kind = downloadKindOf(archive);
+    const bool runnable = platform::kSelfExtractingDownloads && module.kind == "github" &&
+                          named == DownloadKind::Program;
+    if (kind == DownloadKind::Other || (kind == DownloadKind::Program && !runnable)) {
+        error = kind == DownloadKind::Other && named == DownloadKind::Zip
+                    ? "The download isn't a valid zip"
+                    : "The download isn't a kind Quorvex can unpack";
+        platform::deleteTreeInData(staging);
+        return false;
+    }
+    if (kind == DownloadKind::SevenZip && !fetchedExtractor && extractor.empty()) {
+        extractor = findSevenZip();
+        if (extractor.empty()) {
+            error = noSevenZip;
+            platform::deleteTreeInData(staging);
+            return false;
+        }
+    }
+
     store.setStatus("Unpacking " + module.name);
     store.progress.exchange(0.0f);
     const std::string files = staging + "/files";
     bool unpacked = false;
-    if (kind == ArchiveKind::Zip) {
+    if (kind == DownloadKind::Zip) {
         unpacked = unpackZip(store, archive, files, error);
-    } else if (kind == ArchiveKind::Other) {
+    } else if (kind == DownloadKind::Program) {
         unpacked = unpackSelfExtracting(store, archive, files, error);
     } else {
         if (fetchedExtractor) extractor = readyExtractor(store, module, error);

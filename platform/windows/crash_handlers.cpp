@@ -26,34 +26,12 @@ constexpr ULONG kStackGuarantee = 256 * 1024;
 CensusModule censusModules[2];
 int censusModuleCount = 0;
 
-std::atomic<uint32_t> fatalExceptionCount{0};
 std::atomic<bool> crashBlockTaken{false};
 char crashText[96];
 uintptr_t crashIps[kMaxStackFrames];
 CensusEntry censusEntries[kCensusReported];
 uintptr_t ownIps[kMaxStackFrames];
 CONTEXT crashContext;
-
-// Exceptions that end the process unless something handles them; C++ exceptions and the
-// debugger's notifications are not among them.
-bool isFatal(DWORD code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION:
-        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        case EXCEPTION_DATATYPE_MISALIGNMENT:
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        case EXCEPTION_FLT_INVALID_OPERATION:
-        case EXCEPTION_ILLEGAL_INSTRUCTION:
-        case EXCEPTION_IN_PAGE_ERROR:
-        case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        case EXCEPTION_NONCONTINUABLE_EXCEPTION:
-        case EXCEPTION_PRIV_INSTRUCTION:
-        case EXCEPTION_STACK_OVERFLOW:
-            return true;
-        default:
-            return false;
-    }
-}
 
 void writeStackCensus(uintptr_t stackPointer) {
     const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
@@ -79,7 +57,10 @@ void logOwnStack(const char* text) {
 }
 
 // The process's unhandled-exception filter: the crash block, once per process, then the
-// system ends the process as it would without the filter.
+// system ends the process as it would without the filter. Only an exception that no handler
+// took reaches it, so a fault that some code catches and recovers from (a first-chance
+// exception) is never reported as a crash, and it can't use up the one block the real crash
+// needs.
 LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
     if (crashBlockTaken.exchange(true)) return EXCEPTION_CONTINUE_SEARCH;
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
@@ -91,15 +72,6 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
     writeStackBlock(crashText, crashIps, count, currentThreadId());
     if (code == EXCEPTION_STACK_OVERFLOW) writeStackCensus(stackPointer);
     writeLastStages();
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
-// First in the vectored chain: it sees a fault before any frame's handler could swallow it.
-LONG WINAPI onVectoredException(EXCEPTION_POINTERS* exception) {
-    if (isFatal(exception->ExceptionRecord->ExceptionCode) &&
-        fatalExceptionCount.fetch_add(1) == 0) {
-        onCrash(exception);
-    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -127,7 +99,6 @@ void installCrashHandlers() {
     SetUnhandledExceptionFilter(onCrash);
     std::set_terminate(onTerminate);
     signal(SIGABRT, onAbortSignal);
-    AddVectoredExceptionHandler(1, onVectoredException);
 }
 
 }  // namespace platform

@@ -11,7 +11,8 @@
 namespace platform {
 
 // Without a window (CREATE_NO_WINDOW, SW_HIDE), in the program's own folder; a program that
-// runs past the time-out is ended with everything it started (a job object).
+// runs past the time-out, or outlives the launcher, is ended with everything it started (a job
+// object).
 bool runHidden(const std::string& program, const std::string& arguments, int timeoutSeconds) {
     std::vector<std::string> argv;
     argv.push_back(nativePath(program));
@@ -29,6 +30,13 @@ bool runHidden(const std::string& program, const std::string& arguments, int tim
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job) {
+        // The helper and everything it starts end with the launcher: the job's one handle is
+        // ours, and when it closes (however the launcher ends) the system ends the job.
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
     const StartedProcess started = startProcess(argv, folder, CREATE_NO_WINDOW, startup, nullptr);
     if (!started.process) {
         if (job) CloseHandle(job);

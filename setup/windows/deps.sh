@@ -187,22 +187,31 @@ build_httplib() {
     cp "$cache/work/cpp-httplib/httplib.h" "$prefix/include/httplib.h"
 }
 
-# Runs the named builds side by side, each logging to its own file; fails when one fails.
+# Runs the named builds side by side, each logging to its own file; fails when one fails. At
+# most $jobs compilers run at once: no more builds than that at a time, and the jobs shared
+# among those that run.
 run_stage() {
-    local pids=() names=() i failed=0
+    local running=$(($# < jobs ? $# : jobs)) failed=0 pid
+    local each=$((jobs / running))
+    declare -A names=()
     for step in "$@"; do
-        "build_$step" >"$cache/logs/$step.log" 2>&1 &
-        pids+=($!)
-        names+=("$step")
-    done
-    for i in "${!pids[@]}"; do
-        if ! wait "${pids[$i]}"; then
-            say "${names[$i]} failed:"
-            tail -n 40 "$cache/logs/${names[$i]}.log" >&2
-            failed=1
+        if [ "${#names[@]}" -ge "$running" ]; then
+            wait -n -p pid "${!names[@]}" || stage_failed "${names[$pid]}" || failed=1
+            unset "names[$pid]"
         fi
+        jobs="$each" "build_$step" >"$cache/logs/$step.log" 2>&1 &
+        names[$!]="$step"
+    done
+    while [ "${#names[@]}" -gt 0 ]; do
+        wait -n -p pid "${!names[@]}" || stage_failed "${names[$pid]}" || failed=1
+        unset "names[$pid]"
     done
     return $failed
+}
+stage_failed() {
+    say "$1 failed:"
+    tail -n 40 "$cache/logs/$1.log" >&2
+    return 1
 }
 run_stage zlib libjpeg sdl2 googletest openssl httplib
 run_stage libpng freetype curl

@@ -5,6 +5,7 @@
 #include "library/game_files.h"
 #include "library/rom_scan.h"
 #include "platform/folder_trees.h"
+#include "platform/platform_names.h"
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
@@ -31,14 +32,15 @@ void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
     if (!gameDeletePending(app, now)) {
         app.deleteGameDeadline = now + kDeleteConfirmMs;
         if (app.deleteGameDeadline == 0) app.deleteGameDeadline = 1;  // 0 means none pending
-        toast(app, "Press A again to move " + game.title + " to the Trash. Saves are kept");
+        toast(app, "Press A again to move " + game.title + " to the " + platform::kRecycleBinName +
+                       ". Saves are kept");
         return;
     }
     app.deleteGameDeadline = 0;
     library::System& system = app.systems[static_cast<size_t>(game.system)];
     const std::vector<std::string> files = library::filesOfGame(system.romFolder, game.file);
     size_t failed = 0;
-    // Only inside the data folder, and only ever into the Trash: a refused move deletes
+    // Only inside the data folder, and only ever into the Recycle Bin: a refused move deletes
     // nothing for good.
     for (const std::string& file : files) {
         if (!platform::recycleInData(file)) ++failed;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/buttons.h"
+#include "platform/platform_names.h"
 #include "ui/screens/store_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
@@ -50,8 +51,9 @@ void storeInputAt(App& app, const FrameInput& input, uint32_t now) {
             return;
         }
         toastAt(app,
-                app.store.removeModule(module) ? module.name + " moved to the Trash"
-                                               : "Couldn't remove " + module.name,
+                app.store.removeModule(module)
+                    ? module.name + " moved to the " + platform::kRecycleBinName
+                    : "Couldn't remove " + module.name,
                 now);
         app.storeRemoveId.clear();
         app.rescanAll();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/store_catalog.h"
 #include "ui/session/frame_input.h"
 
 namespace ui {
@@ -25,6 +26,8 @@ inline const char* storeBadgeLabel(StoreBadge badge) {
                                             : "Get";
 }
 
+// Where the module comes from, in the details panel.
+std::string storeSourceLine(const store::StoreModule& module);
 // The host of an https download address; any other text as it stands.
 std::string downloadHost(const std::string& address);
 // Keeps the selection inside a list of `count` rows and the page around it: a selection above

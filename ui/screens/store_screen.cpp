@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/screens/store_parts.h"
@@ -33,14 +34,13 @@ constexpr int kInstallsY = 466;
 constexpr int kVersionY = 544;
 constexpr int kDetailsBottom = 608;
 
-// Where the module comes from, in the details panel.
-std::string sourceLine(const store::StoreModule& module) {
+}  // namespace
+
+std::string storeSourceLine(const store::StoreModule& module) {
     if (module.kind == "github") return std::string("From ") + kCodeHost + "/" + module.source;
     if (module.kind == "url") return "From " + downloadHost(module.source);
-    return "From libretro's official Linux builds";
+    return std::string("From libretro's official ") + platform::kSystemName + " builds";
 }
-
-}  // namespace
 
 std::string downloadHost(const std::string& address) {
     const std::string scheme = "https://";
@@ -110,7 +110,7 @@ void App::drawStore() {
     drawTextBox(0, module.systems, kDetailsX, kSystemsY, kDetailsWrap, kDescY - kSystemsY,
                 theme.accent);
     drawTextBox(0, module.desc, kDetailsX, kDescY, kDetailsWrap, kSourceY - kDescY, theme.text);
-    drawTextBox(0, sourceLine(module), kDetailsX, kSourceY, kDetailsWrap, kLicenseY - kSourceY,
+    drawTextBox(0, storeSourceLine(module), kDetailsX, kSourceY, kDetailsWrap, kLicenseY - kSourceY,
                 theme.textDim);
     drawTextBox(0, "License: " + module.license, kDetailsX, kLicenseY, kDetailsWrap,
                 kInstallsY - kLicenseY, theme.textDim);

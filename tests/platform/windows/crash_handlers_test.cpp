@@ -1,6 +1,7 @@
 // The Windows crash handlers on real child processes: an access violation, an abort and an
 // exception nobody catches each leave their block in the log, with a stack walked from the
-// function tables that names the function where it happened.
+// function tables that names the function where it happened. A fault that a handler recovers
+// from leaves none: the block is the real crash's.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -18,6 +19,7 @@ struct CrashCase {
     const char* function;
     std::vector<std::string> headers;  // the blocks, in log order
     bool stages;                       // the first block lists the last stages
+    const char* before = "";           // a log line that comes before the first block
 };
 
 void PrintTo(const CrashCase& c, std::ostream* out) {
@@ -53,6 +55,12 @@ TEST_P(WindowsCrashHandlers, LogTheBlockWithAStackThatNamesTheFault) {
     }
     const auto first = qxtest::findBlocks(texts, c.headers[0]);
     ASSERT_FALSE(first.empty());
+    if (*c.before) {
+        const auto line = std::find(texts.begin(), texts.end(), c.before);
+        EXPECT_LT(line - texts.begin(),
+                  std::find(texts.begin(), texts.end(), first[0][0]) - texts.begin())
+            << log;
+    }
     const bool listsStages =
         std::find(first[0].begin(), first[0].end(), "  last stages:") != first[0].end();
     EXPECT_EQ(listsStages, c.stages) << log;
@@ -60,12 +68,14 @@ TEST_P(WindowsCrashHandlers, LogTheBlockWithAStackThatNamesTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WindowsCrashHandlers,
-    ::testing::Values(CrashCase{"access", "accessHere", {"CRASH: exception 0xc0000005"}, true},
-                      CrashCase{"abort", "abortHere", {"ABORT"}, false},
-                      CrashCase{"throw",
-                                "throwHere",
-                                {"TERMINATE (uncaught C++ exception, e.g. out of memory)", "ABORT"},
-                                false}),
+    ::testing::Values(
+        CrashCase{"access", "accessHere", {"CRASH: exception 0xc0000005"}, true},
+        CrashCase{"handled", "accessHere", {"CRASH: exception 0xc0000005"}, true, "probed: 0"},
+        CrashCase{"abort", "abortHere", {"ABORT"}, false},
+        CrashCase{"throw",
+                  "throwHere",
+                  {"TERMINATE (uncaught C++ exception, e.g. out of memory)", "ABORT"},
+                  false}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
 
 }  // namespace

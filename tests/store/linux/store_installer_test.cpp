@@ -347,10 +347,6 @@ TEST_F(StoreInstallTest, ReleasesAndDownloadsThatCantBeUsedAreRefusedBeforeAnyDo
         {"releases gone", githubEmu("source=owner/gone\n"),
          "GitHub says this emulator's releases aren't there any more (HTTP 404)"},
         {"another status", githubEmu("source=owner/broken\n"), "Couldn't reach GitHub (HTTP 502)"},
-        {"a download that is no archive", directEmu("emu-setup.exe"),
-         "The download isn't a kind Quorvex can unpack"},
-        {"a download address with a query", directEmu("emu.zip?dl=1"),
-         "The download isn't a kind Quorvex can unpack"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -358,8 +354,7 @@ TEST_F(StoreInstallTest, ReleasesAndDownloadsThatCantBeUsedAreRefusedBeforeAnyDo
         EXPECT_EQ(error, c.error) << c.what;
     }
     EXPECT_EQ(sources_->siteHits("/dl/emu-windows.zip") + sources_->siteHits("/dl/emu-macos.zip") +
-                  sources_->siteHits("/dl/emu-linux-setup.exe") +
-                  sources_->siteHits("/dl/emu-setup.exe") + sources_->siteHits("/dl/emu.zip?dl=1"),
+                  sources_->siteHits("/dl/emu-linux-setup.exe"),
               0);
 
     // No extractor on PATH: the .7z is never fetched.

@@ -51,11 +51,14 @@ protected:
         EXPECT_EQ(modules.size(), 1u);
         return modules.empty() ? StoreModule() : modules[0];
     }
-    // The release offers emu as a .7z whose entries the stand-in extractor makes.
+    // The release offers emu as a .7z (by its signature) whose entries, a path a line, the
+    // stand-in extractor makes.
     void publishSevenZip() {
         const std::string address = sources_->site() + "/dl/v1/emu-x64.7z";
         sources_->onSite("/api/gh/owner/emu/latest", {200, StoreSources::release("v1", {address})});
-        sources_->onSite("/dl/v1/emu-x64.7z", {200, "Emu-1.0\\emu.exe\nEmu-1.0\\plugins\\x.dll\n"});
+        sources_->onSite("/dl/v1/emu-x64.7z",
+                         {200, std::string("7z\xBC\xAF\x27\x1C\n", 7) +
+                                   "Emu-1.0\\emu.exe\nEmu-1.0\\plugins\\x.dll\n"});
     }
     std::string installed(const std::string& file) const {
         return data() + "/emulators/emu/" + file;
@@ -142,22 +145,33 @@ TEST_F(WindowsInstallTest, AnExtractorThatCantBeCheckedIsNeverRun) {
     EXPECT_FALSE(setSevenZipExtractorSha256(std::string(63, 'a') + "g"));
 }
 
-TEST_F(WindowsInstallTest, ADownloadThatIsAProgramUnpacksItself) {
-    // A direct address with a query after ".zip" is no zip: it is saved and run.
-    const std::string address = sources_->site() + "/dl/emu.zip?dl=1";
-    sources_->onSite("/dl/emu.zip?dl=1", {200, probe_, "Tue, 05 Mar 2024 10:00:00 GMT"});
-    const std::vector<StoreModule> modules = parseCatalog(
-        "[emu]\nname=Emu\nkind=url\nsource=" + address + "\ndest=sdmc:/emulators/emu/EMU.EXE\n");
-    ASSERT_EQ(modules.size(), 1u);
+TEST_F(WindowsInstallTest, AReleasesProgramDownloadUnpacksItselfAndNoOtherProgramRuns) {
+    // The release offers emu only as a program: it is saved and run to unpack itself.
+    sources_->onSite("/api/gh/owner/emu/latest",
+                     {200, StoreSources::release("v1", {sources_->site() + "/dl/v1/emu-x64.exe"})});
+    sources_->onSite("/dl/v1/emu-x64.exe", {200, probe_});
     Store store;
     std::string error;
-    ASSERT_TRUE(store.installModule(modules[0], {}, error)) << error;
-    EXPECT_EQ(qxtest::readFile(installed("EMU.EXE")), probe_);
+    ASSERT_TRUE(store.installModule(emu(), {}, error)) << error;
+    EXPECT_EQ(qxtest::readFile(installed("emu.exe")), probe_);
     const std::string args = qxtest::readFile(installed("args.txt"));
     EXPECT_EQ(args.substr(0, 5), "-y\n-o") << args;
     EXPECT_NE(args.find("\\emulators\\.quorvex\\emu\\files\n"), std::string::npos) << args;
-    EXPECT_EQ(store.installedVersion(modules[0]), "Tue, 05 Mar 2024 10:00:00 GMT");
     EXPECT_EQ(sources_->siteHits("/a/7zr.exe"), 0);
+
+    // The same program behind a direct address, with ".zip" in it or not, is never run.
+    for (const std::string path : {"/dl/emu.zip?dl=1", "/dl/emu.exe"}) {
+        sources_->onSite(path, {200, probe_});
+        const std::vector<StoreModule> modules =
+            parseCatalog("[direct]\nname=Direct\nkind=url\nsource=" + sources_->site() + path +
+                         "\ndest=sdmc:/emulators/direct/EMU.EXE\n");
+        ASSERT_EQ(modules.size(), 1u);
+        EXPECT_FALSE(store.installModule(modules[0], {}, error)) << path;
+        EXPECT_EQ(error, "The download isn't a kind Quorvex can unpack") << path;
+        EXPECT_EQ(sources_->siteHits(path), 1) << path;
+        EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/direct")) << path;
+        EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/.quorvex/direct/files")) << path;
+    }
 
     // A release without a Windows build says so, and nothing is downloaded.
     sources_->onSite("/api/gh/owner/emu/latest",

@@ -1,6 +1,9 @@
 // Opens a log in the folder argv[1], installs the crash handlers, sets two stages and then
 // fails the way argv[2] names: access (an access violation), abort, throw (an exception that
-// nobody catches).
+// nobody catches), handled (an access violation that a later handler recovers from, then a real
+// one).
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,28 @@ volatile uintptr_t badAddress = 64;
 
 __attribute__((noinline)) void accessHere() {
     *reinterpret_cast<volatile int*>(badAddress) = 1;
+}
+
+// Set while probeHere reads; its handler then skips the read's two bytes (mov (%rcx),%eax) and
+// goes on with 0, as code that probes memory and recovers does.
+volatile bool probing = false;
+
+__attribute__((noinline)) int probeHere() {
+    const volatile int* address = reinterpret_cast<const volatile int*>(badAddress);
+    int value;
+    probing = true;
+    asm volatile("movl (%1), %0" : "=a"(value) : "c"(address) : "memory");
+    probing = false;
+    return value;
+}
+
+LONG WINAPI recoverFromProbe(EXCEPTION_POINTERS* exception) {
+    if (!probing || exception->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    exception->ContextRecord->Rip += 2;
+    exception->ContextRecord->Rax = 0;
+    return EXCEPTION_CONTINUE_EXECUTION;
 }
 
 __attribute__((noinline)) void abortHere() {
@@ -41,6 +66,12 @@ int main(int argc, char** argv) {
     platform::logLine("mode %s", mode.c_str());
     platform::setStage("loading the theme");
     platform::setStage("drawing");
+    if (mode == "handled") {
+        // Last in the chain, after every handler the program installed.
+        AddVectoredExceptionHandler(0, recoverFromProbe);
+        platform::logLine("probed: %d", probeHere());
+        accessHere();
+    }
     if (mode == "access") accessHere();
     if (mode == "abort") abortHere();
     if (mode == "throw") throwHere();

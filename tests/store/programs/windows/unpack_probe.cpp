@@ -1,6 +1,7 @@
 // Stands in for what the Windows Store runs to unpack a download, and writes down how it was
 // run. As 7-Zip's extractor ("x" first, then "-o<folder>" and the archive last) it reads the
-// archive's lines, each a path, and puts a copy of itself at each path in the folder. As a
+// archive's lines after the first (the 7z signature that makes the file a .7z), each a path, and
+// puts a copy of itself at each path in the folder. As a
 // self-extracting download ("-y", then "-o<folder>") it puts a copy of itself at
 // Emu-1.0\emu.exe. Either way args.txt beside the first copy holds its arguments, one a line.
 #include <windows.h>
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     if (!args.empty() && args[0] == "x") {
         std::ifstream archive(args.back(), std::ios::binary);
-        for (std::string line; std::getline(archive, line);) {
+        std::string line;
+        std::getline(archive, line);
+        while (std::getline(archive, line)) {
             if (!line.empty()) paths.push_back(line);
         }
         if (paths.empty()) return 4;
