@@ -91,9 +91,11 @@ public:
     // it returns once the program has read the key (a key fence), so that the next key lands in
     // a later frame however slow the frames are; a key that ends the window ends the wait too.
     void pressKey(const std::string& key, int holdMs = 150);
-    // The test build's clock (SDL's ticks) moves ahead by `ms`; returns once the program runs
-    // on it. False when it didn't (another program, or it ended). Linux.
+    // The test build's clock (SDL's ticks) moves ahead by `ms`, or stands still from now on
+    // (held) or runs again; each returns once the program runs on the new clock, false when it
+    // didn't (another program, or it ended). Linux.
     bool moveClock(uint32_t ms);
+    bool holdClock(bool held);
     // The root window as <name>.png in the output folder, read back.
     Screenshot screenshot(const std::string& name);
     // Waits up to the time-out for a screenshot that differs from `before` at (x, y).
@@ -132,7 +134,9 @@ private:
     void* process_ = nullptr;  // the program, where processes are known by handle
     int exitStatus_ = -1;
     bool fenced_ = false;      // the running program has said it fences keys
-    uint32_t clockAhead_ = 0;  // what the test clock's file holds
+    uint32_t clockAhead_ = 0;  // the test clock's lead
+    bool clockHeld_ = false;
+    bool writeClock();
 };
 
 // Three systems, Alpha, Beta and Gamma (red, green, blue), with the games One.bin and Two.bin.

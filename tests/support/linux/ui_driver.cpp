@@ -150,10 +150,23 @@ void UiDriver::pressKey(const std::string& key, int holdMs) {
 
 bool UiDriver::moveClock(uint32_t ms) {
     clockAhead_ += ms;
+    return writeClock();
+}
+
+bool UiDriver::holdClock(bool held) {
+    clockHeld_ = held;
+    return writeClock();
+}
+
+bool UiDriver::writeClock() {
+    const std::string text = std::to_string(clockAhead_) + (clockHeld_ ? " held" : "");
+    const size_t from = log().size();
     const std::string file = root_.path() + "/test-clock";
-    writeFile(file + ".part", std::to_string(clockAhead_));
+    writeFile(file + ".part", text);
     fs::rename(file + ".part", file);
-    return waitForLog("test build: clock +" + std::to_string(clockAhead_) + " ms");
+    return waitForLog("test build: clock +" + std::to_string(clockAhead_) + " ms" +
+                          (clockHeld_ ? ", held\n" : "\n"),
+                      300, from);
 }
 
 Screenshot UiDriver::screenshot(const std::string& name) {
