@@ -38,7 +38,6 @@ std::string clockText;
 std::atomic<int> fencesQueued{0};
 int fencesReadLastFrame = 0;
 int fencesReported = 0;
-Uint32 windowSeen = 0;
 
 int countFence(void*, SDL_Event* event) {
     if (event->type == SDL_KEYUP && event->key.keysym.scancode == SDL_SCANCODE_F12) ++fencesQueued;
@@ -77,14 +76,17 @@ void followTestClock() {
     platform::logLine("test build: clock +%u ms%s", clockAhead.load(), held ? ", held" : "");
 }
 
-// Each session opens its own window, and SDL forgets its event watches when it quits.
+// Each session opens its own window, and SDL forgets its event watches when it quits. A window
+// is known by the data the hook leaves on it: SDL numbers the windows of each session anew.
 void followWindow() {
-    const Uint32 id = platform::mainWindow != nullptr ? SDL_GetWindowID(platform::mainWindow) : 0;
-    if (id == windowSeen) return;
-    windowSeen = id;
+    static int windows = 0;
+    static char mark = 0;
+    SDL_Window* window = platform::mainWindow;
+    if (window == nullptr || SDL_GetWindowData(window, "quorvex-test-build") == &mark) return;
+    SDL_SetWindowData(window, "quorvex-test-build", &mark);
     SDL_DelEventWatch(countFence, nullptr);
     SDL_AddEventWatch(countFence, nullptr);
-    platform::logLine("test build: window %u", id);
+    platform::logLine("test build: window %d", ++windows);
 }
 
 }  // namespace
