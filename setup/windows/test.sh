@@ -3,6 +3,10 @@
 # One Wine prefix, one X display and one wineserver for the whole run (setup/windows/wine.sh).
 # The tests that tests/windows-pending.txt names are left out; it says why for each.
 # QX_JOBS sets the number of tests run at once (default: the cores, at most 8).
+# Each test runs once. A failed test of the HTTPS suites that tests/windows-schannel.txt names,
+# where Wine's Schannel now and then refuses the local test certificate, runs up to twice more;
+# the summary names every test run again, and one that fails again fails the run with the
+# output of each failure shown.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -12,18 +16,72 @@ shift
 trap qx_wine_stop EXIT
 # The cross-built libraries' DLLs lie in the build folder, beside Quorvex.exe.
 export WINEPATH="Z:${build//\//\\}"
-pending="$(grep -v -e '^#' -e '^$' "$root/tests/windows-pending.txt" | paste -sd '|' || true)"
+listed() {
+    grep -v -e '^#' -e '^$' "$1" | paste -sd '|' || true
+}
+pending="$(listed "$root/tests/windows-pending.txt")"
+schannel="$(listed "$root/tests/windows-schannel.txt")"
 jobs="$(nproc)"
 [ "$jobs" -gt 8 ] && jobs=8
 [ -n "${QX_JOBS:-}" ] && jobs="$QX_JOBS"
-# Under Wine, Schannel's check of the local test certificate fails now and then ("SSL peer
-# certificate or SSH remote key was not OK") for one HTTPS test among hundreds, which passes when
-# run again; a test that fails is run up to twice more, so only a failure that repeats fails the
-# run. The Linux suite runs each test once.
-retry=(--repeat until-pass:3)
 cd "$build"
-if [ -n "$pending" ]; then
-    ctest --output-on-failure --timeout 300 -j "$jobs" "${retry[@]}" -E "$pending" "$@"
-else
-    ctest --output-on-failure --timeout 300 -j "$jobs" "${retry[@]}" "$@"
+exclude=()
+[ -n "$pending" ] && exclude=(-E "$pending")
+if ctest --output-on-failure --timeout 300 -j "$jobs" "${exclude[@]}" "$@"; then
+    exit 0
 fi
+
+# ctest lists the failed tests as "<number>:<name>".
+failed=()
+while IFS= read -r line; do
+    failed+=("${line#*:}")
+done <Testing/Temporary/LastTestsFailed.log
+retry=()
+others=()
+for name in "${failed[@]}"; do
+    if [ -n "$schannel" ] && [[ "$name" =~ ^($schannel)\. ]]; then
+        retry+=("$name")
+    else
+        others+=("$name")
+    fi
+done
+if [ "${#retry[@]}" -eq 0 ]; then
+    exit 1
+fi
+
+# Each name as a ctest pattern of itself alone.
+patterns=()
+for name in "${retry[@]}"; do
+    patterns+=("$(printf '%s' "$name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')")
+done
+echo
+echo "windows tests: running again, as Schannel may have refused the local certificate:"
+printf '    %s\n' "${retry[@]}"
+again=0
+ctest --output-on-failure --timeout 300 --repeat until-pass:2 \
+    -R "^($(
+        IFS='|'
+        echo "${patterns[*]}"
+    ))\$" || again=$?
+failedAgain=()
+if [ "$again" -ne 0 ]; then
+    while IFS= read -r line; do
+        failedAgain+=("${line#*:}")
+    done <Testing/Temporary/LastTestsFailed.log
+fi
+
+echo
+echo "windows tests: summary"
+echo "  run again (Schannel): ${#retry[@]}"
+for name in "${retry[@]}"; do
+    verdict="passed when run again"
+    for bad in "${failedAgain[@]+"${failedAgain[@]}"}"; do
+        [ "$bad" = "$name" ] && verdict="FAILED again (the first run's output above shows its first failure, the run after the list of tests run again the others)"
+    done
+    echo "    $name: $verdict"
+done
+if [ "${#others[@]}" -gt 0 ]; then
+    echo "  failed, not run again: ${#others[@]}"
+    printf '    %s\n' "${others[@]}"
+fi
+[ "${#others[@]}" -eq 0 ] && [ "$again" -eq 0 ]

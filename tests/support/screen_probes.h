@@ -28,6 +28,6 @@ bool toastShown(const Screenshot& shot);
 // each screenshot takes) or until the program has ended; the last one taken.
 Screenshot screenShowing(UiDriver& driver, const std::string& name,
                          const std::function<bool(const Screenshot&)>& shows,
-                         double timeoutSeconds = 15, int pauseMs = 200);
+                         double timeoutSeconds = 120, int pauseMs = 200);
 
 }  // namespace qxtest

@@ -2,10 +2,13 @@
 // A scripted stand-in for the thumbnail sources: one HTTPS server on 127.0.0.1 that plays the
 // Quorvex proxy, the GitHub API and the raw file host at once (their paths do not collide),
 // trusted through the data folder's cacert.pem. A reply is scripted for a raw target (as the
-// server sees it: %20, %28, the query) or for a decoded path; the rest get 404.
+// server sees it: %20, %28, the query) or for a decoded path; the rest get 404. A reply marked
+// held waits at the server's gate until the test lets it through, so that a test racing the
+// program against the server decides itself how far the program gets.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,6 +33,7 @@ struct Reply {
     std::string body;
     int delayMs = 0;        // waited before answering
     bool cutShort = false;  // the connection ends after half the body
+    bool held = false;      // waits at the gate (ThumbServer::letThrough, openGate)
 };
 
 inline Reply picture(const std::string& bytes) {
@@ -58,6 +62,10 @@ public:
           server_(certificate, [this](const httplib::Request& request,
                                       httplib::Response& response) { answer(request, response); }) {
     }
+    // The server's threads can't stop while a held reply waits.
+    ~ThumbServer() { openGate(); }
+    ThumbServer(const ThumbServer&) = delete;
+    ThumbServer& operator=(const ThumbServer&) = delete;
     std::string base() const { return server_.base(); }
     void script(const std::string& target, const Reply& reply) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -83,16 +91,52 @@ public:
         for (const std::string& asked : paths()) count += asked == path;
         return count;
     }
+    // Lets `count` more held replies through, in the order they came.
+    void letThrough(size_t count = 1) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            passes_ += count;
+        }
+        gate_.notify_all();
+    }
+    // Every held reply, waiting or still to come, goes through.
+    void openGate() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        gate_.notify_all();
+    }
+    // Waits until `count` held replies wait at the gate; false after the time-out, which is
+    // only a safety net.
+    bool waitForHeld(size_t count, double timeoutSeconds = 300) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                 [&] { return waiting_ >= count; });
+    }
+    // Held replies that have gone through the gate.
+    size_t passed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return passed_;
+    }
 
 private:
     void answer(const httplib::Request& request, httplib::Response& response) {
         Reply reply;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             paths_.push_back(request.path);
             auto found = replies_.find(request.target);
             if (found == replies_.end()) found = replies_.find(request.path);
             if (found != replies_.end()) reply = found->second;
+            if (reply.held) {
+                ++waiting_;
+                arrived_.notify_all();
+                gate_.wait(lock, [this] { return open_ || passes_ > 0; });
+                if (!open_) --passes_;
+                --waiting_;
+                ++passed_;
+            }
         }
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
@@ -110,6 +154,12 @@ private:
     }
 
     std::mutex mutex_;
+    std::condition_variable gate_;     // a pass given or the gate opened
+    std::condition_variable arrived_;  // a held reply came to the gate
+    size_t passes_ = 0;
+    size_t waiting_ = 0;
+    size_t passed_ = 0;
+    bool open_ = false;
     std::map<std::string, Reply> replies_;
     std::vector<std::string> paths_;
     webtest::LocalServer server_;

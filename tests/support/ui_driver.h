@@ -1,7 +1,8 @@
 #pragma once
 // Drives the real quorvex program end to end: a portable app folder with the shipped data, a
 // private Xvfb display, real key presses through xdotool, screenshots of the display through
-// ImageMagick's import, and the program's log.
+// ImageMagick's import, and the program's log. Every wait ends as soon as what it waits for
+// holds; its time-out is only a safety net for a program that never gets there.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -42,6 +43,10 @@ bool near(Rgb a, Rgb b, int tolerance = 12);
 // bar, no art behind the games list.
 extern const char* const kQuietSettings;
 
+// The Linux test build of the program (tests/ui/programs/linux/quorvex_test_build.cpp): the
+// program with key fences, the test's clock and the library tools' keys F5 to F8.
+std::string testBuild();
+
 class UiDriver {
 public:
     // Lays out <temp>/app with the program, the shipped data folder and portable.txt; the
@@ -80,20 +85,27 @@ public:
     std::string log() const;
     // Waits until the log holds `text` (after `from` bytes); false after the time-out or when
     // the program has ended without writing it.
-    bool waitForLog(const std::string& text, double timeoutSeconds = 60, size_t from = 0);
+    bool waitForLog(const std::string& text, double timeoutSeconds = 300, size_t from = 0);
 
-    // An xdotool key (e.g. "Right", "Return", "ctrl+q"): down, held, up.
+    // An xdotool key (e.g. "Right", "Return", "ctrl+q"): down, held, up. With the test build
+    // it returns once the program has read the key (a key fence), so that the next key lands in
+    // a later frame however slow the frames are; a key that ends the window ends the wait too.
     void pressKey(const std::string& key, int holdMs = 150);
+    // The test build's clock (SDL's ticks) moves ahead by `ms`, or stands still from now on
+    // (held) or runs again; each returns once the program runs on the new clock, false when it
+    // didn't (another program, or it ended). Linux.
+    bool moveClock(uint32_t ms);
+    bool holdClock(bool held);
     // The root window as <name>.png in the output folder, read back.
     Screenshot screenshot(const std::string& name);
     // Waits up to the time-out for a screenshot that differs from `before` at (x, y).
     Screenshot screenshotChangedAt(const std::string& name, const Screenshot& before, int x, int y,
-                                   double timeoutSeconds = 10);
+                                   double timeoutSeconds = 120);
 
     // Waits up to the time-out for a screenshot that differs from `before` anywhere in the box
     // (x, y, width, height), looked at every 8 pixels.
     Screenshot screenshotChangedIn(const std::string& name, const Screenshot& before, int x, int y,
-                                   int width, int height, double timeoutSeconds = 10);
+                                   int width, int height, double timeoutSeconds = 120);
 
     // Ctrl+Q, then waits for the program to end; its exit status, or -1 when it had to be
     // killed or ended by a signal.
@@ -110,6 +122,10 @@ public:
 
 private:
     bool launch(const std::map<std::string, std::string>& environment);
+    // Whether the program fences keys: the test build says so in its log.
+    bool fencesKeys();
+    // Waits until the log, after `from` bytes, shows a key fence read or a new window.
+    bool waitForFence(size_t from);
 
     TempFolder root_;
     std::string app_;
@@ -119,6 +135,10 @@ private:
     pid_t pid_ = -1;           // the program, where processes are known by id
     void* process_ = nullptr;  // the program, where processes are known by handle
     int exitStatus_ = -1;
+    bool fenced_ = false;      // the running program has said it fences keys
+    uint32_t clockAhead_ = 0;  // the test clock's lead
+    bool clockHeld_ = false;
+    bool writeClock();
 };
 
 // Three systems, Alpha, Beta and Gamma (red, green, blue), with the games One.bin and Two.bin.

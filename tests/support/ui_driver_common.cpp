@@ -124,6 +124,25 @@ Screenshot UiDriver::screenshotChangedIn(const std::string& name, const Screensh
     }
 }
 
+bool UiDriver::fencesKeys() {
+    if (!fenced_) fenced_ = log().find("test build: window") != std::string::npos;
+    return fenced_;
+}
+
+bool UiDriver::waitForFence(size_t from) {
+    const double deadline = nowSeconds() + 300;
+    for (;;) {
+        const std::string current = log();
+        if (current.size() > from &&
+            (current.find("test build: key fence", from) != std::string::npos ||
+             current.find("test build: window", from) != std::string::npos)) {
+            return true;
+        }
+        if (!running() || nowSeconds() > deadline) return false;
+        sleepMs(10);
+    }
+}
+
 int UiDriver::waitForExit(double timeoutSeconds) {
     const double deadline = nowSeconds() + timeoutSeconds;
     while (running()) {

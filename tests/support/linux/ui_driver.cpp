@@ -31,10 +31,14 @@ using driver_steps::sleepMs;
 
 namespace {
 
-// Longer than a frame of a loaded machine's program.
+// Without key fences: longer than a frame of a quiet machine's program.
 constexpr int kAfterKeyUpMs = 100;
 
 }  // namespace
+
+std::string testBuild() {
+    return testProgram("quorvex_test_build");
+}
 
 void typeText(UiDriver& driver, const std::string& text) {
     runChild({"/usr/bin/xdotool", "type", "--delay", "80", text}, {{"DISPLAY", driver.display()}},
@@ -86,6 +90,8 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     // Without a session bus SDL's D-Bus client would autolaunch one and wait seconds for it.
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["HOME"] = root_.path() + "/home";
+    // Read by the test build only (moveClock).
+    env["QUORVEX_TEST_CLOCK"] = root_.path() + "/test-clock";
     env.erase("XDG_CONFIG_HOME");
     for (const auto& [key, value] : environment) {
         if (value.empty()) {
@@ -96,6 +102,7 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     }
     std::vector<std::string> envText;
     for (const auto& [key, value] : env) envText.push_back(key + "=" + value);
+    fenced_ = false;
     const std::string program = app_ + "/quorvex";
     const std::string outputFile = output_ + "/program-output.txt";
 
@@ -124,13 +131,42 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
 void UiDriver::pressKey(const std::string& key, int holdMs) {
     // The program samples the keys once a frame, and a direction held for 350 ms repeats. One
     // xdotool run holds the key for the time asked, however long a loaded machine takes to
-    // start a process, and the pause after it keeps the next press from landing in the same
-    // frame as this key-up, where the two would read as one key held throughout.
+    // start a process. The next press must not land in the same frame as this key-up, where the
+    // two would read as one: the test build's fence says when the key has been read; without
+    // it a pause has to do.
     char hold[32];
     std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
+    const bool fenced = fencesKeys();
+    const size_t from = log().size();
     runChild({"/usr/bin/xdotool", "keydown", key, "sleep", hold, "keyup", key},
-             {{"DISPLAY", display_}}, 20);
-    sleepMs(kAfterKeyUpMs);
+             {{"DISPLAY", display_}}, 60);
+    if (!fenced) {
+        sleepMs(kAfterKeyUpMs);
+        return;
+    }
+    runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
+    EXPECT_TRUE(waitForFence(from) || !running()) << key << " was not read:\n" << log();
+}
+
+bool UiDriver::moveClock(uint32_t ms) {
+    clockAhead_ += ms;
+    return writeClock();
+}
+
+bool UiDriver::holdClock(bool held) {
+    clockHeld_ = held;
+    return writeClock();
+}
+
+bool UiDriver::writeClock() {
+    const std::string text = std::to_string(clockAhead_) + (clockHeld_ ? " held" : "");
+    const size_t from = log().size();
+    const std::string file = root_.path() + "/test-clock";
+    writeFile(file + ".part", text);
+    fs::rename(file + ".part", file);
+    return waitForLog("test build: clock +" + std::to_string(clockAhead_) + " ms" +
+                          (clockHeld_ ? ", held\n" : "\n"),
+                      300, from);
 }
 
 Screenshot UiDriver::screenshot(const std::string& name) {

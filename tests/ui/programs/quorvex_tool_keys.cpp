@@ -1,16 +1,16 @@
 // The program as main builds it, with four keys for the library tools' actions that the
-// settings rows start: F5 "Fix file names", F6 "Undo last rename", F7 "Library check", F8
-// "Back up saves now". End-to-end tests press them as real keys. With QX_TEST_RENAME_STOP_AT
-// set to k, the renames stop for good before their k-th change on disk (counted from 0), once
-// the file QX_TEST_RENAME_STOPPED names is written: the test kills the program there.
+// settings rows start (tool_keys.h). End-to-end tests press them as real keys. With
+// QX_TEST_RENAME_STOP_AT set to k, the renames stop for good before their k-th change on disk
+// (counted from 0), once the file QX_TEST_RENAME_STOPPED names is written: the test kills the
+// program there.
 #include <SDL.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/program_entry.h"
+#include "tests/ui/programs/tool_keys.h"
 #include "tools/name_fixer.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_loop.h"
@@ -27,21 +27,6 @@ int main(int argc, char** argv) {
             for (;;) SDL_Delay(1000);
         });
     }
-    ui::setFrameHookForTest([](ui::App& app) {
-        static std::array<bool, 4> wasDown{};
-        const SDL_Scancode keys[] = {SDL_SCANCODE_F5, SDL_SCANCODE_F6, SDL_SCANCODE_F7,
-                                     SDL_SCANCODE_F8};
-        const Uint8* state = SDL_GetKeyboardState(nullptr);
-        for (size_t i = 0; i < wasDown.size(); ++i) {
-            const bool down = state[keys[i]] != 0;
-            if (down && !wasDown[i]) {
-                if (i == 0) app.fixFileNames();
-                if (i == 1) app.undoLastRename();
-                if (i == 2) app.openLibraryCheck();
-                if (i == 3) app.backUpNow();
-            }
-            wasDown[i] = down;
-        }
-    });
+    ui::setFrameHookForTest(testbuild::pressToolKeys);
     return platform::programEntry(argc, argv, ui::sessionCalls());
 }

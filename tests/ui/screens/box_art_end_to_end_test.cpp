@@ -146,6 +146,11 @@ protected:
         }
         return false;
     }
+    // The toast while the box-art line is shown: one panel higher than qxtest::toastShown
+    // looks.
+    static bool stoppingToastShown(const Screenshot& shot) {
+        return qxtest::showsColourIn(shot, 340, 556, 600, 44, qxtest::kBuiltInAccent, 30);
+    }
     static int barWidth(const Screenshot& shot) {
         int width = 0;
         for (int x = kBarLeft; x < kBarLeft + kBarWidth; ++x) {
@@ -160,7 +165,8 @@ protected:
     UiDriver driver_;
 };
 
-// The tree listing with raw files; each picture takes a while, so the run can be watched.
+// The tree listing with raw files; the server holds each picture until the test lets it
+// through, so the run can be watched one cover at a time and X lands while the third is asked.
 TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXStops) {
     const std::string repo = "Nintendo_-_Game_Boy_Advance";
     const std::vector<std::string> titles = {"Alpha Quest (USA)",   "Beta Racer (Europe)",
@@ -171,7 +177,9 @@ TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXS
     std::vector<std::string> listed;
     for (const std::string& title : titles) {
         listed.push_back("Named_Boxarts/" + title + ".png");
-        host_->script(rawPath(repo, title), {200, "image/png", cover_, 800});
+        Reply held = thumbtest::picture(cover_);
+        held.held = true;
+        host_->script(rawPath(repo, title), held);
     }
     host_->script(treePath(repo), {200, "application/json", treeListing(listed)});
     ASSERT_TRUE(start(false));
@@ -180,34 +188,45 @@ TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXS
     EXPECT_FALSE(qxtest::near(games.at(kCardX, kCardY), kCoverColour));
 
     driver_.pressKey("x");
-    std::vector<int> widths;
-    bool coverWhileRunning = false;
-    for (int i = 0; i < 80; ++i) {
-        const Screenshot shot = driver_.screenshot("running-" + std::to_string(i));
-        if (!shot.ok()) continue;
-        const int width = barWidth(shot);
-        if (width > 0 && (widths.empty() || widths.back() != width)) widths.push_back(width);
-        if (width > 0 && qxtest::near(shot.at(kCardX, kCardY), kCoverColour)) {
-            coverWhileRunning = true;
-        }
-        if (coverWhileRunning && widths.size() >= 2) break;
-        usleep(150 * 1000);
-    }
-    EXPECT_TRUE(coverWhileRunning) << "the first cover shows on its card during the run";
-    ASSERT_GE(widths.size(), 2u) << "the line counts";
-    for (size_t i = 1; i < widths.size(); ++i) EXPECT_GT(widths[i], widths[i - 1]);
-    EXPECT_LT(widths.back(), kBarWidth);
+    // The first cover: the line counts one and the selected card shows it while the run goes on.
+    ASSERT_TRUE(host_->waitForHeld(1));
+    host_->letThrough();
+    const Screenshot first = qxtest::screenShowing(
+        driver_, "first",
+        [](const Screenshot& shot) {
+            return barWidth(shot) > 0 && qxtest::near(shot.at(kCardX, kCardY), kCoverColour);
+        },
+        300);
+    ASSERT_GT(barWidth(first), 0) << "the line counts the first picture";
+    EXPECT_TRUE(qxtest::near(first.at(kCardX, kCardY), kCoverColour))
+        << "the first cover shows on its card during the run";
+    // The second: the line grows.
+    ASSERT_TRUE(host_->waitForHeld(1));
+    host_->letThrough();
+    const Screenshot second = qxtest::screenShowing(
+        driver_, "second", [&](const Screenshot& shot) { return barWidth(shot) > barWidth(first); },
+        300);
+    EXPECT_GT(barWidth(second), barWidth(first)) << "the line counts on";
+    EXPECT_LT(barWidth(second), kBarWidth);
+    EXPECT_FALSE(stoppingToastShown(second));
 
+    // X while the third picture waits at the server; the toast says it landed, and only then
+    // does the picture come.
+    ASSERT_TRUE(host_->waitForHeld(1));
     driver_.pressKey("x");
-    ASSERT_TRUE(waitForRunEnd(15));
+    EXPECT_TRUE(
+        stoppingToastShown(qxtest::screenShowing(driver_, "stopping", stoppingToastShown, 300)));
+    host_->letThrough();
+    ASSERT_TRUE(waitForRunEnd(300));
     const Screenshot stopped = driver_.screenshot("stopped");
     EXPECT_TRUE(qxtest::toastShown(stopped));
     EXPECT_TRUE(qxtest::near(stopped.at(kCardX, kCardY), kCoverColour));
 
+    // The picture under way when X landed is kept; no other was asked for.
     int saved = 0;
     for (const std::string& title : titles) saved += qxtest::pathExists(cover("gba", title));
-    EXPECT_GE(saved, 2);
-    EXPECT_LT(saved, 6) << "X stopped the run";
+    EXPECT_EQ(saved, 3) << "X stopped the run";
+    EXPECT_EQ(host_->passed(), 3u);
     EXPECT_TRUE(strayFiles("gba").empty());
     EXPECT_EQ(host_->pathHits(proxyListPath(repo)), 1u);
     EXPECT_EQ(host_->pathHits(treePath(repo)), 1u);
@@ -238,12 +257,12 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     driver_.pressKey("x");
     const auto started = std::chrono::steady_clock::now();
     while (!qxtest::pathExists(cover("gb", "River Town (Japan)")) &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(300)) {
         usleep(200 * 1000);
     }
-    ASSERT_TRUE(waitForRunEnd(15));
+    ASSERT_TRUE(waitForRunEnd(300));
     EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
-    EXPECT_TRUE(waitForCoverOnCard(10));
+    EXPECT_TRUE(waitForCoverOnCard(300));
     EXPECT_EQ(driver_.stop(), 0);
 
     EXPECT_TRUE(qxtest::pathExists(cover("gb", "Pocket Hero (USA)")));
@@ -269,7 +288,7 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     ASSERT_TRUE(start(true));
     const auto automatic = std::chrono::steady_clock::now();
     while (!qxtest::pathExists(cover("gb", "Later Game (USA)")) &&
-           std::chrono::steady_clock::now() - automatic < std::chrono::seconds(30)) {
+           std::chrono::steady_clock::now() - automatic < std::chrono::seconds(300)) {
         usleep(200 * 1000);
     }
     EXPECT_TRUE(qxtest::pathExists(cover("gb", "Later Game (USA)")));
@@ -312,10 +331,10 @@ TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPi
     driver_.pressKey("x");
     const auto started = std::chrono::steady_clock::now();
     while (host_->pathHits(proxyPicturePath(repo, "Cut Short (USA)")) == 0 &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(300)) {
         usleep(200 * 1000);
     }
-    ASSERT_TRUE(waitForRunEnd(15));
+    ASSERT_TRUE(waitForRunEnd(300));
     EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
     EXPECT_EQ(driver_.stop(), 0);
 

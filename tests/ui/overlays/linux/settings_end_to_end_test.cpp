@@ -1,9 +1,9 @@
 // End to end: the settings overlay of the real program on a private X display, driven by key
 // presses (Tab is Minus, q and e are L and R), with what it stores read back from settings.ini
-// and the files its rows write.
+// and the files its rows write. The program is its test build: each key returns once the
+// program has acted on it, and the two-press rules' time windows run on the test's clock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -133,7 +133,7 @@ Screenshot openSettings(UiDriver& driver, const std::string& name, Rgb panel = k
 }
 
 TEST(SettingsEndToEnd, TheLookChangesShowAtOnceAndStayAfterARestart) {
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     prepare(driver, std::string(qxtest::kQuietSettings) + "layout=1\n");
     ASSERT_TRUE(startAndWait(driver));
     const Screenshot home = driver.screenshot("0-home");
@@ -201,7 +201,7 @@ TEST(SettingsEndToEnd, TheLookChangesShowAtOnceAndStayAfterARestart) {
 }
 
 TEST(SettingsEndToEnd, ClosingTheProgramWithTheOverlayOpenKeepsItsChanges) {
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     prepare(driver, qxtest::kQuietSettings);
     ASSERT_TRUE(startAndWait(driver));
     Screenshot shot = openSettings(driver, "0-settings");
@@ -223,13 +223,15 @@ TEST(SettingsEndToEnd, TheBoxArtAndRescanRowsAct) {
         const std::string title = "Game " + std::to_string(i);
         tree += std::string(i ? "," : "") + R"({"path":"Named_Boxarts/)" + title +
                 R"(.png","type":"blob"})";
+        thumbtest::Reply held{200, "image/png", "not a picture"};
+        held.held = true;
         host.script("/libretro-thumbnails/" + repo + "/master/Named_Boxarts/" + title + ".png",
-                    {200, "image/png", "not a picture", 1500});
+                    held);
     }
     host.script("/repos/libretro-thumbnails/" + repo + "/git/trees/master",
                 {200, "application/json", tree + R"(],"truncated":false})"});
 
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     driver.writeSystems("Game Boy Advance | sdmc:/roms/gba | /bin/true | gba | rom | #3050A0\n");
     for (int i = 0; i < 6; ++i) driver.writeAppFile("roms/gba/Game " + std::to_string(i) + ".gba");
     driver.writeAppFile("config/quorvex/cacert.pem", qxtest::readFile(certificate.cert));
@@ -245,12 +247,17 @@ TEST(SettingsEndToEnd, TheBoxArtAndRescanRowsAct) {
     driver.pressKey("e");
     shot = screenShowing(driver, "1-box-art-page",
                          [&](const Screenshot& s) { return changedIn(s, shot, 82, 240, 20, 40); });
-    // A starts the download: the row says how to stop it; A again stops it.
+    // A starts the download: the row says how to stop it; A again stops it. The server holds
+    // the first picture until the second A has been read, then lets only that one through.
     const Screenshot running = pressAndSee(driver, "Return", "2-running", shot, 0, false);
     EXPECT_TRUE(valueChanged(running, shot, 0)) << "Working...";
-    const Screenshot stopped = pressAndSee(driver, "Return", "3-stopped", running, 0, false);
+    ASSERT_TRUE(host.waitForHeld(1));
+    driver.pressKey("Return");
+    host.letThrough();
+    const Screenshot stopped = screenShowing(
+        driver, "3-stopped", [&](const Screenshot& s) { return labelChanged(s, running, 0); });
     EXPECT_FALSE(labelChanged(stopped, shot, 0)) << stopped.path;
-    EXPECT_FALSE(host.paths().empty());
+    EXPECT_EQ(host.passed(), 1u);
 
     // Rescan games, on the Library page, finds a game added meanwhile.
     driver.writeAppFile("roms/gba/Game 6.gba");
@@ -370,7 +377,7 @@ TEST(SettingsEndToEnd, RetroAchievementsSignInThroughTheDialogAndSignOutWithASec
             response.set_content(R"({"Success":true,"User":"AdaL","Token":"tok-77"})",
                                  "application/json");
         });
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     prepare(driver, qxtest::kQuietSettings);
     driver.writeAppFile("config/quorvex/cacert.pem", qxtest::readFile(certificate.cert));
     ASSERT_TRUE(startAndWait(driver, {{"QUORVEX_RETROACHIEVEMENTS", service.base()}}));
@@ -409,12 +416,13 @@ TEST(SettingsEndToEnd, RetroAchievementsSignInThroughTheDialogAndSignOutWithASec
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // The first A arms the sign-out; one after its three seconds arms again; a second within
-    // them signs out.
+    // them signs out. The clock stands still but where the test moves it.
+    ASSERT_TRUE(driver.holdClock(true));
     driver.pressKey("Return");
-    sleep(4);
+    ASSERT_TRUE(driver.moveClock(3001));
     driver.pressKey("Return");
-    usleep(500 * 1000);
     EXPECT_TRUE(qxtest::pathExists(file));
+    ASSERT_TRUE(driver.moveClock(2999));
     driver.pressKey("Return");
     const Screenshot signedOut = screenShowing(
         driver, "6-signed-out", [&](const Screenshot& s) { return !valueChanged(s, shot, line); });
@@ -432,7 +440,7 @@ TEST(SettingsEndToEnd, RetroAchievementsSignInThroughTheDialogAndSignOutWithASec
 }
 
 TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     driver.writeSystems("Test | sdmc:/roms/test | /bin/true | sfc | rom | #3050A0\n");
     driver.writeSettings(qxtest::kQuietSettings);
     const std::map<std::string, std::string> named = {{"tom.sfc", "Tom (USA).sfc"},
@@ -527,8 +535,11 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
         return found;
     };
     ASSERT_TRUE(onlinetest::waitFor([&] { return !archives().empty(); }, 60));
+    // The archives' times set back, so that the next one's time differs however soon it comes.
+    for (const auto& [name, time] : archives()) {
+        fs::last_write_time(backups + "/" + name, time - std::chrono::seconds(10));
+    }
     const auto automatic = archives();
-    usleep(1100 * 1000);  // a later modification time for the next archive
     driver.pressKey("Return");
     const Screenshot backingUp = screenShowing(driver, "14-backing-up", qxtest::toastShown);
     EXPECT_TRUE(qxtest::toastShown(backingUp)) << backingUp.path;
@@ -567,7 +578,7 @@ protected:
 
     onlinetest::LocalTrust trust_;
     webtest::AccountFake fake_{trust_.certificate()};
-    UiDriver driver_;
+    UiDriver driver_{qxtest::testBuild()};
 };
 
 TEST_F(SettingsAccountEndToEnd, SignOutTakesASecondAWithinItsThreeSeconds) {
@@ -575,11 +586,12 @@ TEST_F(SettingsAccountEndToEnd, SignOutTakesASecondAWithinItsThreeSeconds) {
     const Screenshot page =
         openOnPage(4);  // Quorvex account, Sign-ins, Sign out, RetroAchievements
     selectLine(page, 2, "2-sign-out-row");
+    ASSERT_TRUE(driver_.holdClock(true));
     driver_.pressKey("Return");
-    sleep(4);
+    ASSERT_TRUE(driver_.moveClock(3001));
     driver_.pressKey("Return");
-    usleep(800 * 1000);
     EXPECT_TRUE(fake_.seen("/signout").empty());
+    ASSERT_TRUE(driver_.moveClock(2999));
     driver_.pressKey("Return");
     EXPECT_TRUE(onlinetest::waitFor([&] { return !qxtest::pathExists(accountFile()); }, 30));
     EXPECT_EQ(fake_.seen("/signout").size(), 1u);
@@ -595,17 +607,16 @@ TEST_F(SettingsAccountEndToEnd, DeleteTakesASecondYWithinItsFourSecondsAndAIsNoS
     ASSERT_TRUE(start());
     const Screenshot page = openOnPage(4);
     selectLine(page, 2, "2-sign-out-row");
+    ASSERT_TRUE(driver_.holdClock(true));
     driver_.pressKey("y");
-    usleep(300 * 1000);
     driver_.pressKey("Return");  // arms the sign-out instead
-    usleep(300 * 1000);
-    driver_.pressKey("y");  // arms the deletion again
-    sleep(5);
+    driver_.pressKey("y");       // arms the deletion again
+    ASSERT_TRUE(driver_.moveClock(4001));
     driver_.pressKey("y");  // too late: armed again
-    usleep(800 * 1000);
     EXPECT_TRUE(fake_.seen("/delete").empty());
     EXPECT_TRUE(fake_.seen("/signout").empty());
     EXPECT_TRUE(qxtest::pathExists(accountFile()));
+    ASSERT_TRUE(driver_.moveClock(3999));
     driver_.pressKey("y");
     EXPECT_TRUE(onlinetest::waitFor([&] { return !qxtest::pathExists(accountFile()); }, 30));
     EXPECT_EQ(fake_.seen("/delete").size(), 1u);
@@ -626,7 +637,6 @@ TEST_F(SettingsAccountEndToEnd, TheSystemRowsSaveAtOnceAndTheGuidesRowShowsItsCo
     EXPECT_TRUE(
         onlinetest::waitFor([&] { return settingValue(driver_, "crash_reports") == "true"; }, 15));
     driver_.pressKey("Down");
-    usleep(300 * 1000);
     driver_.pressKey("Return");
     EXPECT_TRUE(
         onlinetest::waitFor([&] { return settingValue(driver_, "usage_stats") == "true"; }, 15));
@@ -636,7 +646,6 @@ TEST_F(SettingsAccountEndToEnd, TheSystemRowsSaveAtOnceAndTheGuidesRowShowsItsCo
 
     // About: A on Guides & help shows the guides page's code.
     driver_.pressKey("e");
-    usleep(500 * 1000);
     driver_.pressKey("Return");
     std::string symbol;
     onlinetest::waitFor(

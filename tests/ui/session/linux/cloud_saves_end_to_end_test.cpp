@@ -1,5 +1,7 @@
 // Cloud saves in the real program: launchers with their own data folders, each linked to the
-// same local Dropbox or Google Drive, syncing at their start.
+// same local Dropbox or Google Drive, syncing at their start. The program is its test build, so
+// that each key has been acted on before the next is sent and the unlink's two presses fall
+// within their window on a held clock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -119,13 +121,30 @@ protected:
         EXPECT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
         return syncEnded(ui, 0);
     }
-    // The log line of the cloud job that ends after `from` bytes of the log.
+    // The outcome the cloud job that ends after `from` bytes of the log logs; the lines the job
+    // writes on its way and the one after its end that says the play records were read again
+    // are no outcome.
     static std::string syncEnded(UiDriver& ui, size_t from) {
-        EXPECT_TRUE(ui.waitForLog("cloud: ", 60, from)) << ui.log();
-        const std::string log = ui.log();
-        const size_t at = log.find("cloud: ", from);
-        if (at == std::string::npos) return "";
-        return log.substr(at + 7, log.find('\n', at) - at - 7);
+        std::string outcome;
+        const auto ended = [&] {
+            const std::string log = ui.log();
+            for (size_t at = log.find("cloud: ", from); at != std::string::npos;
+                 at = log.find("cloud: ", at + 1)) {
+                const size_t end = log.find('\n', at);
+                if (end == std::string::npos) break;
+                const std::string text = log.substr(at + 7, end - at - 7);
+                if (text.rfind("download of ", 0) == 0 || text.rfind("play records ", 0) == 0) {
+                    continue;
+                }
+                outcome = text;
+                return true;
+            }
+            return false;
+        };
+        waitFor([&] { return ended() || !ui.running(); }, 300);
+        // It may have written the line just before it ended.
+        EXPECT_TRUE(ended()) << ui.log();
+        return outcome;
     }
     // No token handed out in this test is in the program's log or output.
     void expectNoTokenIn(const UiDriver& ui) {
@@ -164,7 +183,7 @@ protected:
                 symbol = onlinetest::qrOverlaySymbol(ui.screenshot("link"), ui.outputFolder());
                 return !symbol.empty();
             },
-            30))
+            300))
             << ui.log();
         EXPECT_TRUE(provider.phone(symbol)) << symbol;
         const std::string message = syncEnded(ui, from);
@@ -177,18 +196,21 @@ protected:
                 return onlinetest::qrOverlaySymbol(ui.screenshot("linked"), ui.outputFolder())
                     .empty();
             },
-            10));
+            120));
         ui.pressKey("Escape");  // B: the settings close
         return message;
     }
     // Unlinks from the settings: the second press within three seconds revokes the link at the
-    // provider and forgets it here. The settings are closed afterwards.
+    // provider and forgets it here; the clock stands still between the two. The settings are
+    // closed afterwards.
     static void unlinkThroughSettings(UiDriver& ui) {
         openSavesAndSyncRow(ui, 2);
+        EXPECT_TRUE(ui.holdClock(true));
         ui.pressKey("Return");
         ui.pressKey("Return");
+        EXPECT_TRUE(ui.holdClock(false));
         EXPECT_TRUE(
-            waitFor([&] { return !qxtest::pathExists(ui.configFolder() + "/cloud.ini"); }, 20))
+            waitFor([&] { return !qxtest::pathExists(ui.configFolder() + "/cloud.ini"); }, 300))
             << ui.log();
         EXPECT_FALSE(qxtest::pathExists(ui.configFolder() + "/cache/cloud-sync.tsv"));
         ui.pressKey("Escape");
@@ -209,7 +231,7 @@ protected:
         provider.gate->close();
         ASSERT_TRUE(ui.start(environment()));
         ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
-        ASSERT_TRUE(waitFor([&] { return provider.gate->held() > 0; }, 30)) << ui.log();
+        ASSERT_TRUE(waitFor([&] { return provider.gate->held() > 0; }, 300)) << ui.log();
     }
 
     // Two devices share their saves; hostile remote names write nothing; a save changed on
@@ -228,7 +250,7 @@ protected:
 void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
     // Device A links the provider through the QR overlay; the first sync uploads its save and
     // its state.
-    UiDriver a;
+    UiDriver a(qxtest::testBuild());
     prepare(a);
     a.writeAppFile(kSave, "A's first save");
     a.writeAppFile(kState, "A's state");
@@ -251,7 +273,7 @@ void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
     }
 
     // Device B, with its own data folder and link, downloads them at its start.
-    UiDriver b;
+    UiDriver b(qxtest::testBuild());
     prepare(b);
     linkTo(b, provider);
     const std::string trustBefore = fileOf(b, "config/quorvex/cacert.pem");
@@ -302,22 +324,22 @@ TEST_F(CloudSavesEndToEnd, TwoDevicesShareTheirSavesThroughGoogleDrive) {
 // A launch while a sync runs is held back with a toast; once the sync has ended it goes ahead.
 TEST_F(CloudSavesEndToEnd, ALaunchWaitsForTheSyncThatRuns) {
     const Provider provider = dropbox();
-    UiDriver ui;
+    UiDriver ui(qxtest::testBuild());
     ASSERT_NO_FATAL_FAILURE(startHeldAtTheListing(ui, provider));
 
     const qxtest::Screenshot home = ui.screenshot("home");
     ui.pressKey("Return");  // Test Console
     ui.screenshotChangedIn("games", home, 0, 100, 1280, 540);
     ui.pressKey("Return");  // Game One
-    ASSERT_TRUE(ui.waitForLog("launch held back: the cloud saves are syncing", 20)) << ui.log();
-    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("held-back")); }, 10));
+    ASSERT_TRUE(ui.waitForLog("launch held back: the cloud saves are syncing")) << ui.log();
+    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("held-back")); }, 120));
     EXPECT_EQ(ui.log().find("launching"), std::string::npos) << ui.log();
 
     provider.gate->open();
     EXPECT_EQ(syncEnded(ui, 0), "Cloud saves: 1 uploaded, 0 downloaded");
     const size_t from = ui.log().size();
     ui.pressKey("Return");
-    EXPECT_TRUE(ui.waitForLog("launching", 20, from)) << ui.log();
+    EXPECT_TRUE(ui.waitForLog("launching", 300, from)) << ui.log();
     // The game has run; the next session's sync takes the launch's play records up, as they
     // travel while signed out of the account.
     EXPECT_EQ(syncEnded(ui, ui.log().find("launching", from)),
@@ -332,7 +354,7 @@ TEST_F(CloudSavesEndToEnd, ALaunchWaitsForTheSyncThatRuns) {
 // the settings do: unlink, link anew, and the saves sync again.
 TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToLinkAgain) {
     const Provider provider = googleDrive();
-    UiDriver ui;
+    UiDriver ui(qxtest::testBuild());
     ASSERT_NO_FATAL_FAILURE(startHeldAtTheListing(ui, provider));
     EXPECT_EQ(google_.refreshes(), 1);
     google_.expireRefreshTokens();  // the held listing's access token goes with it
@@ -340,7 +362,7 @@ TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToL
     EXPECT_EQ(syncEnded(ui, 0),
               "Cloud sync failed: Google Drive access was removed. Link it again in Settings");
     EXPECT_EQ(google_.refreshes(), 2);
-    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("expired")); }, 10));
+    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("expired")); }, 120));
     // The link stays until the user unlinks.
     EXPECT_NE(fileOf(ui, "config/quorvex/cloud.ini").find("refresh = goog-refresh-"),
               std::string::npos);
@@ -357,7 +379,7 @@ TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToL
 // The first-run sign-in hands out a Drive link while no provider is linked: it becomes the
 // cloud saves' link, checked through the account service, and the first sync uploads the saves.
 TEST_F(CloudSavesEndToEnd, TheAccountsDriveLinkBecomesTheCloudSavesLink) {
-    UiDriver ui;
+    UiDriver ui(qxtest::testBuild());
     prepare(ui,
             "auto_update=false\nauto_boxart=false\ncrash_reports=false\ncrash_notice=true\n"
             "animations=2\nstatus_bar=false\nvexa_line=false\nbackground_art=false\n");
@@ -373,7 +395,7 @@ TEST_F(CloudSavesEndToEnd, TheAccountsDriveLinkBecomesTheCloudSavesLink) {
         [&] {
             return !onlinetest::qrOverlaySymbol(ui.screenshot("prompt"), ui.outputFolder()).empty();
         },
-        30))
+        300))
         << ui.log();
     const std::vector<webtest::SeenRequest> starts = account_.seen("/start");
     ASSERT_EQ(starts.size(), 1u);

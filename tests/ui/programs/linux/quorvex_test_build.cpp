@@ -1,0 +1,107 @@
+// The program as main builds it, for the end-to-end tests, with what only a test needs:
+// - the library tools' four keys (tool_keys.h);
+// - key fences: a frame after the one that read a key-up of F12, which the program has no use
+//   for, the log says "test build: key fence <n>" (n counts them), so that a test knows that
+//   every key it sent before the fence has been read and acted on (tests/support/ui_driver);
+//   each new window logs "test build: window <id>", after which a fence sent to the old one is
+//   known to be lost;
+// - the test's clock: the program is linked with --wrap=SDL_GetTicks, and with
+//   QUORVEX_TEST_CLOCK naming a file that holds "<ms>" or "<ms> held", SDL's ticks run ahead by
+//   those milliseconds, and while held they stand still; the log says "test build: clock +<ms>
+//   ms" (", held") from the frame that took the file's new text on. A test holds the clock
+//   across the presses of the two-press rules and moves it past their time windows instead of
+//   waiting them out.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/program_entry.h"
+#include "platform/text_input_dialog.h"
+#include "platform/whole_file.h"
+#include "platform/window.h"
+#include "tests/ui/programs/tool_keys.h"
+#include "ui/session/app.h"
+#include "ui/session/frame_loop.h"
+#include "ui/session/session_calls.h"
+
+namespace {
+
+std::atomic<uint32_t> clockAhead{0};
+std::atomic<bool> clockHeld{false};
+std::atomic<uint32_t> clockHeldAt{0};  // SDL's own ticks when the hold began
+std::string clockText;
+// Counted as SDL queues the events, while the frame's events are read.
+std::atomic<int> fencesQueued{0};
+int fencesReadLastFrame = 0;
+int fencesReported = 0;
+
+int countFence(void*, SDL_Event* event) {
+    if (event->type == SDL_KEYUP && event->key.keysym.scancode == SDL_SCANCODE_F12) ++fencesQueued;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" Uint32 __real_SDL_GetTicks(void);
+extern "C" Uint32 __wrap_SDL_GetTicks(void) {
+    const Uint32 now = clockHeld ? clockHeldAt.load() : __real_SDL_GetTicks();
+    return now + clockAhead.load();
+}
+
+namespace {
+
+// A frame late: the frame that read the fence has acted on the keys before it by then.
+void reportFences() {
+    const int read = fencesReadLastFrame;
+    fencesReadLastFrame = fencesQueued;
+    if (read == fencesReported) return;
+    fencesReported = read;
+    platform::logLine("test build: key fence %d", read);
+}
+
+void followTestClock() {
+    static const char* const file = std::getenv("QUORVEX_TEST_CLOCK");
+    if (file == nullptr) return;
+    const std::string text = platform::readFileBytes(file);
+    if (text.empty() || text == clockText) return;
+    clockText = text;
+    const bool held = text.find(" held") != std::string::npos;
+    if (held && !clockHeld) clockHeldAt = __real_SDL_GetTicks();
+    clockHeld = held;
+    clockAhead = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+    platform::logLine("test build: clock +%u ms%s", clockAhead.load(), held ? ", held" : "");
+}
+
+// Each session opens its own window, and SDL forgets its event watches when it quits. A window
+// is known by the data the hook leaves on it: SDL numbers the windows of each session anew.
+void followWindow() {
+    static int windows = 0;
+    static char mark = 0;
+    SDL_Window* window = platform::mainWindow;
+    if (window == nullptr || SDL_GetWindowData(window, "quorvex-test-build") == &mark) return;
+    SDL_SetWindowData(window, "quorvex-test-build", &mark);
+    SDL_DelEventWatch(countFence, nullptr);
+    SDL_AddEventWatch(countFence, nullptr);
+    platform::logLine("test build: window %d", ++windows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ui::setFrameHookForTest([](ui::App& app) {
+        followWindow();
+        followTestClock();
+        reportFences();
+        testbuild::pressToolKeys(app);
+    });
+    // The text dialog runs frames of its own.
+    platform::textInputFrameHookForTest = [](int, SDL_Renderer*) {
+        followTestClock();
+        reportFences();
+    };
+    return platform::programEntry(argc, argv, ui::sessionCalls());
+}
