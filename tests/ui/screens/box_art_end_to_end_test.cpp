@@ -222,10 +222,11 @@ TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXS
     EXPECT_TRUE(qxtest::toastShown(stopped));
     EXPECT_TRUE(qxtest::near(stopped.at(kCardX, kCardY), kCoverColour));
 
-    // The picture under way when X landed is kept; no other was asked for.
+    // The stop reaches the transfer under way, so the picture that waited at the server when X
+    // landed is cut short and leaves nothing behind; no other was asked for.
     int saved = 0;
     for (const std::string& title : titles) saved += qxtest::pathExists(cover("gba", title));
-    EXPECT_EQ(saved, 3) << "X stopped the run";
+    EXPECT_EQ(saved, 2) << "X stopped the run";
     EXPECT_EQ(host_->passed(), 3u);
     EXPECT_TRUE(strayFiles("gba").empty());
     EXPECT_EQ(host_->pathHits(proxyListPath(repo)), 1u);
