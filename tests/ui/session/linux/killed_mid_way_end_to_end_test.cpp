@@ -154,7 +154,7 @@ TEST_F(KilledMidWayEndToEnd, KilledDuringRenameAllEveryRecordIsOnItsGameAtTheNex
     EXPECT_EQ(qxtest::libraryRecords(driver_.configFolder()).count(key(games()[0].oldName)), 1u);
 
     ASSERT_TRUE(start());
-    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: a stopped rename batch finished"));
+    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: a rename batch was stopped"));
     EXPECT_EQ(checkTogether("after the start that followed the kill"), 3u);
     EXPECT_EQ(driver_.stop(), 0);
     EXPECT_EQ(checkTogether("after that session"), 3u);
@@ -183,7 +183,7 @@ TEST_F(KilledMidWayEndToEnd, KilledDuringTheUndoTheNextStartFinishesIt) {
     driver_.kill();
 
     ASSERT_TRUE(start());
-    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: a stopped undo finished"));
+    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: an undo was stopped; it is finished"));
     EXPECT_EQ(checkTogether("after the start that followed the kill"), 0u);
     EXPECT_FALSE(qxtest::pathExists(driver_.configFolder() + "/rename-undo.tsv"));
     EXPECT_EQ(driver_.stop(), 0);
