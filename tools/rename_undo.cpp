@@ -314,9 +314,16 @@ void finishInterruptedRenames(library::Library& library) {
         return;
     }
     const bool saved = storeRenamedRecords(library, moves);
-    platform::logLine("rename-undo.tsv: a stopped %s finished, %zu play records moved%s",
-                      journal.undoing ? "undo" : "rename batch", moves.size(),
-                      saved ? "" : " (not saved yet)");
+    const char* const unsaved = saved ? "" : " (not saved yet)";
+    if (journal.undoing) {
+        platform::logLine("rename-undo.tsv: an undo was stopped; it is finished, %zu renames%s",
+                          moves.size(), unsaved);
+    } else {
+        platform::logLine(
+            "rename-undo.tsv: a rename batch was stopped; the play records of its "
+            "%zu renames follow their files%s",
+            moves.size(), unsaved);
+    }
 }
 
 void setRenameStepHookForTest(std::function<void()> hook) {

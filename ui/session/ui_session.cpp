@@ -202,7 +202,8 @@ int runUi() {
     // The five collections got their names, colours and flags when the App was built.
 
     platform::setStage("finding games");
-    // A rename batch or undo that was stopped part-way may still move files back.
+    // A rename batch or undo stopped part-way: its records go with their files, and a stopped
+    // undo moves the rest of its files back, before the folders are scanned and the records read.
     tools::finishInterruptedRenames(app.library);
     bool tooManySystems = false;
     app.systems = library::loadSystems(&tooManySystems);

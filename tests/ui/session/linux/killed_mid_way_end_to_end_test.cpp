@@ -1,9 +1,9 @@
 // The launcher killed in the middle of Rename all and in the middle of the undo, on a private X
 // display with real key presses, then started again: every game's file, cover and play record
 // (favourite, play count, play time) are together again under one name, the batch can still be
-// undone, and a stopped undo is finished. The program is the test build that gives the
-// library tools a key each (F5 "Fix file names", F6 "Undo last rename") and stops the renames
-// before a chosen change on disk until it is killed.
+// undone, and a stopped undo is finished. A start also removes what a killed backup left. The
+// program is the test build that gives the library tools a key each (F5 "Fix file names", F6
+// "Undo last rename") and stops the renames before a chosen change on disk until it is killed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,9 +53,9 @@ bool renamePreviewShown(const Screenshot& shot) {
            qxtest::showsColour(shot, 1170, 400, qxtest::kBuiltInPanel);
 }
 
-class RenameKillEndToEnd : public ::testing::Test {
+class KilledMidWayEndToEnd : public ::testing::Test {
 protected:
-    RenameKillEndToEnd() : driver_(std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_tool_keys") {}
+    KilledMidWayEndToEnd() : driver_(std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_tool_keys") {}
 
     std::string roms() const { return driver_.app() + "/roms/test"; }
     std::string stoppedFlag() const { return driver_.app() + "/renames-stopped"; }
@@ -143,7 +143,7 @@ protected:
     UiDriver driver_;
 };
 
-TEST_F(RenameKillEndToEnd, KilledDuringRenameAllEveryRecordIsOnItsGameAtTheNextStart) {
+TEST_F(KilledMidWayEndToEnd, KilledDuringRenameAllEveryRecordIsOnItsGameAtTheNextStart) {
     // The batch's changes: the journal, its first line, then per game its line, its file and
     // its cover. The kill comes after the third game's file moved, before its cover did.
     ASSERT_TRUE(startStoppingAt(10));
@@ -154,7 +154,7 @@ TEST_F(RenameKillEndToEnd, KilledDuringRenameAllEveryRecordIsOnItsGameAtTheNextS
     EXPECT_EQ(qxtest::libraryRecords(driver_.configFolder()).count(key(games()[0].oldName)), 1u);
 
     ASSERT_TRUE(start());
-    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: a stopped rename batch finished"));
+    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: a rename batch was stopped"));
     EXPECT_EQ(checkTogether("after the start that followed the kill"), 3u);
     EXPECT_EQ(driver_.stop(), 0);
     EXPECT_EQ(checkTogether("after that session"), 3u);
@@ -168,7 +168,7 @@ TEST_F(RenameKillEndToEnd, KilledDuringRenameAllEveryRecordIsOnItsGameAtTheNextS
     EXPECT_FALSE(qxtest::pathExists(driver_.configFolder() + "/rename-undo.tsv"));
 }
 
-TEST_F(RenameKillEndToEnd, KilledDuringTheUndoTheNextStartFinishesIt) {
+TEST_F(KilledMidWayEndToEnd, KilledDuringTheUndoTheNextStartFinishesIt) {
     ASSERT_TRUE(start());
     renameAll();
     ASSERT_TRUE(waitUntil([&] { return qxtest::pathExists(roms() + "/" + games()[5].newName); }));
@@ -183,11 +183,29 @@ TEST_F(RenameKillEndToEnd, KilledDuringTheUndoTheNextStartFinishesIt) {
     driver_.kill();
 
     ASSERT_TRUE(start());
-    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: a stopped undo finished"));
+    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: an undo was stopped; it is finished"));
     EXPECT_EQ(checkTogether("after the start that followed the kill"), 0u);
     EXPECT_FALSE(qxtest::pathExists(driver_.configFolder() + "/rename-undo.tsv"));
     EXPECT_EQ(driver_.stop(), 0);
     EXPECT_EQ(checkTogether("after that session"), 0u);
+}
+
+TEST_F(KilledMidWayEndToEnd, AStartRemovesTheWorkingFileOfAKilledBackup) {
+    const std::string backups = driver_.configFolder() + "/backups";
+    driver_.writeAppFile("config/quorvex/backups/quorvex-backup-20200102-1200.zip.tmp",
+                         std::string("PK\x03\x04", 4) + "cut short by a kill");
+    ASSERT_TRUE(start());
+    // The start's own backup is due: once it is in place, it is all the folder holds.
+    std::vector<std::string> names;
+    EXPECT_TRUE(waitUntil([&] {
+        names.clear();
+        for (const auto& entry : fs::directory_iterator(backups))
+            names.push_back(entry.path().filename().string());
+        return names.size() == 1 && names[0].size() == 32 &&
+               names[0].find(".tmp") == std::string::npos;
+    })) << names.size()
+        << " files, the first " << (names.empty() ? "" : names[0]);
+    EXPECT_EQ(driver_.stop(), 0);
 }
 
 }  // namespace
