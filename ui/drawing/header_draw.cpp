@@ -18,6 +18,8 @@ namespace {
 constexpr uint32_t kBatteryReadEvery = 2000;
 // Where the header's label and title end: the clock begins to their right.
 constexpr int kHeaderTextEnd = 980;
+// The hint row's top edge.
+constexpr int kHintRowTop = 662;
 
 // SDL's ticks start again at 0 in every session, so only the difference of two ticks counts.
 // Both sides carry bit 0, or a reading stamped in an even millisecond would look older than
@@ -46,6 +48,13 @@ void App::drawProgressPanel(int& bottom, const std::string& text, float progress
         fillRoundRect(48, static_cast<float>(bottom + 36), width, 4, 2, theme.accent);
     }
     drawTextBox(0, text, 58, bottom + 6, 574, 0, theme.text);
+}
+
+void App::coverButtonHints() {
+    SDL_SetRenderDrawColor(renderer, theme.bgBottom & 0xff, (theme.bgBottom >> 8) & 0xff,
+                           (theme.bgBottom >> 16) & 0xff, 255);
+    const SDL_Rect strip = {0, kHintRowTop, 1280, 720 - kHintRowTop};
+    fillRect(renderer, &strip);
 }
 
 void App::drawHeader(const std::string& label, const std::string& title, bool withLogo) {

@@ -125,6 +125,9 @@ public:
     void drawHeader(const std::string& label, const std::string& title, bool withLogo);
     // The hint row, right-aligned at the bottom, in on-screen order left to right.
     void drawButtonHints(const std::vector<ButtonHint>& hints);
+    // An opaque strip over the hint row (y 662 to the bottom) in the theme's lower background
+    // colour, which hides the hints drawn there so far.
+    void coverButtonHints();
 
     // Themes
 

@@ -126,12 +126,7 @@ void App::drawFrame() {
 
     // The overlay on top, over an opaque strip that hides the base screen's hints.
     const Overlay overlay = topOverlay(*this);
-    if (overlay != Overlay::None) {
-        SDL_SetRenderDrawColor(renderer, theme.bgBottom & 0xff, (theme.bgBottom >> 8) & 0xff,
-                               (theme.bgBottom >> 16) & 0xff, 255);
-        const SDL_Rect strip = {0, 662, 1280, 58};
-        fillRect(renderer, &strip);
-    }
+    if (overlay != Overlay::None) coverButtonHints();
     if (overlay == Overlay::Qr) drawQrOverlay();
     if (overlay == Overlay::LibraryCheck) drawLibraryCheck();
     if (overlay == Overlay::RenamePreview) drawRenamePreview();

@@ -15,9 +15,8 @@ constexpr int kToastPadding = 24;
 constexpr int kToastMaxWidth = 1200;
 constexpr int kToastMaxLines = 2;
 constexpr int kToastOneLineHeight = 46;
-// The hint row's top, and the toast's bottom line when it lies over the row: 8 px above the
+// The toast's bottom line when it lies over the hint row: its panel ends 8 px above the
 // screen's bottom edge.
-constexpr int kHintRowTop = 662;
 constexpr int kStoreToastLine = 728;
 
 }  // namespace
@@ -50,11 +49,7 @@ void drawFrameToast(App& app, int line, int firstLine) {
         drawToast(app, line);
         return;
     }
-    const uint32_t strip = app.theme.bgBottom;
-    SDL_SetRenderDrawColor(app.renderer, strip & 0xff, (strip >> 8) & 0xff, (strip >> 16) & 0xff,
-                           255);
-    const SDL_Rect hints = {0, kHintRowTop, 1280, 720 - kHintRowTop};
-    SDL_RenderFillRect(app.renderer, &hints);
+    app.coverButtonHints();
     drawToast(app, kStoreToastLine);
 }
 
