@@ -25,8 +25,9 @@ extern const char* const updateArchiveTopFolder;  // "Quorvex-Halvorn/"
 // unsafe names, links, and the names the installer works with itself (a part ending in ".qxtmp",
 // ".qxold" or ".qxswap"); an entry whose place holds a folder fails the install. `progress` goes
 // from 0 to 1 over the entries (1 on success). On failure `error` is "can't open the download",
-// "the download is damaged" or "couldn't write " and the entry's path below the top folder, and
-// the app folder holds what it held before.
+// "the download is damaged" or "couldn't write " and the entry's path below the top folder (or
+// the swap journal's name, when an earlier swap's journal can be neither finished nor undone),
+// and the app folder holds what it held before.
 bool installProgramFiles(const std::string& archivePath, std::string& error,
                          std::atomic<float>& progress);
 
