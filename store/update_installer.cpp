@@ -157,6 +157,13 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
         return false;
     }
     const std::string app = platform::appFolder();
+    // An earlier swap's journal that the start couldn't follow still needs its working files,
+    // which this install's would take the names of.
+    if (platform::finishUpdateSwap(app) == platform::SwapRepair::failed) {
+        std::fclose(archive);
+        error = std::string("couldn't write ") + platform::kUpdateSwapJournal;
+        return false;
+    }
     uint64_t sum = 0;
     for (const ZipFileEntry& entry : entries) {
         // Entries that share their compressed bytes can announce far more than the archive

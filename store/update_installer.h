@@ -29,8 +29,9 @@ extern const char* const updateTooLargeToUnpack;  // "the download is too large 
 // archive whose entries announce more than storeUnpackLimit() bytes together, before anything
 // is unpacked. `progress` goes from 0 to 1 over the entries (1 on success). On failure `error`
 // is "can't open the download", "the download is damaged", updateTooLargeToUnpack or "couldn't
-// write " and the entry's path below the top folder, and the app folder holds what it held
-// before.
+// write " and the entry's path below the top folder (or the swap journal's name, when an
+// earlier swap's journal can be neither finished nor undone), and the app folder holds what it
+// held before.
 bool installProgramFiles(const std::string& archivePath, std::string& error,
                          std::atomic<float>& progress);
 

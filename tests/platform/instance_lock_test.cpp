@@ -30,6 +30,12 @@ class InstanceLockTest : public qxtest::FoldersTest {};
 // A second program on the same data folder is refused while the first runs, another data
 // folder is not, and once the first has been killed the next claim succeeds.
 TEST_F(InstanceLockTest, ASecondClaimIsRefusedUntilTheFirstIsKilled) {
+#ifdef _WIN32
+    // Under Wine the desktop's first use starts the desktop process, which keeps the standard
+    // handles of the program that asked: started by a holder, it would hold the holder's output
+    // pipe open, so the test brings the desktop up itself first.
+    GetDesktopWindow();
+#endif
     const std::string holder = qxtest::testProgram("instance_lock_holder");
     const std::string config = data() + "/config/quorvex";
     const std::string other = root() + "/other/config/quorvex";

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/folder_trees.h"
+#include "platform/update_swap.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/update_archives.h"
@@ -29,6 +30,7 @@ class UpdateInstallerTest : public qxtest::FoldersTest {
 protected:
     void TearDown() override {
         store::setInstallSwapHookForTest({});
+        platform::setSwapStepHookForTest({});
         qxtest::FoldersTest::TearDown();
     }
     std::string archive() const { return root() + "/download/update.zip"; }
@@ -343,6 +345,32 @@ TEST_F(UpdateInstallerTest, AKillDuringTheSwapLeavesTheOldOrTheNewProgram) {
         EXPECT_TRUE(found == oldFiles || found == newFiles) << "killed before file " << kill;
         EXPECT_TRUE(leftovers().empty()) << kill;
     }
+}
+
+// A swap journal left by a kill is followed before the next install reuses the working names;
+// one that can't be followed stops the install with everything kept.
+TEST_F(UpdateInstallerTest, AnEarlierSwapLeftByAKillIsFinishedBeforeTheNextInstall) {
+    const auto leaveHalfSwap = [this] {
+        qxtest::writeFile(app() + "/a.txt.qxold", "old a");
+        qxtest::writeFile(app() + "/a.txt.qxtmp", "new a");
+        qxtest::writeFile(app() + "/" + platform::kUpdateSwapJournal,
+                          "forward\na.txt\ta.txt.qxold\n");
+    };
+    writeArchive(archive(), {{"Quorvex-Halvorn/b.txt", "new b", false}});
+    leaveHalfSwap();
+    platform::setSwapStepHookForTest([] { return false; });
+    const auto before = snapshot(app());
+    std::string error;
+    EXPECT_FALSE(install(error));
+    platform::setSwapStepHookForTest({});
+    EXPECT_EQ(error, "couldn't write quorvex-update.qxswap");
+    EXPECT_EQ(snapshot(app()), before);
+
+    ASSERT_TRUE(install(error)) << error;
+    EXPECT_EQ(qxtest::readFile(app() + "/a.txt"), "new a");
+    EXPECT_EQ(qxtest::readFile(app() + "/b.txt"), "new b");
+    EXPECT_FALSE(qxtest::pathExists(app() + "/a.txt.qxtmp"));
+    EXPECT_FALSE(qxtest::pathExists(app() + "/" + platform::kUpdateSwapJournal));
 }
 
 TEST_F(UpdateInstallerTest, ProgressRisesToOne) {
