@@ -51,14 +51,18 @@ LibraryEntry entryFromFields(const std::vector<std::string>& f) {
 }
 
 // The text of a line from the TAB that ends its 17th field on: the columns this version doesn't
-// know. Empty when the line has no such TAB.
+// know. Empty when the line has no such TAB, or when a control byte other than TAB (a NUL of a
+// damaged disk block, a stray CR) is among them: that is damage, which a save must not copy.
 std::string newerColumns(std::string_view line) {
     size_t tab = std::string_view::npos;
     for (int field = 0; field < 17; ++field) {
         tab = line.find('\t', tab + 1);
         if (tab == std::string_view::npos) return "";
     }
-    return std::string(line.substr(tab));
+    const std::string_view columns = line.substr(tab);
+    for (const char c : columns)
+        if (c != '\t' && static_cast<unsigned char>(c) < 0x20) return "";
+    return std::string(columns);
 }
 
 // last_played, quick_exits, play_seconds, other_seconds, other_last and emulator_name

@@ -193,7 +193,9 @@ TEST_F(PlayRecordsTest, ANewerVersionsColumnsSurviveASaveInTheirOrder) {
                  // Empty columns among them and at the end count too.
                  "a" + known + "\tx\t\ty z\n" + "b" + known + "\t\n" +
                  // Only its newer columns keep this one.
-                 "c" + zeros + "\tkept\n" + "d\t1\t\t5\t6\t7\t8\n");
+                 "c" + zeros + "\tkept\n" + "d\t1\t\t5\t6\t7\t8\n" +
+                 // A control byte among them is damage, not a column.
+                 "e" + known + "\tstray\rbyte\n");
     Library lib;
     ASSERT_TRUE(lib.load());
     lib.entries["a"].plays = 50;
@@ -202,7 +204,7 @@ TEST_F(PlayRecordsTest, ANewerVersionsColumnsSurviveASaveInTheirOrder) {
     EXPECT_EQ(readLibrary(),
               header + "a\t1\tmax\t10\t50\t12\t13\t1\t14\t15\t16\t17\t18\t19\tcore\t20\t21" +
                   "\tx\t\ty z\n" + "b" + known + "\t\n" + "c" + zeros + "\tkept\n" +
-                  "d\t1\t\t5\t9\t7\t8\t0\t0\t0\t0\t0\t0\t0\t\t0\t0\n");
+                  "d\t1\t\t5\t9\t7\t8\t0\t0\t0\t0\t0\t0\t0\t\t0\t0\n" + "e" + known + "\n");
     Library back;
     ASSERT_TRUE(back.load());
     EXPECT_EQ(back.entries, lib.entries);
