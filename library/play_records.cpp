@@ -50,12 +50,28 @@ LibraryEntry entryFromFields(const std::vector<std::string>& f) {
     return e;
 }
 
+// The text of a line from the TAB that ends its 17th field on: the columns this version doesn't
+// know. Empty when the line has no such TAB, or when a control byte other than TAB (a NUL of a
+// damaged disk block, a stray CR) is among them: that is damage, which a save must not copy.
+std::string newerColumns(std::string_view line) {
+    size_t tab = std::string_view::npos;
+    for (int field = 0; field < 17; ++field) {
+        tab = line.find('\t', tab + 1);
+        if (tab == std::string_view::npos) return "";
+    }
+    const std::string_view columns = line.substr(tab);
+    for (const char c : columns)
+        if (c != '\t' && static_cast<unsigned char>(c) < 0x20) return "";
+    return std::string(columns);
+}
+
 // last_played, quick_exits, play_seconds, other_seconds, other_last and emulator_name
-// alone don't keep an entry.
+// alone don't keep an entry. A newer version's columns do: it wrote the line for a reason this
+// version can't judge.
 bool keepsNothing(const LibraryEntry& e) {
     return !e.fav && !e.owned && e.clock.empty() && e.plays == 0 && e.emulator == 0 &&
            e.fav_changed == 0 && e.owned_changed == 0 && e.other_plays == 0 &&
-           e.emulator_changed == 0 && e.clock_changed == 0;
+           e.emulator_changed == 0 && e.clock_changed == 0 && e.newer_columns.empty();
 }
 
 bool hasControlByte(const std::string& text) {
@@ -101,6 +117,7 @@ void appendLine(std::string& out, const std::string& key, const LibraryEntry& e)
     appendNumber(out, e.emulator_changed);
     tab();
     appendNumber(out, e.clock_changed);
+    out += e.newer_columns;
     out.push_back('\n');
 }
 
@@ -147,6 +164,7 @@ bool Library::load() {
         // The writer keeps key order, so the end is the right place for almost every line.
         if (fields.size() >= 7) {
             LibraryEntry entry = entryFromFields(fields);
+            if (fields.size() >= 17) entry.newer_columns = newerColumns(line);
             entries.insert_or_assign(entries.end(), std::move(fields[0]), std::move(entry));
         }
     });

@@ -27,6 +27,9 @@ struct LibraryEntry {
     std::string emulator_name;  // identity of the chosen emulator
     int32_t emulator_changed = 0;
     int32_t clock_changed = 0;
+    // What a newer version wrote after clock_changed, as read: each column with the TAB before
+    // it. Written back after clock_changed, so that a save here loses none of its records.
+    std::string newer_columns;
 
     bool operator==(const LibraryEntry&) const = default;
 };

@@ -167,7 +167,9 @@ TEST_F(PlayRecordsTest, OlderFieldGroupsAndLooseLinesReadAsTheFormatSays) {
     k17.owned_changed = 16, k17.other_plays = 17, k17.other_seconds = 18, k17.other_last = 19,
     k17.emulator_name = "core", k17.emulator_changed = 20, k17.clock_changed = 21;
     EXPECT_EQ(lib.entries["k17"], k17);
-    EXPECT_EQ(lib.entries["k18"], k17);
+    LibraryEntry k18 = k17;
+    k18.newer_columns = "\textra\tmore";
+    EXPECT_EQ(lib.entries["k18"], k18);
 
     const LibraryEntry& nums = lib.entries["nums"];
     EXPECT_EQ(nums.last_played, 42);
@@ -182,6 +184,30 @@ TEST_F(PlayRecordsTest, OlderFieldGroupsAndLooseLinesReadAsTheFormatSays) {
     dup.last_played = 2, dup.plays = 2, dup.quick_exits = 2, dup.emulator = 2;
     EXPECT_EQ(lib.entries["dup"], dup);
     EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(PlayRecordsTest, ANewerVersionsColumnsSurviveASaveInTheirOrder) {
+    const std::string known = "\t1\tmax\t10\t11\t12\t13\t1\t14\t15\t16\t17\t18\t19\tcore\t20\t21";
+    const std::string zeros = "\t0\t\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t\t0\t0";
+    writeLibrary(header.substr(0, header.size() - 1) + "\tnext_one\tnext_two\n" +
+                 // Empty columns among them and at the end count too.
+                 "a" + known + "\tx\t\ty z\n" + "b" + known + "\t\n" +
+                 // Only its newer columns keep this one.
+                 "c" + zeros + "\tkept\n" + "d\t1\t\t5\t6\t7\t8\n" +
+                 // A control byte among them is damage, not a column.
+                 "e" + known + "\tstray\rbyte\n");
+    Library lib;
+    ASSERT_TRUE(lib.load());
+    lib.entries["a"].plays = 50;
+    lib.entries["d"].plays = 9;
+    ASSERT_TRUE(lib.save());
+    EXPECT_EQ(readLibrary(),
+              header + "a\t1\tmax\t10\t50\t12\t13\t1\t14\t15\t16\t17\t18\t19\tcore\t20\t21" +
+                  "\tx\t\ty z\n" + "b" + known + "\t\n" + "c" + zeros + "\tkept\n" +
+                  "d\t1\t\t5\t9\t7\t8\t0\t0\t0\t0\t0\t0\t0\t\t0\t0\n" + "e" + known + "\n");
+    Library back;
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back.entries, lib.entries);
 }
 
 TEST_F(PlayRecordsTest, EntriesThatKeepNothingAreLeftOutOnWrite) {

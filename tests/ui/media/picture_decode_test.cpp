@@ -190,7 +190,7 @@ std::vector<std::string> logLinesOf(const std::string& folder, const std::functi
     std::fclose(platform::logFile);
     platform::logFile = nullptr;
     std::vector<std::string> lines;
-    std::istringstream log(qxtest::readFile(folder + "/halvorn.log"));
+    std::istringstream log(qxtest::readTextFile(folder + "/halvorn.log"));
     for (std::string line; std::getline(log, line);)
         lines.push_back(line.substr(line.find("] ") + 2));
     return lines;
