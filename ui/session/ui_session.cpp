@@ -229,7 +229,7 @@ int runUi() {
     app.store.stop();
     app.cloud.stop();
     app.account.stop();
-    app.updater.join();
+    app.updater.stop();
     online::Reports::join();
     app.scraper.stop();
     app.scraper.join();
