@@ -43,7 +43,8 @@ using online::isHttpsAddress;
 
 // GET (or HEAD) into result.body. True when the transfer completed with status 200. With the
 // cancel flag already set it returns false at once and leaves the result untouched. Connect
-// time-out 10 s, no overall limit: a stalled transfer ends through the cancel flag.
+// time-out 10 s, no overall limit: a stalled transfer ends through the cancel flag or the
+// transport's low-speed limit.
 bool fetchUrl(const std::atomic<bool>& cancel, const std::string& url, FetchResult& result,
               bool head = false);
 // GET into the file at an sdmc:/ path: the bytes go to "<file>.part", which becomes the file

@@ -188,8 +188,7 @@ void writeInstalledMark(int32_t build, bool reported) {
 }  // namespace
 
 Updater::~Updater() {
-    stop_ = true;
-    join();
+    stop();
 }
 
 bool updaterRunning(UpdaterState state) {
@@ -206,6 +205,12 @@ void Updater::start(bool /*install*/) {
 
 void Updater::join() {
     if (worker_.joinable()) worker_.join();
+}
+
+void Updater::stop() {
+    stop_ = true;
+    join();
+    stop_ = false;
 }
 
 std::string Updater::message() {

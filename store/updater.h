@@ -52,7 +52,7 @@ bool updaterRunning(UpdaterState state);
 class Updater {
 public:
     Updater() = default;
-    // Asks a running transfer to stop, then joins the worker.
+    // As stop().
     ~Updater();
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
@@ -61,8 +61,11 @@ public:
     // (without raising `changed`) and starts a run. Every caller passes true: a newer
     // signed build is always downloaded and installed.
     void start(bool install);
-    // Waits for the worker when there is one (the end of the user interface session).
+    // Waits for the worker when there is one.
     void join();
+    // At shut-down: cuts the feed's or the archive's transfer short (a started install runs to
+    // its end), then joins the worker. A later start runs as usual.
+    void stop();
     // The text that goes with the current state.
     std::string message();
     // Worker side: the message first, then the state, then `changed`, so that whoever takes

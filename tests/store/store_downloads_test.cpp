@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/platform_names.h"
 #include "store/store_endpoints.h"
@@ -248,6 +249,20 @@ TEST_F(StoreDownloadsTest, ACancelEndsAStalledTransfer) {
     fetching.join();  // returns at the next progress report, while the server still holds on
     stall.release();
     EXPECT_EQ(result.error, transferCancelled);
+}
+
+// With nothing to cancel it, a transfer that stalls ends at the transport's low-speed limit
+// (shortened here from its 30 s), though the store sets no overall time limit.
+TEST_F(StoreDownloadsTest, AStalledTransferEndsBelowTheLowestSpeed) {
+    Stall stall;
+    auto server =
+        serve([&](const httplib::Request&, httplib::Response& response) { stall.serve(response); });
+    online::setLowSpeedLimit(1000, 1);
+    FetchResult result;
+    EXPECT_FALSE(fetchUrl(cancel, server->base() + "/dl/stall", result));
+    online::setLowSpeedLimit(0, 0);
+    stall.release();
+    EXPECT_EQ(result.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
 }
 
 TEST_F(StoreDownloadsTest, TheSizeLimitHoldsForAnnouncedAndUnannouncedBodies) {

@@ -6,17 +6,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/log.h"
 #include "platform/platform_names.h"
 #include "store/store_endpoints.h"
 #include "store/update_installer.h"
+#include "tests/support/hostile_replies.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/update_archives.h"
@@ -512,6 +515,32 @@ TEST_F(UpdaterTest, ABuildWhoseInstallDidntTakeIsInstalledOnce) {
     runOnce(newer);
     EXPECT_EQ(newer.state.load(), UpdaterState::Updated);
     EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 2);
+}
+
+// Quit stops the updater while the feed's server holds its reply: stop() returns once the stop
+// flag reaches the transfer, and a later start runs as usual.
+TEST_F(UpdaterTest, StopCutsAHeldFeedShort) {
+    online::setLowSpeedLimit(1, 3600);  // only the stop may end the held feed
+    webtest::StalledBody stalled;
+    route("/download/latest-pc.json", {0, "", [&](httplib::Response& response) {
+                                           stalled.answer(response, "application/json", "{");
+                                       }});
+    store::Updater updater;
+    updater.start(true);
+    ASSERT_TRUE(stalled.awaitStarted());
+    // A safety bound only, below the feed's own 15 s time-out.
+    auto stopped = std::async(std::launch::async, [&] { updater.stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    stopped.get();
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
+    EXPECT_EQ(updater.message(), "Couldn't check for updates");
+    EXPECT_EQ(stalled.started(), 1);
+    stalled.release();
+    online::setLowSpeedLimit(0, 0);
+
+    route("/download/latest-pc.json", {200, feedJson(signedFields(198)), {}});
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), UpdaterState::UpToDate);
 }
 
 // The destructor doesn't wait out a download: it stops the transfer, then joins.

@@ -245,7 +245,7 @@ int runUi() {
     app.cloud.stop();
     app.account.stop();
     app.retroAchievementsSignIn.join();
-    app.updater.join();
+    app.updater.stop();
     online::Reports::join();
     app.scraper.stop();
     app.scraper.join();
