@@ -1,8 +1,5 @@
 #include "platform/file_shims.h"
 
-#include <SDL2/SDL_image.h>
-#include <SDL2/SDL_mixer.h>
-#include <SDL2/SDL_ttf.h>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -106,22 +103,6 @@ int renamePath(const char* source, const char* target) {
 int makeExecutable(const char* path) {
     FileStat status;
     return statPath(path, &status) == 0 && status.isFile ? 0 : -1;
-}
-
-SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
-    return IMG_LoadTexture(renderer, mapPath(path).c_str());
-}
-
-SDL_Surface* loadSurface(const char* path) {
-    return IMG_Load(mapPath(path).c_str());
-}
-
-TTF_Font* openFont(const char* path, int pointSize) {
-    return TTF_OpenFont(mapPath(path).c_str(), pointSize);
-}
-
-Mix_Music* loadMusic(const char* path) {
-    return Mix_LoadMUS(mapPath(path).c_str());
 }
 
 }  // namespace platform

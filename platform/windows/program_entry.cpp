@@ -15,12 +15,6 @@
 
 namespace platform {
 
-bool restartRequested = false;
-
-void requestRestart() {
-    restartRequested = true;
-}
-
 namespace {
 
 std::string programFile() {
@@ -76,29 +70,6 @@ void startUp(const char*, const SessionCalls& calls) {
     removeOldProgramFiles(appFolderPath, dataFolder);
 }
 
-int runSessionLoop(const SessionCalls& calls) {
-    for (;;) {
-        calls.clearPendingLaunch();
-        logLine("starting Quorvex");
-        const int result = calls.runUi();
-        const bool gameChosen = calls.hasPendingLaunch();
-        logLine("Quorvex closed (%d)%s", result, gameChosen ? ", starting a game" : "");
-        calls.forgetWindow();
-        if (restartRequested) {
-            // The game chosen in the same session is dropped: the new program starts clean.
-            logLine("restarting after the update");
-            calls.restart();
-            calls.closeCurtain();
-            return result;
-        }
-        if (!gameChosen || calls.quitRequested()) {
-            calls.closeCurtain();
-            return result;
-        }
-        calls.runPendingLaunch();
-    }
-}
-
 // The program by its fixed name in the app folder, which an update has just replaced.
 bool restartProgram() {
     const std::string program = appFolderPath + "\\" + kProgramFileName;
@@ -113,11 +84,6 @@ bool restartProgram() {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
-}
-
-int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    startUp(argc > 0 ? argv[0] : nullptr, calls);
-    return runSessionLoop(calls);
 }
 
 }  // namespace platform

@@ -47,17 +47,9 @@ void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCountsIt) {
-    qxtest::UiDriver driver;
-    const std::string probe = driver.app() + "/probe.txt";
-    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
-                        " | bin | rom | #2E3A87\n");
-    driver.writeSettings();
-    driver.writeAppFile("roms/test/Short Game.bin", "x");
-    ASSERT_TRUE(driver.start({{"QX_PROBE_FILE", probe}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    EXPECT_NE(driver.log().find("Windows build"), std::string::npos) << driver.log();
-
+// With real key presses from the home screen: opens the selected system and starts its selected
+// game, until Quorvex's session has closed for it.
+void startTheSelectedGame(qxtest::UiDriver& driver) {
     // The home screen: the selected system card's ring in the built-in theme's colour.
     const qxtest::Rgb ring{204, 119, 255};
     qxtest::Screenshot home;
@@ -71,6 +63,20 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     ASSERT_TRUE(driver.screenshotChangedAt("2-games", home, 478, 380).ok());
     driver.pressKey("Return");
     ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game")) << driver.log();
+}
+
+TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCountsIt) {
+    qxtest::UiDriver driver;
+    const std::string probe = driver.app() + "/probe.txt";
+    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
+                        " | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/Short Game.bin", "x");
+    ASSERT_TRUE(driver.start({{"QX_PROBE_FILE", probe}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    EXPECT_NE(driver.log().find("Windows build"), std::string::npos) << driver.log();
+
+    ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
     for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") < 2; ++i) pause(100);
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
     driver.screenshot("3-back");
@@ -96,19 +102,8 @@ TEST(WindowsGameLaunchEndToEnd, TheDemoGameRunsInTheDemoEmulatorAndTheNextSessio
     ASSERT_TRUE(driver.start());
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
 
-    // Game Boy Advance, the one system with games, is selected: open it and start its first game.
-    const qxtest::Rgb ring{204, 119, 255};
-    qxtest::Screenshot home;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        home = driver.screenshot("1-home");
-        if (home.ok() && qxtest::near(home.at(478, 380), ring)) break;
-        pause(100);
-    }
-    ASSERT_TRUE(home.ok() && qxtest::near(home.at(478, 380), ring)) << home.path;
-    driver.pressKey("Return");
-    ASSERT_TRUE(driver.screenshotChangedAt("2-games", home, 478, 380).ok());
-    driver.pressKey("Return");
-    ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game")) << driver.log();
+    // Game Boy Advance, the one system with games, is selected.
+    ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
 
     // The demo emulator's window stays until it is closed, as a user would.
     HWND demo = nullptr;

@@ -1,0 +1,28 @@
+// The SDL libraries' file loaders behind the file shims: they take UTF-8 paths on every system,
+// so only the console path is mapped.
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+#include <SDL2/SDL_ttf.h>
+
+#include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+
+namespace platform {
+
+SDL_Texture* loadTexture(SDL_Renderer* renderer, const char* path) {
+    return IMG_LoadTexture(renderer, mapPath(path).c_str());
+}
+
+SDL_Surface* loadSurface(const char* path) {
+    return IMG_Load(mapPath(path).c_str());
+}
+
+TTF_Font* openFont(const char* path, int pointSize) {
+    return TTF_OpenFont(mapPath(path).c_str(), pointSize);
+}
+
+Mix_Music* loadMusic(const char* path) {
+    return Mix_LoadMUS(mapPath(path).c_str());
+}
+
+}  // namespace platform
