@@ -12,7 +12,7 @@ if [ "${1:-}" = --windows ]; then
         -DQX_BUILD_BENCH=OFF
     app="$root/build/demo-app-windows"
     cmake --install "$build" --prefix "$app" >/dev/null
-    "$root/setup/seed_demo.sh" "$app"
+    "$root/setup/seed_demo.sh" "$app" "$build/demo_emulator.exe"
     QX_WINE_DISPLAY="$DISPLAY"
     . "$root/setup/windows/wine.sh" "$root/build/windows-wine"
     trap qx_wine_stop EXIT

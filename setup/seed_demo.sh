@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
 # Makes the installed app folder portable, so that the demo keeps its data beside the program
 # and never touches the user's own Quorvex folder, and seeds it once with a Game Boy Advance
-# system run by RetroArch's mGBA core and a few generated homebrew ROMs. Existing files are
-# never replaced, and once seeded the demo is left as the user keeps it.
+# system and a few generated homebrew ROMs: run by RetroArch's mGBA core in the Linux edition,
+# and in the Windows edition (Quorvex.exe) by the demo emulator given as the second argument,
+# copied to sdmc:/emulators/demo/demo.exe. Existing files are never replaced, and once seeded
+# the demo is left as the user keeps it.
+#   seed_demo.sh <app folder> [the Windows demo emulator]
 set -euo pipefail
 app="$1"
+emulator="${2:-}"
 [ -e "$app/portable.txt" ] || : > "$app/portable.txt"
+
+if [ -e "$app/Quorvex.exe" ]; then
+    demo_line='Game Boy Advance | sdmc:/roms/gba | sdmc:/emulators/demo/demo.exe | gba,zip | rom | #6A5ACD'
+    if [ -n "$emulator" ] && [ ! -e "$app/emulators/demo/demo.exe" ]; then
+        mkdir -p "$app/emulators/demo"
+        cp "$emulator" "$app/emulators/demo/demo.exe.tmp"
+        mv "$app/emulators/demo/demo.exe.tmp" "$app/emulators/demo/demo.exe"
+    fi
+else
+    demo_line='Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip | rom | #6A5ACD | core=mgba | args=--appendconfig=sdmc:/retroarch/quorvex.cfg | alt=/usr/games/mgba-qt'
+fi
 
 marker="$app/config/quorvex/.demo-seeded"
 [ -e "$marker" ] && exit 0
@@ -16,7 +31,6 @@ mkdir -p "$app/config/quorvex" "$app/roms/gba"
 # later version ships.
 systems="$app/config/quorvex/systems.ini"
 shipped="$app/data/config/quorvex/systems.ini"
-demo_line='Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip | rom | #6A5ACD | core=mgba | args=--appendconfig=sdmc:/retroarch/quorvex.cfg | alt=/usr/games/mgba-qt'
 if [ ! -e "$systems" ]; then
     if [ -f "$shipped" ]; then
         awk -v line="$demo_line" 'index($0, "Game Boy Advance |") == 1 { print line; seen = 1; next }

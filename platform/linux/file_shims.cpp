@@ -1,7 +1,5 @@
 #include "platform/file_shims.h"
 
-#include <SDL2/SDL_mixer.h>
-#include <SDL2/SDL_ttf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,14 +92,6 @@ int makeExecutable(const char* path) {
     const bool ok = fstat(fd, &raw) == 0 && S_ISREG(raw.st_mode) && fchmod(fd, 0755) == 0;
     close(fd);
     return ok ? 0 : -1;
-}
-
-TTF_Font* openFont(const char* path, int pointSize) {
-    return TTF_OpenFont(mapPath(path).c_str(), pointSize);
-}
-
-Mix_Music* loadMusic(const char* path) {
-    return Mix_LoadMUS(mapPath(path).c_str());
 }
 
 }  // namespace platform

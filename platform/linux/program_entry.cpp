@@ -25,12 +25,6 @@ extern char** environ;
 
 namespace platform {
 
-bool restartRequested = false;
-
-void requestRestart() {
-    restartRequested = true;
-}
-
 namespace {
 
 std::string programFile(const char* fallback) {
@@ -92,31 +86,6 @@ bool startUp(const char* programPath, const SessionCalls& calls) {
     return true;
 }
 
-int runSessionLoop(const SessionCalls& calls) {
-    for (;;) {
-        calls.clearPendingLaunch();
-        logLine("starting Quorvex");
-        const int result = calls.runUi();
-        const bool gameChosen = calls.hasPendingLaunch();
-        logLine("Quorvex closed (%d)%s", result, gameChosen ? ", starting a game" : "");
-        calls.forgetWindow();
-        if (restartRequested) {
-            // The game chosen in the same session is dropped: the new program starts clean.
-            logLine("restarting after the update");
-            // The new program takes the data folder over.
-            releaseInstanceLock();
-            calls.restart();
-            calls.closeCurtain();
-            return result;
-        }
-        if (!gameChosen || calls.quitRequested()) {
-            calls.closeCurtain();
-            return result;
-        }
-        calls.runPendingLaunch();
-    }
-}
-
 bool restartProgram() {
     const std::string program = appFolderPath + "/" + kProgramFileName;
     posix_spawn_file_actions_t actions;
@@ -129,11 +98,6 @@ bool restartProgram() {
     const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0;
-}
-
-int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    if (!startUp(argc > 0 ? argv[0] : nullptr, calls)) return 1;
-    return runSessionLoop(calls);
 }
 
 }  // namespace platform

@@ -4,22 +4,6 @@
 
 namespace platform {
 
-int operationMode() {
-    return 1;
-}
-
-int initConsoleServices() {
-    return 0;
-}
-
-int initExtraServices(int) {
-    return 0;
-}
-
-void exitConsoleServices() {}
-
-void exitExtraServices() {}
-
 // Windows sockets need their library started once per process (version 2.2).
 int socketsStart() {
     WSADATA data;

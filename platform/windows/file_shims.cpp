@@ -1,7 +1,5 @@
 #include "platform/file_shims.h"
 
-#include <SDL2/SDL_mixer.h>
-#include <SDL2/SDL_ttf.h>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -105,14 +103,6 @@ int renamePath(const char* source, const char* target) {
 int makeExecutable(const char* path) {
     FileStat status;
     return statPath(path, &status) == 0 && status.isFile ? 0 : -1;
-}
-
-TTF_Font* openFont(const char* path, int pointSize) {
-    return TTF_OpenFont(mapPath(path).c_str(), pointSize);
-}
-
-Mix_Music* loadMusic(const char* path) {
-    return Mix_LoadMUS(mapPath(path).c_str());
 }
 
 }  // namespace platform

@@ -19,12 +19,6 @@
 
 namespace platform {
 
-bool restartRequested = false;
-
-void requestRestart() {
-    restartRequested = true;
-}
-
 namespace {
 
 std::string programFile() {
@@ -90,31 +84,6 @@ bool startUp(const char*, const SessionCalls& calls) {
     return true;
 }
 
-int runSessionLoop(const SessionCalls& calls) {
-    for (;;) {
-        calls.clearPendingLaunch();
-        logLine("starting Quorvex");
-        const int result = calls.runUi();
-        const bool gameChosen = calls.hasPendingLaunch();
-        logLine("Quorvex closed (%d)%s", result, gameChosen ? ", starting a game" : "");
-        calls.forgetWindow();
-        if (restartRequested) {
-            // The game chosen in the same session is dropped: the new program starts clean.
-            logLine("restarting after the update");
-            // The new program takes the data folder over.
-            releaseInstanceLock();
-            calls.restart();
-            calls.closeCurtain();
-            return result;
-        }
-        if (!gameChosen || calls.quitRequested()) {
-            calls.closeCurtain();
-            return result;
-        }
-        calls.runPendingLaunch();
-    }
-}
-
 // The program by its fixed name in the app folder, which an update has just replaced.
 bool restartProgram() {
     const std::string program = appFolderPath + "\\" + kProgramFileName;
@@ -129,11 +98,6 @@ bool restartProgram() {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
-}
-
-int programEntry(int argc, char** argv, const SessionCalls& calls) {
-    if (!startUp(argc > 0 ? argv[0] : nullptr, calls)) return 1;
-    return runSessionLoop(calls);
 }
 
 }  // namespace platform

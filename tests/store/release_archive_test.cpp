@@ -1,14 +1,22 @@
 // The release archive that the build makes installs through the update installer: the program
-// and its shipped data land in the app folder byte for byte.
+// and its shipped data land in the app folder byte for byte; its systems.ini names this
+// edition's own emulators only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
+#include "platform/text_utils.h"
+#include "platform/whole_file.h"
 #include "store/update_installer.h"
+#include "store/zip_reader.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -30,6 +38,65 @@ TEST(ReleaseArchive, TheUpdateInstallerInstallsThisBuild) {
               qxtest::readFile(QX_QUORVEX_BINARY));
     EXPECT_EQ(qxtest::readFile(app + "/data/config/quorvex/systems.ini"),
               qxtest::readFile(std::string(QX_SHIPPED_DATA_DIR) + "/config/quorvex/systems.ini"));
+}
+
+// The emulators a systems.ini line names: its third field and every alt= one.
+std::vector<std::string> emulatorsOf(const std::string& line) {
+    const std::vector<std::string> fields = platform::splitFields(line, '|');
+    std::vector<std::string> programs;
+    if (fields.size() < 4) return programs;
+    programs.push_back(platform::trim(fields[2]));
+    for (size_t i = 4; i < fields.size(); ++i) {
+        const std::string field = platform::trim(fields[i]);
+        if (field.rfind("alt=", 0) != 0) continue;
+        for (const std::string& alt : platform::splitFields(field.substr(4), ';')) {
+            programs.push_back(platform::trim(alt));
+        }
+    }
+    return programs;
+}
+
+TEST(ReleaseArchive, ItsSystemsNameThisEditionsProgramsOnly) {
+    platform::FileHandle zip(std::fopen(QX_RELEASE_ARCHIVE, "rb"));
+    ASSERT_TRUE(zip) << QX_RELEASE_ARCHIVE;
+    std::vector<store::ZipFileEntry> entries;
+    ASSERT_TRUE(store::readZipDirectory(zip.get(), entries));
+    qxtest::TempFolder folder;
+    const std::string unpacked = folder.path() + "/systems.ini";
+    bool found = false;
+    for (const store::ZipFileEntry& entry : entries) {
+        if (entry.name != "Quorvex-Halvorn/data/config/quorvex/systems.ini") continue;
+        ASSERT_EQ(store::extractToTemporary(zip.get(), entry, unpacked, 0644),
+                  store::ZipExtract::Done);
+        found = true;
+    }
+    ASSERT_TRUE(found);
+
+    std::istringstream lines(qxtest::readFile(unpacked));
+    int systems = 0;
+    for (std::string line; std::getline(lines, line);) {
+        line = platform::trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        ++systems;
+        const std::vector<std::string> programs = emulatorsOf(line);
+        ASSERT_FALSE(programs.empty()) << line;
+        for (const std::string& program : programs) {
+            const std::string lower = platform::lowerCased(program);
+#ifdef _WIN32
+            // A program the Store installs, in its own folder under sdmc:/emulators.
+            EXPECT_EQ(lower.rfind("sdmc:/emulators/", 0), 0u) << line;
+            EXPECT_EQ(std::count(lower.begin(), lower.end(), '/'), 3) << line;
+            EXPECT_TRUE(lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".exe") == 0)
+                << line;
+#else
+            // One of Debian's programs.
+            EXPECT_TRUE(lower.rfind("/usr/bin/", 0) == 0 || lower.rfind("/usr/games/", 0) == 0)
+                << line;
+            EXPECT_EQ(lower.find(".exe"), std::string::npos) << line;
+#endif
+        }
+    }
+    EXPECT_EQ(systems, 21);
 }
 
 }  // namespace

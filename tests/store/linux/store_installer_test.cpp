@@ -437,8 +437,7 @@ TEST_F(StoreStopTest, AStopEndsAnExtractorThatHangs) {
     qxtest::writeFile(bin + "/7zz", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 30\n");
     chmod((bin + "/7zz").c_str(), 0755);
     setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
-    // A 7z signature, so that the download is taken for a .7z and handed to the extractor.
-    publish("v2", std::string("7z\xBC\xAF\x27\x1C", 6) + "7z bytes", ".7z");
+    publish("v2", std::string("7z\xBC\xAF\x27\x1C", 6) + " and the rest", ".7z");
     pid_t extractor = 0;
     stopDuring(store, [&] {
         for (int i = 0; i < 500 && !qxtest::pathExists(pidFile); ++i) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/ui_driver.h"
@@ -24,10 +25,23 @@ std::vector<std::string> systemLines(const std::string& text) {
     return lines;
 }
 
+#ifdef _WIN32
+// The demo emulator that the Windows build makes beside Quorvex.exe.
+const std::vector<std::string> kDemoEmulator = {std::string(QX_BUILD_DIR) + "/demo_emulator.exe"};
+const std::string kDemoLine =
+    "\nGame Boy Advance | sdmc:/roms/gba | sdmc:/emulators/demo/demo.exe | gba,zip |";
+#else
+const std::vector<std::string> kDemoEmulator = {};
+const std::string kDemoLine =
+    "\nGame Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip |";
+#endif
+
 TEST(DemoEndToEnd, TheFirstStartAddsNothingUnderTheUpdateHeader) {
     qxtest::UiDriver driver;
-    qxtest::runChild(
-        {"/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app()}, {}, 30);
+    std::vector<std::string> seed = {
+        "/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app()};
+    seed.insert(seed.end(), kDemoEmulator.begin(), kDemoEmulator.end());
+    qxtest::runChild(seed, {}, 30);
     driver.writeSettings();
     const std::string seeded = qxtest::readFile(driver.configFolder() + "/systems.ini");
     ASSERT_TRUE(driver.start());
@@ -41,8 +55,7 @@ TEST(DemoEndToEnd, TheFirstStartAddsNothingUnderTheUpdateHeader) {
     // The shipped systems, each once, with the demo's Game Boy Advance among them.
     const std::string shipped = qxtest::readFile(driver.app() + "/data/config/quorvex/systems.ini");
     EXPECT_EQ(systemLines(systems).size(), systemLines(shipped).size());
-    EXPECT_NE(systems.find("\nGame Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip |"),
-              std::string::npos);
+    EXPECT_NE(systems.find(kDemoLine), std::string::npos) << systems;
     EXPECT_TRUE(std::filesystem::exists(driver.app() + "/roms/gba/Quorvex Demo (World).gba"));
 }
 

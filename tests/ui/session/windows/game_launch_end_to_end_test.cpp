@@ -1,12 +1,16 @@
 // End to end on Windows: Quorvex.exe on Wine's display shows the home screen, opens a system
 // with real key presses, starts a small Windows emulator that records its arguments and exits,
-// and comes back with the launch booked.
+// and comes back with the launch booked; and the demo that ./run.sh --windows seeds launches its
+// game in the demo emulator and counts it once that window is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <windows.h>
 
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
@@ -43,17 +47,9 @@ void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCountsIt) {
-    qxtest::UiDriver driver;
-    const std::string probe = driver.app() + "/probe.txt";
-    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
-                        " | bin | rom | #2E3A87\n");
-    driver.writeSettings();
-    driver.writeAppFile("roms/test/Short Game.bin", "x");
-    ASSERT_TRUE(driver.start({{"QX_PROBE_FILE", probe}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    EXPECT_NE(driver.log().find("Windows build"), std::string::npos) << driver.log();
-
+// With real key presses from the home screen: opens the selected system and starts its selected
+// game, until Quorvex's session has closed for it.
+void startTheSelectedGame(qxtest::UiDriver& driver) {
     // The home screen: the selected system card's ring in the built-in theme's colour.
     const qxtest::Rgb ring{204, 119, 255};
     qxtest::Screenshot home;
@@ -67,6 +63,20 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     ASSERT_TRUE(driver.screenshotChangedAt("2-games", home, 478, 380).ok());
     driver.pressKey("Return");
     ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game")) << driver.log();
+}
+
+TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCountsIt) {
+    qxtest::UiDriver driver;
+    const std::string probe = driver.app() + "/probe.txt";
+    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
+                        " | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/Short Game.bin", "x");
+    ASSERT_TRUE(driver.start({{"QX_PROBE_FILE", probe}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    EXPECT_NE(driver.log().find("Windows build"), std::string::npos) << driver.log();
+
+    ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
     for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") < 2; ++i) pause(100);
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
     driver.screenshot("3-back");
@@ -80,6 +90,43 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     const std::string record = qxtest::readFile(probe);
     EXPECT_NE(record.find("arg:" + app + "/roms/test/Short Game.bin"), std::string::npos) << record;
     EXPECT_EQ(bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin").first, 1);
+}
+
+TEST(WindowsGameLaunchEndToEnd, TheDemoGameRunsInTheDemoEmulatorAndTheNextSessionCountsIt) {
+    qxtest::UiDriver driver;
+    qxtest::runChild({"/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app(),
+                      std::string(QX_BUILD_DIR) + "/demo_emulator.exe"},
+                     {}, 30);
+    ASSERT_TRUE(qxtest::pathExists(driver.app() + "/emulators/demo/demo.exe"));
+    driver.writeSettings();
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+
+    // Game Boy Advance, the one system with games, is selected.
+    ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
+
+    // The demo emulator's window stays until it is closed, as a user would.
+    HWND demo = nullptr;
+    for (int i = 0; i < 600 && !demo; ++i) {
+        demo = FindWindowW(L"QuorvexDemoEmulator", nullptr);
+        if (!demo) pause(100);
+    }
+    ASSERT_NE(demo, nullptr) << driver.log();
+    EXPECT_EQ(occurrences(driver.log(), "main loop starting"), 1);
+    PostMessageW(demo, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") < 2; ++i) pause(100);
+    ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
+    driver.screenshot("3-back");
+    EXPECT_EQ(driver.stop(), 0);
+
+    int plays = 0;
+    for (const char* game :
+         {"Black Screen Adventure (Demo)", "Endless Loop (Homebrew)", "Quorvex Demo (World)"}) {
+        plays += std::max(
+            0, bookedRecord(driver.configFolder(), std::string("sdmc:/roms/gba/") + game + ".gba")
+                   .first);
+    }
+    EXPECT_EQ(plays, 1) << qxtest::readFile(driver.configFolder() + "/library.tsv");
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// The Windows edition's shipped systems.ini against what its earlier releases shipped (the Linux
+// list): the start-up merge turns every line the user never edited into its Windows line.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/systems_merge.h"
+#include "platform/text_utils.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+std::string sourceFile(const std::string& path) {
+    return qxtest::readFile(std::string(QX_SOURCE_DIR) + "/" + path);
+}
+
+std::vector<std::string> systemLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        line = platform::trim(line);
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(WindowsSystems, ACopyOfTheLinuxListTurnsIntoTheWindowsListButForTheEditedLine) {
+    const std::string windows = sourceFile("data/windows/config/quorvex/systems.ini");
+    const std::string previous = sourceFile("data/windows/config/quorvex/systems-previous.ini");
+    for (const char* linuxFile : {"systems.ini", "systems-previous.ini"}) {
+        std::string user = sourceFile(std::string("data/config/quorvex/") + linuxFile);
+        // The user pointed the DOS line at a program of their own.
+        const size_t dos = user.find("DOS | sdmc:/roms/dos | /usr/bin/dosbox");
+        ASSERT_NE(dos, std::string::npos) << linuxFile;
+        user.replace(dos + 23, 15, "C:/Games/dosbox-x.exe");
+        const std::string edited = systemLines(user).back();
+
+        const std::optional<std::string> merged =
+            library::mergeSystemsText(user, windows, previous);
+        ASSERT_TRUE(merged) << linuxFile;
+        EXPECT_EQ(merged->find("Added by a Quorvex update"), std::string::npos) << *merged;
+        std::vector<std::string> expected = systemLines(windows);
+        expected.back() = edited;
+        EXPECT_EQ(systemLines(*merged), expected) << linuxFile;
+        // Once merged, nothing more changes.
+        EXPECT_EQ(library::mergeSystemsText(*merged, windows, previous), std::nullopt) << linuxFile;
+    }
+}
+
+}  // namespace
