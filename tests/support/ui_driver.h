@@ -91,6 +91,9 @@ public:
     // it returns once the program has read the key (a key fence), so that the next key lands in
     // a later frame however slow the frames are; a key that ends the window ends the wait too.
     void pressKey(const std::string& key, int holdMs = 150);
+    // With the test build, waits until the program has drawn a frame that began after the
+    // call; false when it didn't (another program, or it ended). Linux.
+    bool waitForFrame();
     // The test build's clock (SDL's ticks) moves ahead by `ms`, or stands still from now on
     // (held) or runs again; each returns once the program runs on the new clock, false when it
     // didn't (another program, or it ended). Linux.

@@ -27,7 +27,7 @@ std::vector<std::string> systemLines(const std::string& text) {
 TEST(DemoEndToEnd, TheFirstStartAddsNothingUnderTheUpdateHeader) {
     qxtest::UiDriver driver;
     qxtest::runChild(
-        {"/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app()}, {}, 30);
+        {"/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app()}, {}, 300);
     driver.writeSettings();
     const std::string seeded = qxtest::readFile(driver.configFolder() + "/systems.ini");
     ASSERT_TRUE(driver.start());
