@@ -88,8 +88,9 @@ public:
     bool waitForLog(const std::string& text, double timeoutSeconds = 300, size_t from = 0);
 
     // An xdotool key (e.g. "Right", "Return", "ctrl+q"): down, held, up. With the test build
-    // it returns once the program has read the key (a key fence), so that the next key lands in
-    // a later frame however slow the frames are; a key that ends the window ends the wait too.
+    // it returns once the program has read the key and acted on it (a key fence), so that the
+    // next key lands in a later frame however slow the frames are; a key that ends the window
+    // ends the wait too.
     void pressKey(const std::string& key, int holdMs = 150);
     // With the test build, waits until the program has drawn a frame that began after the
     // call; false when it didn't (another program, or it ended). Linux.
@@ -127,6 +128,8 @@ private:
     bool fencesKeys();
     // Waits until the log, after `from` bytes, shows a key fence read or a new window.
     bool waitForFence(size_t from);
+    // Writes the test clock's file; waits until the program runs on it.
+    bool writeClock();
 
     TempFolder root_;
     std::string app_;
@@ -139,7 +142,6 @@ private:
     bool fenced_ = false;      // the running program has said it fences keys
     uint32_t clockAhead_ = 0;  // the test clock's lead
     bool clockHeld_ = false;
-    bool writeClock();
 };
 
 // Three systems, Alpha, Beta and Gamma (red, green, blue), with the games One.bin and Two.bin.
