@@ -88,9 +88,13 @@ public:
     bool waitForLog(const std::string& text, double timeoutSeconds = 300, size_t from = 0);
 
     // An xdotool key (e.g. "Right", "Return", "ctrl+q"): down, held, up. With the test build
-    // it returns once the program has read the key (a key fence), so that the next key lands in
-    // a later frame however slow the frames are; a key that ends the window ends the wait too.
+    // it returns once the program has read the key and acted on it (a key fence), so that the
+    // next key lands in a later frame however slow the frames are; a key that ends the window
+    // ends the wait too.
     void pressKey(const std::string& key, int holdMs = 150);
+    // With the test build, waits until the program has drawn a frame that began after the
+    // call; false when it didn't (another program, or it ended). Linux.
+    bool waitForFrame();
     // The test build's clock (SDL's ticks) moves ahead by `ms`, or stands still from now on
     // (held) or runs again; each returns once the program runs on the new clock, false when it
     // didn't (another program, or it ended). Linux.
@@ -126,6 +130,8 @@ private:
     bool fencesKeys();
     // Waits until the log, after `from` bytes, shows a key fence read or a new window.
     bool waitForFence(size_t from);
+    // Writes the test clock's file; waits until the program runs on it.
+    bool writeClock();
 
     TempFolder root_;
     std::string app_;
@@ -138,7 +144,6 @@ private:
     bool fenced_ = false;      // the running program has said it fences keys
     uint32_t clockAhead_ = 0;  // the test clock's lead
     bool clockHeld_ = false;
-    bool writeClock();
 };
 
 // Three systems, Alpha, Beta and Gamma (red, green, blue), with the games One.bin and Two.bin.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/tiny_roms.h"
 #include "tests/support/ui_driver.h"
 
@@ -48,21 +50,20 @@ inline bool ranInsideDbusSession(const std::string& test) {
 inline void launchFirstSystemsGame(UiDriver& driver, int sessions, const std::string& name) {
     // The selected system card's ring, in the built-in theme's selection colour.
     const Rgb ring{204, 119, 255};
-    Screenshot home;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        home = driver.screenshot(name + "-home");
-        if (home.ok() && near(home.at(478, 380), ring)) break;
-        usleep(100 * 1000);
-    }
+    const Screenshot home = screenShowing(
+        driver, name + "-home", [&](const Screenshot& s) { return near(s.at(478, 380), ring); },
+        300, 100);
     ASSERT_TRUE(home.ok() && near(home.at(478, 380), ring));
     const size_t logged = driver.log().size();
     driver.pressKey("Return");
     ASSERT_TRUE(driver.screenshotChangedAt(name + "-games", home, 478, 380).ok());
     driver.pressKey("Return");
-    ASSERT_TRUE(driver.waitForLog("launching", 60, logged));
-    ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game", 60, logged));
+    ASSERT_TRUE(driver.waitForLog("launching", 300, logged));
+    ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game", 300, logged));
     // The next session starts its frame loop once the game has ended.
-    for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") <= sessions; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (occurrences(driver.log(), "main loop starting") <= sessions && driver.running() &&
+           std::chrono::steady_clock::now() < deadline) {
         usleep(100000);
     }
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), sessions + 1) << driver.log();

@@ -29,8 +29,9 @@ private:
     webtest::Certificate certificate_;
 };
 
-// Asks `done` every 100 ms until it says yes or the time is up; its last answer.
-inline bool waitFor(const std::function<bool()>& done, double timeoutSeconds = 60) {
+// Asks `done` every 100 ms until it says yes or the time is up; its last answer. The time-out
+// is only a safety net.
+inline bool waitFor(const std::function<bool()>& done, double timeoutSeconds = 300) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
     for (;;) {

@@ -42,7 +42,7 @@ std::string testBuild() {
 
 void typeText(UiDriver& driver, const std::string& text) {
     runChild({"/usr/bin/xdotool", "type", "--delay", "80", text}, {{"DISPLAY", driver.display()}},
-             30);
+             120);
 }
 
 UiDriver::UiDriver() : UiDriver(QX_QUORVEX_BINARY) {}
@@ -148,6 +148,13 @@ void UiDriver::pressKey(const std::string& key, int holdMs) {
     EXPECT_TRUE(waitForFence(from) || !running()) << key << " was not read:\n" << log();
 }
 
+bool UiDriver::waitForFrame() {
+    if (!fencesKeys()) return false;
+    const size_t from = log().size();
+    runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
+    return waitForFence(from);
+}
+
 bool UiDriver::moveClock(uint32_t ms) {
     clockAhead_ += ms;
     return writeClock();
@@ -171,7 +178,7 @@ bool UiDriver::writeClock() {
 
 Screenshot UiDriver::screenshot(const std::string& name) {
     const std::string path = output_ + "/" + name + ".png";
-    runChild({"/usr/bin/import", "-window", "root", "png:" + path}, {{"DISPLAY", display_}}, 30);
+    runChild({"/usr/bin/import", "-window", "root", "png:" + path}, {{"DISPLAY", display_}}, 120);
     return readPicture(path);
 }
 

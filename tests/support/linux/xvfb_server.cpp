@@ -27,11 +27,12 @@ XvfbServer::XvfbServer(int width, int height) {
         _exit(127);
     }
     close(fds[1]);
-    // Xvfb writes the display number it took once it accepts connections.
+    // Xvfb writes the display number it took once it accepts connections; a loaded machine can
+    // take long to start it.
     std::string number;
     char c;
     struct pollfd readable = {fds[0], POLLIN, 0};
-    while (poll(&readable, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&readable, 1, 120000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
 }

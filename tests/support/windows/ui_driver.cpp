@@ -26,6 +26,11 @@ using driver_steps::nowSeconds;
 using driver_steps::outputFolderName;
 using driver_steps::sleepMs;
 
+// Windows has no test build: the program itself, whose keys the driver doesn't fence.
+std::string testBuild() {
+    return QX_QUORVEX_BINARY;
+}
+
 // Quorvex.exe and the DLLs beside it, the shipped data and portable.txt.
 UiDriver::UiDriver() : UiDriver(QX_QUORVEX_BINARY) {}
 

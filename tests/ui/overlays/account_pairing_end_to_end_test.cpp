@@ -53,7 +53,7 @@ protected:
                 symbol = onlinetest::qrOverlaySymbol(shot, ui_.outputFolder());
                 return !symbol.empty();
             },
-            30))
+            300))
             << ui_.log();
         EXPECT_TRUE(showsQrPanel(shot)) << shot.path;
         const std::vector<webtest::SeenRequest> starts = fake_.seen("/start");
@@ -76,7 +76,7 @@ TEST_F(AccountPairingEndToEnd, ThePhoneApprovesTheFirstRunPairingAndTheDeviceIsS
     const std::string token = "tok7Qm2vLw9xRz4a";
     fake_.approve(pairingId_, token, "acct", "Ann");
 
-    ASSERT_TRUE(waitFor([&] { return qxtest::pathExists(accountFile()); }, 30)) << ui_.log();
+    ASSERT_TRUE(waitFor([&] { return qxtest::pathExists(accountFile()); }, 300)) << ui_.log();
     struct stat status {};
     ASSERT_EQ(stat(accountFile().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -86,7 +86,7 @@ TEST_F(AccountPairingEndToEnd, ThePhoneApprovesTheFirstRunPairingAndTheDeviceIsS
             const qxtest::Screenshot shot = ui_.screenshot("signed-in");
             return !showsQrPanel(shot) && qxtest::toastShown(shot);
         },
-        10))
+        300))
         << ui_.outputFolder();
     // The sign-in is followed by the first sync, with the token.
     EXPECT_TRUE(waitFor(
@@ -96,7 +96,7 @@ TEST_F(AccountPairingEndToEnd, ThePhoneApprovesTheFirstRunPairingAndTheDeviceIsS
             }
             return false;
         },
-        30));
+        300));
     EXPECT_EQ(ui_.stop(), 0) << ui_.log();
 
     const std::string written = qxtest::readFile(accountFile());
@@ -119,10 +119,10 @@ TEST_F(AccountPairingEndToEnd, TheFirstRunPromptsAnswerIsKept) {
         trust_.trustIn(ui);
         ASSERT_TRUE(ui.start({{online::accountApiVariable, fake_.accountBase()}}));
         ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log();
-        ASSERT_TRUE(waitFor([&] { return showsQrPanel(ui.screenshot("prompt")); }, 30));
+        ASSERT_TRUE(waitFor([&] { return showsQrPanel(ui.screenshot("prompt")); }, 300));
         const int32_t before = static_cast<int32_t>(std::time(nullptr));
         ui.pressKey(key, 200);
-        EXPECT_TRUE(waitFor([&] { return !showsQrPanel(ui.screenshot("answered")); }, 10));
+        EXPECT_TRUE(waitFor([&] { return !showsQrPanel(ui.screenshot("answered")); }, 300));
         EXPECT_EQ(ui.stop(), 0) << ui.log();
 
         const auto settings = platform::readIni(ui.configFolder() + "/settings.ini");

@@ -1,11 +1,10 @@
 // The home screen of the real program on a private X display, driven by key presses.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <map>
 #include <string>
 
+#include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
 
 namespace {
@@ -53,13 +52,9 @@ void prepare(UiDriver& driver, const std::string& settings) {
 // The first frame after start-up, once the home screen shows the first system.
 Screenshot homeShown(UiDriver& driver, const std::string& name, int x, int y, Rgb colour) {
     EXPECT_TRUE(driver.waitForLog("first frame shown"));
-    Screenshot shot;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        shot = driver.screenshot(name);
-        if (shot.ok() && qxtest::near(shot.at(x, y), colour)) break;
-        usleep(100 * 1000);
-    }
-    return shot;
+    return qxtest::screenShowing(
+        driver, name, [&](const Screenshot& s) { return qxtest::near(s.at(x, y), colour); }, 300,
+        100);
 }
 
 TEST(HomeEndToEnd, CarouselMovesBothWaysAndOpensASystem) {

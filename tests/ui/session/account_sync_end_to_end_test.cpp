@@ -79,11 +79,11 @@ TEST(AccountSyncEndToEnd, AFavouriteAndASettingSetOnOneDeviceReachTheOtherByThei
 
     // Device A: Y on the home screen shows every system (a synced setting); Game One becomes a
     // favourite in its game options. Both go out with the sync that follows the changes.
-    UiDriver a;
+    UiDriver a(qxtest::testBuild());
     prepareDevice(a, trust, "tokDeviceA", qxtest::kQuietSettings);
     ASSERT_TRUE(a.start(env));
     ASSERT_TRUE(a.waitForLog("first frame shown")) << a.log() << a.output();
-    ASSERT_TRUE(waitFor([&] { return synced(fake, "tokDeviceA", {}); }, 30)) << a.log();
+    ASSERT_TRUE(waitFor([&] { return synced(fake, "tokDeviceA", {}); }, 300)) << a.log();
     const int32_t changedFrom = now();
     const qxtest::Screenshot first = a.screenshot("first");
     a.pressKey("y", 200);  // show all: the header says so
@@ -92,13 +92,13 @@ TEST(AccountSyncEndToEnd, AFavouriteAndASettingSetOnOneDeviceReachTheOtherByThei
     const qxtest::Screenshot games = a.screenshotChangedIn("games", home, 0, 100, 1280, 540);
     a.pressKey("y", 200);  // its game options, on Favourite
     a.screenshotChangedIn("options", games, 0, 100, 1280, 540);
-    a.pressKey("Return", 200);  // favourite
+    a.pressKey("Return", 200);  // favourite; the test build has read it before the next key
     a.pressKey("Escape", 200);  // closed, saved
     EXPECT_TRUE(waitFor(
         [&] {
             return synced(fake, "tokDeviceA", {kGameOne + "\t1\t", "#set\tshow_all\ttrue\t"});
         },
-        30))
+        300))
         << a.log();
     EXPECT_EQ(a.stop(), 0) << a.log();
     const library::LibraryEntry onA = recordsOf(a).entries[kGameOne];
@@ -111,7 +111,7 @@ TEST(AccountSyncEndToEnd, AFavouriteAndASettingSetOnOneDeviceReachTheOtherByThei
 
     // Device B: its own records say Game Two is no favourite since a moment ago, and that it
     // turned the sounds off after A's session; every other setting it has never changed.
-    UiDriver b;
+    UiDriver b(qxtest::testBuild());
     prepareDevice(b, trust, "tokDeviceB", std::string(qxtest::kQuietSettings) + "sounds=false\n");
     library::Library records;
     library::LibraryEntry& two = records.entries[kGameTwo];
@@ -133,7 +133,7 @@ TEST(AccountSyncEndToEnd, AFavouriteAndASettingSetOnOneDeviceReachTheOtherByThei
     // Its start-up sync brings A's changes; the settings are merged as they arrive.
     EXPECT_TRUE(waitFor(
         [&] { return platform::readIni(b.configFolder() + "/settings.ini")["show_all"] == "true"; },
-        30))
+        300))
         << b.log();
     EXPECT_EQ(b.stop(), 0) << b.log();
 

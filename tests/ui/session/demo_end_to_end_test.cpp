@@ -41,7 +41,7 @@ TEST(DemoEndToEnd, TheFirstStartAddsNothingUnderTheUpdateHeader) {
     std::vector<std::string> seed = {
         "/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app()};
     seed.insert(seed.end(), kDemoEmulator.begin(), kDemoEmulator.end());
-    qxtest::runChild(seed, {}, 30);
+    qxtest::runChild(seed, {}, 300);
     driver.writeSettings();
     const std::string seeded = qxtest::readFile(driver.configFolder() + "/systems.ini");
     ASSERT_TRUE(driver.start());

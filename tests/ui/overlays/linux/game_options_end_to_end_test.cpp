@@ -123,7 +123,7 @@ bool valueChanged(const Screenshot& a, const Screenshot& b, int row) {
 }
 
 TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsTheGame) {
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     prepareOneSystem(driver);
     for (const char* game : {"Alpha.bin", "Beta.bin", "Gamma.bin"}) {
         driver.writeAppFile(std::string("roms/test/") + game, "rom");
@@ -204,7 +204,7 @@ TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsThe
 }
 
 TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTheTrash) {
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     prepareOneSystem(driver, "bin,cue");
     driver.writeAppFile("roms/test/Alpha.bin", "rom");
     driver.writeAppFile("roms/test/Beta.cue",
@@ -235,15 +235,18 @@ TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTh
 
     const std::string cue = driver.app() + "/roms/test/Beta.cue";
     const std::string track = driver.app() + "/roms/test/Beta (Track 1).bin";
-    // A first press only warns; a second one after the deadline is a first press again.
+    // A first press only warns; a second one after the deadline is a first press again. The
+    // clock stands still but where the test moves it: past the four seconds, then within them.
+    ASSERT_TRUE(driver.holdClock(true));
     driver.pressKey("Return");
     const Screenshot warned = screenShowing(driver, "6-warned", toastShown);
     EXPECT_TRUE(toastShown(warned)) << warned.path;
     EXPECT_TRUE(overlayShown(warned));
-    usleep(4500 * 1000);
+    ASSERT_TRUE(driver.moveClock(4001));
     EXPECT_TRUE(fs::exists(cue));
     // The row no longer offers the second press.
-    const Screenshot expired = driver.screenshot("7-expired");
+    const Screenshot expired = screenShowing(
+        driver, "7-expired", [&](const Screenshot& s) { return valueChanged(s, warned, 5); });
     EXPECT_TRUE(valueChanged(expired, warned, 5)) << expired.path;
     driver.pressKey("Return");
     const Screenshot again = screenShowing(
@@ -251,6 +254,7 @@ TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTh
     EXPECT_TRUE(valueChanged(again, expired, 5)) << again.path;
     EXPECT_TRUE(fs::exists(cue));
     EXPECT_TRUE(overlayShown(again));
+    ASSERT_TRUE(driver.moveClock(3999));
 
     driver.pressKey("Return");
     const Screenshot deleted = screenShowing(driver, "9-deleted", [](const Screenshot& s) {
@@ -280,7 +284,7 @@ TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTh
 }
 
 TEST(GameOptionsEndToEnd, SearchFindsGamesAcrossSystemsAndANoMatchSearchSaysSo) {
-    UiDriver driver;
+    UiDriver driver(qxtest::testBuild());
     driver.writeAppFile("emus/default.sh", "#!/bin/sh\nexit 0\n");
     driver.writeSystems(
         "Red | sdmc:/roms/red | sdmc:/emus/default.sh | bin | rom | #C82828\n"

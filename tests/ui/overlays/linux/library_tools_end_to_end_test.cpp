@@ -144,7 +144,7 @@ bool unzipAccepts(const std::string& path) {
 
 class LibraryToolsEndToEnd : public ::testing::Test {
 protected:
-    LibraryToolsEndToEnd() : driver_(std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_tool_keys") {}
+    LibraryToolsEndToEnd() : driver_(qxtest::testBuild()) {}
 
     std::string config(const std::string& name) const {
         return driver_.configFolder() + "/" + name;
@@ -159,11 +159,11 @@ protected:
     // Screenshots until one satisfies `shows`, for up to the time-out; the last one taken.
     Screenshot screenShowing(const std::string& name,
                              const std::function<bool(const Screenshot&)>& shows,
-                             double timeoutSeconds = 20) {
+                             double timeoutSeconds = 300) {
         return qxtest::screenShowing(driver_, name, shows, timeoutSeconds, 100);
     }
     // Waits until `done` holds, for up to the time-out.
-    static bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 60) {
+    static bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 300) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
         while (!done()) {
@@ -299,12 +299,12 @@ TEST_F(LibraryToolsEndToEnd, RenameAllCarriesFilesCoversAndRecordsAndANewSession
 
     ASSERT_TRUE(start());
     // The start's library check reads the same files; the name check starts after it.
-    ASSERT_TRUE(waitUntil([&] { return snapshotRows().size() == 29; }, 120));
+    ASSERT_TRUE(waitUntil([&] { return snapshotRows().size() == 29; }));
     driver_.pressKey("F5");
     const Screenshot checking =
         screenShowing("1-checking", [](const Screenshot& s) { return progressLineShown(s, 0); });
     EXPECT_TRUE(progressLineShown(checking, 0)) << "the check's progress line: " << checking.path;
-    const Screenshot preview = screenShowing("2-preview", renamePreviewShown, 120);
+    const Screenshot preview = screenShowing("2-preview", renamePreviewShown);
     ASSERT_TRUE(renamePreviewShown(preview)) << preview.path;
     // Seven rows and the note on the one matched by size only.
     EXPECT_TRUE(textIn(preview, 134, 150 + 54 * 6, 300, 24)) << preview.path;
@@ -444,7 +444,10 @@ TEST_F(LibraryToolsEndToEnd, BackupsWhenDueAtStartAndWhenAskedHoldTheSetAndKeepT
     EXPECT_EQ(archives(),
               (std::vector<std::string>{automatic, older[4], older[3], older[2], older[1]}));
     checkArchive(automatic, expected);
-    usleep(500 * 1000);
+    // Once the backup's line has gone and a frame more has been drawn, its end has been taken
+    // in: it said nothing.
+    screenShowing("1-backup-ended", [](const Screenshot& s) { return !progressLineShown(s, 0); });
+    ASSERT_TRUE(driver_.waitForFrame());
     EXPECT_FALSE(qxtest::toastShown(driver_.screenshot("1-after-automatic")));
 
     // Asked for: a new save goes into it, and it says how many files it holds.

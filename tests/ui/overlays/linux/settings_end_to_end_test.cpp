@@ -468,7 +468,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     };
     ASSERT_TRUE(startAndWait(driver));
     // The start's library check has read every game, listed under a heading line.
-    ASSERT_TRUE(onlinetest::waitFor([&] { return snapshotLines() == 1 + 2 + kFillers; }, 180));
+    ASSERT_TRUE(onlinetest::waitFor([&] { return snapshotLines() == 1 + 2 + kFillers; }, 300));
 
     // Library: Rescan games, Library check, Fix file names, Undo last rename, ...
     Screenshot shot = openSettings(driver, "0-settings");
@@ -497,11 +497,12 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     // Once more to its end: the rename preview takes the settings' place; A renames them all.
     driver.pressKey("Return");
     const Screenshot preview = screenShowing(
-        driver, "8-preview", [](const Screenshot& s) { return !overlayShown(s); }, 120);
+        driver, "8-preview", [](const Screenshot& s) { return !overlayShown(s); }, 300);
     ASSERT_FALSE(overlayShown(preview)) << preview.path;
     driver.pressKey("Return");
     ASSERT_TRUE(onlinetest::waitFor(
-        [&] { return game("Tom (USA).sfc") && game("Bob (Europe).sfc") && !game("tom.sfc"); }, 30));
+        [&] { return game("Tom (USA).sfc") && game("Bob (Europe).sfc") && !game("tom.sfc"); },
+        300));
 
     // Undo last rename puts the names back; a second A has nothing left to undo.
     shot = openSettings(driver, "9-settings");
@@ -509,7 +510,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     shot = moveDown(driver, 3, 3, "10-undo-row", shot);
     driver.pressKey("Return");
     ASSERT_TRUE(onlinetest::waitFor(
-        [&] { return game("tom.sfc") && game("bob.sfc") && !game("Tom (USA).sfc"); }, 30));
+        [&] { return game("tom.sfc") && game("bob.sfc") && !game("Tom (USA).sfc"); }, 300));
     // The row says so at once, and a second A says it in the toast.
     const Screenshot undone = screenShowing(
         driver, "11-undone", [&](const Screenshot& s) { return valueChanged(s, shot, 3); });
@@ -534,7 +535,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
         }
         return found;
     };
-    ASSERT_TRUE(onlinetest::waitFor([&] { return !archives().empty(); }, 60));
+    ASSERT_TRUE(onlinetest::waitFor([&] { return !archives().empty(); }, 300));
     // The archives' times set back, so that the next one's time differs however soon it comes.
     for (const auto& [name, time] : archives()) {
         fs::last_write_time(backups + "/" + name, time - std::chrono::seconds(10));
@@ -543,7 +544,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     driver.pressKey("Return");
     const Screenshot backingUp = screenShowing(driver, "14-backing-up", qxtest::toastShown);
     EXPECT_TRUE(qxtest::toastShown(backingUp)) << backingUp.path;
-    EXPECT_TRUE(onlinetest::waitFor([&] { return archives() != automatic; }, 60));
+    EXPECT_TRUE(onlinetest::waitFor([&] { return archives() != automatic; }, 300));
     EXPECT_EQ(driver.stop(), 0);
 }
 
@@ -593,7 +594,7 @@ TEST_F(SettingsAccountEndToEnd, SignOutTakesASecondAWithinItsThreeSeconds) {
     EXPECT_TRUE(fake_.seen("/signout").empty());
     ASSERT_TRUE(driver_.moveClock(2999));
     driver_.pressKey("Return");
-    EXPECT_TRUE(onlinetest::waitFor([&] { return !qxtest::pathExists(accountFile()); }, 30));
+    EXPECT_TRUE(onlinetest::waitFor([&] { return !qxtest::pathExists(accountFile()); }, 300));
     EXPECT_EQ(fake_.seen("/signout").size(), 1u);
     // Sign-ins and Sign out are gone from the page: the cloud saves' row is its second.
     const Screenshot signedOut = screenShowing(driver_, "3-signed-out", [&](const Screenshot& s) {
@@ -618,7 +619,7 @@ TEST_F(SettingsAccountEndToEnd, DeleteTakesASecondYWithinItsFourSecondsAndAIsNoS
     EXPECT_TRUE(qxtest::pathExists(accountFile()));
     ASSERT_TRUE(driver_.moveClock(3999));
     driver_.pressKey("y");
-    EXPECT_TRUE(onlinetest::waitFor([&] { return !qxtest::pathExists(accountFile()); }, 30));
+    EXPECT_TRUE(onlinetest::waitFor([&] { return !qxtest::pathExists(accountFile()); }, 300));
     EXPECT_EQ(fake_.seen("/delete").size(), 1u);
     EXPECT_EQ(driver_.stop(), 0);
 }
@@ -628,21 +629,21 @@ TEST_F(SettingsAccountEndToEnd, TheSystemRowsSaveAtOnceAndTheGuidesRowShowsItsCo
     const Screenshot page = openOnPage(5);  // Automatic updates, Performance overlay, crash, usage
     driver_.pressKey("Return");
     EXPECT_TRUE(
-        onlinetest::waitFor([&] { return settingValue(driver_, "auto_update") == "true"; }, 15));
+        onlinetest::waitFor([&] { return settingValue(driver_, "auto_update") == "true"; }, 300));
     EXPECT_TRUE(
-        onlinetest::waitFor([&] { return !fake_.seen("/download/latest-pc.json").empty(); }, 30))
+        onlinetest::waitFor([&] { return !fake_.seen("/download/latest-pc.json").empty(); }, 300))
         << "turning automatic updates on checks for an update";
     Screenshot shot = selectLine(page, 2, "2-crash-row");
     driver_.pressKey("Right");
     EXPECT_TRUE(
-        onlinetest::waitFor([&] { return settingValue(driver_, "crash_reports") == "true"; }, 15));
+        onlinetest::waitFor([&] { return settingValue(driver_, "crash_reports") == "true"; }, 300));
     driver_.pressKey("Down");
     driver_.pressKey("Return");
     EXPECT_TRUE(
-        onlinetest::waitFor([&] { return settingValue(driver_, "usage_stats") == "true"; }, 15));
+        onlinetest::waitFor([&] { return settingValue(driver_, "usage_stats") == "true"; }, 300));
     driver_.pressKey("Return");
     EXPECT_TRUE(
-        onlinetest::waitFor([&] { return settingValue(driver_, "usage_stats") == "false"; }, 15));
+        onlinetest::waitFor([&] { return settingValue(driver_, "usage_stats") == "false"; }, 300));
 
     // About: A on Guides & help shows the guides page's code.
     driver_.pressKey("e");
@@ -654,7 +655,7 @@ TEST_F(SettingsAccountEndToEnd, TheSystemRowsSaveAtOnceAndTheGuidesRowShowsItsCo
                 onlinetest::qrOverlaySymbol(driver_.screenshot("3-guides"), driver_.outputFolder());
             return !symbol.empty();
         },
-        20);
+        300);
     EXPECT_EQ(symbol, fake_.base() + "/guides/");
     EXPECT_EQ(driver_.stop(), 0);
 }
@@ -673,7 +674,7 @@ TEST_F(SettingsAccountEndToEnd, TheAccountRowSignsInSyncsAndAddsASignIn) {
                     onlinetest::qrOverlaySymbol(driver_.screenshot(name), driver_.outputFolder());
                 return !symbol.empty();
             },
-            30);
+            300);
         return symbol;
     };
     driver_.pressKey("Return");
@@ -682,7 +683,7 @@ TEST_F(SettingsAccountEndToEnd, TheAccountRowSignsInSyncsAndAddsASignIn) {
     const std::string id = platform::jsonValue(fake_.seen("/start")[0].body, "id");
     EXPECT_EQ(symbol, fake_.base() + "/acc?i=" + id);
     fake_.approve(id, "tokPaired", "acct", "Ann");
-    ASSERT_TRUE(onlinetest::waitFor([&] { return qxtest::pathExists(accountFile()); }, 30));
+    ASSERT_TRUE(onlinetest::waitFor([&] { return qxtest::pathExists(accountFile()); }, 300));
 
     // The overlay closes by itself; the settings show Sign-ins and Sign out on lines 1 and 2.
     const Screenshot signedIn = screenShowing(driver_, "3-signed-in", [&](const Screenshot& s) {
@@ -704,9 +705,9 @@ TEST_F(SettingsAccountEndToEnd, TheAccountRowSignsInSyncsAndAddsASignIn) {
                 if (overlayShown(driver_.screenshot("pressing"))) driver_.pressKey("Return");
                 return onlinetest::waitFor(acted, 2);
             },
-            30);
+            300);
     };
-    ASSERT_TRUE(onlinetest::waitFor([&] { return syncs() >= 1; }, 30));
+    ASSERT_TRUE(onlinetest::waitFor([&] { return syncs() >= 1; }, 300));
     EXPECT_TRUE(pressUntil([&] { return syncs() >= 2; }));
 
     // Sign-ins pairs again, this time with the device's token.

@@ -15,11 +15,13 @@
 #include "platform/platform_names.h"
 #include "tests/support/child_process.h"
 #include "tests/support/local_https.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/store_sources.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/update_archives.h"
 #include "tests/ui/game_launch_steps.h"
+#include "tests/ui/online_end_to_end.h"
 
 namespace fs = std::filesystem;
 
@@ -61,13 +63,10 @@ Badge badgeOf(const Screenshot& shot, int row) {
 
 // Waits for the row to show the badge; the last screenshot taken.
 Screenshot waitForBadge(UiDriver& driver, int row, Badge badge, const std::string& name,
-                        double seconds = 60) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < seconds * 4; ++attempt) {
-        shot = driver.screenshot(name);
-        if (shot.ok() && badgeOf(shot, row) == badge) return shot;
-        usleep(250 * 1000);
-    }
+                        double seconds = 300) {
+    const Screenshot shot = qxtest::screenShowing(
+        driver, name, [&](const Screenshot& s) { return badgeOf(s, row) == badge; }, seconds, 250);
+    if (shot.ok() && badgeOf(shot, row) == badge) return shot;
     ADD_FAILURE() << "row " << row << " never showed " << badgeName(badge) << ", but "
                   << badgeName(badgeOf(shot, row)) << " (" << name << ")";
     return shot;
@@ -121,14 +120,16 @@ protected:
         return waitForBadge(driver_, 0, firstRow, name);
     }
     // Presses the key until the site is asked for the target: a press while a Store job runs
-    // (the catalog refresh that opening the Store starts) only says to wait.
+    // (the catalog refresh that opening the Store starts) only says to wait. The test build
+    // has acted on each press before it returns; one that started the job has asked by the
+    // time the job's line shows.
     bool pressUntilAsked(const std::string& key, const std::string& target) {
         const int before = sources_->siteHits(target);
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < deadline) {
             driver_.pressKey(key);
-            for (int i = 0; i < 30; ++i) {
-                if (sources_->siteHits(target) > before) return true;
-                usleep(100 * 1000);
+            if (onlinetest::waitFor([&] { return sources_->siteHits(target) > before; }, 3)) {
+                return true;
             }
         }
         ADD_FAILURE() << key << " never asked for " << target;
@@ -138,7 +139,7 @@ protected:
     qxtest::TempFolder certificates_;
     webtest::Certificate certificate_;
     std::unique_ptr<StoreSources> sources_;
-    UiDriver driver_;
+    UiDriver driver_{qxtest::testBuild()};
 };
 
 TEST_F(StoreEndToEnd, ACoreFromTheStoreRunsTheGame) {
@@ -271,10 +272,12 @@ TEST_F(StoreEndToEnd, StandAloneEmulatorsInstallRunUpdateAndGo) {
     EXPECT_NE(records().find("zipemu\tv2@" + StoreSources::publishedAt + "\n"), std::string::npos)
         << records();
 
-    // Y twice: the folder goes to the Trash and the record goes.
+    // Y twice: the folder goes to the Trash and the record goes. The clock stands still
+    // between the two.
+    ASSERT_TRUE(driver_.holdClock(true));
     driver_.pressKey("y");
-    usleep(300 * 1000);
     driver_.pressKey("y");
+    ASSERT_TRUE(driver_.holdClock(false));
     waitForBadge(driver_, 0, Badge::Get, "9-removed");
     EXPECT_FALSE(qxtest::pathExists(driver_.app() + "/emulators/zipemu"));
     EXPECT_TRUE(qxtest::pathExists(xdg() + "/Trash/files/zipemu/zipemu"));

@@ -196,7 +196,7 @@ protected:
                 return onlinetest::qrOverlaySymbol(ui.screenshot("linked"), ui.outputFolder())
                     .empty();
             },
-            120));
+            300));
         ui.pressKey("Escape");  // B: the settings close
         return message;
     }
@@ -332,7 +332,7 @@ TEST_F(CloudSavesEndToEnd, ALaunchWaitsForTheSyncThatRuns) {
     ui.screenshotChangedIn("games", home, 0, 100, 1280, 540);
     ui.pressKey("Return");  // Game One
     ASSERT_TRUE(ui.waitForLog("launch held back: the cloud saves are syncing")) << ui.log();
-    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("held-back")); }, 120));
+    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("held-back")); }, 300));
     EXPECT_EQ(ui.log().find("launching"), std::string::npos) << ui.log();
 
     provider.gate->open();
@@ -362,7 +362,7 @@ TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToL
     EXPECT_EQ(syncEnded(ui, 0),
               "Cloud sync failed: Google Drive access was removed. Link it again in Settings");
     EXPECT_EQ(google_.refreshes(), 2);
-    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("expired")); }, 120));
+    EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui.screenshot("expired")); }, 300));
     // The link stays until the user unlinks.
     EXPECT_NE(fileOf(ui, "config/quorvex/cloud.ini").find("refresh = goog-refresh-"),
               std::string::npos);

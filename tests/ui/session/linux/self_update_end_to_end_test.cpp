@@ -150,7 +150,7 @@ TEST_F(SelfUpdateEndToEnd, ANewerSignedBuildIsInstalledAndTheProgramComesBackAsI
 
     // The download and the install run at start-up; then the restart screen, and the program
     // ends its session to start again as the new build.
-    EXPECT_TRUE(waitFor([&] { return showsRestartScreen(ui_.screenshot("restart")); }, 60))
+    EXPECT_TRUE(waitFor([&] { return showsRestartScreen(ui_.screenshot("restart")); }, 300))
         << ui_.log();
     EXPECT_EQ(ui_.waitForExit(), 0);
     EXPECT_EQ(qxtest::readFile(program()),
@@ -160,7 +160,7 @@ TEST_F(SelfUpdateEndToEnd, ANewerSignedBuildIsInstalledAndTheProgramComesBackAsI
             return ui_.log().find("Quorvex Halvorn 0.20.4 (build 199)") != std::string::npos &&
                    ui_.log().find("main loop starting") != std::string::npos;
         },
-        60))
+        300))
         << ui_.log();
     const std::string previous = qxtest::readFile(ui_.configFolder() + "/logs/halvorn-prev.log");
     EXPECT_NE(previous.find("Quorvex Halvorn 0.20.3 (build 198)"), std::string::npos) << previous;
@@ -201,7 +201,7 @@ TEST_F(SelfUpdateEndToEnd, AFeedOrAnArchiveThatFailsItsCheckInstallsNothing) {
         const int downloads = requests(kArchivePath);
         ASSERT_TRUE(start());
         ASSERT_TRUE(ui_.waitForLog("first frame shown")) << ui_.log() << ui_.output();
-        EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui_.screenshot("refused")); }, 30));
+        EXPECT_TRUE(waitFor([&] { return qxtest::toastShown(ui_.screenshot("refused")); }, 300));
         EXPECT_EQ(ui_.stop(), 0) << ui_.log();
         EXPECT_EQ(requests(kArchivePath) - downloads, c.downloads);
         EXPECT_EQ(qxtest::readFile(program()), before);

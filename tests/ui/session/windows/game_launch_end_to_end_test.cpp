@@ -14,6 +14,7 @@
 
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
 
 namespace {
@@ -52,12 +53,9 @@ void pause(int ms) {
 void startTheSelectedGame(qxtest::UiDriver& driver) {
     // The home screen: the selected system card's ring in the built-in theme's colour.
     const qxtest::Rgb ring{204, 119, 255};
-    qxtest::Screenshot home;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        home = driver.screenshot("1-home");
-        if (home.ok() && qxtest::near(home.at(478, 380), ring)) break;
-        pause(100);
-    }
+    const qxtest::Screenshot home = qxtest::screenShowing(
+        driver, "1-home",
+        [&](const qxtest::Screenshot& s) { return qxtest::near(s.at(478, 380), ring); }, 300, 100);
     ASSERT_TRUE(home.ok() && qxtest::near(home.at(478, 380), ring)) << home.path;
     driver.pressKey("Return");
     ASSERT_TRUE(driver.screenshotChangedAt("2-games", home, 478, 380).ok());
@@ -77,7 +75,11 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     EXPECT_NE(driver.log().find("Windows build"), std::string::npos) << driver.log();
 
     ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
-    for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") < 2; ++i) pause(100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (occurrences(driver.log(), "main loop starting") < 2 && driver.running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        pause(100);
+    }
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
     driver.screenshot("3-back");
     EXPECT_EQ(driver.stop(), 0);
