@@ -2,6 +2,7 @@
 // list): the start-up merge turns every line the user never edited into its Windows line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,11 +28,26 @@ std::vector<std::string> systemLines(const std::string& text) {
     return lines;
 }
 
+// A copy as one release left it: the previous list holds several releases' lines of a system,
+// of which a user's copy has one, the first listed.
+std::string oneLinePerSystem(const std::string& text) {
+    std::string copy;
+    std::vector<std::string> seen;
+    for (const std::string& line : systemLines(text)) {
+        const std::string name = line.substr(0, line.find('|'));
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        copy += line + "\n";
+    }
+    return copy;
+}
+
 TEST(WindowsSystems, ACopyOfTheLinuxListTurnsIntoTheWindowsListButForTheEditedLine) {
     const std::string windows = sourceFile("data/windows/config/quorvex/systems.ini");
     const std::string previous = sourceFile("data/windows/config/quorvex/systems-previous.ini");
     for (const char* linuxFile : {"systems.ini", "systems-previous.ini"}) {
-        std::string user = sourceFile(std::string("data/config/quorvex/") + linuxFile);
+        std::string user =
+            oneLinePerSystem(sourceFile(std::string("data/config/quorvex/") + linuxFile));
         // The user pointed the DOS line at a program of their own.
         const size_t dos = user.find("DOS | sdmc:/roms/dos | /usr/bin/dosbox");
         ASSERT_NE(dos, std::string::npos) << linuxFile;
