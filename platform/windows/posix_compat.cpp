@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/windows/wide_path.h"
+
 extern "C" {
 
 int fsync(int fd) {
@@ -81,7 +83,7 @@ char* mkdtemp(char* pattern) {
             break;
         }
         for (int i = 0; i < 6; ++i) pattern[length - 6 + i] = letters[random[i] % 36];
-        if (CreateDirectoryA(pattern, nullptr)) return pattern;
+        if (CreateDirectoryW(platform::widePath(pattern).c_str(), nullptr)) return pattern;
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     errno = EEXIST;
@@ -96,7 +98,7 @@ int utimes(const char* path, const struct timeval times[2]) {
     struct _utimbuf stamps;
     stamps.actime = times[0].tv_sec;
     stamps.modtime = times[1].tv_sec;
-    return _utime(path, &stamps);
+    return _wutime(platform::widePath(path).c_str(), &stamps);
 }
 
 ptrdiff_t getrandom(void* buffer, size_t length, unsigned int) {

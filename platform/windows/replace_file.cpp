@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
@@ -11,9 +12,9 @@ namespace platform {
 // the new ones.
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".tmp";
-    DeleteFileA(temporary.c_str());
-    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DeleteFileW(widePath(temporary).c_str());
+    const HANDLE file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     for (size_t done = 0; done < bytes.size() && ok;) {
@@ -27,11 +28,11 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     }
     if (ok && !FlushFileBuffers(file)) ok = false;
     if (!CloseHandle(file)) ok = false;
-    if (ok && !MoveFileExA(temporary.c_str(), path.c_str(),
+    if (ok && !MoveFileExW(widePath(temporary).c_str(), widePath(path).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
     }
-    if (!ok) DeleteFileA(temporary.c_str());
+    if (!ok) DeleteFileW(widePath(temporary).c_str());
     return ok;
 }
 

@@ -6,13 +6,14 @@
 
 #include "platform/child_spawn.h"
 #include "platform/windows/command_line.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
 bool isProgramFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -31,8 +32,7 @@ std::string environmentBlock(const std::vector<std::string>& environment) {
 
 std::string findOnPath(const std::string& name) {
     if (name.empty() || name.find_first_of("/\\") != std::string::npos) return "";
-    const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "";
+    const std::string folders = environmentValue("PATH");
     const std::string file =
         name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0 ? name
                                                                                  : name + ".exe";
