@@ -50,9 +50,9 @@ int captureOwnStack(uintptr_t* ips, int maxFrames) {
 // The name is read into one static buffer: it holds until the next lookup.
 FrameModule findFrameModule(uintptr_t ip) {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExA(
+    if (!GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCSTR>(ip), &module) ||
+            reinterpret_cast<LPCWSTR>(ip), &module) ||
         !module) {
         return {"?", 0};
     }

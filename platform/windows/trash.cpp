@@ -26,11 +26,9 @@ bool volumeHasRecycleBin(const std::wstring& path) {
 }  // namespace
 
 // The Recycle Bin through the shell's file operation, silently and with undo allowed; false,
-// with the item left where it was, when the shell did not move it. Where the item can't be
-// recycled (no Recycle Bin on its drive, or the item too large for it) the shell would delete
-// it for good: that is refused up front by the drive's type, and otherwise the shell is asked
-// to warn first (FOF_WANTNUKEWARNING), which gives the user the say and reports a refusal as
-// an aborted operation.
+// with the item left where it was, when the shell did not move it. On a drive without a Recycle
+// Bin the shell would delete the item for good without a word (or, asked to warn first, stop
+// on a question that a controller can't answer): such a drive is refused up front.
 bool moveToTrash(const std::string& path) {
     std::wstring from = widePath(path);
     if (from.empty() || !volumeHasRecycleBin(from)) return false;
@@ -42,8 +40,7 @@ bool moveToTrash(const std::string& path) {
     SHFILEOPSTRUCTW operation = {};
     operation.wFunc = FO_DELETE;
     operation.pFrom = from.c_str();
-    operation.fFlags =
-        FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT | FOF_WANTNUKEWARNING;
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
     const int result = SHFileOperationW(&operation);
     if (result != 0 && longForm) noteRefusedPath(path, ERROR_FILENAME_EXCED_RANGE);
     if (result != 0 || operation.fAnyOperationsAborted) return false;

@@ -64,7 +64,7 @@ WatchedRun runWatched(SpawnRequest request, int timeoutMs, int intervalMs,
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     const std::string block = request.environment ? environmentBlock(*request.environment) : "";
-    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
     const StartedProcess started =
         startProcess(request.argv, request.workingFolder, CREATE_NO_WINDOW, startup,
                      request.environment ? block.c_str() : nullptr);

@@ -79,12 +79,10 @@ std::string environmentValue(const std::string& name) {
 }
 
 std::wstring widePath(const std::string& path) {
+    // The plain form keeps its '/': Windows reads it as '\', and Wine reads a path that begins
+    // with one as a path of the machine underneath (the tests' stand-in emulators).
     std::wstring wide = wideText(path);
-    if (hasLongPrefix(wide)) return wide;
-    for (wchar_t& c : wide) {
-        if (c == L'/') c = L'\\';
-    }
-    if (wide.size() < kPlainPathLimit) return wide;
+    if (hasLongPrefix(wide) || wide.size() < kPlainPathLimit) return wide;
     return longForm(wide);
 }
 

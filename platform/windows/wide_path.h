@@ -16,8 +16,8 @@ std::string utf8Of(const wchar_t* text);
 std::string utf8Of(const std::wstring& text);
 // The value of an environment variable of this process as UTF-8; "" when unset.
 std::string environmentValue(const std::string& name);
-// A local path as the wide calls take it: '/' turned to '\'. A path too long for the plain form
-// (from 248 UTF-16 units on, CreateDirectory's limit) is made full and given the long form,
+// A local path as the wide calls take it. A path too long for the plain form (from 248 UTF-16
+// units on, CreateDirectory's limit) is made full ('\' only) and given the long form,
 // "\\?\C:\..." or "\\?\UNC\server\share\...", so that folders deeper than MAX_PATH can be listed,
 // read, written, moved and recycled; a path already in that form is kept as it is.
 std::wstring widePath(const std::string& path);

@@ -17,8 +17,8 @@
 #include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
 #include "platform/process_launch.h"
-#include "platform/whole_file.h"
 #include "platform/windows/wide_path.h"
+#include "tests/platform/launch_probe_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
@@ -33,20 +33,6 @@ void write(const std::string& path, const std::string& content) {
     ASSERT_NE(file, nullptr) << path;
     std::fwrite(content.data(), 1, content.size(), file);
     std::fclose(file);
-}
-
-Texts probeArguments(const std::string& record) {
-    Texts found;
-    size_t start = 0;
-    while (start < record.size()) {
-        size_t end = record.find('\n', start);
-        if (end == std::string::npos) end = record.size();
-        if (record.compare(start, 4, "arg:") == 0) {
-            found.push_back(record.substr(start + 4, end - start - 4));
-        }
-        start = end + 1;
-    }
-    return found;
 }
 
 class UnicodeLibrary : public ::testing::Test {
@@ -66,11 +52,6 @@ protected:
         _putenv_s("QX_PROBE_OUT", "");
         platform::pendingLaunch = {};
         platform::platformSetFoldersForTest("", "");
-    }
-    std::string readProbe() {
-        std::string bytes;
-        platform::readWholeFile(probeOut_, bytes);
-        return bytes;
     }
     qxtest::TempFolder folder_;
     std::string app_, data_, emulator_, probeOut_;
@@ -109,7 +90,7 @@ TEST_F(UnicodeLibrary, NamesOutsideTheCodePageAreScannedAndLaunchedAsTheyAre) {
         platform::setPendingLaunch(plan.command);
         platform::runPendingLaunch();
         platform::closeCurtain();
-        const Texts args = probeArguments(readProbe());
+        const Texts args = qxtest::readProbeRecord(probeOut_).args;
         ASSERT_EQ(args.size(), 2u) << game.file;
         EXPECT_EQ(args[1], data_ + "/roms/ゲーム機/" + game.file);
     }

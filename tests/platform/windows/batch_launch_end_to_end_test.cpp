@@ -10,23 +10,11 @@
 
 #include "platform/process_launch.h"
 #include "platform/start_failure_message.h"
+#include "tests/platform/launch_probe_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
 namespace {
-
-std::vector<std::string> probeArguments(const std::string& record) {
-    std::vector<std::string> found;
-    size_t start = 0;
-    while (start < record.size()) {
-        size_t end = record.find('\n', start);
-        if (end == std::string::npos) end = record.size();
-        if (record.compare(start, 4, "arg:") == 0)
-            found.push_back(record.substr(start + 4, end - start - 4));
-        start = end + 1;
-    }
-    return found;
-}
 
 std::string backslashed(std::string path) {
     for (char& c : path) {
@@ -51,12 +39,12 @@ protected:
         platform::pendingLaunch = {};
         FoldersTest::TearDown();
     }
-    std::string launch(const std::vector<std::string>& argv) {
+    qxtest::ProbeRecord launch(const std::vector<std::string>& argv) {
         std::remove(probeOut_.c_str());
         platform::setPendingLaunch({argv});
         platform::runPendingLaunch();
         platform::closeCurtain();
-        return qxtest::readFile(probeOut_);
+        return qxtest::readProbeRecord(probeOut_);
     }
     std::string probeOut_;
     std::string batch_;
@@ -74,9 +62,9 @@ TEST_F(BatchLaunch, EveryNameArrivesAsOneUnchangedArgumentAndStartsNothingElse) 
         "ポケモン 🎮 Pokémon.gba",
     };
     for (const char* name : names) {
-        const std::string record = launch({batch_, name, "second"});
-        const std::vector<std::string> args = probeArguments(record);
-        ASSERT_EQ(args.size(), 3u) << name << "\n" << record;
+        const qxtest::ProbeRecord record = launch({batch_, name, "second"});
+        const std::vector<std::string>& args = record.args;
+        ASSERT_EQ(args.size(), 3u) << name << "\n" << record.text;
         EXPECT_EQ(args[1], name);
         EXPECT_EQ(args[2], "second");
     }
@@ -103,7 +91,7 @@ TEST_F(BatchLaunch, ANameThatCantPassUnchangedIsRefusedBeforeAnythingRuns) {
         EXPECT_EQ(platform::launchRefusal({{batch_, c.name}}), c.refusal) << c.name;
         // Started anyway, it doesn't start.
         shownWarning.clear();
-        EXPECT_EQ(launch({batch_, c.name}), "") << c.name;
+        EXPECT_EQ(launch({batch_, c.name}).text, "") << c.name;
         EXPECT_EQ(shownWarning, "Couldn't start:\n" + batch_) << c.name;
     }
     platform::showWarningBox = saved;

@@ -1,5 +1,6 @@
 // A Store zip whose entries have names outside the ANSI code page is installed on Windows under
-// those names.
+// those names, in a data folder whose own path has such letters too (as below a user name like
+// "Müller" or "山田"), where the certificate bundle is read from as well.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
+#include "platform/path_mapping.h"
 #include "platform/whole_file.h"
 #include "store/store.h"
 #include "tests/support/store_sources.h"
@@ -31,7 +33,11 @@ std::set<std::string> namesIn(const std::string& folder) {
 }
 
 TEST_F(StoreUnicodeNames, AZipEntryIsInstalledUnderItsOwnName) {
-    const std::string dataFolder = data();
+    const std::string dataFolder = root() + "/Données 山田";
+    ASSERT_TRUE(platform::makeFolderPath(dataFolder + "/config/quorvex", 0755));
+    platform::copyFile(data() + "/config/quorvex/cacert.pem",
+                       dataFolder + "/config/quorvex/cacert.pem");
+    platform::platformSetFoldersForTest(app(), dataFolder);
     const std::vector<store::StoreModule> modules = store::parseCatalog(
         "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu.exe\n");
     ASSERT_EQ(modules.size(), 1u);
