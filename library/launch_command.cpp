@@ -148,6 +148,12 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
         }
     }
 
+    const std::string unsafe = platform::launchRefusal(plan.command);
+    if (!unsafe.empty()) {
+        plan.refusal = "Can't start " + game.file + ": " + unsafe;
+        return plan;
+    }
+
     plan.cheatPath = cheatPathFor(system, game, facts, plan.emulatorFile, isDefault);
     plan.writesSessionFile = lowerFile == "quorvex-dolphin.nro" || lowerFile == "quorvex-dolphin";
     return plan;

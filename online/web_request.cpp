@@ -9,6 +9,7 @@
 #include "platform/json_text.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace online {
 
@@ -117,10 +118,17 @@ void verify(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The bundle goes as its bytes, read through the platform's own file call: libcurl opens a
+    // named file in the ANSI code page on Windows, which can't name a data folder below a user
+    // name such as "Müller" or "山田".
     platform::FileStat status;
     if (platform::statPath(platform::kCaCertFile, &status) == 0) {
-        const std::string local = platform::mapPath(platform::kCaCertFile);
-        curl_easy_setopt(handle, CURLOPT_CAINFO, local.c_str());  // libcurl copies the text
+        // A bundle that can't be read whole is set all the same, as what was read: it trusts
+        // less, never more.
+        std::string bundle;
+        platform::readWholeFile(platform::kCaCertFile, bundle);
+        curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
     // Otherwise libcurl's own default bundle is the system store; the native-store option is a
     // Windows-only switch and stays off.

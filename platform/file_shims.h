@@ -27,6 +27,9 @@ FILE* openRegularFile(const char* path);
 // (a stale file or a link) is removed first and the file is created exclusively, so no link
 // redirects the write and no other file's mode carries over. Null when it can't be created.
 FILE* openNewFile(const char* path, const char* mode, unsigned permissions);
+// openNewFile as a write-only descriptor in binary mode (close-on-exec), or -1; the bits are
+// taken as they are, the process's umask still applies.
+int openNewDescriptor(const char* path, unsigned permissions);
 // openNewFile with 0600: for files that hold secrets.
 FILE* openPrivateFile(const char* path, const char* mode);
 // Narrows an open file's permission bits to its owner's read and write when they are wider: a

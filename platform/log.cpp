@@ -15,8 +15,8 @@ uint32_t logOpenTick = 0;
 void openLog(const std::string& logsFolder) {
     const std::string current = logsFolder + "/halvorn.log";
     const std::string previous = logsFolder + "/halvorn-prev.log";
-    remove(previous.c_str());
-    rename(current.c_str(), previous.c_str());
+    removePath(previous.c_str());
+    renamePath(current.c_str(), previous.c_str());
     // Text mode: CR LF line ends where the system writes them so.
     logFile = openFile(current.c_str(), "w");
     logOpenTick = platformTicks();

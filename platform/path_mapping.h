@@ -1,5 +1,6 @@
 #pragma once
 // Console paths ("sdmc:/...") onto this machine's folders.
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -16,14 +17,24 @@ std::string mapCorePath(const std::string& path);
 // mapPath, then trailing '/' removed (a lone "/" is kept).
 std::string nativePath(const std::string& path);
 // True when a local path lies strictly inside the data folder, holds no "..", and its deepest
-// existing ancestor really lies inside the data folder (no symlink leads out).
+// existing ancestor really lies inside the data folder (no symbolic link or junction leads out).
 bool isInDataFolder(const std::string& path);
-// The physical path of a local path whose tail may not exist yet: realpath of its deepest
-// existing ancestor with the missing rest appended; "" when the missing rest climbs with "..".
+// The physical path of a local path whose tail may not exist yet: its deepest existing
+// ancestor resolved with resolvedExistingPath, the missing rest appended; "" when nothing of it
+// exists or the missing rest climbs with "..".
 std::string physicalPath(const std::string& path);
 // True for a full local path of this system: "/..." on Linux; "X:\..." (or "X:/...") and
 // "\\server\..." on Windows.
 bool isAbsolutePath(const std::string& path);
+// Each system's own part of the above. resolvedExistingPath: the path of an existing entry with
+// every link (and on Windows every junction) resolved, "" when it doesn't exist (realpath; the
+// final path of the opened entry on Windows). pathRootLength: the length of the root that a
+// full path begins with ("/"; "C:\" or "\\server\share\"), 0 for any other path.
+// samePathText: the first `length` characters of two paths name the same folder (letter case
+// ignored on Windows).
+std::string resolvedExistingPath(const std::string& path);
+size_t pathRootLength(const std::string& path);
+bool samePathText(const char* a, const char* b, size_t length);
 // A copy of appFolderPath.
 std::string appFolder();
 

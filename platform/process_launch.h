@@ -27,6 +27,10 @@ struct DisplayRect {
 extern LaunchCommand pendingLaunch;  // the command to run after this session; empty = none
 extern DisplayRect displayRect;      // the display that held the launcher's window last
 
+// "" when the command can be started with every argument reaching the program unchanged;
+// otherwise why not, to follow "Can't start <file>: " in a toast. On Windows a batch-file
+// emulator (.bat, .cmd) runs through cmd.exe, which can't be given a % or a " unchanged.
+std::string launchRefusal(const LaunchCommand& command);
 // Stores the command and opens the black curtain over the display.
 int setPendingLaunch(const LaunchCommand& command);
 // Runs pendingLaunch and returns when it ended or could not be started. A runner core (a

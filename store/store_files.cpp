@@ -41,9 +41,7 @@ bool PartFile::open(const std::string& path, unsigned mode) {
     part_ = target_ + ".part";
     failed_ = false;
     // A stale part file (or a link planted under its name) goes first; the new one is ours alone.
-    unlink(part_.c_str());
-    fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 static_cast<mode_t>(mode));
+    fd_ = platform::openNewDescriptor(part_.c_str(), mode);
     return fd_ >= 0;
 }
 
@@ -70,7 +68,7 @@ bool PartFile::commit() {
     fd_ = -1;
     // renamePath replaces the old file in one step, so there is no moment without one.
     if (ok && platform::renamePath(part_.c_str(), target_.c_str()) != 0) ok = false;
-    if (!ok) unlink(part_.c_str());
+    if (!ok) platform::removePath(part_.c_str());
     part_.clear();
     return ok;
 }
@@ -79,7 +77,7 @@ void PartFile::abandon() {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    unlink(part_.c_str());
+    platform::removePath(part_.c_str());
     part_.clear();
 }
 

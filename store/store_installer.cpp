@@ -133,7 +133,7 @@ bool unpackZip(Store& store, const std::string& archive, const std::string& file
         }
         if (outcome != ZipExtract::Done ||
             platform::renamePath(part.c_str(), target.c_str()) != 0) {
-            std::remove(part.c_str());
+            platform::removePath(part.c_str());
             error = "Couldn't write " + name;
             return false;
         }
@@ -418,7 +418,7 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
         return false;
     }
     if (platform::renamePath(part.c_str(), target.c_str()) != 0) {
-        std::remove(part.c_str());
+        platform::removePath(part.c_str());
         error = "Couldn't write " + module.dest;
         return false;
     }

@@ -79,8 +79,8 @@ bool fileAndFolderClash(const std::set<std::string>& files, const std::string& r
 // A file never takes the place of a folder (or of a link to one): moved aside, the folder
 // would seem gone, and the next start would delete it as an old copy.
 bool isFolder(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    platform::FileStat status;
+    return platform::statPath(path.c_str(), &status) == 0 && status.isDir;
 }
 
 // An existing file keeps its permission bits; a new one takes the archive's execute bit. The
@@ -116,7 +116,8 @@ struct Prepared {
 };
 
 void removeTemporaries(const std::vector<Prepared>& prepared, size_t from) {
-    for (size_t i = from; i < prepared.size(); ++i) unlink(prepared[i].temporary.c_str());
+    for (size_t i = from; i < prepared.size(); ++i)
+        platform::removePath(prepared[i].temporary.c_str());
 }
 
 bool hookAllows(const std::string& rel) {
@@ -207,7 +208,7 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
                 std::find_if(prepared.begin(), prepared.end(),
                              [&](const Prepared& p) { return p.target == target; });
             if (earlier != prepared.end()) {
-                unlink(earlier->temporary.c_str());
+                platform::removePath(earlier->temporary.c_str());
                 prepared.erase(earlier);
             }
             if (!isCurrent(entry, target)) {

@@ -104,14 +104,12 @@ ZipExtract extractToTemporary(FILE* file, const ZipFileEntry& entry,
     if (entry.method != 0 && entry.method != 8) return ZipExtract::Unsupported;
 
     // A fresh file, never one reached through a link left under the temporary name.
-    unlink(temporaryPath.c_str());
-    const int out =
-        open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int out = platform::openNewDescriptor(temporaryPath.c_str(), 0600);
     if (out < 0) return ZipExtract::NotWritten;
     z_stream stream{};
     if (entry.method == 8 && inflateInit2(&stream, -15) != Z_OK) {
         close(out);
-        unlink(temporaryPath.c_str());
+        platform::removePath(temporaryPath.c_str());
         return ZipExtract::NotWritten;
     }
 
@@ -179,7 +177,7 @@ ZipExtract extractToTemporary(FILE* file, const ZipFileEntry& entry,
     }
     if (fchmod(out, mode) != 0 && outcome == ZipExtract::Done) outcome = ZipExtract::NotWritten;
     if (close(out) != 0 && outcome == ZipExtract::Done) outcome = ZipExtract::NotWritten;
-    if (outcome != ZipExtract::Done) unlink(temporaryPath.c_str());
+    if (outcome != ZipExtract::Done) platform::removePath(temporaryPath.c_str());
     return outcome;
 }
 

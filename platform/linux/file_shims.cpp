@@ -30,16 +30,20 @@ FILE* openRegularFile(const char* path) {
 }
 
 FILE* openNewFile(const char* path, const char* mode, unsigned permissions) {
-    const std::string local = mapPath(path);
-    unlink(local.c_str());
-    const int fd = open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        static_cast<mode_t>(permissions));
+    const int fd = openNewDescriptor(path, permissions);
     if (fd < 0) return nullptr;
     // The process's umask may have taken bits away; the caller's mode holds.
     fchmod(fd, static_cast<mode_t>(permissions));
     FILE* file = fdopen(fd, mode);
     if (!file) close(fd);
     return file;
+}
+
+int openNewDescriptor(const char* path, unsigned permissions) {
+    const std::string local = mapPath(path);
+    unlink(local.c_str());
+    return open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(permissions));
 }
 
 FILE* openPrivateFile(const char* path, const char* mode) {

@@ -23,6 +23,11 @@ bool isCoreProgram(const std::string& program) {
 
 }  // namespace
 
+// Every argument reaches the program as it is: there is no shell between.
+std::string launchRefusal(const LaunchCommand&) {
+    return "";
+}
+
 int setPendingLaunch(const LaunchCommand& command) {
     pendingLaunch = command;
     if (!pendingLaunch.empty()) openCurtain();

@@ -28,8 +28,8 @@ bool describeModule(HMODULE module, const char* label, CensusModule& out) {
 
 int findCensusModules(CensusModule* modules) {
     int count = 0;
-    if (describeModule(GetModuleHandleA(nullptr), "exe", modules[count])) ++count;
-    if (describeModule(GetModuleHandleA("SDL2.dll"), "SDL2", modules[count])) ++count;
+    if (describeModule(GetModuleHandleW(nullptr), "exe", modules[count])) ++count;
+    if (describeModule(GetModuleHandleW(L"SDL2.dll"), "SDL2", modules[count])) ++count;
     return count;
 }
 

@@ -29,7 +29,7 @@ LRESULT CALLBACK curtainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             SetCursor(nullptr);
             return 1;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -39,21 +39,21 @@ LRESULT CALLBACK curtainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // (the whole primary screen when that is unknown).
 void openCurtain() {
     if (curtainWindow != 0) return;
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!classRegistered) {
-        WNDCLASSA windowClass = {};
+        WNDCLASSW windowClass = {};
         windowClass.lpfnWndProc = curtainWndProc;
         windowClass.hInstance = instance;
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        windowClass.lpszClassName = "QuorvexCurtain";
-        classRegistered = RegisterClassA(&windowClass) != 0;
+        windowClass.lpszClassName = L"QuorvexCurtain";
+        classRegistered = RegisterClassW(&windowClass) != 0;
         if (!classRegistered) return;
     }
     DisplayRect bounds = displayRect;
     if (bounds.width <= 0 || bounds.height <= 0) {
         bounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
-    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "QuorvexCurtain", "Quorvex",
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"QuorvexCurtain", L"Quorvex",
                                   WS_POPUP | WS_VISIBLE, bounds.x, bounds.y, bounds.width,
                                   bounds.height, nullptr, nullptr, instance, nullptr);
     curtainWindow = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/whole_file.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
@@ -31,27 +32,24 @@ DataFolderChoice chooseDataFolder(const std::string& appFolder, const DataFolder
 }
 
 std::string userHomeFolder() {
-    const char* profile = std::getenv("USERPROFILE");
-    return profile ? profile : "";
+    return environmentValue("USERPROFILE");
 }
 
 DataFolderLookups systemLookups() {
     DataFolderLookups lookups;
-    lookups.environment = [](const std::string& name) {
-        const char* value = std::getenv(name.c_str());
-        return std::string(value ? value : "");
-    };
+    lookups.environment = [](const std::string& name) { return environmentValue(name); };
     lookups.exists = [](const std::string& path) {
-        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        return GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     };
     lookups.readText = [](const std::string& path) { return readFileBytes(path); };
     lookups.accountHome = [] {
-        char buffer[MAX_PATH] = {};
-        if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer) !=
-            S_OK) {
-            return std::string();
+        wchar_t* found = nullptr;
+        std::string documents;
+        if (SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &found) == S_OK) {
+            documents = utf8Of(found);
         }
-        return std::string(buffer);
+        CoTaskMemFree(found);
+        return documents;
     };
     return lookups;
 }

@@ -1,15 +1,18 @@
 #include <dirent.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "platform/windows/wide_path.h"
+
 struct QxFolderStream {
-    std::string pattern;
+    std::wstring pattern;
     HANDLE find = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAA found{};
+    WIN32_FIND_DATAW found{};
     bool pending = false;  // `found` holds an entry not handed out yet
     dirent entry{};
 };
@@ -17,7 +20,7 @@ struct QxFolderStream {
 namespace {
 
 bool startListing(QxFolderStream* stream) {
-    stream->find = FindFirstFileExA(stream->pattern.c_str(), FindExInfoBasic, &stream->found,
+    stream->find = FindFirstFileExW(stream->pattern.c_str(), FindExInfoBasic, &stream->found,
                                     FindExSearchNameMatch, nullptr, 0);
     stream->pending = stream->find != INVALID_HANDLE_VALUE;
     return stream->pending || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -32,8 +35,10 @@ DIR* opendir(const char* path) {
         errno = ENOENT;
         return nullptr;
     }
-    const DWORD attributes = GetFileAttributesA(path);
+    const std::wstring folder = platform::widePath(path);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
+        platform::noteRefusedPath(path, GetLastError());
         errno = ENOENT;
         return nullptr;
     }
@@ -46,10 +51,9 @@ DIR* opendir(const char* path) {
         errno = ENOMEM;
         return nullptr;
     }
-    stream->pattern = path;
-    const char last = stream->pattern.back();
-    if (last != '/' && last != '\\') stream->pattern += '\\';
-    stream->pattern += '*';
+    stream->pattern = folder;
+    if (stream->pattern.back() != L'\\') stream->pattern += L'\\';
+    stream->pattern += L'*';
     if (!startListing(stream)) {
         delete stream;
         errno = EACCES;
@@ -58,10 +62,12 @@ DIR* opendir(const char* path) {
     return stream;
 }
 
+// A name that doesn't fit d_name in UTF-8 can't occur: Windows names have at most 255 UTF-16
+// units, which take at most 765 bytes.
 struct dirent* readdir(DIR* stream) {
     if (!stream) return nullptr;
     if (!stream->pending) {
-        if (stream->find == INVALID_HANDLE_VALUE || !FindNextFileA(stream->find, &stream->found)) {
+        if (stream->find == INVALID_HANDLE_VALUE || !FindNextFileW(stream->find, &stream->found)) {
             return nullptr;
         }
     }
@@ -71,8 +77,10 @@ struct dirent* readdir(DIR* stream) {
     stream->entry.d_type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? DT_LNK
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? DT_DIR
                                                                        : DT_REG;
-    std::strncpy(stream->entry.d_name, stream->found.cFileName, sizeof stream->entry.d_name - 1);
-    stream->entry.d_name[sizeof stream->entry.d_name - 1] = '\0';
+    const std::string name = platform::utf8Of(stream->found.cFileName);
+    const size_t length = std::min(name.size(), sizeof stream->entry.d_name - 1);
+    std::memcpy(stream->entry.d_name, name.data(), length);
+    stream->entry.d_name[length] = '\0';
     return &stream->entry;
 }
 

@@ -7,32 +7,67 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwctype>
 #include <string>
 
 #include "platform/path_mapping.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
-// "N": the handle is not inherited by launched emulators.
-FILE* openFile(const char* path, const char* mode) {
-    const std::string notInherited = std::string(mode) + "N";
-    return fopen(mapPath(path).c_str(), notInherited.c_str());
-}
-
 namespace {
 
-bool isRegular(const struct _stat64i32& status) {
-    return (status.st_mode & _S_IFMT) == _S_IFREG;
+std::wstring wideLocal(const char* path) {
+    return widePath(mapPath(path));
+}
+
+// A file of the file system, not a device (CON, NUL, COM1...) nor a pipe.
+bool isDiskFile(FILE* file) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with any extension: in a plain path Windows takes them
+// for devices in every folder.
+bool isDeviceName(const std::wstring& path) {
+    if (path.compare(0, 4, L"\\\\?\\") == 0) return false;
+    const size_t slash = path.find_last_of(L"\\/:");
+    std::wstring name = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ') name.pop_back();
+    for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL") return true;
+    return name.size() == 4 &&
+           (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
+           name[3] >= L'1' && name[3] <= L'9';
+}
+
+// A new file of ours alone, write-only; whatever lay at the name goes first.
+int createExclusive(const std::wstring& path, int kind) {
+    DeleteFileW(path.c_str());
+    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | kind,
+                  _S_IREAD | _S_IWRITE);
 }
 
 }  // namespace
 
-// A device name (CON, NUL, COM1...) stats as a character device and is never opened.
+// "N": the handle is not inherited by launched emulators.
+FILE* openFile(const char* path, const char* mode) {
+    const std::wstring notInherited = wideText(std::string(mode) + "N");
+    FILE* file = _wfopen(wideLocal(path).c_str(), notInherited.c_str());
+    if (!file) noteRefusedPath(mapPath(path), GetLastError());
+    return file;
+}
+
+// A folder is refused before opening; a device name (CON, NUL, COM1...) opens as a character
+// device and is closed again at once, unread.
 FILE* openRegularFile(const char* path) {
-    struct _stat64i32 status;
-    if (_stat64i32(mapPath(path).c_str(), &status) != 0 || !isRegular(status)) return nullptr;
+    const DWORD attributes = GetFileAttributesW(wideLocal(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return nullptr;
+    }
     FILE* file = openFile(path, "rb");
-    if (file && (_fstat64i32(_fileno(file), &status) != 0 || !isRegular(status))) {
+    if (file && !isDiskFile(file)) {
         std::fclose(file);
         return nullptr;
     }
@@ -49,51 +84,70 @@ void makeFilePrivate(FILE*) {}
 
 // Links and junctions are both reparse points.
 bool isSymbolicLink(const char* path) {
-    const DWORD attributes = GetFileAttributesA(mapPath(path).c_str());
+    const DWORD attributes = GetFileAttributesW(wideLocal(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // The permission bits have no Windows meaning beyond read-only; the profile folder's access
 // rights keep the file private.
 FILE* openNewFile(const char* path, const char* mode, unsigned) {
-    const std::string local = mapPath(path);
-    remove(local.c_str());
     const int kind = std::strchr(mode, 'b') ? _O_BINARY : _O_TEXT;
-    const int fd = _open(local.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_NOINHERIT | kind,
-                         _S_IREAD | _S_IWRITE);
+    const int fd = createExclusive(wideLocal(path), kind);
     if (fd < 0) return nullptr;
     FILE* file = _fdopen(fd, mode);
     if (!file) _close(fd);
     return file;
 }
 
+int openNewDescriptor(const char* path, unsigned) {
+    return createExclusive(wideLocal(path), _O_BINARY);
+}
+
+// The attributes the folder listing keeps, so a path of any length can be asked about. A
+// device name reports as neither a file nor a folder.
 int statPath(const char* path, FileStat* status) {
-    struct _stat64i32 raw;
-    if (_stat64i32(mapPath(path).c_str(), &raw) != 0) return -1;
-    status->isDir = (raw.st_mode & _S_IFMT) == _S_IFDIR;
-    status->isFile = (raw.st_mode & _S_IFMT) == _S_IFREG;
-    status->size = raw.st_size;
-    status->mtime = raw.st_mtime;
-    status->mode = raw.st_mode & 0777;
+    const std::wstring local = wideLocal(path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(local.c_str(), GetFileExInfoStandard, &data)) {
+        noteRefusedPath(mapPath(path), GetLastError());
+        return -1;
+    }
+    const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool device = !folder && isDeviceName(local);
+    status->isDir = folder;
+    status->isFile = !folder && !device;
+    status->size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    // FILETIME counts 100 ns steps from 1601.
+    const uint64_t stamp = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                           data.ftLastWriteTime.dwLowDateTime;
+    status->mtime = static_cast<int64_t>(stamp / 10000000ULL) - 11644473600LL;
+    const bool readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    status->mode = (readOnly ? 0444 : 0666) | (folder ? 0111 : 0);
     return 0;
 }
 
 int makeDir(const char* path, unsigned) {
-    return _mkdir(mapPath(path).c_str());
+    return CreateDirectoryW(wideLocal(path).c_str(), nullptr) ? 0 : -1;
 }
 
 DIR* openDir(const char* path) {
     return opendir(mapPath(path).c_str());
 }
 
+// A file, or an empty folder, as remove() does on POSIX.
 int removePath(const char* path) {
-    return remove(mapPath(path).c_str());
+    const std::wstring local = wideLocal(path);
+    const DWORD attributes = GetFileAttributesW(local.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+    const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(local.c_str())
+                                                                 : DeleteFileW(local.c_str());
+    return removed ? 0 : -1;
 }
 
 // Windows' rename() refuses an existing target; MoveFileEx replaces it in one step, so a move
 // that fails keeps the old target.
 int renamePath(const char* source, const char* target) {
-    return MoveFileExA(mapPath(source).c_str(), mapPath(target).c_str(),
+    return MoveFileExW(wideLocal(source).c_str(), wideLocal(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
                : -1;

@@ -12,6 +12,7 @@
 #include "platform/ticks.h"
 #include "platform/trash.h"
 #include "platform/update_swap.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
@@ -31,25 +32,25 @@ bool isSeparator(char c) {
 // The entries of a folder (without "." and ".."), in listing order; false when it can't be
 // listed. Reparse points (junctions and links) are reported as links and never entered.
 bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
-    WIN32_FIND_DATAA found;
-    const HANDLE find = FindFirstFileExA((folder + "\\*").c_str(), FindExInfoBasic, &found,
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileExW(widePath(folder + "\\*").c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = utf8Of(found.cFileName);
         if (name == "." || name == "..") continue;
         const DWORD attributes = found.dwFileAttributes;
         const EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
                                : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
                                                                            : EntryKind::File;
         entries.push_back({name, kind});
-    } while (FindNextFileA(find, &found));
+    } while (FindNextFileW(find, &found));
     FindClose(find);
     return true;
 }
 
 DWORD attributesOf(const std::string& path) {
-    return GetFileAttributesA(path.c_str());
+    return GetFileAttributesW(widePath(path).c_str());
 }
 
 bool isFolder(const std::string& path) {
@@ -64,7 +65,7 @@ bool endsWith(const std::string& text, const std::string& ending) {
 
 // CreateDirectory that accepts an existing folder.
 bool ensureFolder(const std::string& path) {
-    return CreateDirectoryA(path.c_str(), nullptr) || isFolder(path);
+    return CreateDirectoryW(widePath(path).c_str(), nullptr) || isFolder(path);
 }
 
 // Copies one file through a temporary name, so a half-copied file never sits under the real
@@ -72,11 +73,11 @@ bool ensureFolder(const std::string& path) {
 bool copyFile(const std::string& source, const std::string& target, bool replace) {
     if (!replace && attributesOf(target) != INVALID_FILE_ATTRIBUTES) return false;
     const std::string temporary = target + ".qxtmp";
-    DeleteFileA(temporary.c_str());
-    if (!CopyFileA(source.c_str(), temporary.c_str(), TRUE)) return false;
+    DeleteFileW(widePath(temporary).c_str());
+    if (!CopyFileW(widePath(source).c_str(), widePath(temporary).c_str(), TRUE)) return false;
     const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (MoveFileExA(temporary.c_str(), target.c_str(), flags)) return true;
-    DeleteFileA(temporary.c_str());
+    if (MoveFileExW(widePath(temporary).c_str(), widePath(target).c_str(), flags)) return true;
+    DeleteFileW(widePath(temporary).c_str());
     return false;
 }
 
@@ -103,14 +104,14 @@ void clearFolder(const std::string& folder) {
     if (!listFolder(folder, entries)) return;
     for (const Entry& entry : entries) {
         const std::string child = folder + "\\" + entry.name;
-        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(widePath(child).c_str(), FILE_ATTRIBUTE_NORMAL);
         if (entry.kind == EntryKind::Folder) {
             clearFolder(child);
-            RemoveDirectoryA(child.c_str());
+            RemoveDirectoryW(widePath(child).c_str());
         } else if (entry.kind == EntryKind::Link && isFolder(child)) {
-            RemoveDirectoryA(child.c_str());  // a junction: removed without entering it
+            RemoveDirectoryW(widePath(child).c_str());  // a junction: removed without entering it
         } else {
-            DeleteFileA(child.c_str());
+            DeleteFileW(widePath(child).c_str());
         }
     }
 }
@@ -148,7 +149,7 @@ bool deleteTree(const std::string& folder) {
         return false;
     }
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) clearFolder(folder);
-    return RemoveDirectoryA(folder.c_str()) != 0;
+    return RemoveDirectoryW(widePath(folder).c_str()) != 0;
 }
 
 namespace {
@@ -165,10 +166,12 @@ bool isDataFolderOwn(const std::string& name) {
 }
 
 std::string fullPath(const std::string& path) {
-    char buffer[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    if (length == 0 || length >= sizeof buffer) return "";
-    std::string full(buffer, length);
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetFullPathNameW(widePath(path).c_str(), static_cast<DWORD>(buffer.size()),
+                                          buffer.data(), nullptr);
+    if (length == 0 || length >= buffer.size()) return "";
+    buffer.resize(length);
+    std::string full = withoutLongPrefix(buffer);
     while (full.size() > 3 && isSeparator(full.back())) full.pop_back();
     return full;
 }
@@ -191,7 +194,7 @@ void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders
             }
         } else if (entry.name.size() > 6 && (endsWith(entry.name, ".qxold") ||
                                              (temporaries && endsWith(entry.name, ".qxtmp")))) {
-            DeleteFileA(child.c_str());
+            DeleteFileW(widePath(child).c_str());
         }
     }
 }
@@ -224,9 +227,11 @@ bool copyTreeReplace(const std::string& source, const std::string& target) {
 // the new file under the old name, and the next start deletes the ".qxold" one.
 void moveAsideForUpdate(const std::string& path) {
     if (attributesOf(path) == INVALID_FILE_ATTRIBUTES) return;
-    if (MoveFileExA(path.c_str(), (path + ".qxold").c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    if (MoveFileExW(widePath(path).c_str(), widePath(path + ".qxold").c_str(),
+                    MOVEFILE_REPLACE_EXISTING))
+        return;
     const std::string ticked = path + "." + std::to_string(platformTicks()) + ".qxold";
-    MoveFileExA(path.c_str(), ticked.c_str(), 0);
+    MoveFileExW(widePath(path).c_str(), widePath(ticked).c_str(), 0);
 }
 
 std::string findFolderWithFile(const std::string& folder, const std::string& relativeFile,
@@ -289,11 +294,11 @@ long long pruneToPlainTree(const std::string& folder) {
             total += std::max(0LL, pruneToPlainTree(child));
         } else if (entry.kind == EntryKind::Link) {
             // A junction or link goes without being entered.
-            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!RemoveDirectoryA(child.c_str())) DeleteFileA(child.c_str());
+            SetFileAttributesW(widePath(child).c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!RemoveDirectoryW(widePath(child).c_str())) DeleteFileW(widePath(child).c_str());
         } else {
             WIN32_FILE_ATTRIBUTE_DATA data;
-            if (GetFileAttributesExA(child.c_str(), GetFileExInfoStandard, &data)) {
+            if (GetFileAttributesExW(widePath(child).c_str(), GetFileExInfoStandard, &data)) {
                 total += (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
             }
         }

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "platform/path_mapping.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
 // MoveFileEx without REPLACE_EXISTING takes the name only while it is free, in one step.
 int renamePathNoReplace(const char* source, const char* target) {
-    if (MoveFileExA(mapPath(source).c_str(), mapPath(target).c_str(), 0)) return 0;
+    if (MoveFileExW(widePath(mapPath(source)).c_str(), widePath(mapPath(target)).c_str(), 0))
+        return 0;
     const DWORD error = GetLastError();
     errno = (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)      ? EEXIST
             : (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? ENOENT

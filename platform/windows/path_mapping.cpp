@@ -5,29 +5,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/platform_names.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
-
-std::string appFolderPath;
-std::string dataFolder;
-const std::string coresPrefix = "sdmc:/switch/quorvex/cores/";
-
-std::string mapCorePath(const std::string& path) {
-    std::string rest = path.substr(coresPrefix.size());
-    static const std::string nro = ".nro";
-    if (rest.size() > nro.size() && rest.compare(rest.size() - nro.size(), nro.size(), nro) == 0) {
-        rest.replace(rest.size() - nro.size(), nro.size(), kCoreProgramSuffix);
-    }
-    return appFolderPath + "/cores/" + rest;
-}
-
-std::string mapPath(const std::string& path) {
-    if (path.compare(0, coresPrefix.size(), coresPrefix) == 0) return mapCorePath(path);
-    if (path.compare(0, 6, "sdmc:/") == 0) return dataFolder + "/" + path.substr(6);
-    if (path == "sdmc:") return dataFolder;
-    return path;
-}
 
 // The form the Win32 calls take: '\' only, and no trailing separator except a drive root's.
 std::string nativePath(const std::string& path) {
@@ -39,26 +19,44 @@ std::string nativePath(const std::string& path) {
     return result;
 }
 
-// The full path with "." and ".." resolved and '\' separators (GetFullPathNameA), or "".
-std::string physicalPath(const std::string& path) {
-    char buffer[MAX_PATH * 2];
-    const DWORD length = GetFullPathNameA(nativePath(path).c_str(), sizeof buffer, buffer, nullptr);
-    if (length == 0 || length >= sizeof buffer) return "";
-    return std::string(buffer, length);
+// The entry is opened without following it to its end (a folder needs backup semantics), and
+// Windows names the file it reached: through every symbolic link and junction on the way.
+std::string resolvedExistingPath(const std::string& path) {
+    if (path.empty()) return "";
+    const HANDLE handle = CreateFileW(widePath(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return "";
+    std::wstring final(32768, L'\0');
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    if (length == 0 || length >= final.size()) return "";
+    final.resize(length);
+    std::string resolved = withoutLongPrefix(final);
+    while (resolved.size() > 3 && resolved.back() == '\\') resolved.pop_back();
+    return resolved;
 }
 
-// Windows file names ignore letter case, so the data folder does too; either separator counts,
-// as mapPath joins with '/'.
-bool isInDataFolder(const std::string& path) {
-    const std::string root = nativePath("sdmc:");
-    std::string native = path;
-    for (char& c : native) {
-        if (c == '/') c = '\\';
+size_t pathRootLength(const std::string& path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+        separator(path[2])) {
+        return 3;
     }
-    if (root.empty() || native.size() < root.size() + 2) return false;
-    if (_strnicmp(native.c_str(), root.c_str(), root.size()) != 0) return false;
-    if (native[root.size()] != '\\') return false;
-    return native.find("..") == std::string::npos;
+    if (path.size() < 3 || !separator(path[0]) || !separator(path[1])) return 0;
+    size_t at = 2;
+    for (int part = 0; part < 2 && at < path.size(); ++part) {
+        while (at < path.size() && !separator(path[at])) ++at;
+        if (at < path.size()) ++at;
+    }
+    return at;
+}
+
+// Windows file names ignore letter case, so the data folder does too.
+bool samePathText(const char* a, const char* b, size_t length) {
+    return _strnicmp(a, b, length) == 0;
 }
 
 bool isAbsolutePath(const std::string& path) {
@@ -68,15 +66,6 @@ bool isAbsolutePath(const std::string& path) {
         return true;
     }
     return path.size() >= 2 && separator(path[0]) && separator(path[1]);
-}
-
-std::string appFolder() {
-    return appFolderPath;
-}
-
-void platformSetFoldersForTest(const std::string& app, const std::string& data) {
-    appFolderPath = app;
-    dataFolder = data;
 }
 
 }  // namespace platform

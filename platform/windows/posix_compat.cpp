@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/windows/wide_path.h"
+
 extern "C" {
 
 int fsync(int fd) {
@@ -24,8 +26,21 @@ int fsync(int fd) {
     return 0;
 }
 
+// The C runtime's stat of the name in UTF-16, field by field into the POSIX form.
 int lstat(const char* path, struct stat* status) {
-    return stat(path, status);
+    struct _stat64i32 raw;
+    if (_wstat64i32(platform::widePath(path).c_str(), &raw) != 0) return -1;
+    *status = {};
+    status->st_dev = raw.st_dev;
+    status->st_ino = raw.st_ino;
+    status->st_mode = raw.st_mode;
+    status->st_nlink = raw.st_nlink;
+    status->st_rdev = raw.st_rdev;
+    status->st_size = raw.st_size;
+    status->st_atime = raw.st_atime;
+    status->st_mtime = raw.st_mtime;
+    status->st_ctime = raw.st_ctime;
+    return 0;
 }
 
 ptrdiff_t getline(char** line, size_t* capacity, FILE* stream) {
@@ -59,13 +74,15 @@ int fchmod(int, unsigned) {
     return 0;
 }
 
+// In UTF-16, so that a value with any letters reaches the process's environment unchanged.
 int setenv(const char* name, const char* value, int overwrite) {
-    if (!overwrite && std::getenv(name)) return 0;
-    return _putenv_s(name, value) == 0 ? 0 : -1;
+    const std::wstring wideName = platform::wideText(name);
+    if (!overwrite && GetEnvironmentVariableW(wideName.c_str(), nullptr, 0) != 0) return 0;
+    return _wputenv_s(wideName.c_str(), platform::wideText(value).c_str()) == 0 ? 0 : -1;
 }
 
 int unsetenv(const char* name) {
-    return _putenv_s(name, "") == 0 ? 0 : -1;
+    return _wputenv_s(platform::wideText(name).c_str(), L"") == 0 ? 0 : -1;
 }
 
 char* mkdtemp(char* pattern) {
@@ -81,7 +98,7 @@ char* mkdtemp(char* pattern) {
             break;
         }
         for (int i = 0; i < 6; ++i) pattern[length - 6 + i] = letters[random[i] % 36];
-        if (CreateDirectoryA(pattern, nullptr)) return pattern;
+        if (CreateDirectoryW(platform::widePath(pattern).c_str(), nullptr)) return pattern;
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     errno = EEXIST;
@@ -96,7 +113,7 @@ int utimes(const char* path, const struct timeval times[2]) {
     struct _utimbuf stamps;
     stamps.actime = times[0].tv_sec;
     stamps.modtime = times[1].tv_sec;
-    return _utime(path, &stamps);
+    return _wutime(platform::widePath(path).c_str(), &stamps);
 }
 
 ptrdiff_t getrandom(void* buffer, size_t length, unsigned int) {

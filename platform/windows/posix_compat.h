@@ -47,7 +47,7 @@ extern "C" {
 #endif
 // Flushes a file's data to the disk (FlushFileBuffers).
 int fsync(int fd);
-// lstat: Windows links are not followed by the program, so it is stat.
+// lstat: Windows links are not followed by the program, so it is stat, of a UTF-8 name.
 int lstat(const char* path, struct stat* status);
 // A whole line into *line (grown with realloc); the length, or -1 at the end of the file.
 ptrdiff_t getline(char** line, size_t* capacity, FILE* stream);

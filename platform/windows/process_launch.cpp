@@ -10,6 +10,7 @@
 #include "platform/path_mapping.h"
 #include "platform/start_failure_message.h"
 #include "platform/windows/command_line.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
@@ -22,16 +23,16 @@ bool isCoreProgram(const std::string& program) {
     return program.compare(0, coresPrefix.size(), coresPrefix) == 0;
 }
 
-// The launcher's environment block with PATH set to `path`.
+// The launcher's environment block (in UTF-8) with PATH set to `path`.
 std::string environmentWithPath(const std::string& path) {
     std::string block;
-    char* current = GetEnvironmentStringsA();
-    for (const char* entry = current; entry && *entry; entry += std::strlen(entry) + 1) {
-        if (_strnicmp(entry, "PATH=", 5) == 0) continue;
-        block.append(entry);
+    wchar_t* current = GetEnvironmentStringsW();
+    for (const wchar_t* entry = current; entry && *entry; entry += std::wcslen(entry) + 1) {
+        if (_wcsnicmp(entry, L"PATH=", 5) == 0) continue;
+        block += utf8Of(entry);
         block += '\0';
     }
-    if (current) FreeEnvironmentStringsA(current);
+    if (current) FreeEnvironmentStringsW(current);
     block += "PATH=" + path;
     block += '\0';
     block += '\0';
@@ -44,14 +45,20 @@ void waitPumpingMessages(HANDLE process) {
         const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
         if (woke != WAIT_OBJECT_0 + 1) return;
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
 }
 
 }  // namespace
+
+std::string launchRefusal(const LaunchCommand& command) {
+    if (command.empty()) return "";
+    const std::vector<std::string> argv = mappedLaunchArgv(command);
+    return isBatchProgram(argv[0]) ? batchArgumentRefusal(argv) : "";
+}
 
 int setPendingLaunch(const LaunchCommand& command) {
     pendingLaunch = command;
@@ -72,11 +79,14 @@ void runPendingLaunch() {
     std::string environment;
     if (core) {
         folder = appFolderPath;
-        char oldPath[32768] = {};
-        GetEnvironmentVariableA("PATH", oldPath, sizeof oldPath);
+        std::wstring ownPath(32768, L'\0');
+        ownPath.resize(GetEnvironmentVariableW(L"PATH", ownPath.data(), 32768) < 32768
+                           ? std::wcslen(ownPath.c_str())
+                           : 0);
+        const std::string oldPath = utf8Of(ownPath);
         const std::string cores = appFolderPath + "\\cores";
         environment = environmentWithPath(appFolderPath + ";" + cores +
-                                          (oldPath[0] ? ";" + std::string(oldPath) : ""));
+                                          (oldPath.empty() ? "" : ";" + oldPath));
     } else {
         folder = programFolder(program);
     }

@@ -16,15 +16,24 @@
 #include "platform/platform_names.h"
 #include "platform/program_version.h"
 #include "platform/update_swap.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
+// The program's own path as UTF-8, whatever the letters of the folders it lies in; a path
+// longer than the first buffer is asked again in a larger one.
 std::string programFile() {
-    char buffer[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return std::string(buffer, length < sizeof buffer ? length : 0);
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return "";
+        if (length < buffer.size()) return withoutLongPrefix(buffer.substr(0, length));
+        if (buffer.size() >= 32768) return "";
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 unsigned long windowsBuild() {
@@ -87,12 +96,14 @@ bool startUp(const char*, const SessionCalls& calls) {
 // The program by its fixed name in the app folder, which an update has just replaced.
 bool restartProgram() {
     const std::string program = appFolderPath + "\\" + kProgramFileName;
-    std::string commandLine = "\"" + program + "\"";
-    STARTUPINFOA startup = {};
+    const std::wstring wideProgram = widePath(program);
+    std::wstring commandLine = L"\"" + wideText(program) + L"\"";
+    const std::wstring folder = widePath(appFolderPath);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        appFolderPath.c_str(), &startup, &process)) {
+    if (!CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, folder.c_str(), &startup, &process)) {
         return false;
     }
     CloseHandle(process.hThread);

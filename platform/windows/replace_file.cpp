@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/windows/wide_path.h"
+
 namespace platform {
 
 namespace {
 
 // The failure as errno tells it on Linux, so that callers can tell a full disk apart.
 bool failed(const std::string& temporary, DWORD error) {
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(widePath(temporary).c_str());
     errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
     return false;
 }
@@ -23,9 +25,9 @@ bool failed(const std::string& temporary, DWORD error) {
 // the new ones.
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".tmp";
-    DeleteFileA(temporary.c_str());
-    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DeleteFileW(widePath(temporary).c_str());
+    const HANDLE file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failed(temporary, GetLastError());
     DWORD error = ERROR_SUCCESS;
     for (size_t done = 0; done < bytes.size() && error == ERROR_SUCCESS;) {
@@ -41,7 +43,7 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
     if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
     if (error == ERROR_SUCCESS &&
-        !MoveFileExA(temporary.c_str(), path.c_str(),
+        !MoveFileExW(widePath(temporary).c_str(), widePath(path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
     }

@@ -10,7 +10,8 @@ namespace platform {
 
 namespace {
 
-char moduleName[MAX_PATH];
+wchar_t wideModuleName[MAX_PATH];
+char moduleName[MAX_PATH * 3];
 
 }  // namespace
 
@@ -49,14 +50,19 @@ int captureOwnStack(uintptr_t* ips, int maxFrames) {
 // The name is read into one static buffer: it holds until the next lookup.
 FrameModule findFrameModule(uintptr_t ip) {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExA(
+    if (!GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCSTR>(ip), &module) ||
+            reinterpret_cast<LPCWSTR>(ip), &module) ||
         !module) {
         return {"?", 0};
     }
-    const DWORD length = GetModuleFileNameA(module, moduleName, sizeof moduleName);
-    if (length == 0 || length >= sizeof moduleName) return {"?", 0};
+    // UTF-16 to UTF-8 into static buffers: a crash report allocates nothing.
+    const DWORD length = GetModuleFileNameW(module, wideModuleName, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {"?", 0};
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wideModuleName, static_cast<int>(length),
+                                          moduleName, sizeof moduleName - 1, nullptr, nullptr);
+    if (bytes <= 0) return {"?", 0};
+    moduleName[bytes] = '\0';
     const char* name = moduleName;
     if (const char* slash = std::strrchr(moduleName, '\\')) name = slash + 1;
     return {name, reinterpret_cast<uintptr_t>(module)};

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/windows/wide_path.h"
+
 namespace platform {
 
 std::function<void(int frame, SDL_Renderer* renderer)> textInputFrameHookForTest;
@@ -31,13 +33,7 @@ void copyCut(char* field, size_t size, const char* text) {
 }
 
 std::wstring utf8ToWide(const char* text) {
-    if (!text || !*text) return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
+    return text ? wideText(text) : std::wstring();
 }
 
 LRESULT CALLBACK textInputWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,13 +6,14 @@
 
 #include "platform/child_spawn.h"
 #include "platform/windows/command_line.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
 bool isProgramFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -31,8 +32,7 @@ std::string environmentBlock(const std::vector<std::string>& environment) {
 
 std::string findOnPath(const std::string& name) {
     if (name.empty() || name.find_first_of("/\\") != std::string::npos) return "";
-    const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "";
+    const std::string folders = environmentValue("PATH");
     const std::string file =
         name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0 ? name
                                                                                  : name + ".exe";
@@ -64,7 +64,7 @@ WatchedRun runWatched(SpawnRequest request, int timeoutMs, int intervalMs,
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     const std::string block = request.environment ? environmentBlock(*request.environment) : "";
-    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
     const StartedProcess started =
         startProcess(request.argv, request.workingFolder, CREATE_NO_WINDOW, startup,
                      request.environment ? block.c_str() : nullptr);

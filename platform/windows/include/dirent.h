@@ -1,6 +1,6 @@
 #pragma once
 // POSIX folder streams for the Windows edition, with d_type filled in from what the folder
-// listing already knows (FindFirstFileA / FindNextFileA).
+// listing already knows (FindFirstFileW / FindNextFileW); names in UTF-8.
 #include <stdint.h>
 
 #define DT_UNKNOWN 0
@@ -11,7 +11,7 @@
 struct dirent {
     uint64_t d_ino;
     unsigned char d_type;
-    char d_name[260];
+    char d_name[768];  // 255 UTF-16 units in UTF-8
 };
 
 typedef struct QxFolderStream DIR;

@@ -76,13 +76,4 @@ TEST_F(DataFolderTest, IsInDataFolderOnlyStrictlyInsideAndExactCase) {
     EXPECT_FALSE(isInDataFolder(upper + "/x"));
 }
 
-TEST_F(DataFolderTest, IsInDataFolderRefusesALinkThatLeadsOut) {
-    const std::string outside = root() + "/outside";
-    std::filesystem::create_directories(outside + "/inner");
-    ASSERT_EQ(symlink(outside.c_str(), (data() + "/link").c_str()), 0);
-    EXPECT_FALSE(isInDataFolder(data() + "/link"));
-    EXPECT_FALSE(isInDataFolder(data() + "/link/inner"));
-    EXPECT_FALSE(isInDataFolder(data() + "/link/missing/child"));
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "platform/data_folder.h"
@@ -39,22 +40,30 @@ TEST_F(WindowsPaths, MappingAndNativeForms) {
     EXPECT_EQ(nativePath("C:\\\\"), "C:\\");
 }
 
-TEST_F(WindowsPaths, InsideTheDataFolderIgnoresLetterCaseAndRefusesClimbing) {
+// The check also resolves what exists of the path, so it runs on real folders.
+TEST(WindowsDataFolderCheck, InsideTheDataFolderIgnoresLetterCaseAndRefusesClimbing) {
     using platform::isInDataFolder;
-    EXPECT_TRUE(isInDataFolder("D:\\Data\\roms\\a.bin"));
-    EXPECT_TRUE(isInDataFolder("d:\\data\\ROMS"));
+    qxtest::TempFolder folder;
+    const std::string root = folder.path() + "\\Data";
+    qxtest::writeFile(root + "/roms/a.bin", "");
+    qxtest::writeFile(folder.path() + "/DataOther/x", "");
+    platform::platformSetFoldersForTest(folder.path() + "\\app", root);
+    std::string upper = root;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(isInDataFolder(root + "\\roms\\a.bin"));
+    EXPECT_TRUE(isInDataFolder(upper + "\\ROMS"));
+    EXPECT_TRUE(isInDataFolder(root + "\\roms\\missing\\b.bin"));
     // mapPath's own form joins with '/'.
     EXPECT_TRUE(isInDataFolder(platform::mapPath("sdmc:/roms/a.bin")));
-    EXPECT_TRUE(isInDataFolder("D:/Data/roms"));
-    EXPECT_FALSE(isInDataFolder("D:/DataOther/x"));
-    EXPECT_FALSE(isInDataFolder("D:\\Data"));
-    EXPECT_FALSE(isInDataFolder("D:\\Data\\"));
-    EXPECT_FALSE(isInDataFolder("D:\\DataOther\\x"));
-    EXPECT_FALSE(isInDataFolder("D:\\Data\\roms\\..\\..\\x"));
-    EXPECT_FALSE(isInDataFolder("D:\\Data\\a..b"));
-    // As mapPath gives a console path: joined with '/'.
-    EXPECT_TRUE(isInDataFolder(platform::mapPath("sdmc:/config/quorvex/saves")));
-    EXPECT_FALSE(isInDataFolder("D:\\Data/../x"));
+    EXPECT_TRUE(isInDataFolder(root + "/roms"));
+    EXPECT_FALSE(isInDataFolder(folder.path() + "/DataOther/x"));
+    EXPECT_FALSE(isInDataFolder(root));
+    EXPECT_FALSE(isInDataFolder(root + "\\"));
+    EXPECT_FALSE(isInDataFolder(folder.path() + "\\DataOther\\x"));
+    EXPECT_FALSE(isInDataFolder(root + "\\roms\\..\\..\\x"));
+    EXPECT_FALSE(isInDataFolder(root + "\\a..b"));
+    EXPECT_FALSE(isInDataFolder(root + "/../x"));
+    platform::platformSetFoldersForTest("", "");
 }
 
 TEST(WindowsDataFolder, PortableModeOrQuorvexInTheDocumentsFolder) {
