@@ -14,16 +14,6 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;
 
-Tree treeOf(const std::string& folder) {
-    Tree tree;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (!item.is_regular_file()) continue;
-        tree[fs::relative(item.path(), folder).generic_string()] =
-            qxtest::readFile(item.path().string());
-    }
-    return tree;
-}
-
 void writeTree(const std::string& folder, const Tree& tree) {
     for (const auto& [rel, content] : tree) qxtest::writeFile(folder + "/" + rel, content);
 }
@@ -73,7 +63,7 @@ TEST_F(FolderSwap, AStopAtEveryStepLeavesTheOldFolderOrTheNewOne) {
 
             const Tree before = firstInstall ? Tree() : oldTree;
             const Tree after = firstInstall ? update : newTree;
-            const Tree found = fs::exists(folder) ? treeOf(folder) : Tree();
+            const Tree found = fs::exists(folder) ? qxtest::filesBelow(folder) : Tree();
             EXPECT_TRUE(found == before || found == after) << where;
             if (!stopped) {
                 EXPECT_EQ(found, after) << where;

@@ -22,17 +22,6 @@ const std::string oddName = "odd %09 name.txt";
 const std::string oddName = "odd\tname\n%09.txt";
 #endif
 
-// Every file below the folder, by its path below it with '/' between parts.
-Tree treeOf(const std::string& folder) {
-    Tree tree;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (!item.is_regular_file()) continue;
-        tree[fs::relative(item.path(), folder).generic_string()] =
-            qxtest::readFile(item.path().string());
-    }
-    return tree;
-}
-
 // A program folder in the middle of an update: three changed files (one of them the program,
 // one below a folder, one with a name the journal must escape), a file the update adds, one
 // it leaves alone, and a stale ".qxold" from an older update in the way.
@@ -111,7 +100,7 @@ TEST_F(UpdateSwap, AKillAtEveryStepOfTheSwapAndOfItsRepairLeavesOldOrNew) {
                 platform::setSwapStepHookForTest({});
                 platform::removeOldProgramFiles(app(), data());
 
-                const Tree tree = treeOf(app());
+                const Tree tree = qxtest::filesBelow(app());
                 const bool isNew = tree == Fixture::newTree();
                 EXPECT_TRUE(isNew || tree == Fixture::oldTree()) << where;
                 if (!swapStopped) {
@@ -146,10 +135,10 @@ TEST_F(UpdateSwap, TheOldFilesStayUntilTheSwapIsComplete) {
     EXPECT_TRUE(qxtest::pathExists(stuck.folder + "/lib/a.so.qxtmp"));
     platform::setSwapStepHookForTest({});
     platform::removeOldProgramFiles(stuck.folder, data());
-    EXPECT_EQ(treeOf(stuck.folder), Fixture::newTree());
+    EXPECT_EQ(qxtest::filesBelow(stuck.folder), Fixture::newTree());
 
     platform::removeOldProgramFiles(app(), data());
-    EXPECT_EQ(treeOf(app()), Fixture::newTree());
+    EXPECT_EQ(qxtest::filesBelow(app()), Fixture::newTree());
 }
 
 }  // namespace

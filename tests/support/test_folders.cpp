@@ -78,6 +78,16 @@ bool pathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!item.is_regular_file()) continue;
+        files[std::filesystem::relative(item.path(), folder).generic_string()] =
+            readFile(item.path().string());
+    }
+    return files;
+}
+
 std::string fixture(const std::string& relativePath) {
     const std::string path = std::string(QX_SOURCE_DIR) + "/tests/" + relativePath;
     EXPECT_TRUE(pathExists(path)) << path;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace qxtest {
@@ -45,5 +46,7 @@ std::string unixLineEnds(const std::string& text);
 // readFile of a file the program writes in text mode, with unixLineEnds.
 std::string readTextFile(const std::string& path);
 bool pathExists(const std::string& path);
+// Every regular file below a folder with its bytes, by its path below it ('/' between parts).
+std::map<std::string, std::string> filesBelow(const std::string& folder);
 
 }  // namespace qxtest
