@@ -79,11 +79,7 @@ void runPendingLaunch() {
     std::string environment;
     if (core) {
         folder = appFolderPath;
-        std::wstring ownPath(32768, L'\0');
-        ownPath.resize(GetEnvironmentVariableW(L"PATH", ownPath.data(), 32768) < 32768
-                           ? std::wcslen(ownPath.c_str())
-                           : 0);
-        const std::string oldPath = utf8Of(ownPath);
+        const std::string oldPath = environmentValue("PATH");
         const std::string cores = appFolderPath + "\\cores";
         environment = environmentWithPath(appFolderPath + ";" + cores +
                                           (oldPath.empty() ? "" : ";" + oldPath));
