@@ -96,6 +96,42 @@ uint32_t blendedOverOpaque(uint32_t colour, uint32_t under) {
     return result;
 }
 
+// The whole rounded rectangle in one draw of its corner texture, where fills go through a
+// texture anyway: the straight parts over the disc's opaque middle (from a radius of 2 on, the
+// four texels around the centre are all opaque white), the corners over its quarters with the
+// texture coordinates of SDL's own copy of each quarter. The same pixels as the three fills and
+// four copies, in one draw call in place of two.
+void roundRectGeometry(SDL_Renderer* renderer, SDL_Texture* corner, float x, float y, float w,
+                       float h, int r, uint32_t colour) {
+    const SDL_Color c{colourRed(colour), colourGreen(colour), colourBlue(colour),
+                      colourAlpha(colour)};
+    const float fr = static_cast<float>(r);
+    SDL_Vertex vertices[28];
+    int indices[42];
+    int count = 0, indexCount = 0;
+    const auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                          float v1) {
+        const int first = count;
+        vertices[count++] = {{x0, y0}, c, {u0, v0}};
+        vertices[count++] = {{x1, y0}, c, {u1, v0}};
+        vertices[count++] = {{x1, y1}, c, {u1, v1}};
+        vertices[count++] = {{x0, y1}, c, {u0, v1}};
+        for (const int k : {0, 1, 2, 0, 2, 3}) indices[indexCount++] = first + k;
+    };
+    quad(x, y + fr, x + w, y + h - fr, 0.5f, 0.5f, 0.5f, 0.5f);
+    if (w - 2 * fr > 0) {
+        quad(x + fr, y, x + w - fr, y + fr, 0.5f, 0.5f, 0.5f, 0.5f);
+        quad(x + fr, y + h - fr, x + w - fr, y + h, 0.5f, 0.5f, 0.5f, 0.5f);
+    }
+    const float side = static_cast<float>(2 * r);
+    const float half = fr / side;
+    quad(x, y, x + fr, y + fr, 0, 0, half, half);
+    quad(x + w - fr, y, x + w, y + fr, fr / side, 0, side / side, half);
+    quad(x, y + h - fr, x + fr, y + h, 0, fr / side, half, side / side);
+    quad(x + w - fr, y + h - fr, x + w, y + h, fr / side, fr / side, side / side, side / side);
+    SDL_RenderGeometry(renderer, corner, vertices, count, indices, indexCount);
+}
+
 }  // namespace
 
 void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t colour) {
@@ -115,6 +151,10 @@ void App::fillRoundRect(float x, float y, float w, float h, int radius, uint32_t
         return;
     }
     const float fr = static_cast<float>(r);
+    if (r >= 2 && texturedFillsOn(renderer)) {
+        roundRectGeometry(renderer, corner, x, y, w, h, r, colour);
+        return;
+    }
     fillRect(renderer, x, y + fr, w, h - 2 * fr);
     if (w - 2 * fr > 0) {
         fillRect(renderer, x + fr, y, w - 2 * fr, fr);

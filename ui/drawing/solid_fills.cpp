@@ -59,6 +59,10 @@ SDL_Rect wholeOutput(SDL_Renderer* renderer) {
 
 }  // namespace
 
+bool texturedFillsOn(SDL_Renderer* renderer) {
+    return whiteTexel(renderer) != nullptr;
+}
+
 void setTexturedFills(bool on) {
     texturedFills = on;
 }

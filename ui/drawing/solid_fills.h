@@ -27,6 +27,10 @@ void drawHorizontalLine(SDL_Renderer* renderer, int x1, int x2, int y);
 void fillTriangles(SDL_Renderer* renderer, std::vector<SDL_Vertex>& vertices,
                    const std::vector<int>& indices);
 
+// Whether this renderer's fills go over the white texel (an accelerated renderer with textured
+// fills on), so that other shapes may draw their solid parts through a texture too.
+bool texturedFillsOn(SDL_Renderer* renderer);
+
 // Whether accelerated renderers fill over the white texel (the default) or with SDL's own
 // fills; tests draw a frame both ways and compare.
 void setTexturedFills(bool on);
