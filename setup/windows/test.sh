@@ -54,6 +54,23 @@ patterns=()
 for name in "${retry[@]}"; do
     patterns+=("$(printf '%s' "$name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')")
 done
+# ctest ends a test that ran out of time, but the programs it started under Wine go on and keep
+# its output files open, so that the test could not start again: the programs run from this
+# prefix's test folders are ended first.
+leftover=()
+for pid in $(pgrep -f 'qx-test-' || true); do
+    [ "$pid" = "$$" ] && continue
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        leftover+=("$pid")
+    fi
+done
+if [ "${#leftover[@]}" -gt 0 ]; then
+    kill -9 "${leftover[@]}" 2>/dev/null || true
+    for pid in "${leftover[@]}"; do
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+    done
+fi
+
 echo
 echo "windows tests: running again, as Schannel may have refused the local certificate:"
 printf '    %s\n' "${retry[@]}"
