@@ -35,6 +35,22 @@ fi
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
 fi
+# Two drives that keep no Recycle Bin, for the tests of deletes there: R: a removable drive, N:
+# a network share, each a folder of the state folder. Wine takes a drive's type from the
+# registry only when its wineserver starts, so a value set here is followed by a restart.
+mkdir -p "$qx_wine_state/drives/removable" "$qx_wine_state/drives/network"
+ln -sfn "$qx_wine_state/drives/removable" "$WINEPREFIX/dosdevices/r:"
+ln -sfn "$qx_wine_state/drives/network" "$WINEPREFIX/dosdevices/n:"
+export QX_WINE_REMOVABLE_DRIVE="R:" QX_WINE_NETWORK_DRIVE="N:"
+if ! grep -qs '^"r:"="floppy"' "$WINEPREFIX/system.reg" ||
+    ! grep -qs '^"n:"="network"' "$WINEPREFIX/system.reg"; then
+    for qx_wine_drive in r:floppy n:network; do
+        wine reg add 'HKLM\Software\Wine\Drives' /v "${qx_wine_drive%%:*}:" /t REG_SZ \
+            /d "${qx_wine_drive#*:}" /f >/dev/null 2>&1 </dev/null || true
+    done
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+fi
 # Wine has none of the Windows fonts that the Windows edition draws with: the Linux edition's
 # fonts stand in under their names (Segoe UI for Latin text, MS Gothic for Japanese, Chinese and
 # Korean, Segoe UI Symbol for symbols).

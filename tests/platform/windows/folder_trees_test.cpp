@@ -90,4 +90,36 @@ TEST(WindowsRecycleBin, ItemsInsideTheDataFolderGoThereAndNothingOutside) {
     platform::platformSetFoldersForTest("", "");
 }
 
+// Wine's test prefix keeps a removable drive and a network share (setup/windows/wine.sh), each
+// a folder of the build machine. The shell would delete from them for good: the delete is
+// refused and the item stays.
+TEST(WindowsRecycleBin, DrivesWithoutARecycleBinAreRefusedAndTheItemStays) {
+    struct Drive {
+        const char* variable;
+        UINT type;
+    };
+    for (const Drive& drive : {Drive{"QX_WINE_REMOVABLE_DRIVE", DRIVE_REMOVABLE},
+                               Drive{"QX_WINE_NETWORK_DRIVE", DRIVE_REMOTE}}) {
+        SCOPED_TRACE(drive.variable);
+        const char* letter = std::getenv(drive.variable);
+        ASSERT_NE(letter, nullptr) << "the Wine prefix of setup/windows/wine.sh names the drive";
+        const std::string root = std::string(letter) + "\\";
+        ASSERT_EQ(GetDriveTypeW(std::wstring(root.begin(), root.end()).c_str()), drive.type)
+            << root;
+
+        const std::string base = root + "recycle-" + std::to_string(GetCurrentProcessId());
+        const std::string data = base + "\\data";
+        platform::platformSetFoldersForTest(base, data);
+        qxtest::writeFile(data + "\\roms\\game.gba", "game");
+        qxtest::writeFile(data + "\\roms\\folder\\disc.bin", "disc");
+        EXPECT_FALSE(platform::recycleInData("sdmc:/roms/game.gba"));
+        EXPECT_FALSE(platform::recycleInData("sdmc:/roms/folder"));
+        EXPECT_FALSE(platform::moveToTrash(data + "\\roms\\game.gba"));
+        EXPECT_EQ(qxtest::readFile(data + "\\roms\\game.gba"), "game");
+        EXPECT_EQ(qxtest::readFile(data + "\\roms\\folder\\disc.bin"), "disc");
+        platform::platformSetFoldersForTest("", "");
+        std::filesystem::remove_all(base);
+    }
+}
+
 }  // namespace

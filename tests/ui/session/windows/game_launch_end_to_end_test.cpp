@@ -1,17 +1,23 @@
 // End to end on Windows: Quorvex.exe on Wine's display shows the home screen, opens a system
 // with real key presses, starts a small Windows emulator that records its arguments and exits,
 // and comes back with the launch booked; and the demo that ./run.sh --windows seeds launches its
-// game in the demo emulator and counts it once that window is closed.
+// game in the demo emulator and counts it once that window is closed. Japanese, accented and
+// emoji titles are drawn with their glyphs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
+#include "platform/file_shims.h"
+#include "platform/folder_trees.h"
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screen_probes.h"
@@ -129,6 +135,71 @@ TEST(WindowsGameLaunchEndToEnd, TheDemoGameRunsInTheDemoEmulatorAndTheNextSessio
                    .first);
     }
     EXPECT_EQ(plays, 1) << qxtest::readFile(driver.configFolder() + "/library.tsv");
+}
+
+// The pixels of the header's title line, where the games grid names the selected game.
+std::vector<uint8_t> titleLine(const qxtest::Screenshot& shot) {
+    std::vector<uint8_t> pixels;
+    for (int y = 44; y < 80; ++y) {
+        const auto row = shot.rgb.begin() + (static_cast<long>(y) * shot.width + 50) * 3;
+        pixels.insert(pixels.end(), row, row + (980 - 50) * 3);
+    }
+    return pixels;
+}
+
+// A screenshot whose title line the one before it showed too.
+qxtest::Screenshot settledTitle(qxtest::UiDriver& driver, const std::string& name) {
+    std::vector<uint8_t> last;
+    for (int i = 0; i < 100 && driver.running(); ++i) {
+        const qxtest::Screenshot shot = driver.screenshot(name);
+        if (!shot.ok()) continue;
+        std::vector<uint8_t> line = titleLine(shot);
+        if (line == last) return shot;
+        last = std::move(line);
+    }
+    return {};
+}
+
+// Each title beside its twin whose letters outside ASCII are U+10FFFD, which no font holds: a
+// title drawn with boxes or "?" for its letters would show the same line as its twin.
+TEST(WindowsGameLaunchEndToEnd, JapaneseAccentedAndEmojiTitlesAreDrawnWithTheirGlyphs) {
+    qxtest::UiDriver driver;
+    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
+                        " | bin | rom | #2E3A87\n");
+    driver.writeSettings(std::string(qxtest::kQuietSettings) + "view=1\n");
+    const std::vector<std::string> titles = {
+        "ポケモン",         "\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD",
+        "Pokémon Émeraude", "Pok\U0010FFFDmon \U0010FFFDmeraude",
+        "🎮 Party 🎉",        "\U0010FFFD Party \U0010FFFD"};
+    const std::string folder = driver.app() + "/roms/test";
+    ASSERT_TRUE(platform::makeFolderPath(folder, 0755));
+    for (const std::string& title : titles) {
+        FILE* file = platform::openFile((folder + "/" + title + ".bin").c_str(), "wb");
+        ASSERT_NE(file, nullptr) << title;
+        std::fclose(file);
+    }
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    const qxtest::Rgb ring{204, 119, 255};
+    const qxtest::Screenshot home = qxtest::screenShowing(
+        driver, "1-home",
+        [&](const qxtest::Screenshot& s) { return qxtest::near(s.at(478, 380), ring); }, 300, 100);
+    ASSERT_TRUE(home.ok()) << home.path;
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.screenshotChangedAt("2-games", home, 478, 380).ok());
+
+    std::set<std::vector<uint8_t>> lines;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const qxtest::Screenshot shot = settledTitle(driver, "3-title-" + std::to_string(i));
+        ASSERT_TRUE(shot.ok()) << driver.log();
+        lines.insert(titleLine(shot));
+        if (i + 1 == titles.size()) break;
+        driver.pressKey("Right");
+        ASSERT_TRUE(
+            driver.screenshotChangedIn("4-moved-" + std::to_string(i), shot, 50, 44, 930, 36).ok());
+    }
+    EXPECT_EQ(lines.size(), titles.size());
+    EXPECT_EQ(driver.stop(), 0);
 }
 
 }  // namespace
