@@ -123,12 +123,11 @@ void roundRectGeometry(SDL_Renderer* renderer, SDL_Texture* corner, float x, flo
         quad(x + fr, y, x + w - fr, y + fr, 0.5f, 0.5f, 0.5f, 0.5f);
         quad(x + fr, y + h - fr, x + w - fr, y + h, 0.5f, 0.5f, 0.5f, 0.5f);
     }
-    const float side = static_cast<float>(2 * r);
-    const float half = fr / side;
-    quad(x, y, x + fr, y + fr, 0, 0, half, half);
-    quad(x + w - fr, y, x + w, y + fr, fr / side, 0, side / side, half);
-    quad(x, y + h - fr, x + fr, y + h, 0, fr / side, half, side / side);
-    quad(x + w - fr, y + h - fr, x + w, y + h, fr / side, fr / side, side / side, side / side);
+    // The texture is 2r wide and high, so each quarter spans half of it (r / 2r is exactly 0.5).
+    quad(x, y, x + fr, y + fr, 0, 0, 0.5f, 0.5f);
+    quad(x + w - fr, y, x + w, y + fr, 0.5f, 0, 1, 0.5f);
+    quad(x, y + h - fr, x + fr, y + h, 0, 0.5f, 0.5f, 1);
+    quad(x + w - fr, y + h - fr, x + w, y + h, 0.5f, 0.5f, 1, 1);
     SDL_RenderGeometry(renderer, corner, vertices, count, indices, indexCount);
 }
 
