@@ -27,6 +27,8 @@ inline constexpr std::initializer_list<const char*> kFallbackFontFiles = {
     "C:\\Windows\\Fonts\\malgun.ttf",   "C:\\Windows\\Fonts\\seguiemj.ttf"};
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/\\";
+// The separator this system's own paths are joined with.
+inline constexpr const char* kFolderSeparator = "\\";
 // The libretro buildbot's folder of this system's nightly cores.
 inline constexpr const char* kBuildbotSystemFolder = "windows/x86_64";
 // The 17-character first line of the update feed's signed text: a feed signed for another
@@ -77,6 +79,8 @@ inline constexpr std::initializer_list<const char*> kFallbackFontFiles = {
     "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/";
+// The separator this system's own paths are joined with.
+inline constexpr const char* kFolderSeparator = "/";
 // The libretro buildbot's folder of this system's nightly cores.
 inline constexpr const char* kBuildbotSystemFolder = "linux/x86_64";
 // The 17-character first line of the update feed's signed text: a feed signed for another

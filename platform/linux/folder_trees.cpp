@@ -1,6 +1,5 @@
 #include "platform/folder_trees.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,59 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/file_shims.h"
+#include "platform/folder_listing.h"
 #include "platform/path_mapping.h"
-#include "platform/platform_names.h"
 #include "platform/ticks.h"
 #include "platform/trash.h"
-#include "platform/update_swap.h"
 
 namespace platform {
 
 namespace {
-
-enum class EntryKind { Folder, File, Link, Other };
-
-struct Entry {
-    std::string name;
-    EntryKind kind;
-};
-
-// The entries of a folder (without "." and ".."), in the order the file system gives them;
-// false when the folder can't be listed. Entries that are links are reported as links, never
-// followed. The folder itself may be a link only at the top of a walk, where the caller
-// named it; below the top a folder swapped for a link is not entered.
-bool listFolder(const std::string& folder, std::vector<Entry>& entries, bool top) {
-    const int fd =
-        open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
-    if (fd < 0) return false;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return false;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat status;
-        if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        EntryKind kind = EntryKind::Other;
-        if (S_ISDIR(status.st_mode))
-            kind = EntryKind::Folder;
-        else if (S_ISREG(status.st_mode))
-            kind = EntryKind::File;
-        else if (S_ISLNK(status.st_mode))
-            kind = EntryKind::Link;
-        entries.push_back({name, kind});
-    }
-    closedir(dir);
-    return true;
-}
-
-bool endsWith(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() &&
-           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 // mkdir that accepts an existing folder.
 bool ensureFolder(const std::string& path, mode_t mode) {
@@ -170,10 +124,10 @@ struct CopyWalk {
 
     bool copyFolder(const std::string& source, const std::string& target, bool top) const {
         const bool created = ensureFolder(target, 0755);
-        std::vector<Entry> entries;
-        if (!listFolder(source, entries, top)) return false;
+        std::vector<FolderEntry> entries;
+        if (!listFolderEntries(source, entries, top)) return false;
         bool ok = created;
-        for (const Entry& entry : entries) {
+        for (const FolderEntry& entry : entries) {
             const std::string from = source + "/" + entry.name;
             const std::string to = target + "/" + entry.name;
             switch (entry.kind) {
@@ -210,9 +164,9 @@ void clearFolder(const std::string& folder) {
     if ((status.st_mode & S_IRWXU) != S_IRWXU) {
         chmod(folder.c_str(), (status.st_mode & 07777) | S_IRWXU);
     }
-    std::vector<Entry> entries;
-    if (!listFolder(folder, entries, false)) return;
-    for (const Entry& entry : entries) {
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(folder, entries, false)) return;
+    for (const FolderEntry& entry : entries) {
         const std::string child = folder + "/" + entry.name;
         if (entry.kind == EntryKind::Folder) {
             clearFolder(child);
@@ -243,60 +197,6 @@ bool deleteTree(const std::string& folder) {
     return rmdir(folder.c_str()) == 0;
 }
 
-namespace {
-
-// The folders that the data folder keeps at its top: the configuration, the ROM folders,
-// the installed emulators and the emulators' own files. An update puts nothing there.
-const char* const kDataFolderOwnFolders[] = {"config", "roms", "emulators", "retroarch", "switch"};
-
-bool isDataFolderOwn(const std::string& name) {
-    for (const char* own : kDataFolderOwnFolders) {
-        if (name == own) return true;
-    }
-    return false;
-}
-
-bool sameFolder(const std::string& a, const std::string& b) {
-    char first[PATH_MAX];
-    char second[PATH_MAX];
-    return realpath(a.c_str(), first) != nullptr && realpath(b.c_str(), second) != nullptr &&
-           std::string(first) == second;
-}
-
-// `temporaries`: the ".qxtmp" files that a killed update or copy left go too.
-void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders,
-                      bool temporaries) {
-    std::vector<Entry> entries;
-    if (!listFolder(folder, entries, depth == 0)) return;
-    for (const Entry& entry : entries) {
-        const std::string child = folder + "/" + entry.name;
-        if (entry.kind == EntryKind::Folder) {
-            if (depth < 4 && !(skipDataFolders && isDataFolderOwn(entry.name))) {
-                removeOldFilesIn(child, depth + 1, false, temporaries);
-            }
-        } else if (entry.name.size() > 6 && (endsWith(entry.name, ".qxold") ||
-                                             (temporaries && endsWith(entry.name, ".qxtmp")))) {
-            unlink(child.c_str());
-        }
-    }
-}
-
-}  // namespace
-
-void removeOldFiles(const std::string& folder, int depth) {
-    removeOldFilesIn(folder, depth, false, false);
-}
-
-void removeOldProgramFiles(const std::string& appFolder, const std::string& dataFolder) {
-    // While a swap journal stays, its ".qxold" and ".qxtmp" files are the only copies of the
-    // files it could not yet finish or undo.
-    finishUpdateSwap(appFolder);
-    const std::string journal = appFolder + "/" + kUpdateSwapJournal;
-    FileStat status;
-    if (statPath(journal.c_str(), &status) == 0) return;
-    removeOldFilesIn(appFolder, 0, sameFolder(appFolder, dataFolder), true);
-}
-
 void copyTreeKeep(const std::string& source, const std::string& target) {
     makeWalk(source, false).copyFolder(source, target, true);
 }
@@ -314,60 +214,11 @@ void moveAsideForUpdate(const std::string& path) {
     renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, ticked.c_str(), RENAME_NOREPLACE);
 }
 
-std::string findFolderWithFile(const std::string& folder, const std::string& relativeFile,
-                               int depth) {
-    struct stat status;
-    if (stat((folder + "/" + relativeFile).c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-        return folder;
-    }
-    if (depth == 4) return "";
-    std::vector<Entry> entries;
-    if (!listFolder(folder, entries, depth == 0)) return "";
-    for (const Entry& entry : entries) {
-        if (entry.kind != EntryKind::Folder) continue;
-        std::string found = findFolderWithFile(folder + "/" + entry.name, relativeFile, depth + 1);
-        if (!found.empty()) return found;
-    }
-    return "";
-}
-
-std::string findFolderContaining(const std::string& folder, const std::string& relativeName) {
-    return findFolderWithFile(nativePath(folder), relativeName, 0);
-}
-
-void deleteTreeInData(const std::string& path) {
-    const std::string local = nativePath(path);
-    if (isInDataFolder(local)) deleteTree(local);
-}
-
-std::string findCoreDll(const std::string& core) {
-    if (core.empty() || core.find_first_of("/\\") != std::string::npos) return "";
-    const std::string file = core + kLibretroSuffix;
-    const std::string candidates[] = {
-        nativePath("sdmc:/emulators/pellion/cores/" + file),
-        nativePath("sdmc:/emulators/retroarch/cores/" + file),
-        std::string(kDebianLibretroFolder) + "/" + file,
-    };
-    for (const std::string& candidate : candidates) {
-        struct stat status;
-        if (stat(candidate.c_str(), &status) == 0) return candidate;
-    }
-    return "";
-}
-
-bool copyTree(const std::string& source, const std::string& target) {
-    const std::string from = source.compare(0, 5, "sdmc:") == 0 ? nativePath(source) : source;
-    const std::string to = nativePath(target);
-    const size_t slash = to.find_last_of('/');
-    makeFolderPath(slash == std::string::npos ? to : to.substr(0, slash), 0755);
-    return copyTreeReplace(from, to);
-}
-
 long long pruneToPlainTree(const std::string& folder) {
-    std::vector<Entry> entries;
-    if (!listFolder(folder, entries, false)) return -1;
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(folder, entries, false)) return -1;
     long long total = 0;
-    for (const Entry& entry : entries) {
+    for (const FolderEntry& entry : entries) {
         const std::string child = folder + "/" + entry.name;
         if (entry.kind == EntryKind::Folder) {
             // A folder the archive made unreadable would hide what lies below it.
@@ -387,13 +238,6 @@ long long pruneToPlainTree(const std::string& folder) {
         total += status.st_size;
     }
     return total;
-}
-
-bool recycleInData(const std::string& path) {
-    const std::string local = nativePath(path);
-    struct stat status;
-    if (!isInDataFolder(local) || lstat(local.c_str(), &status) != 0) return false;
-    return moveToTrash(local);
 }
 
 bool recyclePath(const std::string& path) {

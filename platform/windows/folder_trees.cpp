@@ -6,47 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_shims.h"
+#include "platform/folder_listing.h"
 #include "platform/path_mapping.h"
-#include "platform/platform_names.h"
 #include "platform/ticks.h"
 #include "platform/trash.h"
-#include "platform/update_swap.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
-enum class EntryKind { Folder, File, Link };
-
-struct Entry {
-    std::string name;
-    EntryKind kind;
-};
-
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
-}
-
-// The entries of a folder (without "." and ".."), in listing order; false when it can't be
-// listed. Reparse points (junctions and links) are reported as links and never entered.
-bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
-    WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileExW(widePath(folder + "\\*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-        const std::string name = utf8Of(found.cFileName);
-        if (name == "." || name == "..") continue;
-        const DWORD attributes = found.dwFileAttributes;
-        const EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
-                               : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
-                                                                           : EntryKind::File;
-        entries.push_back({name, kind});
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    return true;
 }
 
 DWORD attributesOf(const std::string& path) {
@@ -56,11 +27,6 @@ DWORD attributesOf(const std::string& path) {
 bool isFolder(const std::string& path) {
     const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool endsWith(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() &&
-           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // CreateDirectory that accepts an existing folder.
@@ -81,16 +47,16 @@ bool copyFile(const std::string& source, const std::string& target, bool replace
     return false;
 }
 
-bool copyFolder(const std::string& source, const std::string& target, bool replace) {
+bool copyFolder(const std::string& source, const std::string& target, bool replace, bool top) {
     const bool created = ensureFolder(target);
-    std::vector<Entry> entries;
-    if (!listFolder(source, entries)) return false;
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(source, entries, top)) return false;
     bool ok = created;
-    for (const Entry& entry : entries) {
+    for (const FolderEntry& entry : entries) {
         const std::string from = source + "\\" + entry.name;
         const std::string to = target + "\\" + entry.name;
         if (entry.kind == EntryKind::Folder) {
-            ok = copyFolder(from, to, replace) && ok;
+            ok = copyFolder(from, to, replace, false) && ok;
         } else if (entry.kind == EntryKind::File) {
             ok = copyFile(from, to, replace) && ok;
         }
@@ -100,9 +66,9 @@ bool copyFolder(const std::string& source, const std::string& target, bool repla
 }
 
 void clearFolder(const std::string& folder) {
-    std::vector<Entry> entries;
-    if (!listFolder(folder, entries)) return;
-    for (const Entry& entry : entries) {
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(folder, entries, false)) return;
+    for (const FolderEntry& entry : entries) {
         const std::string child = folder + "\\" + entry.name;
         SetFileAttributesW(widePath(child).c_str(), FILE_ATTRIBUTE_NORMAL);
         if (entry.kind == EntryKind::Folder) {
@@ -152,75 +118,12 @@ bool deleteTree(const std::string& folder) {
     return RemoveDirectoryW(widePath(folder).c_str()) != 0;
 }
 
-namespace {
-
-// The folders that the data folder keeps at its top: the configuration, the ROM folders,
-// the installed emulators and the emulators' own files. An update puts nothing there.
-const char* const kDataFolderOwnFolders[] = {"config", "roms", "emulators", "retroarch", "switch"};
-
-bool isDataFolderOwn(const std::string& name) {
-    for (const char* own : kDataFolderOwnFolders) {
-        if (_stricmp(name.c_str(), own) == 0) return true;
-    }
-    return false;
-}
-
-std::string fullPath(const std::string& path) {
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetFullPathNameW(widePath(path).c_str(), static_cast<DWORD>(buffer.size()),
-                                          buffer.data(), nullptr);
-    if (length == 0 || length >= buffer.size()) return "";
-    buffer.resize(length);
-    std::string full = withoutLongPrefix(buffer);
-    while (full.size() > 3 && isSeparator(full.back())) full.pop_back();
-    return full;
-}
-
-bool sameFolder(const std::string& a, const std::string& b) {
-    const std::string first = fullPath(a);
-    return !first.empty() && _stricmp(first.c_str(), fullPath(b).c_str()) == 0;
-}
-
-// `temporaries`: the ".qxtmp" files that a killed update or copy left go too.
-void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders,
-                      bool temporaries) {
-    std::vector<Entry> entries;
-    if (!listFolder(folder, entries)) return;
-    for (const Entry& entry : entries) {
-        const std::string child = folder + "\\" + entry.name;
-        if (entry.kind == EntryKind::Folder) {
-            if (depth < 4 && !(skipDataFolders && isDataFolderOwn(entry.name))) {
-                removeOldFilesIn(child, depth + 1, false, temporaries);
-            }
-        } else if (entry.name.size() > 6 && (endsWith(entry.name, ".qxold") ||
-                                             (temporaries && endsWith(entry.name, ".qxtmp")))) {
-            DeleteFileW(widePath(child).c_str());
-        }
-    }
-}
-
-}  // namespace
-
-void removeOldFiles(const std::string& folder, int depth) {
-    removeOldFilesIn(folder, depth, false, false);
-}
-
-void removeOldProgramFiles(const std::string& appFolder, const std::string& dataFolder) {
-    // While a swap journal stays, its ".qxold" and ".qxtmp" files are the only copies of the
-    // files it could not yet finish or undo.
-    finishUpdateSwap(appFolder);
-    const std::string journal = appFolder + "/" + kUpdateSwapJournal;
-    FileStat status;
-    if (statPath(journal.c_str(), &status) == 0) return;
-    removeOldFilesIn(appFolder, 0, sameFolder(appFolder, dataFolder), true);
-}
-
 void copyTreeKeep(const std::string& source, const std::string& target) {
-    copyFolder(withBackslashes(source), withBackslashes(target), false);
+    copyFolder(withBackslashes(source), withBackslashes(target), false, true);
 }
 
 bool copyTreeReplace(const std::string& source, const std::string& target) {
-    return copyFolder(withBackslashes(source), withBackslashes(target), true);
+    return copyFolder(withBackslashes(source), withBackslashes(target), true, true);
 }
 
 // A running program file can't be deleted on Windows, but it can be renamed: the update puts
@@ -234,61 +137,11 @@ void moveAsideForUpdate(const std::string& path) {
     MoveFileExW(widePath(path).c_str(), widePath(ticked).c_str(), 0);
 }
 
-std::string findFolderWithFile(const std::string& folder, const std::string& relativeFile,
-                               int depth) {
-    const DWORD attributes = attributesOf(folder + "\\" + withBackslashes(relativeFile));
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return folder;
-    }
-    if (depth == 4) return "";
-    std::vector<Entry> entries;
-    if (!listFolder(folder, entries)) return "";
-    for (const Entry& entry : entries) {
-        if (entry.kind != EntryKind::Folder) continue;
-        std::string found = findFolderWithFile(folder + "\\" + entry.name, relativeFile, depth + 1);
-        if (!found.empty()) return found;
-    }
-    return "";
-}
-
-std::string findFolderContaining(const std::string& folder, const std::string& relativeName) {
-    return findFolderWithFile(nativePath(folder), relativeName, 0);
-}
-
-void deleteTreeInData(const std::string& path) {
-    const std::string local = nativePath(path);
-    if (isInDataFolder(local)) deleteTree(local);
-}
-
-std::string findCoreDll(const std::string& core) {
-    if (core.empty() || core.find_first_of("/\\:") != std::string::npos) return "";
-    const std::string file = core + kLibretroSuffix;
-    const std::string candidates[] = {
-        nativePath("sdmc:/emulators/pellion/cores/" + file),
-        nativePath("sdmc:/emulators/retroarch/cores/" + file),
-    };
-    for (const std::string& candidate : candidates) {
-        const DWORD attributes = attributesOf(candidate);
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            return candidate;
-        }
-    }
-    return "";
-}
-
-bool copyTree(const std::string& source, const std::string& target) {
-    const std::string from = nativePath(source);
-    const std::string to = nativePath(target);
-    const size_t slash = to.find_last_of('\\');
-    if (slash != std::string::npos) makeFolderPath(to.substr(0, slash), 0755);
-    return copyTreeReplace(from, to);
-}
-
 long long pruneToPlainTree(const std::string& folder) {
-    std::vector<Entry> entries;
-    if (!isFolder(folder) || !listFolder(folder, entries)) return -1;
+    std::vector<FolderEntry> entries;
+    if (!isFolder(folder) || !listFolderEntries(folder, entries, false)) return -1;
     long long total = 0;
-    for (const Entry& entry : entries) {
+    for (const FolderEntry& entry : entries) {
         const std::string child = folder + "\\" + entry.name;
         if (entry.kind == EntryKind::Folder) {
             total += std::max(0LL, pruneToPlainTree(child));
@@ -304,12 +157,6 @@ long long pruneToPlainTree(const std::string& folder) {
         }
     }
     return total;
-}
-
-bool recycleInData(const std::string& path) {
-    const std::string local = nativePath(path);
-    if (!isInDataFolder(local) || attributesOf(local) == INVALID_FILE_ATTRIBUTES) return false;
-    return moveToTrash(local);
 }
 
 // Only full paths ("C:\..." or "\\server\share\..."), never a drive root, never a "..".

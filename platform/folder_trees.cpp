@@ -1,0 +1,142 @@
+// The parts of folder_trees.h that are the same on every system: the walks that clean up after
+// an update and look for folders and cores, over listFolderEntries and the file shims.
+#include "platform/folder_trees.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/file_shims.h"
+#include "platform/folder_listing.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
+#include "platform/trash.h"
+#include "platform/update_swap.h"
+
+namespace platform {
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// The folders that the data folder keeps at its top: the configuration, the ROM folders,
+// the installed emulators and the emulators' own files. An update puts nothing there.
+const char* const kDataFolderOwnFolders[] = {"config", "roms", "emulators", "retroarch", "switch"};
+
+bool isDataFolderOwn(const std::string& name) {
+    for (const char* own : kDataFolderOwnFolders) {
+        if (name.size() == std::strlen(own) && samePathText(name.c_str(), own, name.size())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    const std::string first = resolvedExistingPath(a);
+    const std::string second = resolvedExistingPath(b);
+    return !first.empty() && first.size() == second.size() &&
+           samePathText(first.c_str(), second.c_str(), first.size());
+}
+
+// A file, folder or link at the path, a link not followed.
+bool entryExists(const std::string& path) {
+    FileStat status;
+    return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
+}
+
+bool isNonFolder(const std::string& path) {
+    FileStat status;
+    return statPath(path.c_str(), &status) == 0 && !status.isDir;
+}
+
+// `temporaries`: the ".qxtmp" files that a killed update or copy left go too.
+void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders,
+                      bool temporaries) {
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(folder, entries, depth == 0)) return;
+    for (const FolderEntry& entry : entries) {
+        const std::string child = folder + kFolderSeparator + entry.name;
+        if (entry.kind == EntryKind::Folder) {
+            if (depth < 4 && !(skipDataFolders && isDataFolderOwn(entry.name))) {
+                removeOldFilesIn(child, depth + 1, false, temporaries);
+            }
+        } else if (entry.name.size() > 6 && (endsWith(entry.name, ".qxold") ||
+                                             (temporaries && endsWith(entry.name, ".qxtmp")))) {
+            removePath(child.c_str());
+        }
+    }
+}
+
+}  // namespace
+
+void removeOldFiles(const std::string& folder, int depth) {
+    removeOldFilesIn(folder, depth, false, false);
+}
+
+void removeOldProgramFiles(const std::string& appFolder, const std::string& dataFolder) {
+    // While a swap journal stays, its ".qxold" and ".qxtmp" files are the only copies of the
+    // files it could not yet finish or undo.
+    finishUpdateSwap(appFolder);
+    const std::string journal = appFolder + "/" + kUpdateSwapJournal;
+    FileStat status;
+    if (statPath(journal.c_str(), &status) == 0) return;
+    removeOldFilesIn(appFolder, 0, sameFolder(appFolder, dataFolder), true);
+}
+
+std::string findFolderWithFile(const std::string& folder, const std::string& relativeFile,
+                               int depth) {
+    if (isNonFolder(folder + kFolderSeparator + relativeFile)) return folder;
+    if (depth == 4) return "";
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(folder, entries, depth == 0)) return "";
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind != EntryKind::Folder) continue;
+        std::string found =
+            findFolderWithFile(folder + kFolderSeparator + entry.name, relativeFile, depth + 1);
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
+std::string findFolderContaining(const std::string& folder, const std::string& relativeName) {
+    return findFolderWithFile(nativePath(folder), relativeName, 0);
+}
+
+void deleteTreeInData(const std::string& path) {
+    const std::string local = nativePath(path);
+    if (isInDataFolder(local)) deleteTree(local);
+}
+
+std::string findCoreDll(const std::string& core) {
+    if (core.empty() || core.find_first_of("/\\:") != std::string::npos) return "";
+    const std::string file = core + kLibretroSuffix;
+    std::vector<std::string> candidates = {
+        nativePath("sdmc:/emulators/pellion/cores/" + file),
+        nativePath("sdmc:/emulators/retroarch/cores/" + file),
+    };
+    if (*kDebianLibretroFolder)
+        candidates.push_back(std::string(kDebianLibretroFolder) + "/" + file);
+    for (const std::string& candidate : candidates) {
+        if (isNonFolder(candidate)) return candidate;
+    }
+    return "";
+}
+
+bool copyTree(const std::string& source, const std::string& target) {
+    const std::string from = nativePath(source);
+    const std::string to = nativePath(target);
+    const size_t slash = to.find_last_of(kFolderSeparator);
+    if (slash != std::string::npos && slash > 0) makeFolderPath(to.substr(0, slash), 0755);
+    return copyTreeReplace(from, to);
+}
+
+bool recycleInData(const std::string& path) {
+    const std::string local = nativePath(path);
+    if (!isInDataFolder(local) || !entryExists(local)) return false;
+    return moveToTrash(local);
+}
+
+}  // namespace platform
