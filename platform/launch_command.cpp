@@ -13,11 +13,20 @@ bool needsQuotes(const std::string& element) {
     return element.empty() || element.find_first_of(" \t\"") != std::string::npos;
 }
 
+}  // namespace
+
+LaunchCommand pendingLaunch;
+DisplayRect displayRect;
+
 bool isCoreProgram(const std::string& program) {
     return program.compare(0, coresPrefix.size(), coresPrefix) == 0;
 }
 
-}  // namespace
+int setPendingLaunch(const LaunchCommand& command) {
+    pendingLaunch = command;
+    if (!pendingLaunch.empty()) openCurtain();
+    return 0;
+}
 
 // Quoted so that splitArguments reads the same elements back.
 std::string LaunchCommand::quotedText() const {

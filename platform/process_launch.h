@@ -31,6 +31,8 @@ extern DisplayRect displayRect;      // the display that held the launcher's win
 // otherwise why not, to follow "Can't start <file>: " in a toast. On Windows a batch-file
 // emulator (.bat, .cmd) runs through cmd.exe, which can't be given a % or a " unchanged.
 std::string launchRefusal(const LaunchCommand& command);
+// True for a program path under coresPrefix: a runner core.
+bool isCoreProgram(const std::string& program);
 // Stores the command and opens the black curtain over the display.
 int setPendingLaunch(const LaunchCommand& command);
 // Runs pendingLaunch and returns when it ended or could not be started. A runner core (a

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/crash_log.h"
 #include "platform/stack_trace.h"
 #include "platform/stages.h"
 
@@ -87,13 +86,6 @@ int sampleMainThread(uintptr_t* ips, int maxFrames) {
     for (int i = 0; i < count; ++i) ips[i] = sampleIps[i];
     sampleState.store(kIdle);
     return count;
-}
-
-void logMainThreadStack(const char* text) {
-    uintptr_t ips[kMaxStackFrames];
-    const int count = sampleMainThread(ips, kMaxStackFrames);
-    if (count < 0) return;
-    writeStackBlock(text, ips, count, currentThreadId());
 }
 
 }  // namespace platform

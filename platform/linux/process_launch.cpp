@@ -12,26 +12,9 @@
 
 namespace platform {
 
-LaunchCommand pendingLaunch;
-DisplayRect displayRect;
-
-namespace {
-
-bool isCoreProgram(const std::string& program) {
-    return program.compare(0, coresPrefix.size(), coresPrefix) == 0;
-}
-
-}  // namespace
-
 // Every argument reaches the program as it is: there is no shell between.
 std::string launchRefusal(const LaunchCommand&) {
     return "";
-}
-
-int setPendingLaunch(const LaunchCommand& command) {
-    pendingLaunch = command;
-    if (!pendingLaunch.empty()) openCurtain();
-    return 0;
 }
 
 void runPendingLaunch() {

@@ -14,18 +14,10 @@
 
 namespace platform {
 
-std::function<void(int frame, SDL_Renderer* renderer)> textInputFrameHookForTest;
-
 namespace {
 
 constexpr int kFrameWaitMs = 16;
 constexpr uint32_t kCaretBlinkMs = 530;
-
-void copyCut(char* field, size_t size, const char* text) {
-    const size_t length = text != nullptr ? strnlen(text, size - 1) : 0;
-    if (length > 0) std::memcpy(field, text, length);
-    field[length] = '\0';
-}
 
 enum class Outcome { Open, Accepted, Cancelled };
 
@@ -222,34 +214,6 @@ size_t limitFor(size_t answerSize) {
 }
 
 }  // namespace
-
-int textInputCreate(TextInputConfig& config, int) {
-    std::memset(&config, 0, sizeof config);
-    return 0;
-}
-
-void textInputSetPlain(TextInputConfig& config) {
-    config.password = 0;
-}
-void textInputSetPassword(TextInputConfig& config) {
-    config.password = 1;
-}
-
-void textInputSetHeader(TextInputConfig& config, const char* text) {
-    copyCut(config.header, sizeof config.header, text);
-}
-
-void textInputSetGuide(TextInputConfig& config, const char* text) {
-    copyCut(config.guide, sizeof config.guide, text);
-}
-
-void textInputSetInitial(TextInputConfig& config, const char* text) {
-    copyCut(config.initial, sizeof config.initial, text);
-}
-
-void textInputSetMaxLength(TextInputConfig&, int) {}
-
-void textInputClose(TextInputConfig&) {}
 
 int textInputShow(const TextInputConfig& config, char* answer, size_t answerSize) {
     if (answer == nullptr || answerSize == 0) return 1;

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/crash_log.h"
-#include "platform/stack_trace.h"
 #include "platform/stages.h"
 #include "platform/windows/main_thread.h"
 
@@ -22,13 +20,6 @@ int sampleMainThread(uintptr_t* ips, int maxFrames) {
     if (GetThreadContext(thread, &context)) count = walkContextStack(&context, ips, maxFrames);
     ResumeThread(thread);
     return count;
-}
-
-void logMainThreadStack(const char* text) {
-    uintptr_t ips[kMaxStackFrames];
-    const int count = sampleMainThread(ips, kMaxStackFrames);
-    if (count < 0) return;
-    writeStackBlock(text, ips, count, currentThreadId());
 }
 
 }  // namespace platform

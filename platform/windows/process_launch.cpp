@@ -14,14 +14,7 @@
 
 namespace platform {
 
-LaunchCommand pendingLaunch;
-DisplayRect displayRect;
-
 namespace {
-
-bool isCoreProgram(const std::string& program) {
-    return program.compare(0, coresPrefix.size(), coresPrefix) == 0;
-}
 
 // The launcher's environment block (in UTF-8) with PATH set to `path`.
 std::string environmentWithPath(const std::string& path) {
@@ -58,12 +51,6 @@ std::string launchRefusal(const LaunchCommand& command) {
     if (command.empty()) return "";
     const std::vector<std::string> argv = mappedLaunchArgv(command);
     return isBatchProgram(argv[0]) ? batchArgumentRefusal(argv) : "";
-}
-
-int setPendingLaunch(const LaunchCommand& command) {
-    pendingLaunch = command;
-    if (!pendingLaunch.empty()) openCurtain();
-    return 0;
 }
 
 // A runner core runs in the app folder with the app folder and its cores folder first on its

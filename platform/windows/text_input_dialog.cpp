@@ -9,8 +9,6 @@
 
 namespace platform {
 
-std::function<void(int frame, SDL_Renderer* renderer)> textInputFrameHookForTest;
-
 namespace {
 
 constexpr int kDialogWidth = 520;
@@ -25,12 +23,6 @@ struct TextInputState {
 };
 
 bool classRegistered = false;
-
-void copyCut(char* field, size_t size, const char* text) {
-    if (!text) text = "";
-    std::strncpy(field, text, size - 1);
-    field[size - 1] = '\0';
-}
 
 std::wstring utf8ToWide(const char* text) {
     return text ? wideText(text) : std::wstring();
@@ -77,34 +69,6 @@ HWND createChildControl(HWND dialog, HFONT font, const wchar_t* windowClass, con
 }
 
 }  // namespace
-
-int textInputCreate(TextInputConfig& config, int) {
-    std::memset(&config, 0, sizeof config);
-    return 0;
-}
-
-void textInputSetPlain(TextInputConfig& config) {
-    config.password = 0;
-}
-void textInputSetPassword(TextInputConfig& config) {
-    config.password = 1;
-}
-
-void textInputSetHeader(TextInputConfig& config, const char* text) {
-    copyCut(config.header, sizeof config.header, text);
-}
-
-void textInputSetGuide(TextInputConfig& config, const char* text) {
-    copyCut(config.guide, sizeof config.guide, text);
-}
-
-void textInputSetInitial(TextInputConfig& config, const char* text) {
-    copyCut(config.initial, sizeof config.initial, text);
-}
-
-void textInputSetMaxLength(TextInputConfig&, int) {}
-
-void textInputClose(TextInputConfig&) {}
 
 // A modal Win32 dialog over the active window: a label, one edit line, OK and Cancel.
 int textInputShow(const TextInputConfig& config, char* answer, size_t answerSize) {
