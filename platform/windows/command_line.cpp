@@ -129,7 +129,11 @@ StartedProcess startProcess(const std::vector<std::string>& argv, const std::str
         started.error = GetLastError();
         return started;
     }
-    if (process.hThread) CloseHandle(process.hThread);
+    if (creationFlags & CREATE_SUSPENDED) {
+        started.thread = process.hThread;
+    } else if (process.hThread) {
+        CloseHandle(process.hThread);
+    }
     started.ok = true;
     started.process = process.hProcess;
     return started;

@@ -27,6 +27,7 @@ std::string batchCommandLine(const std::vector<std::string>& argv);
 struct StartedProcess {
     bool ok = false;
     HANDLE process = nullptr;  // null for a program that Wine runs outside Windows
+    HANDLE thread = nullptr;   // its first thread, kept only for a start with CREATE_SUSPENDED
     DWORD error = 0;           // GetLastError of a failed start
 };
 
@@ -34,7 +35,8 @@ struct StartedProcess {
 // `folder` "" for the launcher's own working folder, `environment` (a block of "NAME=value"
 // texts in UTF-8, each ended by a NUL and the block by another) null for the launcher's own.
 // A batch file runs through cmd.exe from the system folder with batchCommandLine, and does not
-// start (ERROR_BAD_ARGUMENTS) when batchArgumentRefusal refuses its arguments.
+// start (ERROR_BAD_ARGUMENTS) when batchArgumentRefusal refuses its arguments. With
+// CREATE_SUSPENDED the caller resumes `thread` and closes it.
 StartedProcess startProcess(const std::vector<std::string>& argv, const std::string& folder,
                             DWORD creationFlags, const STARTUPINFOA& startup,
                             const char* environment);

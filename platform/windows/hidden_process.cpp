@@ -6,7 +6,7 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/process_launch.h"
-#include "platform/windows/command_line.h"
+#include "platform/windows/job_process.h"
 
 namespace platform {
 
@@ -29,36 +29,20 @@ bool runHidden(const std::string& program, const std::string& arguments, int tim
     STARTUPINFOA startup = {};
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
-    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
-    if (job) {
-        // The helper and everything it starts end with the launcher: the job's one handle is
-        // ours, and when it closes (however the launcher ends) the system ends the job.
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
-    const StartedProcess started = startProcess(argv, folder, CREATE_NO_WINDOW, startup, nullptr);
-    if (!started.process) {
-        if (job) CloseHandle(job);
-        return false;
-    }
-    if (job) AssignProcessToJobObject(job, started.process);
+    JobProcess run = startInJob(argv, folder, CREATE_NO_WINDOW, startup, nullptr);
+    if (!run.process) return false;
 
     const DWORD timeoutMs = timeoutSeconds <= 0               ? 0
                             : timeoutSeconds > INT_MAX / 1000 ? INFINITE - 1
                                                               : timeoutSeconds * 1000u;
     bool ok = false;
-    if (WaitForSingleObject(started.process, timeoutMs) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(run.process, timeoutMs) == WAIT_OBJECT_0) {
         DWORD exitCode = 1;
-        ok = GetExitCodeProcess(started.process, &exitCode) && exitCode == 0;
+        ok = GetExitCodeProcess(run.process, &exitCode) && exitCode == 0;
     } else {
         logLine("%s ran past %d s and was ended", argv[0].c_str(), timeoutSeconds);
-        if (job) TerminateJobObject(job, 1);
-        TerminateProcess(started.process, 1);
-        WaitForSingleObject(started.process, 5000);
     }
-    CloseHandle(started.process);
-    if (job) CloseHandle(job);
+    endJobProcess(run);
     return ok;
 }
 

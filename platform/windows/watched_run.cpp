@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/child_spawn.h"
-#include "platform/windows/command_line.h"
+#include "platform/windows/job_process.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
@@ -52,7 +52,7 @@ std::string findOnPath(const std::string& name) {
 
 // Windows has no limit on the size of one file a process writes: keepGoing's checks are the
 // only limit, and FileTooLarge never comes. The child runs without a window, in a job object
-// that ends everything it started.
+// that ends everything it started, and with the launcher.
 WatchedRun runWatched(SpawnRequest request, int timeoutMs, int intervalMs,
                       const std::function<bool()>& keepGoing) {
     if (request.argv.empty() || request.argv[0].empty()) return WatchedRun::Failed;
@@ -64,23 +64,17 @@ WatchedRun runWatched(SpawnRequest request, int timeoutMs, int intervalMs,
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     const std::string block = request.environment ? environmentBlock(*request.environment) : "";
-    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    const StartedProcess started =
-        startProcess(request.argv, request.workingFolder, CREATE_NO_WINDOW, startup,
-                     request.environment ? block.c_str() : nullptr);
-    if (!started.process) {
-        if (job) CloseHandle(job);
-        return WatchedRun::Failed;
-    }
-    if (job) AssignProcessToJobObject(job, started.process);
+    JobProcess run = startInJob(request.argv, request.workingFolder, CREATE_NO_WINDOW, startup,
+                                request.environment ? block.c_str() : nullptr);
+    if (!run.process) return WatchedRun::Failed;
 
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
     WatchedRun outcome = WatchedRun::Failed;
     for (;;) {
-        const DWORD waited = WaitForSingleObject(started.process, static_cast<DWORD>(intervalMs));
+        const DWORD waited = WaitForSingleObject(run.process, static_cast<DWORD>(intervalMs));
         if (waited == WAIT_OBJECT_0) {
             DWORD exitCode = 1;
-            outcome = GetExitCodeProcess(started.process, &exitCode) && exitCode == 0
+            outcome = GetExitCodeProcess(run.process, &exitCode) && exitCode == 0
                           ? WatchedRun::Succeeded
                           : WatchedRun::Failed;
             break;
@@ -95,14 +89,7 @@ WatchedRun runWatched(SpawnRequest request, int timeoutMs, int intervalMs,
             break;
         }
     }
-    if (outcome != WatchedRun::Succeeded &&
-        WaitForSingleObject(started.process, 0) != WAIT_OBJECT_0) {
-        if (job) TerminateJobObject(job, 1);
-        TerminateProcess(started.process, 1);
-        WaitForSingleObject(started.process, 5000);
-    }
-    CloseHandle(started.process);
-    if (job) CloseHandle(job);
+    endJobProcess(run);
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 // A hidden helper and what it started end with the launcher that runs them: a stand-in launcher
-// runs a helper that starts a child of its own, and is killed while it waits for them.
+// runs a helper that starts a child of its own, and is killed while it waits for them. Both ways
+// of running a hidden helper: runHidden and runWatched.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@
 
 namespace {
 
-TEST(WindowsHiddenProcess, TheHelperAndItsChildEndWhenTheLauncherIsKilled) {
+class WindowsHiddenProcess : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowsHiddenProcess, TheHelperAndItsChildEndWhenTheLauncherIsKilled) {
     qxtest::TempFolder folder;
     const std::string ids = folder.path() + "\\helper-ids.txt";
     // Started without pipes, so that nothing of the test's waits on what the helpers hold.
-    std::string line = platform::windowsCommandLine(
-        {qxtest::testProgram("hidden_launcher"), qxtest::testProgram("lingering_helper"), ids});
+    std::string line =
+        platform::windowsCommandLine({qxtest::testProgram("hidden_launcher"),
+                                      qxtest::testProgram("lingering_helper"), ids, GetParam()});
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION launcher = {};
@@ -46,5 +50,8 @@ TEST(WindowsHiddenProcess, TheHelperAndItsChildEndWhenTheLauncherIsKilled) {
         CloseHandle(helper);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, WindowsHiddenProcess, testing::Values("hidden", "watched"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
