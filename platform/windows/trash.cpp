@@ -12,23 +12,64 @@ namespace platform {
 
 namespace {
 
+const wchar_t* const kRecyclePolicyKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
+const wchar_t* const kVolumeBinsKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\";
+
+bool registryFlagSet(HKEY root, const std::wstring& key, const wchar_t* value) {
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    return RegGetValueW(root, key.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) ==
+               ERROR_SUCCESS &&
+           data != 0;
+}
+
+// "{...}" of the volume that a mount point ("C:\") leads to ("\\?\Volume{...}\"), or "".
+std::wstring volumeGuid(const std::wstring& mountPoint) {
+    wchar_t name[64] = {};
+    if (!GetVolumeNameForVolumeMountPointW(mountPoint.c_str(), name, 64)) return L"";
+    const std::wstring text = name;
+    const size_t open = text.find(L'{');
+    const size_t close = text.find(L'}', open);
+    if (open == std::wstring::npos || close == std::wstring::npos) return L"";
+    return text.substr(open, close - open + 1);
+}
+
+// The user turns a drive's Recycle Bin off in its properties (NukeOnDelete in the volume's
+// BitBucket key), and a policy turns every drive's off (NoRecycleFiles); the shell then deletes
+// for good.
+bool recycleBinTurnedOff(const std::wstring& mountPoint) {
+    if (registryFlagSet(HKEY_CURRENT_USER, kRecyclePolicyKey, L"NoRecycleFiles") ||
+        registryFlagSet(HKEY_LOCAL_MACHINE, kRecyclePolicyKey, L"NoRecycleFiles")) {
+        return true;
+    }
+    const std::wstring guid = volumeGuid(mountPoint);
+    return !guid.empty() &&
+           registryFlagSet(HKEY_CURRENT_USER, kVolumeBinsKey + guid, L"NukeOnDelete");
+}
+
 // Removable drives, network shares, CD drives and RAM disks keep no Recycle Bin: the shell
-// would delete from them for good.
+// would delete from them for good. Nor does a fixed drive whose Recycle Bin is turned off.
 bool volumeHasRecycleBin(const std::wstring& path) {
     std::wstring volume(path.size() + 2, L'\0');
     if (!GetVolumePathNameW(path.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
         return false;
     }
     volume.resize(wcslen(volume.c_str()));
-    return GetDriveTypeW(volume.c_str()) == DRIVE_FIXED;
+    // The volume of a long path comes in the long form too ("\\?\C:\"); its mount point is the
+    // plain one.
+    return GetDriveTypeW(volume.c_str()) == DRIVE_FIXED &&
+           !recycleBinTurnedOff(wideText(withoutLongPrefix(volume)));
 }
 
 }  // namespace
 
 // The Recycle Bin through the shell's file operation, silently and with undo allowed; false,
 // with the item left where it was, when the shell did not move it. On a drive without a Recycle
-// Bin the shell would delete the item for good without a word (or, asked to warn first, stop
-// on a question that a controller can't answer): such a drive is refused up front.
+// Bin, or whose Recycle Bin is turned off, the shell would delete the item for good without a
+// word (or, asked to warn first, stop on a question that a controller can't answer): such a
+// drive is refused up front.
 bool moveToTrash(const std::string& path) {
     std::wstring from = widePath(path);
     if (from.empty() || !volumeHasRecycleBin(from)) return false;

@@ -38,10 +38,14 @@ fi
 # Two drives that keep no Recycle Bin, for the tests of deletes there: R: a removable drive, N:
 # a network share, each a folder of the state folder. Wine takes a drive's type from the
 # registry only when its wineserver starts, so a value set here is followed by a restart.
-mkdir -p "$qx_wine_state/drives/removable" "$qx_wine_state/drives/network"
+# F: is a fixed drive of its own (Wine's default type, and a volume of its own), whose Recycle
+# Bin a test turns off without touching the drive that the other tests recycle on.
+mkdir -p "$qx_wine_state/drives/removable" "$qx_wine_state/drives/network" \
+    "$qx_wine_state/drives/fixed"
 ln -sfn "$qx_wine_state/drives/removable" "$WINEPREFIX/dosdevices/r:"
 ln -sfn "$qx_wine_state/drives/network" "$WINEPREFIX/dosdevices/n:"
-export QX_WINE_REMOVABLE_DRIVE="R:" QX_WINE_NETWORK_DRIVE="N:"
+ln -sfn "$qx_wine_state/drives/fixed" "$WINEPREFIX/dosdevices/f:"
+export QX_WINE_REMOVABLE_DRIVE="R:" QX_WINE_NETWORK_DRIVE="N:" QX_WINE_FIXED_DRIVE="F:"
 if ! grep -qs '^"r:"="floppy"' "$WINEPREFIX/system.reg" ||
     ! grep -qs '^"n:"="network"' "$WINEPREFIX/system.reg"; then
     for qx_wine_drive in r:floppy n:network; do

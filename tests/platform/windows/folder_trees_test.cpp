@@ -122,4 +122,54 @@ TEST(WindowsRecycleBin, DrivesWithoutARecycleBinAreRefusedAndTheItemStays) {
     }
 }
 
+// F: of Wine's test prefix is a fixed drive of its own (setup/windows/wine.sh): its Recycle Bin
+// is turned off there as a user does in the drive's properties, for its volume. The shell would
+// then delete for good: the delete is refused and the item stays. Turned on again, the same item
+// goes to the Recycle Bin.
+TEST(WindowsRecycleBin, AFixedDriveWhoseRecycleBinIsTurnedOffIsRefused) {
+    const char* letter = std::getenv("QX_WINE_FIXED_DRIVE");
+    ASSERT_NE(letter, nullptr) << "the Wine prefix of setup/windows/wine.sh names the drive";
+    const std::string root = std::string(letter) + "\\";
+    const std::wstring wideRoot(root.begin(), root.end());
+    ASSERT_EQ(GetDriveTypeW(wideRoot.c_str()), static_cast<UINT>(DRIVE_FIXED)) << root;
+    wchar_t volume[64] = {};
+    ASSERT_TRUE(GetVolumeNameForVolumeMountPointW(wideRoot.c_str(), volume, 64)) << root;
+    const std::wstring volumeName = volume;
+    const size_t open = volumeName.find(L'{');
+    ASSERT_NE(open, std::wstring::npos);
+    const std::wstring key =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
+        volumeName.substr(open, volumeName.find(L'}') - open + 1);
+    HKEY bin = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &bin, nullptr),
+              ERROR_SUCCESS);
+    const auto setNukeOnDelete = [bin](DWORD value) {
+        return RegSetValueExW(bin, L"NukeOnDelete", 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&value), sizeof value);
+    };
+
+    const std::string base = root + "recycle-" + std::to_string(GetCurrentProcessId());
+    const std::string data = base + "\\data";
+    const std::string name = "turned-off-" + std::to_string(GetCurrentProcessId()) + ".gba";
+    platform::platformSetFoldersForTest(base, data);
+    qxtest::writeFile(data + "\\roms\\" + name, "game");
+    ASSERT_EQ(setNukeOnDelete(1), ERROR_SUCCESS);
+    EXPECT_FALSE(platform::recycleInData("sdmc:/roms/" + name));
+    EXPECT_FALSE(platform::moveToTrash(data + "\\roms\\" + name));
+    EXPECT_EQ(qxtest::readFile(data + "\\roms\\" + name), "game");
+
+    ASSERT_EQ(setNukeOnDelete(0), ERROR_SUCCESS);
+    EXPECT_TRUE(platform::recycleInData("sdmc:/roms/" + name));
+    EXPECT_FALSE(qxtest::pathExists(data + "\\roms\\" + name));
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
+        const std::string trash = std::string("Z:") + xdg + "/Trash/files/" + name;
+        EXPECT_EQ(qxtest::readFile(trash), "game") << trash;
+    }
+    RegDeleteValueW(bin, L"NukeOnDelete");
+    RegCloseKey(bin);
+    platform::platformSetFoldersForTest("", "");
+    std::filesystem::remove_all(base);
+}
+
 }  // namespace
