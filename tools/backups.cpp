@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #include "library/unix_time.h"
@@ -81,31 +80,19 @@ void keepNewestArchives(const std::string& written) {
 
 }  // namespace
 
-Backups::~Backups() {
-    join();
-}
-
 void Backups::start(bool isAutomatic) {
     if (running.load()) return;
-    if (worker_.joinable()) worker_.join();
+    join();
     automatic = isAutomatic;
-    running = true;
-    done = 0;
-    total = 0;
-    try {
-        worker_ = std::thread(&Backups::run, this);
-    } catch (const std::system_error&) {
-        running = false;
-    }
+    job_.start([this] { run(); });
 }
 
-std::string Backups::message() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return message_;
+std::string Backups::message() const {
+    return job_.message();
 }
 
 void Backups::join() {
-    if (worker_.joinable()) worker_.join();
+    job_.join();
 }
 
 void Backups::run() {
@@ -136,12 +123,7 @@ void Backups::run() {
         }
     }
 
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        message_ = outcome;
-    }
-    running = false;
-    finished = true;
+    job_.setMessage(outcome);
 }
 
 std::vector<std::string> backupSet() {

@@ -4,11 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/background_job.h"
 #include "tools/zip_writer.h"
 
 namespace tools {
@@ -19,31 +18,32 @@ namespace tools {
 class Backups {
 public:
     Backups() = default;
-    // Joins a running backup: a backup has no stop request.
-    ~Backups();
     Backups(const Backups&) = delete;
     Backups& operator=(const Backups&) = delete;
 
     // Does nothing while a backup runs; otherwise joins the finished worker and starts a new
     // one. `isAutomatic` is true for the start-up backup. `finished` is not reset here.
     void start(bool isAutomatic);
-    // The outcome of the last backup; a failure's message begins with "Backup failed".
-    std::string message();
+    // The outcome of the last backup; a failure's message begins with "Backup failed". Empty
+    // while a backup runs.
+    std::string message() const;
     // Waits for the worker when there is one.
     void join();
     // The worker body: collects the backup set, writes the archive, keeps the five newest.
     void run();
 
     bool automatic = false;  // the running or last backup came from the start-up due test
-    std::atomic<bool> running{false};
-    std::atomic<bool> finished{false};
-    std::atomic<int32_t> done{0};   // files taken by the archive writer so far
-    std::atomic<int32_t> total{0};  // files collected for the running backup
 
 private:
-    std::thread worker_;
-    std::mutex mutex_;
-    std::string message_;
+    // A backup has no stop request: the job's destructor asks, the body never looks, and the
+    // join waits for the archive to be written.
+    platform::BackgroundJob job_;
+
+public:
+    std::atomic<bool>& running = job_.busy;
+    std::atomic<bool>& finished = job_.finished;
+    std::atomic<int32_t>& done = job_.done;    // files taken by the archive writer so far
+    std::atomic<int32_t>& total = job_.total;  // files collected for the running backup
 };
 
 // The files a backup holds, in archive order: the six data folders' files, then those of the

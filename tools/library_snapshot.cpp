@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <system_error>
 
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -69,24 +68,15 @@ bool crcOfFile(const std::string& path, uint32_t& crc, std::vector<unsigned char
 
 }  // namespace
 
-LibrarySnapshot::~LibrarySnapshot() {
-    stopRequested = true;
-    if (worker_.joinable()) worker_.join();
-}
-
 void LibrarySnapshot::start(std::vector<SnapFile> files) {
     if (running) return;
-    if (worker_.joinable()) worker_.join();
-    stopRequested = false;
-    running = true;
-    done = 0;
-    total = static_cast<int32_t>(files.size());
-    try {
-        worker_ = std::thread(&LibrarySnapshot::run, this, std::move(files));
-    } catch (const std::system_error& error) {
-        platform::logLine("library check: no worker thread (%s)", error.what());
-        running = false;
+    const int32_t count = static_cast<int32_t>(files.size());
+    if (!job_.start([this, files = std::move(files)]() mutable { run(files); })) {
+        platform::logLine("library check: no worker thread");
+        return;
     }
+    // The job's start clears its progress; the number of files is known from the outset.
+    total = count;
 }
 
 std::vector<SnapRecord> LibrarySnapshot::missing() const {
@@ -133,7 +123,7 @@ bool LibrarySnapshot::accept(std::string& message) {
 }
 
 void LibrarySnapshot::join() {
-    if (worker_.joinable()) worker_.join();
+    job_.join();
 }
 
 bool LibrarySnapshot::followRenames(const std::vector<std::pair<std::string, std::string>>& moves) {
@@ -235,7 +225,7 @@ bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& row
     return true;
 }
 
-void LibrarySnapshot::run(std::vector<SnapFile> files) {
+void LibrarySnapshot::run(std::vector<SnapFile>& files) {
     std::vector<SnapRecord> oldRows;
     load(platform::kLibrarySnapshotFile, oldRows);
     std::map<std::string, const SnapRecord*> oldByPath;
@@ -280,10 +270,7 @@ void LibrarySnapshot::run(std::vector<SnapFile> files) {
         }
     }
 
-    if (stopRequested) {
-        running = false;
-        return;
-    }
+    if (stopRequested) return;
 
     for (const SnapRecord& row : oldRows) {
         if (seen.count(row.path)) continue;
@@ -302,7 +289,6 @@ void LibrarySnapshot::run(std::vector<SnapFile> files) {
         count_ = static_cast<int32_t>(newBaseline.size());
         checked_ = true;
     }
-    running = false;
     ready = true;
 }
 

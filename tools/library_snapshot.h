@@ -7,9 +7,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/background_job.h"
 
 namespace tools {
 
@@ -32,8 +33,6 @@ struct SnapRecord {
 class LibrarySnapshot {
 public:
     LibrarySnapshot() = default;
-    // Asks a running check to stop and waits for it.
-    ~LibrarySnapshot();
     LibrarySnapshot(const LibrarySnapshot&) = delete;
     LibrarySnapshot& operator=(const LibrarySnapshot&) = delete;
 
@@ -71,26 +70,33 @@ public:
     // Reads a snapshot file; malformed lines are skipped. True when the file could be opened.
     static bool load(const std::string& path, std::vector<SnapRecord>& rows);
 
-    std::atomic<bool> running{false};
-    std::atomic<bool> stopRequested{false};  // the worker stops before the next file
-    std::atomic<bool> ready{false};          // a check published; the interface exchanges it
-    std::atomic<int32_t> done{0};            // files taken by the running check
-    std::atomic<int32_t> total{0};           // files handed to the running check
+    // A check published; the interface exchanges it. Not the job's `finished`: a stopped check
+    // ends without publishing and raises no `ready`. The check raises it as its last step, so
+    // `running` may still read true for that moment; the published lists are complete.
+    std::atomic<bool> ready{false};
 
     // Test seam: when set (before start), the worker calls it with each file's index right
     // after `done` has counted that file, so a test can hold a check at a known point.
     std::function<void(int32_t)> beforeFile;
 
 private:
-    void run(std::vector<SnapFile> files);
+    void run(std::vector<SnapFile>& files);
 
-    std::thread worker_;
     mutable std::mutex mutex_;  // guards the lists, count_ and checked_
     std::vector<SnapRecord> missing_;
     std::vector<SnapRecord> changed_;
     std::vector<SnapRecord> current_;  // every game file that existed at the last check
     int32_t count_ = 0;
     bool checked_ = false;  // a check has completed and published
+    // After every member the check uses: its destructor asks the check to stop and joins the
+    // worker before they go.
+    platform::BackgroundJob job_;
+
+public:
+    std::atomic<bool>& running = job_.busy;
+    std::atomic<bool>& stopRequested = job_.stopRequested;  // the worker stops before the next file
+    std::atomic<int32_t>& done = job_.done;                 // files taken by the running check
+    std::atomic<int32_t>& total = job_.total;               // files handed to the running check
 };
 
 // The header line of the snapshot file, without its line end.

@@ -129,23 +129,16 @@ std::string datNameStem(const std::string& name, const std::vector<std::string>&
     return shortWord ? name.substr(0, dot) : name;
 }
 
-NameFixer::~NameFixer() {
-    cancel = true;
-    join();
-}
-
 void NameFixer::start(std::vector<FixSystem> systems) {
     if (running) return;
+    // The last check's worker raises `finished` as its very last step: joined first, it can't
+    // raise it again after the reset below.
     join();
     results.clear();
     emptyDats.clear();
     datsFound = 0;
-    total = 0;
-    checked = 0;
-    cancel = false;
     finished = false;
-    running = true;
-    worker_ = std::thread(&NameFixer::run, this, std::move(systems));
+    job_.start([this, systems = std::move(systems)] { run(systems); });
 }
 
 std::string NameFixer::current() const {
@@ -154,10 +147,10 @@ std::string NameFixer::current() const {
 }
 
 void NameFixer::join() {
-    if (worker_.joinable()) worker_.join();
+    job_.join();
 }
 
-void NameFixer::run(std::vector<FixSystem> systems) {
+void NameFixer::run(const std::vector<FixSystem>& systems) {
     std::map<std::string, DatIndex> dats;
     std::vector<FixFile> files;
     std::vector<std::string> unreadDats;
@@ -200,8 +193,6 @@ void NameFixer::run(std::vector<FixSystem> systems) {
     }
     if (!cancel) results = std::move(proposals);
     emptyDats = std::move(unreadDats);
-    running = false;
-    finished = true;
 }
 
 std::string nameCheckOutcome(int32_t datsFound, size_t proposals,

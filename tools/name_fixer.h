@@ -9,8 +9,9 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/background_job.h"
 
 namespace library {
 class Library;
@@ -43,19 +44,29 @@ public:
     // The DAT files of the last check that exist but gave no entries (a text-form DAT, say),
     // by file name, each once; written and read like `results`.
     std::vector<std::string> emptyDats;
-    std::atomic<bool> running{false};
-    std::atomic<bool> cancel{false};    // set to ask the running check to stop
-    std::atomic<bool> finished{false};  // raised when a check ends; the UI exchanges it with false
-    std::atomic<int32_t> checked{0};    // candidate files processed
-    std::atomic<int32_t> total{0};      // candidate files; 0 until the folders are scanned
     std::atomic<int32_t> datsFound{0};  // systems whose DAT file gave at least one entry
 
     // Called on the worker with each candidate's name just before it is matched: tests hold or
     // stop a run there at a known point. Set it only while no check runs.
     std::function<void(const std::string&)> onFileStart;
 
+private:
+    mutable std::mutex mutex_;  // guards current_
+    // Kept apart from the job's message, which every start clears: the last name stays until
+    // the next check reaches its first file.
+    std::string current_;
+    // After every member the check uses: its destructor sets `cancel` and joins the worker
+    // before they go.
+    platform::BackgroundJob job_;
+
+public:
+    std::atomic<bool>& running = job_.busy;
+    std::atomic<bool>& cancel = job_.stopRequested;  // set to ask the running check to stop
+    std::atomic<bool>& finished = job_.finished;  // raised when a check ends; the UI exchanges it
+    std::atomic<int32_t>& checked = job_.done;    // candidate files processed
+    std::atomic<int32_t>& total = job_.total;  // candidate files; 0 until the folders are scanned
+
     NameFixer() = default;
-    ~NameFixer();  // sets `cancel` and joins
     NameFixer(const NameFixer&) = delete;
     NameFixer& operator=(const NameFixer&) = delete;
 
@@ -77,11 +88,7 @@ public:
     static bool hasUndo();
 
 private:
-    void run(std::vector<FixSystem> systems);
-
-    std::thread worker_;
-    mutable std::mutex mutex_;  // guards current_
-    std::string current_;
+    void run(const std::vector<FixSystem>& systems);
 };
 
 // Extensions whose files are never candidates: disc sheets, disc images and archives.

@@ -54,39 +54,35 @@ std::vector<std::string> guessedThumbNames(const std::string& title) {
     return names;
 }
 
-Scraper::~Scraper() {
-    stopRequested = true;
-    join();
-}
-
 void Scraper::start(std::vector<ScrapeJob> jobs, const std::string& runLabel, bool automaticRun) {
     if (running) return;
+    // The last run's worker raises `finished` as its very last step: joined first, it can't
+    // raise it again after the reset below.
     join();
     automatic = automaticRun;
     label = runLabel;
-    processed = 0;
     found = 0;
     failed = 0;
-    total = static_cast<int32_t>(jobs.size());
-    stopRequested = false;
     finished = false;
-    running = true;
-    worker_ = std::thread(&Scraper::run, this, std::move(jobs));
+    const int32_t count = static_cast<int32_t>(jobs.size());
+    if (!job_.start([this, jobs = std::move(jobs)] { run(jobs); })) return;
+    // The job's start clears its progress; the run's size is known from the outset.
+    total = count;
 }
 
 void Scraper::stop() {
-    stopRequested = true;
+    job_.stop();
 }
 
 void Scraper::join() {
-    if (worker_.joinable()) worker_.join();
+    job_.join();
 }
 
 bool Scraper::shouldSkip(const ScrapeJob& job) {
     return shouldSkipScrape(job, static_cast<int64_t>(std::time(nullptr)));
 }
 
-void Scraper::run(std::vector<ScrapeJob> jobs) {
+void Scraper::run(const std::vector<ScrapeJob>& jobs) {
     bool cachesChanged = false;
     {
         // A stop request cuts the list or picture transfer under way short.
@@ -149,8 +145,6 @@ void Scraper::run(std::vector<ScrapeJob> jobs) {
         std::lock_guard<std::mutex> lock(scrapeCacheMutex);
         saveScrapeCaches();
     }
-    running = false;
-    finished = true;
 }
 
 }  // namespace tools

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/background_job.h"
 #include "tools/scrape_job.h"
 
 namespace tools {
@@ -18,14 +18,9 @@ class Scraper {
 public:
     // Progress text of the current or last run; written only by start, while no run is going.
     std::string label;
-    std::atomic<bool> running{false};        // from start to the end of the run
-    std::atomic<bool> stopRequested{false};  // the run ends after the job under way
-    std::atomic<bool> finished{false};       // raised when a run ends; the UI exchanges it
-    std::atomic<bool> automatic{false};      // the run was started for new games
-    std::atomic<int32_t> processed{0};       // jobs handled
-    std::atomic<int32_t> total{0};           // jobs in the run
-    std::atomic<int32_t> found{0};           // pictures saved
-    std::atomic<int32_t> failed{0};          // jobs that went to the retry cache
+    std::atomic<bool> automatic{false};  // the run was started for new games
+    std::atomic<int32_t> found{0};       // pictures saved
+    std::atomic<int32_t> failed{0};      // jobs that went to the retry cache
 
     // Pause after the first failed attempt at the raw host (doubled after the second). Tests
     // shorten it; set it only while no run is going.
@@ -34,8 +29,19 @@ public:
     // while no run is going.
     std::function<void(const ScrapeJob&)> onJobStart;
 
+private:
+    // After every member the run uses: its destructor asks the run to stop and joins the worker
+    // before they go.
+    platform::BackgroundJob job_;
+
+public:
+    std::atomic<bool>& running = job_.busy;                 // from start to the end of the run
+    std::atomic<bool>& stopRequested = job_.stopRequested;  // the run ends after the job under way
+    std::atomic<bool>& finished = job_.finished;  // raised when a run ends; the UI exchanges it
+    std::atomic<int32_t>& processed = job_.done;  // jobs handled
+    std::atomic<int32_t>& total = job_.total;     // jobs in the run
+
     Scraper() = default;
-    ~Scraper();  // requests a stop and joins
     Scraper(const Scraper&) = delete;
     Scraper& operator=(const Scraper&) = delete;
 
@@ -49,9 +55,7 @@ public:
     static bool shouldSkip(const ScrapeJob& job);
 
 private:
-    void run(std::vector<ScrapeJob> jobs);
-
-    std::thread worker_;
+    void run(const std::vector<ScrapeJob>& jobs);
 };
 
 // The names tried when the repository's list is unknown: the title and, when it holds no "(",
