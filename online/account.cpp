@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <utility>
 
 #include "online/account_sync.h"
 #include "online/random_text.h"
@@ -207,8 +209,7 @@ std::string Account::statusLine(int64_t now) {
 }
 
 std::string Account::message() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return message_;
+    return job_.message();
 }
 
 std::string Account::name() {
@@ -257,24 +258,20 @@ std::string Account::takeDriveRefreshToken() {
 }
 
 void Account::finish(const std::string& text) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        message_ = text;
-    }
-    // In this order: the UI thread that sees done finds the message and the job over.
+    // The job then clears busy and raises done, so the UI thread that sees done finds the
+    // message and the job over.
+    job_.setMessage(text);
     waiting = false;
-    busy = false;
-    done = true;
 }
 
-void Account::joinFinished() {
-    if (worker_.joinable()) worker_.join();
+void Account::startJob(std::function<void()> body) {
+    if (!job_.start(std::move(body))) waiting = false;
 }
 
 void Account::stop() {
-    cancel_ = true;
-    joinFinished();
-    cancel_ = false;
+    job_.stop();
+    job_.join();
+    cancel = false;
 }
 
 void Account::signIn(const std::string& device, const std::string& platform, bool drive) {
@@ -292,9 +289,6 @@ void Account::addSignIn(const std::string& device, const std::string& platform) 
 }
 
 void Account::startPairing(const std::string& device, const std::string& platform, bool drive) {
-    joinFinished();
-    cancel_ = false;
-    busy = true;
     waiting = true;
     std::string id = randomCode(40);
     std::string code = makeShortCode();
@@ -303,12 +297,13 @@ void Account::startPairing(const std::string& device, const std::string& platfor
         pairUrl_.clear();
         shortCode_ = code;
     }
-    worker_ = std::thread(&Account::pairWorker, this, std::move(id), std::move(code), device,
-                          platform, drive);
+    startJob([this, id = std::move(id), code = std::move(code), device, platform, drive] {
+        pairWorker(id, code, device, platform, drive);
+    });
 }
 
 void Account::cancelPairing() {
-    if (waiting) cancel_.exchange(true);
+    if (waiting) job_.stop();
 }
 
 void Account::signOut() {
@@ -327,11 +322,9 @@ void Account::startAction(const char* path, bool deleting) {
         if (token_.empty()) return;
         token = token_;
     }
-    joinFinished();
-    cancel_ = false;
-    busy = true;
-    worker_ =
-        std::thread(&Account::actionWorker, this, std::string(path), deleting, std::move(token));
+    startJob([this, action = std::string(path), deleting, token = std::move(token)] {
+        actionWorker(action, deleting, token);
+    });
 }
 
 void Account::requestSync() {
@@ -362,7 +355,7 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
     start.body = &body;
     start.totalSeconds = pairingTimeoutSeconds;
     start.answerLimit = jsonReplyLimit;
-    start.stop = &cancel_;
+    start.stop = &cancel;
     HttpResult answer = httpRequest(start);
     if (answer.end == HttpEnd::stopped) {
         linkMode = false;
@@ -398,14 +391,14 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
     const int64_t started = now();
 
     bool answered = false;
-    while (!cancel_ && now() - started <= pairingLimitSeconds) {
-        for (int i = 0; i < pausesPerPoll && !cancel_; ++i) pause(pollPauseMilliseconds);
-        if (cancel_) break;
+    while (!cancel && now() - started <= pairingLimitSeconds) {
+        for (int i = 0; i < pausesPerPoll && !cancel; ++i) pause(pollPauseMilliseconds);
+        if (cancel) break;
         HttpRequest poll;
         poll.url = accountApiBase() + "pair/" + id;
         poll.totalSeconds = pairingTimeoutSeconds;
         poll.answerLimit = jsonReplyLimit;
-        poll.stop = &cancel_;
+        poll.stop = &cancel;
         HttpResult polled = httpRequest(poll);
         reply = std::move(polled.body);
         const int32_t pollStatus = polled.end == HttpEnd::completed ? polled.status : 0;
@@ -427,7 +420,7 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
     const std::string token = answered ? platform::jsonValue(reply, "token") : std::string();
     if (token.empty()) {
         linkMode = false;
-        finish(cancel_ ? "" : "Sign-in timed out. Try again from Settings");
+        finish(cancel ? "" : "Sign-in timed out. Try again from Settings");
         return;
     }
     std::string name = platform::jsonValue(reply, "name");

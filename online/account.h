@@ -1,15 +1,16 @@
 #pragma once
 // The Quorvex account on this device: sign-in by phone pairing, adding a second sign-in
 // provider, sign-out and deletion, account.ini, the settings row's status line and the two-way
-// sync of the play records and synced settings (account_sync.cpp). One worker thread at a time
-// runs a pairing, a sign-out or deletion, or a sync; the UI thread polls `done`.
+// sync of the play records and synced settings (account_sync.cpp). One background job at a
+// time runs a pairing, a sign-out or deletion, or a sync; the UI thread polls `done`.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/background_job.h"
 
 namespace library {
 class Library;
@@ -21,13 +22,17 @@ namespace online {
 bool accountSignedIn();
 
 class Account {
+    // First, so that the flags below can name its members.
+    platform::BackgroundJob job_;
+
 public:
     // The running or next pairing adds a sign-in to the signed-in account (the QR overlay then
     // shows its "Add a sign-in" texts).
     std::atomic<bool> linkMode{false};
-    std::atomic<bool> busy{false};     // a job runs: pairing, sync, sign-out or deletion
-    std::atomic<bool> done{false};     // a job has ended; the UI exchanges it with false
-    std::atomic<bool> waiting{false};  // a pairing waits for the phone
+    std::atomic<bool>& busy = job_.busy;      // a job runs: pairing, sync, sign-out or deletion
+    std::atomic<bool>& done = job_.finished;  // a job has ended; the UI exchanges it with false
+    std::atomic<bool>& cancel = job_.stopRequested;  // a pairing or a sync ends at its next check
+    std::atomic<bool> waiting{false};                // a pairing waits for the phone
 
     // Test seams; set them only while no job runs. Empty: the real clocks.
     std::function<int64_t()> clockForTest;       // Unix seconds
@@ -35,7 +40,7 @@ public:
     std::function<uint32_t()> ticksForTest;      // the millisecond ticks of requestSync
 
     Account() = default;
-    ~Account();  // as stop()
+    ~Account();  // as stop(), before the members the job uses are gone
     Account(const Account&) = delete;
     Account& operator=(const Account&) = delete;
 
@@ -102,18 +107,18 @@ public:
 private:
     void setCredentials(const std::string& token, const std::string& name);
     void finish(const std::string& text);
+    // Starts body on the job; a job that can't start clears `waiting` again.
+    void startJob(std::function<void()> body);
     void startPairing(const std::string& device, const std::string& platform, bool drive);
     void startAction(const char* path, bool deleting);
     void pairWorker(std::string id, std::string code, std::string device, std::string platform,
                     bool drive);
     void actionWorker(std::string path, bool deleting, std::string token);
     void syncWorker(std::string body, std::string token);
-    void joinFinished();
     int64_t now();
     void pause(uint32_t milliseconds);
     uint32_t ticks();
 
-    std::thread worker_;
     std::mutex mutex_;  // guards every text below, lastSync_ and pulledPending_
     std::string token_;
     std::string name_;
@@ -121,14 +126,12 @@ private:
     int32_t lastSync_ = 0;
     std::string pairUrl_;
     std::string shortCode_;
-    std::string message_;
     std::string pulledBody_;
     bool pulledPending_ = false;
     std::string settingsLines_;
     std::string driveRefreshToken_;
     std::vector<std::string> pulledSettingLines_;
     uint32_t syncDue_ = 0;  // UI thread only; 0 = none scheduled
-    std::atomic<bool> cancel_{false};
 };
 
 // The sync part of the status line for a last sync at lastSync, seen at now.

@@ -169,11 +169,8 @@ void Account::syncNow(const library::Library& library) {
         token = token_;
         body += settingsLines_;
     }
-    joinFinished();
-    cancel_ = false;
-    busy = true;
     syncDue_ = 0;
-    worker_ = std::thread(&Account::syncWorker, this, std::move(body), std::move(token));
+    startJob([this, body = std::move(body), token = std::move(token)] { syncWorker(body, token); });
 }
 
 void Account::syncWorker(std::string body, std::string token) {
@@ -183,7 +180,7 @@ void Account::syncWorker(std::string body, std::string token) {
     sync.body = &body;
     sync.totalSeconds = syncTimeoutSeconds;
     sync.answerLimit = syncReplyLimit;
-    sync.stop = &cancel_;
+    sync.stop = &cancel;
     HttpResult synced = httpRequest(sync);
     if (synced.end == HttpEnd::stopped) {
         // Quit cut it short; the next session's sync sends the same values again.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <utility>
 
 #include "online/cloud_endpoints.h"
 #include "online/web_request.h"
@@ -182,10 +184,8 @@ bool Cloud::ensureAccessToken(std::string& error) {
 
 void Cloud::unlink() {
     if (busy) return;
-    joinFinished();
-    startJob();
     unlinking = true;
-    worker_ = std::thread([this] { runUnlink(); });
+    startJob([this] { runUnlink(); });
 }
 
 void Cloud::runUnlink() {
@@ -256,8 +256,7 @@ int32_t Cloud::lastSync() {
 }
 
 std::string Cloud::message() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return message_;
+    return job_.message();
 }
 
 bool Cloud::libraryDownloaded() {
@@ -273,61 +272,53 @@ void Cloud::pairingInfo(std::string& url, std::string& code, std::string& hint) 
 }
 
 const std::atomic<bool>* Cloud::jobStop() const {
-    // The unlink asks outside a job, where the flag may still hold an earlier job's cancel.
-    return busy ? &cancel_ : nullptr;
+    // A request outside a job (a token check on the UI thread) must not see the flag, which may
+    // still hold an earlier job's cancel.
+    return busy ? &cancel : nullptr;
 }
 
 void Cloud::cancelPairing() {
-    if (waiting) cancel_ = true;
+    if (waiting) job_.stop();
 }
 
 void Cloud::stop() {
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
+    job_.stop();
+    job_.join();
 }
 
 void Cloud::sync(bool quiet) {
     if (!linked() || busy) return;
-    joinFinished();
     quiet_ = quiet;
-    startJob();
-    worker_ = std::thread([this] { runSync(); });
+    startJob([this] { runSync(); });
 }
 
 void Cloud::finish(const std::string& text) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        message_ = text;
-    }
-    busy = false;
+    // The job clears busy and raises done once the body has returned, after these.
+    job_.setMessage(text);
     waiting = false;
     unlinking = false;
-    done = true;
 }
 
-void Cloud::startJob() {
+void Cloud::startJob(std::function<void()> body) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         libraryDownloaded_ = false;
     }
-    cancel_ = false;
-    busy = true;
-}
-
-void Cloud::joinFinished() {
-    if (worker_.joinable()) worker_.join();
+    if (job_.start(std::move(body))) return;
+    waiting = false;
+    unlinking = false;
 }
 
 bool Cloud::pauseUnlessCancelled(uint32_t milliseconds) {
     const uint32_t step = 100;
-    for (uint32_t waited = 0; waited < milliseconds && !cancel_; waited += step) {
+    for (uint32_t waited = 0; waited < milliseconds && !cancel; waited += step) {
         if (pauseForTest) {
             pauseForTest(step);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(step));
         }
     }
-    return !cancel_;
+    return !cancel;
 }
 
 int64_t Cloud::now() {

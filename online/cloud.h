@@ -1,18 +1,20 @@
 #pragma once
 // Cloud saves: the user's saves, save states, journal and (while signed out of the Quorvex
 // account) play records kept in step with the app folder of Dropbox or the application-data
-// folder of Google Drive. The object keeps the link (cloud.ini), the access token, one worker
-// thread at a time for a sync run or a link flow, and the one message that ends each job.
+// folder of Google Drive. The object keeps the link (cloud.ini), the access token, one
+// background job at a time for a sync run, a link flow or an unlink, and the one message that
+// ends each job.
 //
 // The UI thread polls: it exchanges `done` with false once per frame and then reads message()
-// and libraryDownloaded(). Every text is guarded by the object's mutex and copied out by its
-// getter, so the UI may read them while a job runs.
+// and libraryDownloaded(). Every text is guarded (by the object's mutex, the message by the
+// job's) and copied out by its getter, so the UI may read them while a job runs.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "platform/background_job.h"
 
 namespace online {
 
@@ -38,18 +40,22 @@ struct CloudLink {
 };
 
 class Cloud {
+    // First, so that the flags below can name its members.
+    platform::BackgroundJob job_;
+
 public:
-    std::atomic<bool> busy{false};       // a sync run or a link flow runs
-    std::atomic<bool> done{false};       // a job has ended; the UI exchanges it with false
-    std::atomic<bool> waiting{false};    // a link flow waits for the user's phone
-    std::atomic<bool> unlinking{false};  // the running job is an unlink
+    std::atomic<bool>& busy = job_.busy;      // a sync run, a link flow or an unlink runs
+    std::atomic<bool>& done = job_.finished;  // a job has ended; the UI exchanges it with false
+    std::atomic<bool>& cancel = job_.stopRequested;  // the running job ends at its next check
+    std::atomic<bool> waiting{false};                // a link flow waits for the user's phone
+    std::atomic<bool> unlinking{false};              // the running job is an unlink
 
     // Test seams; set them only while no job runs. Empty: the real clocks.
     std::function<int64_t()> clockForTest;       // Unix seconds, also the link flows' timer
     std::function<void(uint32_t)> pauseForTest;  // one pause of the given milliseconds
 
     Cloud() = default;
-    ~Cloud();  // as stop()
+    ~Cloud();  // as stop(), before the members the job uses are gone
     Cloud(const Cloud&) = delete;
     Cloud& operator=(const Cloud&) = delete;
 
@@ -111,8 +117,9 @@ private:
     friend struct SyncRun;
 
     void finish(const std::string& text);
-    void startJob();
-    void joinFinished();
+    // Forgets the last job's library download and starts body on the job; a job that can't
+    // start clears `waiting` and `unlinking` again.
+    void startJob(std::function<void()> body);
     void linkDropbox(std::string linkId, std::string verifier);
     void linkGoogle();
     void linkAccountDrive();
@@ -126,16 +133,13 @@ private:
     CloudLink snapshot();
     void setLastSync(int32_t value);
 
-    std::thread worker_;
     std::mutex mutex_;  // guards link_, the texts below and libraryDownloaded_
     CloudLink link_;
-    std::string message_;
     std::string linkUrl_;
     std::string userCode_;
     std::string linkHint_;
     bool libraryDownloaded_ = false;
     bool quiet_ = false;  // set by sync(); kept for the first sync of a later link
-    std::atomic<bool> cancel_{false};
 };
 
 // The sync age of the status line for a last sync at lastSync, seen at now: "not synced yet",

@@ -39,8 +39,6 @@ std::string driveAccountEmail(const std::string& accessToken, const std::atomic<
 
 void Cloud::link(const std::string& providerText) {
     if (busy) return;
-    joinFinished();
-    startJob();
     waiting = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -49,7 +47,7 @@ void Cloud::link(const std::string& providerText) {
         linkHint_.clear();
     }
     if (providerText == "gdrive") {
-        worker_ = std::thread([this] { linkGoogle(); });
+        startJob([this] { linkGoogle(); });
         return;
     }
     const std::string linkId = randomCode(24);
@@ -64,13 +62,11 @@ void Cloud::link(const std::string& providerText) {
         linkUrl_ = siteBase() + "/ldb?i=" + linkId + "&c=" + challenge;
         linkHint_ = "Scan with your phone";
     }
-    worker_ = std::thread([this, linkId, verifier] { linkDropbox(linkId, verifier); });
+    startJob([this, linkId, verifier] { linkDropbox(linkId, verifier); });
 }
 
 void Cloud::useAccountDrive(const std::string& refreshToken) {
     if (busy || refreshToken.empty()) return;
-    joinFinished();
-    startJob();
     waiting = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -79,16 +75,16 @@ void Cloud::useAccountDrive(const std::string& refreshToken) {
         link_.accessToken.clear();
     }
     setCloudClient(accountDriveClientId, "");
-    worker_ = std::thread([this] { linkAccountDrive(); });
+    startJob([this] { linkAccountDrive(); });
 }
 
 void Cloud::linkDropbox(std::string linkId, std::string verifier) {
     const int64_t start = monotonicSeconds();
     HttpResult relay;
     bool answered = false;
-    while (!cancel_) {
+    while (!cancel) {
         relay = cloudRequest(siteBase() + "/api/link/" + linkId, {}, nullptr, relaySeconds, "",
-                             &cancel_);
+                             &cancel);
         if (relay.status == 200) {
             answered = true;
             break;
@@ -103,7 +99,7 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
         }
         pauseUnlessCancelled(relayPauseMilliseconds);
     }
-    if (cancel_ || !answered) {
+    if (cancel || !answered) {
         finish("");
         return;
     }
@@ -116,7 +112,7 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
                              "&code_verifier=" + verifier + "&client_id=" + urlEscape(clientId) +
                              "&redirect_uri=" + urlEscape(redirect);
     const HttpResult token = cloudRequest(cloudBase(CloudHost::dropboxApi) + "/oauth2/token",
-                                          {formType}, &body, tokenSeconds, "", &cancel_);
+                                          {formType}, &body, tokenSeconds, "", &cancel);
     if (!token.error.empty()) {
         finish("Couldn't link Dropbox: " + token.error);
         return;
@@ -134,7 +130,7 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
     const HttpResult who =
         cloudRequest(cloudBase(CloudHost::dropboxApi) + "/2/users/get_current_account",
                      {"Authorization: Bearer " + access, "Content-Type: application/json"}, &null,
-                     tokenSeconds, "", &cancel_);
+                     tokenSeconds, "", &cancel);
     std::string label = platform::jsonValue(who.body, "email");
     if (label.empty()) label = platform::jsonValue(who.body, "display_name");
     finishLink({CloudProvider::dropbox, refresh, access, expiry, label});
@@ -142,7 +138,7 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
 
 void Cloud::linkGoogle() {
     HttpResult config =
-        cloudRequest(siteBase() + "/api/cloud-config", {}, nullptr, relaySeconds, "", &cancel_);
+        cloudRequest(siteBase() + "/api/cloud-config", {}, nullptr, relaySeconds, "", &cancel);
     const std::string clientId = platform::jsonValue(config.body, "google_client_id");
     const std::string clientSecret = platform::jsonValue(config.body, "google_client_secret");
     if (clientId.empty()) {
@@ -153,7 +149,7 @@ void Cloud::linkGoogle() {
     const std::string deviceBody =
         "client_id=" + urlEscape(clientId) + "&scope=" + urlEscape(driveAppDataScope);
     const HttpResult device =
-        cloudRequest(oauth + "/device/code", {formType}, &deviceBody, tokenSeconds, "", &cancel_);
+        cloudRequest(oauth + "/device/code", {formType}, &deviceBody, tokenSeconds, "", &cancel);
     const std::string deviceCode = platform::jsonValue(device.body, "device_code");
     if (deviceCode.empty()) {
         finish("Couldn't start Google sign-in: " +
@@ -179,11 +175,11 @@ void Cloud::linkGoogle() {
         "&grant_type=" + urlEscape("urn:ietf:params:oauth:grant-type:device_code");
     HttpResult token;
     while (true) {
-        if (cancel_ || !pauseUnlessCancelled(static_cast<uint32_t>(interval) * 1000)) {
+        if (cancel || !pauseUnlessCancelled(static_cast<uint32_t>(interval) * 1000)) {
             finish("");
             return;
         }
-        token = cloudRequest(oauth + "/token", {formType}, &pollBody, tokenSeconds, "", &cancel_);
+        token = cloudRequest(oauth + "/token", {formType}, &pollBody, tokenSeconds, "", &cancel);
         // Google answers the waiting states with error statuses; the error value decides.
         const std::string error = platform::jsonValue(token.body, "error");
         if (error == "authorization_pending") continue;
@@ -212,7 +208,7 @@ void Cloud::linkGoogle() {
     const std::string access = platform::jsonValue(token.body, "access_token");
     const int64_t expiry = now() + decimal(platform::jsonValue(token.body, "expires_in")) - 60;
     setCloudClient(clientId, clientSecret);
-    const std::string label = driveAccountEmail(access, &cancel_);
+    const std::string label = driveAccountEmail(access, &cancel);
     finishLink({CloudProvider::googleDrive, platform::jsonValue(token.body, "refresh_token"),
                 access, expiry, label});
 }
@@ -229,7 +225,7 @@ void Cloud::linkAccountDrive() {
         return;
     }
     CloudLink made = snapshot();
-    made.account = driveAccountEmail(made.accessToken, &cancel_);
+    made.account = driveAccountEmail(made.accessToken, &cancel);
     finishLink(made);
 }
 

@@ -207,7 +207,7 @@ void Cloud::runSync() {
     }
     SyncRun run;
     run.provider = provider();
-    run.cancel = &cancel_;
+    run.cancel = &cancel;
     run.authHeader = "Authorization: Bearer " + snapshot().accessToken;
     error = run.listRemote();
     if (!error.empty() && run.listStatus == 401) {
@@ -239,7 +239,7 @@ void Cloud::runSync() {
     int32_t conflicts = 0;
     bool playRecordsWritten = false;
     for (const std::string& key : keys) {
-        if (cancel_) break;
+        if (cancel) break;
         if (signedIn && key == playRecordsKey) continue;
         const auto localEntry = local.find(key);
         const auto remoteEntry = run.remote.find(key);
@@ -296,14 +296,14 @@ void Cloud::runSync() {
     }
 
     writeSyncState(platform::kCloudSyncStateFile, run.state);
-    if (!cancel_ && run.failed == 0) setLastSync(static_cast<int32_t>(now()));
+    if (!cancel && run.failed == 0) setLastSync(static_cast<int32_t>(now()));
     save();
-    if (!cancel_ && signedIn) {
+    if (!cancel && signedIn) {
         const std::string body = savesIndex(run.provider, run.state);
         cloudRequest(
             siteBase() + "/api/account/saves",
             {"Content-Type: text/tab-separated-values", "Authorization: Bearer " + accountToken},
-            &body, savesIndexSeconds, "", &cancel_);
+            &body, savesIndexSeconds, "", &cancel);
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -8,19 +8,16 @@
 
 namespace ui {
 
-RetroAchievementsSignIn::~RetroAchievementsSignIn() {
-    join();
-}
-
 void RetroAchievementsSignIn::start(const std::string& user, std::string& password) {
     if (busy) return;
-    join();
     // One copy on the heap, which the login wipes; the caller's is wiped here.
     auto secret = std::make_shared<std::string>(password);
     std::fill(password.begin(), password.end(), '\0');
     password.clear();
-    busy = true;
-    worker_ = std::thread([this, user, secret] { run(user, *secret); });
+    // A job that can't start never reaches the login, so its copy is wiped here too.
+    if (!job_.start([this, user, secret] { run(user, *secret); })) {
+        std::fill(secret->begin(), secret->end(), '\0');
+    }
 }
 
 void RetroAchievementsSignIn::run(const std::string& user, std::string& password) {
@@ -40,27 +37,21 @@ void RetroAchievementsSignIn::run(const std::string& user, std::string& password
     } else if (!login.error.empty()) {
         text = "RetroAchievements: " + login.error;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        message_ = text;
-        signedIn_ = saved;
-    }
-    busy = false;
-    done = true;
+    // Both before the job raises done.
+    job_.setMessage(text);
+    signedIn_ = saved;
 }
 
 std::string RetroAchievementsSignIn::message() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return message_;
+    return job_.message();
 }
 
 bool RetroAchievementsSignIn::signedIn() {
-    std::lock_guard<std::mutex> lock(mutex_);
     return signedIn_;
 }
 
 void RetroAchievementsSignIn::join() {
-    if (worker_.joinable()) worker_.join();
+    job_.join();
 }
 
 }  // namespace ui

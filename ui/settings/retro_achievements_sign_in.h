@@ -1,23 +1,26 @@
 #pragma once
-// The RetroAchievements sign-in's login request and the writing of retroachievements.ini, on a
-// worker thread: the service may take up to 20 s to answer, and the frames go on meanwhile.
+// The RetroAchievements sign-in's login request and the writing of retroachievements.ini, as a
+// background job: the service may take up to 20 s to answer, and the frames go on meanwhile.
 //
 // The UI thread polls like the other online jobs: it exchanges `done` with false once per
 // frame, then reads message() and signedIn().
 #include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "platform/background_job.h"
 
 namespace ui {
 
 class RetroAchievementsSignIn {
+    // Before the job, which joins a running sign-in when the object ends.
+    std::atomic<bool> signedIn_{false};
+    platform::BackgroundJob job_;
+
 public:
-    std::atomic<bool> busy{false};  // a sign-in runs
-    std::atomic<bool> done{false};  // a sign-in has ended; the UI exchanges it with false
+    std::atomic<bool>& busy = job_.busy;      // a sign-in runs
+    std::atomic<bool>& done = job_.finished;  // a sign-in has ended; the UI exchanges it with false
 
     RetroAchievementsSignIn() = default;
-    ~RetroAchievementsSignIn();  // as join()
     RetroAchievementsSignIn(const RetroAchievementsSignIn&) = delete;
     RetroAchievementsSignIn& operator=(const RetroAchievementsSignIn&) = delete;
 
@@ -33,11 +36,6 @@ public:
 
 private:
     void run(const std::string& user, std::string& password);
-
-    std::thread worker_;
-    std::mutex mutex_;  // guards message_ and signedIn_
-    std::string message_;
-    bool signedIn_ = false;
 };
 
 }  // namespace ui
