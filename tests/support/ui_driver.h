@@ -52,8 +52,8 @@ public:
     // Lays out <temp>/app with the program, the shipped data folder and portable.txt; the
     // screenshots go to QX_BUILD_DIR/test-output/<suite>.<test>/ (<suite>.<test>-N/ for the
     // test's Nth program). The program is the shipped one on Linux and the test build on
-    // Windows, where every key reaches it through a program started under Wine and only the
-    // fences tell when it has landed.
+    // Windows, where each key is sent by an xdotool that Wine starts on the machine underneath
+    // and only the test build's fences tell when it has landed.
     UiDriver();
     // As above, with another build of the program as <app>/quorvex (<app>/Quorvex.exe): a test
     // program of QX_TEST_PROGRAMS_DIR that runs the same entry, or QX_QUORVEX_BINARY for a test
