@@ -43,18 +43,21 @@ bool near(Rgb a, Rgb b, int tolerance = 12);
 // bar, no art behind the games list.
 extern const char* const kQuietSettings;
 
-// The Linux test build of the program (tests/ui/programs/linux/quorvex_test_build.cpp): the
-// program with key fences, the test's clock and the library tools' keys F5 to F8.
+// The test build of the program (tests/ui/programs/quorvex_test_build.cpp): the program with
+// key fences, the test's clock and the library tools' keys F5 to F8.
 std::string testBuild();
 
 class UiDriver {
 public:
     // Lays out <temp>/app with the program, the shipped data folder and portable.txt; the
     // screenshots go to QX_BUILD_DIR/test-output/<suite>.<test>/ (<suite>.<test>-N/ for the
-    // test's Nth program).
+    // test's Nth program). The program is the shipped one on Linux and the test build on
+    // Windows, where each key is sent by an xdotool that Wine starts on the machine underneath
+    // and only the test build's fences tell when it has landed.
     UiDriver();
-    // As above, with another build of the program as <app>/quorvex: a test program of
-    // QX_TEST_PROGRAMS_DIR that runs the same entry.
+    // As above, with another build of the program as <app>/quorvex (<app>/Quorvex.exe): a test
+    // program of QX_TEST_PROGRAMS_DIR that runs the same entry, or QX_QUORVEX_BINARY for a test
+    // of the shipped program itself.
     explicit UiDriver(const std::string& program);
     // Kills the program when it still runs.
     ~UiDriver();
@@ -93,11 +96,11 @@ public:
     // ends the wait too.
     void pressKey(const std::string& key, int holdMs = 150);
     // With the test build, waits until the program has drawn a frame that began after the
-    // call; false when it didn't (another program, or it ended). Linux.
+    // call; false when it didn't (another program, or it ended).
     bool waitForFrame();
     // The test build's clock (SDL's ticks) moves ahead by `ms`, or stands still from now on
     // (held) or runs again; each returns once the program runs on the new clock, false when it
-    // didn't (another program, or it ended). Linux.
+    // didn't (another program, or it ended).
     bool moveClock(uint32_t ms);
     bool holdClock(bool held);
     // The root window as <name>.png in the output folder, read back.
@@ -132,6 +135,8 @@ private:
     bool waitForFence(size_t from);
     // Writes the test clock's file; waits until the program runs on it.
     bool writeClock();
+    // The test clock's file, which the program knows from QUORVEX_TEST_CLOCK.
+    std::string clockFile() const { return root_.path() + "/test-clock"; }
 
     TempFolder root_;
     std::string app_;

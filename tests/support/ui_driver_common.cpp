@@ -1,12 +1,17 @@
 // What the UI driver does the same way on every system: the data files it writes, waiting for
-// the log and for screenshots to change, and ending the program. Starting it, keys, screenshots
-// and the process itself are each system's own (support/<system>/ui_driver.cpp).
+// the log and for screenshots to change, the keys (xdotool on the display; under Wine the
+// machine underneath runs it on Wine's display) with the test build's fences, its clock, and
+// ending the program. Starting it, screenshots and the process itself are each system's own
+// (support/<system>/ui_driver.cpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
+#include "platform/replace_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/ui_driver_steps.h"
@@ -50,6 +55,13 @@ std::string outputFolderName() {
 
 using driver_steps::nowSeconds;
 using driver_steps::sleepMs;
+
+namespace {
+
+// Without key fences: longer than a frame of a quiet machine's program.
+constexpr int kAfterKeyUpMs = 100;
+
+}  // namespace
 
 UiDriver::~UiDriver() {
     kill();
@@ -141,6 +153,70 @@ bool UiDriver::waitForFence(size_t from) {
         if (!running() || nowSeconds() > deadline) return false;
         sleepMs(10);
     }
+}
+
+void UiDriver::pressKey(const std::string& key, int holdMs) {
+    // The program samples the keys once a frame, and a direction held for 350 ms repeats. One
+    // xdotool run holds the key for the time asked, however long a loaded machine takes to
+    // start a process. The next press must not land in the same frame as this key-up, where the
+    // two would read as one: the test build's fence says when the key has been read; without
+    // it a pause has to do.
+    char hold[32];
+    std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
+    const bool fenced = fencesKeys();
+    const size_t from = log().size();
+    runChild({"/usr/bin/xdotool", "keydown", key, "sleep", hold, "keyup", key},
+             {{"DISPLAY", display_}}, 60);
+    if (!fenced) {
+        sleepMs(kAfterKeyUpMs);
+        return;
+    }
+    runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
+    EXPECT_TRUE(waitForFence(from) || !running()) << key << " was not read:\n" << log();
+}
+
+bool UiDriver::waitForFrame() {
+    if (!fencesKeys()) return false;
+    const size_t from = log().size();
+    runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
+    return waitForFence(from);
+}
+
+bool UiDriver::moveClock(uint32_t ms) {
+    clockAhead_ += ms;
+    return writeClock();
+}
+
+bool UiDriver::holdClock(bool held) {
+    clockHeld_ = held;
+    return writeClock();
+}
+
+bool UiDriver::writeClock() {
+    const std::string text = std::to_string(clockAhead_) + (clockHeld_ ? " held" : "");
+    const size_t from = log().size();
+    // Windows refuses to replace a file that is open, and the program reads this one every
+    // frame: the replace is tried again until it is made.
+    const double deadline = nowSeconds() + 300;
+    while (!platform::replaceFileContents(clockFile(), text)) {
+        if (nowSeconds() > deadline) return false;
+        sleepMs(10);
+    }
+    // The line as it ends, so that "+3001 ms" isn't taken for "+3001 ms, held"; the Windows
+    // log ends its lines with "\r\n".
+    const std::string line =
+        "test build: clock +" + std::to_string(clockAhead_) + " ms" + (clockHeld_ ? ", held" : "");
+    const auto written = [&] {
+        const std::string current = log();
+        return current.size() > from && (current.find(line + "\n", from) != std::string::npos ||
+                                         current.find(line + "\r\n", from) != std::string::npos);
+    };
+    while (!written()) {
+        if (!running()) return written();
+        if (nowSeconds() > deadline) return false;
+        sleepMs(10);
+    }
+    return true;
 }
 
 int UiDriver::waitForExit(double timeoutSeconds) {

@@ -27,14 +27,6 @@ namespace qxtest {
 
 using driver_steps::nowSeconds;
 using driver_steps::outputFolderName;
-using driver_steps::sleepMs;
-
-namespace {
-
-// Without key fences: longer than a frame of a quiet machine's program.
-constexpr int kAfterKeyUpMs = 100;
-
-}  // namespace
 
 std::string testBuild() {
     return testProgram("quorvex_test_build");
@@ -91,7 +83,7 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["HOME"] = root_.path() + "/home";
     // Read by the test build only (moveClock).
-    env["QUORVEX_TEST_CLOCK"] = root_.path() + "/test-clock";
+    env["QUORVEX_TEST_CLOCK"] = clockFile();
     env.erase("XDG_CONFIG_HOME");
     for (const auto& [key, value] : environment) {
         if (value.empty()) {
@@ -126,54 +118,6 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     // Set on both sides of the fork, so that a kill right after the start reaches the group.
     setpgid(pid_, pid_);
     return true;
-}
-
-void UiDriver::pressKey(const std::string& key, int holdMs) {
-    // The program samples the keys once a frame, and a direction held for 350 ms repeats. One
-    // xdotool run holds the key for the time asked, however long a loaded machine takes to
-    // start a process. The next press must not land in the same frame as this key-up, where the
-    // two would read as one: the test build's fence says when the key has been read; without
-    // it a pause has to do.
-    char hold[32];
-    std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
-    const bool fenced = fencesKeys();
-    const size_t from = log().size();
-    runChild({"/usr/bin/xdotool", "keydown", key, "sleep", hold, "keyup", key},
-             {{"DISPLAY", display_}}, 60);
-    if (!fenced) {
-        sleepMs(kAfterKeyUpMs);
-        return;
-    }
-    runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
-    EXPECT_TRUE(waitForFence(from) || !running()) << key << " was not read:\n" << log();
-}
-
-bool UiDriver::waitForFrame() {
-    if (!fencesKeys()) return false;
-    const size_t from = log().size();
-    runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
-    return waitForFence(from);
-}
-
-bool UiDriver::moveClock(uint32_t ms) {
-    clockAhead_ += ms;
-    return writeClock();
-}
-
-bool UiDriver::holdClock(bool held) {
-    clockHeld_ = held;
-    return writeClock();
-}
-
-bool UiDriver::writeClock() {
-    const std::string text = std::to_string(clockAhead_) + (clockHeld_ ? " held" : "");
-    const size_t from = log().size();
-    const std::string file = root_.path() + "/test-clock";
-    writeFile(file + ".part", text);
-    fs::rename(file + ".part", file);
-    return waitForLog("test build: clock +" + std::to_string(clockAhead_) + " ms" +
-                          (clockHeld_ ? ", held\n" : "\n"),
-                      300, from);
 }
 
 Screenshot UiDriver::screenshot(const std::string& name) {

@@ -26,19 +26,18 @@ using driver_steps::nowSeconds;
 using driver_steps::outputFolderName;
 using driver_steps::sleepMs;
 
-// Windows has no test build: the program itself, whose keys the driver doesn't fence.
 std::string testBuild() {
-    return QX_QUORVEX_BINARY;
+    return testProgram("quorvex_test_build");
 }
 
-// Quorvex.exe and the DLLs beside it, the shipped data and portable.txt.
-UiDriver::UiDriver() : UiDriver(QX_QUORVEX_BINARY) {}
+UiDriver::UiDriver() : UiDriver(testBuild()) {}
 
-UiDriver::UiDriver(const std::string& programFile) {
+// The program as Quorvex.exe, the DLLs beside the shipped one, the shipped data and
+// portable.txt.
+UiDriver::UiDriver(const std::string& program) {
     app_ = root_.path() + "/app";
     fs::create_directories(app_);
-    const fs::path program = programFile;
-    for (const auto& entry : fs::directory_iterator(program.parent_path())) {
+    for (const auto& entry : fs::directory_iterator(fs::path(QX_QUORVEX_BINARY).parent_path())) {
         const std::string extension = entry.path().extension().string();
         if (_stricmp(extension.c_str(), ".dll") == 0) {
             fs::copy_file(entry.path(), fs::path(app_) / entry.path().filename());
@@ -76,6 +75,8 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     env["SDL_AUDIODRIVER"] = "dummy";
     // SDL's software renderer: the same pixels on every machine.
     env["SDL_RENDER_DRIVER"] = "software";
+    // Read by the test build only (moveClock).
+    env["QUORVEX_TEST_CLOCK"] = clockFile();
     for (const auto& [key, value] : environment) {
         if (value.empty()) {
             env.erase(key);
@@ -90,6 +91,7 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     }
     block += '\0';
 
+    fenced_ = false;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     const std::string outputFile = output_ + "/program-output.txt";
     HANDLE out = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -109,15 +111,6 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     CloseHandle(process.hThread);
     process_ = process.hProcess;
     return true;
-}
-
-// xdotool of the machine underneath Wine presses the key on Wine's display.
-void UiDriver::pressKey(const std::string& key, int holdMs) {
-    const std::map<std::string, std::string> env = {{"DISPLAY", display_}};
-    runChild({"/usr/bin/xdotool", "keydown", key}, env, 20);
-    // The program samples the keys once a frame: hold for several frames.
-    sleepMs(holdMs);
-    runChild({"/usr/bin/xdotool", "keyup", key}, env, 20);
 }
 
 Screenshot UiDriver::screenshot(const std::string& name) {

@@ -36,8 +36,9 @@ const std::string kDemoLine =
     "\nGame Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba,zip |";
 #endif
 
+// The shipped program, as the demo is started.
 TEST(DemoEndToEnd, TheFirstStartAddsNothingUnderTheUpdateHeader) {
-    qxtest::UiDriver driver;
+    qxtest::UiDriver driver(QX_QUORVEX_BINARY);
     std::vector<std::string> seed = {
         "/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app()};
     seed.insert(seed.end(), kDemoEmulator.begin(), kDemoEmulator.end());

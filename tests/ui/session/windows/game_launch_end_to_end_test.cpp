@@ -1,4 +1,4 @@
-// End to end on Windows: Quorvex.exe on Wine's display shows the home screen, opens a system
+// End to end on Windows: the program on Wine's display shows the home screen, opens a system
 // with real key presses, starts a small Windows emulator that records its arguments and exits,
 // and comes back with the launch booked; and the demo that ./run.sh --windows seeds launches its
 // game in the demo emulator and counts it once that window is closed. Japanese, accented and
@@ -100,8 +100,9 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     EXPECT_EQ(bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin").first, 1);
 }
 
+// The shipped Quorvex.exe, as ./run.sh --windows starts it.
 TEST(WindowsGameLaunchEndToEnd, TheDemoGameRunsInTheDemoEmulatorAndTheNextSessionCountsIt) {
-    qxtest::UiDriver driver;
+    qxtest::UiDriver driver(QX_QUORVEX_BINARY);
     qxtest::runChild({"/bin/bash", std::string(QX_SOURCE_DIR) + "/setup/seed_demo.sh", driver.app(),
                       std::string(QX_BUILD_DIR) + "/demo_emulator.exe"},
                      {}, 30);
