@@ -178,24 +178,23 @@ TEST_F(StoreJobsTest, AStoppedStoreFetchesNothingAgainAndAQuietJobKeepsTheMessag
     publish("v1");
     Store store;
     ASSERT_TRUE(store.load());
-    store.install(named(store, "emu"));
+    store.checkUpdates();  // nothing installed
     ASSERT_TRUE(takeFinished(store));
     store.refresh(sources_->site() + "/store-pc.ini");
     ASSERT_TRUE(takeFinished(store));
     EXPECT_TRUE(store.catalogChanged.exchange(false));
-    EXPECT_EQ(store.message(), "Emu installed");
+    EXPECT_EQ(store.message(), "Everything is up to date");
 
     store.stop();
-    publish("v2");
-    store.install(named(store, "emu"));
-    ASSERT_TRUE(takeFinished(store));
-    EXPECT_NE(store.message(), "Emu installed");
     store.refresh(sources_->site() + "/store-pc.ini");
     ASSERT_TRUE(takeFinished(store));
     EXPECT_FALSE(store.catalogChanged.load());
+    store.install(named(store, "emu"));
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_NE(store.message(), "Emu installed");
     EXPECT_EQ(sources_->siteHits("/store-pc.ini"), 1);
-    EXPECT_EQ(sources_->siteHits("/api/gh/owner/emu/latest"), 1);
-    EXPECT_EQ(qxtest::runChild({data() + "/emulators/emu/emu"}).output, "emu v1\n");
+    EXPECT_EQ(sources_->siteHits("/api/gh/owner/emu/latest"), 0);
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/emu"));
 }
 
 // Direct-download modules whose server names their newest version in Last-Modified.
