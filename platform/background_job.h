@@ -11,7 +11,7 @@
 // whatever ends the session.
 //
 // The owning classes keep the names their users know (a scraper's `running`, a check's
-// `ready`, the Store's `storeCancel`) as references to these members.
+// `ready`, the Store's `busy`) as references to these members.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -81,7 +81,7 @@ void Store::setMessage(const std::string& text) {
 
 void Store::stop() {
     storeCancel.store(true);
-    if (worker.joinable()) worker.join();
+    job_.join();
 }
 
 }  // namespace store

@@ -7,15 +7,18 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/background_job.h"
 #include "store/store_catalog.h"
 #include "store/store_downloads.h"
 
 namespace store {
 
 class Store {
+    // First, so that the references below are bound to a built job.
+    platform::BackgroundJob job_;
+
 public:
     Store() = default;
     // Sets the cancel flag and joins the worker.
@@ -44,7 +47,7 @@ public:
     std::string latestVersion(const StoreModule& module, ReleaseCache& releaseCache);
 
     // UI thread. Each starts one job on the worker and is ignored while one runs (`busy`). The
-    // job ends by publishing its message, clearing `busy`, forgetting the installed answers and
+    // job ends by publishing its message, forgetting the installed answers, clearing `busy` and
     // raising `finished`.
     // Quiet: downloads the catalog from an https address and saves it as store-pc.ini when it
     // looks like one (`catalogChanged`).
@@ -76,27 +79,29 @@ public:
     void stop();
 
     std::vector<StoreModule> modules;              // UI thread only; jobs work on copies
-    std::thread worker;                            // the current or last job's thread
     std::mutex mutex;                              // guards the texts, `installed` and `latest`
     std::map<std::string, std::string> installed;  // module id -> installed version
     std::map<std::string, std::string> latest;     // module id -> newest version ("" = none)
-    std::atomic<bool> busy{false};
-    std::atomic<bool> finished{false};
+    std::atomic<bool>& busy = job_.busy;
+    std::atomic<bool>& finished = job_.finished;
     std::atomic<bool> catalogChanged{false};
     std::atomic<bool> quiet{false};
+    // 0 to 1: the running transfer's fraction, or the check job's share of modules done.
     std::atomic<float> progress{0.0f};
+    // Not the job's stop request, which each start clears: once stopped, a Store refuses every
+    // transfer for the rest of its life.
     std::atomic<bool> storeCancel{false};
 
 private:
     void beginJob();
     void startJob(bool quietJob, std::function<void()> body);
-    void endJob();
     void fetchCatalog(const std::string& address);
     void runInstall(const StoreModule& module, const std::vector<StoreModule>& catalog);
     void runUpdateAll(const std::vector<StoreModule>& catalog);
     void runCheckUpdates(const std::vector<StoreModule>& catalog);
 
     std::string status_;
+    // Not the job's message, which each start clears: a quiet job leaves the last one in place.
     std::string message_;
 };
 

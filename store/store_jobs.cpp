@@ -3,7 +3,6 @@
 // mutex and flags: message first, then `busy` cleared, then `finished` raised.
 #include <exception>
 #include <new>
-#include <system_error>
 
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -41,28 +40,20 @@ std::string checkedMessage(int updates) {
 }  // namespace
 
 void Store::beginJob() {
-    if (worker.joinable()) worker.join();
     quiet.exchange(false);
     progress.exchange(0.0f);
     finished.exchange(false);
-    busy.exchange(true);
 }
 
 void Store::startJob(bool quietJob, std::function<void()> body) {
     beginJob();
+    // Before the start: the update-all body may already clear it.
     if (quietJob) quiet.exchange(true);
-    try {
-        worker = std::thread(std::move(body));
-    } catch (const std::system_error&) {
-        // No thread: the job never ran, and the Store stays usable.
-        busy.exchange(false);
-    }
-}
-
-void Store::endJob() {
-    busy.exchange(false);
-    clearInstalledCache();
-    finished.exchange(true);
+    // Without a thread the job never ran (`busy` is false again) and the Store stays usable.
+    job_.start([body = std::move(body)] {
+        body();
+        clearInstalledCache();
+    });
 }
 
 void Store::refresh(const std::string& address) {
@@ -95,7 +86,6 @@ void Store::fetchCatalog(const std::string& address) {
     } catch (const std::exception&) {
         // The catalog job is silent: the saved catalog stays as it was.
     }
-    endJob();
 }
 
 void Store::runInstall(const StoreModule& module, const std::vector<StoreModule>& catalog) {
@@ -109,7 +99,6 @@ void Store::runInstall(const StoreModule& module, const std::vector<StoreModule>
         error = std::string("Something went wrong (") + failure.what() + ")";
     }
     setMessage(ok ? module.name + " installed" : module.name + ": " + error);
-    endJob();
 }
 
 void Store::runUpdateAll(const std::vector<StoreModule>& catalog) {
@@ -148,7 +137,6 @@ void Store::runUpdateAll(const std::vector<StoreModule>& catalog) {
     }
     setMessage(updatedMessage(updated, failed, names));
     quiet.exchange(updated == 0 && failed == 0);
-    endJob();
 }
 
 void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
@@ -176,7 +164,6 @@ void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
         // What was counted before the failure is reported.
     }
     setMessage(checkedMessage(updates));
-    endJob();
 }
 
 bool Store::removeModule(const StoreModule& module) {

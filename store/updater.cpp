@@ -197,20 +197,23 @@ bool updaterRunning(UpdaterState state) {
 }
 
 void Updater::start(bool /*install*/) {
-    if (updaterRunning(state.load())) return;
+    const UpdaterState before = state.load();
+    if (updaterRunning(before)) return;
+    // A run that has set its last state may not have returned yet: the job would refuse to
+    // start beside it.
     join();
     state.exchange(UpdaterState::Checking);
-    worker_ = std::thread([this] { run(); });
+    if (!job_.start([this] { run(); })) state.exchange(before);
 }
 
 void Updater::join() {
-    if (worker_.joinable()) worker_.join();
+    job_.join();
 }
 
 void Updater::stop() {
-    stop_ = true;
+    // The next start clears the request.
+    job_.stop();
     join();
-    stop_ = false;
 }
 
 std::string Updater::message() {
@@ -244,7 +247,7 @@ void Updater::run() {
     std::string feed;
     UpdateSink feedSink;
     feedSink.memory = &feed;
-    feedSink.stop = &stop_;
+    feedSink.stop = &job_.stopRequested;
     UpdateInfo info;
     if (!updateFetch(updateFeedAddress(), feedSink, kFeedSeconds) || !parseFeed(feed, info)) {
         setState(UpdaterState::Failed, "Couldn't check for updates");
@@ -293,10 +296,10 @@ void Updater::run() {
     sink.file = file;
     sink.hash = &hash;
     sink.progress = &progress;
-    sink.stop = &stop_;
+    sink.stop = &job_.stopRequested;
     bool fetched = updateFetch(address, sink, kArchiveSeconds);
     if (std::fclose(file) != 0) fetched = false;
-    if (!fetched || stop_) {
+    if (!fetched || job_.stopRequested) {
         platform::removePath(platform::kUpdateArchiveFile);
         setState(UpdaterState::Failed, "Update download failed. Quorvex will try again next time");
         return;

@@ -10,9 +10,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "online/sha256.h"
+#include "platform/background_job.h"
 
 namespace store {
 
@@ -58,8 +58,9 @@ public:
     Updater& operator=(const Updater&) = delete;
 
     // Ignored while a run is on its way; otherwise joins the finished worker, sets Checking
-    // (without raising `changed`) and starts a run. Every caller passes true: a newer
-    // signed build is always downloaded and installed.
+    // (without raising `changed`) and starts a run; when no thread can be made the state stays
+    // as it was. Every caller passes true: a newer signed build is always downloaded and
+    // installed.
     void start(bool install);
     // Waits for the worker when there is one.
     void join();
@@ -77,14 +78,15 @@ public:
     bool installProgramFiles(const std::string& archivePath, std::string& error);
 
     std::atomic<UpdaterState> state{UpdaterState::Idle};
+    // Raised by every state change, not only at the end of a run as the job's `finished` is.
     std::atomic<bool> changed{false};
     std::atomic<float> progress{0.0f};  // the download's fraction, then the install's
 
 private:
-    std::thread worker_;
     std::mutex mutex_;
+    // Not the job's message, which each start clears: while Checking, the last run's text stays.
     std::string message_;
-    std::atomic<bool> stop_{false};
+    platform::BackgroundJob job_;  // the run's thread and the stop request its transfers obey
 };
 
 // This build's number, compared with the feed's and sent with the reports.

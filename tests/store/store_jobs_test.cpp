@@ -170,6 +170,33 @@ TEST_F(StoreJobsTest, AStartWhileAJobRunsIsIgnored) {
     EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/emu"));
 }
 
+// A job's start clears neither the cancel flag nor the message: a stopped Store's later jobs
+// start no transfer, and a quiet job leaves the last message as it was.
+TEST_F(StoreJobsTest, AStoppedStoreFetchesNothingAgainAndAQuietJobKeepsTheMessage) {
+    qxtest::writeFile(config("store-pc.ini"), catalogText());
+    sources_->onSite("/store-pc.ini", {200, catalogText()});
+    publish("v1");
+    Store store;
+    ASSERT_TRUE(store.load());
+    store.checkUpdates();  // nothing installed
+    ASSERT_TRUE(takeFinished(store));
+    store.refresh(sources_->site() + "/store-pc.ini");
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_TRUE(store.catalogChanged.exchange(false));
+    EXPECT_EQ(store.message(), "Everything is up to date");
+
+    store.stop();
+    store.refresh(sources_->site() + "/store-pc.ini");
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_FALSE(store.catalogChanged.load());
+    store.install(named(store, "emu"));
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_NE(store.message(), "Emu installed");
+    EXPECT_EQ(sources_->siteHits("/store-pc.ini"), 1);
+    EXPECT_EQ(sources_->siteHits("/api/gh/owner/emu/latest"), 0);
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/emu"));
+}
+
 // Direct-download modules whose server names their newest version in Last-Modified.
 class UpdateAllTest : public StoreJobsTest {
 protected:
