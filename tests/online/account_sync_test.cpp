@@ -15,6 +15,7 @@
 #include "online/web_service.h"
 #include "tests/support/account_fake.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 
 using namespace online;
 
@@ -215,13 +216,7 @@ protected:
         account.load();
         account.clockForTest = [this] { return now; };
     }
-    static bool finished(Account& a) {
-        for (int i = 0; i < 60000; ++i) {
-            if (a.done.exchange(false)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool finished(Account& a) { return qxtest::takeWhenRaised(a.done); }
     // One whole sync as the frame loop runs it.
     bool syncAndMerge(Account& account, Library& library) {
         account.syncNow(library);

@@ -22,6 +22,7 @@
 #include "tests/support/account_fake.h"
 #include "tests/support/hostile_replies.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 
 using namespace online;
 
@@ -62,13 +63,7 @@ protected:
         };
     }
     // Waits (generously) for the job to end and takes its done flag.
-    static bool finished(Account& a) {
-        for (int i = 0; i < 60000; ++i) {
-            if (a.done.exchange(false)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool finished(Account& a) { return qxtest::takeWhenRaised(a.done); }
     std::string iniPath() const { return data() + "/config/quorvex/account.ini"; }
     void signInAs(const std::string& token, const std::string& name = "Ann") {
         qxtest::writeFile(iniPath(), "# x\ntoken = " + token + "\nname = " + name +

@@ -16,6 +16,7 @@
 #include "platform/path_mapping.h"
 #include "tests/online/cloud_fakes.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 
 namespace cloudtest {
 
@@ -63,13 +64,7 @@ protected:
         };
     }
     // Waits (generously) for the job to end and takes its done flag.
-    static bool finished(Cloud& c) {
-        for (int i = 0; i < 120000; ++i) {
-            if (c.done.exchange(false)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool finished(Cloud& c) { return qxtest::takeWhenRaised(c.done); }
     // One whole sync run; its message.
     std::string syncOnce(Cloud& c, bool quiet = false) {
         c.sync(quiet);

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -121,9 +122,11 @@ TEST(SessionLoop, RestartStartsTheProgramInTheAppFolderWithoutOurFiles) {
     close(held);
     platform::platformSetFoldersForTest("", "");
     ASSERT_TRUE(started);
-    for (int tries = 0; tries < 200 && !qxtest::pathExists(app.path() + "/cwd.txt"); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // The file is written whole once its line ends.
+    qxtest::waitUntil([&] {
+        const std::string text = qxtest::readFile(app.path() + "/cwd.txt");
+        return !text.empty() && text.back() == '\n';
+    });
     EXPECT_EQ(qxtest::readFile(app.path() + "/cwd.txt"), app.path() + "\n");
     EXPECT_EQ(qxtest::readFile(app.path() + "/fd.txt"), "closed\n");
 

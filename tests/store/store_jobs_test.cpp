@@ -17,6 +17,7 @@
 #include "tests/support/store_sources.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/update_archives.h"
+#include "tests/support/waits.h"
 
 using namespace store;
 
@@ -33,13 +34,7 @@ using storetest::StoreSources;
 class StoreJobsTest : public storetest::StoreSourcesTest {
 protected:
     // Waits for the job's end the way the frame loop takes it: `finished` exchanged.
-    static bool takeFinished(Store& store) {
-        for (int i = 0; i < 3000; ++i) {
-            if (store.finished.exchange(false)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    static bool takeFinished(Store& store) { return qxtest::takeWhenRaised(store.finished); }
     std::string catalogText() const {
         return "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/emu" +
                exe +

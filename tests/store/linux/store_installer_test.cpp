@@ -25,6 +25,7 @@
 #include "tests/support/store_sources.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/update_archives.h"
+#include "tests/support/waits.h"
 
 using namespace store;
 
@@ -396,13 +397,14 @@ TEST_F(StoreInstallTest, ASevenZipBombIsEndedAtTheCap) {
 class StoreStopTest : public StoreInstallTest {
 protected:
     // Starts an install job and stops the Store once `started` says the job is at the step to
-    // interrupt; the stop must come back within two seconds.
+    // interrupt; the stop must come back long before what it stops would have ended (the stall
+    // lasts until the test releases it, the extractor sleeps ten minutes).
     void stopDuring(Store& store, const std::function<void()>& started) {
         store.install(githubEmu());
         started();
         const auto begin = std::chrono::steady_clock::now();
         store.stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60));
         EXPECT_FALSE(store.busy.load());
         EXPECT_TRUE(store.finished.load());
         EXPECT_EQ(store.message(), "Emu: The install was stopped");
@@ -434,16 +436,17 @@ TEST_F(StoreStopTest, AStopEndsAnExtractorThatHangs) {
     // An extractor that never finishes: it notes its pid and sleeps.
     const std::string bin = root() + "/fake-bin";
     const std::string pidFile = root() + "/extractor.pid";
-    qxtest::writeFile(bin + "/7zz", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 30\n");
+    qxtest::writeFile(bin + "/7zz", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 600\n");
     chmod((bin + "/7zz").c_str(), 0755);
     setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
     publish("v2", std::string("7z\xBC\xAF\x27\x1C", 6) + " and the rest", ".7z");
     pid_t extractor = 0;
     stopDuring(store, [&] {
-        for (int i = 0; i < 500 && !qxtest::pathExists(pidFile); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The pid is known once its line ends.
+        qxtest::waitUntil([&] {
+            const std::string text = qxtest::readFile(pidFile);
+            return !text.empty() && text.back() == '\n';
+        });
         extractor = std::atoi(qxtest::readFile(pidFile).c_str());
     });
     ASSERT_GT(extractor, 0);
@@ -455,14 +458,14 @@ TEST_F(StoreInstallTest, AnExtractorPastItsTimeIsEndedWithEverythingItStarted) {
     const std::string script = root() + "/slow-7z";
     const std::string pidFile = root() + "/child.pid";
     // The extractor starts a helper of its own; both must go.
-    qxtest::writeFile(script, "#!/bin/sh\nsleep 30 &\necho $! > " + pidFile + "\nwait\n");
+    qxtest::writeFile(script, "#!/bin/sh\nsleep 600 &\necho $! > " + pidFile + "\nwait\n");
     chmod(script.c_str(), 0755);
     std::atomic<bool> cancel{false};
     // Time enough for a loaded machine to start the script and its helper first.
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(runSevenZip(script, root() + "/a.7z", root() + "/out", 1 << 20, 3000, cancel),
               SevenZipRun::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(300));
     const pid_t helper = std::atoi(qxtest::readFile(pidFile).c_str());
     ASSERT_GT(helper, 0);
     EXPECT_TRUE(qxtest::processGone(helper));

@@ -12,6 +12,7 @@
 #include "platform/platform_names.h"
 #include "store/installed_cache.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 #include "tests/ui/software_screen.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
@@ -71,11 +72,7 @@ protected:
         store::clearInstalledCache();
     }
     static bool waitFinished(store::Store& store) {
-        for (int i = 0; i < 1000; ++i) {
-            if (store.finished.load()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return qxtest::waitUntil([&store] { return store.finished.load(); });
     }
 };
 

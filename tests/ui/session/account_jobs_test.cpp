@@ -12,6 +12,7 @@
 #include "library/unix_time.h"
 #include "online/web_service.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 #include "ui/session/app.h"
 
 namespace {
@@ -35,9 +36,7 @@ protected:
     }
     // Waits for the running job to end, leaving its done flag to the frame loop.
     void waitForTheJob() {
-        for (int i = 0; i < 600 && !app_.account.done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        qxtest::waitUntil([this] { return app_.account.done.load(); });
         ASSERT_TRUE(app_.account.done);
     }
 

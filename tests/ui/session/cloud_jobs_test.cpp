@@ -13,6 +13,7 @@
 #include "library/play_records.h"
 #include "library/rom_scan.h"
 #include "tests/online/cloud_fixture.h"
+#include "tests/support/waits.h"
 #include "ui/overlays/qr_overlay.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
@@ -57,9 +58,7 @@ protected:
     }
     // Waits for the cloud job to end, leaving its done flag to the frame loop.
     void waitForTheJob() {
-        for (int i = 0; i < 6000 && !app_.cloud.done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        qxtest::waitUntil([this] { return app_.cloud.done.load(); });
         ASSERT_TRUE(app_.cloud.done);
     }
     // The play records' file as the other device wrote it: Game One a favourite, played.
@@ -144,10 +143,10 @@ TEST_F(CloudJobsTest, TheFirstRowLinksDropboxWithTheQrOverlayThenSyncs) {
 
     // The phone links the app folder; the overlay closes once the token is stored.
     std::string url, code, hint;
-    for (int i = 0; i < 2000 && url.empty(); ++i) {
+    qxtest::waitUntil([&] {
         app_.cloud.pairingInfo(url, code, hint);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !url.empty();
+    });
     ASSERT_TRUE(site->phoneLinksDropbox(url));
     waitForTheJob();
     qrOverlayInput(app_, FrameInput{});

@@ -10,6 +10,7 @@
 #include "online/web_service.h"
 #include "platform/text_utils.h"
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 #include "ui/session/app.h"
 
 namespace {
@@ -39,9 +40,7 @@ protected:
     }
     // The message of the job that the row started, once it has ended.
     std::string jobMessage() {
-        for (int i = 0; i < 600 && !app_.account.done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        qxtest::waitUntil([this] { return app_.account.done.load(); });
         EXPECT_TRUE(app_.account.done.exchange(false));
         return app_.account.message();
     }

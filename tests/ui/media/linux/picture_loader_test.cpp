@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 #include "tests/ui/media/picture_fixtures.h"
 #include "ui/media/picture_cache.h"
 
@@ -47,7 +48,7 @@ protected:
 
     // Waits (generously) until the worker has handed in `count` results.
     void waitForResults(size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + qxtest::kWaitLimit;
         for (;;) {
             {
                 std::lock_guard lock(pictureLoader.mutex);
@@ -169,7 +170,7 @@ TEST_F(PictureLoaderTest, ResultOfADecodeRunningDuringAClearIsDropped) {
     std::filesystem::create_directories(data() + "/states");
     ASSERT_EQ(mkfifo((data() + "/states/slow.auto.bmp").c_str(), 0600), 0);
     EXPECT_EQ(stateThumbnail(cache_, frame_, fifoKey), nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + qxtest::kWaitLimit;
     while (pictureLoader.queuedJobs() != 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         std::this_thread::sleep_for(1ms);

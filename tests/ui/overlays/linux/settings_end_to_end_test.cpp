@@ -330,7 +330,10 @@ TEST(SettingsEndToEnd, ASignInAndAnUnlinkWaitingForTheirServerLeaveTheFramesGoin
     driver.pressKey("Return");
     driver.pressKey("Return");
     ASSERT_TRUE(onlinetest::waitFor([&] { return gate.held() == 1; }, 30)) << driver.log();
-    size_t from = driver.log().size();
+    // The revoke has a time limit of its own (8 s), which a loaded machine can pass while the
+    // sign-in below is typed: the unlink's end is looked for from here on.
+    const size_t unlinkFrom = driver.log().size();
+    size_t from = unlinkFrom;
     EXPECT_TRUE(framesGoOn(driver, from, 3)) << driver.log();
     const Screenshot unlinking = screenShowing(
         driver, "3-unlinking", [&](const Screenshot& s) { return valueChanged(s, shot, 2); });
@@ -359,7 +362,7 @@ TEST(SettingsEndToEnd, ASignInAndAnUnlinkWaitingForTheirServerLeaveTheFramesGoin
 
     // The server answers: the unlink is done, and the login's empty answer signs no one in.
     gate.open();
-    EXPECT_TRUE(driver.waitForLog("cloud: Cloud saves unlinked", 30, from)) << driver.log();
+    EXPECT_TRUE(driver.waitForLog("cloud: Cloud saves unlinked", 30, unlinkFrom)) << driver.log();
     EXPECT_FALSE(qxtest::pathExists(driver.configFolder() + "/cloud.ini"));
     const Screenshot ended = screenShowing(
         driver, "8-ended", [&](const Screenshot& s) { return valueChanged(s, signingIn, 4); });

@@ -1,0 +1,20 @@
+#include "tests/support/waits.h"
+
+#include <thread>
+
+namespace qxtest {
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool takeWhenRaised(std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+    return waitUntil([&flag] { return flag.exchange(false); }, limit);
+}
+
+}  // namespace qxtest
