@@ -76,7 +76,8 @@ void App::drawGameOptions() {
                      selected ? theme.accent : theme.textDim, 2);
         }
     }
-    // A toast lies in the summary's band, in its place.
+    // While a toast shows the summary gives way to it: without progress lines the toast lies
+    // in the summary's band.
     if (!toastVisible(*this, now)) {
         drawTextBox(0, gameOptionsSummary(*this, game), 304,
                     y0 + kOptionsRowCount * kOptionsRowPitch + 136, 672, 0, theme.textDim);
