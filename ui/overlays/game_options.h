@@ -22,6 +22,17 @@ enum GameOptionsRow : int32_t {
     kOptionsRowCount = 7,
 };
 
+// The panel, centred on the screen: the title, the rows 70 px apart, the summary below them.
+inline constexpr int kOptionsRowPitch = 70;
+inline constexpr int kOptionsPanelWidth = 760;
+inline constexpr int kOptionsPanelHeight = kOptionsRowCount * kOptionsRowPitch + 180;
+inline constexpr int kOptionsPanelTop = (720 - kOptionsPanelHeight) / 2;
+// The first row's label line, and where the last row's highlight ends (the summary's band
+// reaches from there to the panel's bottom edge).
+inline constexpr int kOptionsFirstRowY = kOptionsPanelTop + 124;
+inline constexpr int kOptionsRowsBottom =
+    kOptionsFirstRowY + kOptionsRowPitch * (kOptionsRowCount - 1) + 46;
+
 // A second A on Delete game within this many ms moves the game to the Trash.
 inline constexpr uint32_t kDeleteConfirmMs = 4000;
 

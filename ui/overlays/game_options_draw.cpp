@@ -13,14 +13,12 @@
 #include "ui/overlays/game_options.h"
 #include "ui/screens/play_time_text.h"
 #include "ui/session/app.h"
+#include "ui/session/toast.h"
 
 namespace ui {
 
 namespace {
 
-constexpr int kRowPitch = 70;
-constexpr int kPanelHeight = kOptionsRowCount * kRowPitch + 180;
-constexpr int kPanelTop = (720 - kPanelHeight) / 2;
 constexpr int kColumnWrap = 222;
 constexpr int kTitleGap = 24;
 
@@ -45,11 +43,12 @@ void App::drawGameOptions() {
     const library::System& system = systems[static_cast<size_t>(game.system)];
     const uint32_t now = SDL_GetTicks();
     const int r = theme.radius;
-    const int y0 = kPanelTop;
+    const int y0 = kOptionsPanelTop;
 
     drawVeil(renderer, 140);
 
-    fillRoundRect(260, y0, 760, kPanelHeight, r, theme.panel);
+    fillRoundRect(640 - kOptionsPanelWidth / 2, y0, kOptionsPanelWidth, kOptionsPanelHeight, r,
+                  theme.panel);
     drawSparkle(renderer, 314, y0 + 56, 15, theme.accent);
     // One line, which ends a gap before the label on its right: the first row's highlight
     // begins right below it.
@@ -60,7 +59,7 @@ void App::drawGameOptions() {
 
     refreshGameJournal(*this, game);
     for (int i = 0; i < kOptionsRowCount; ++i) {
-        const int y = y0 + 124 + kRowPitch * i;
+        const int y = kOptionsFirstRowY + kOptionsRowPitch * i;
         const bool selected = i == gameOptionsRow;
         const std::string value = gameOptionsValue(*this, game, i, now);
         if (selected) {
@@ -77,8 +76,12 @@ void App::drawGameOptions() {
                      selected ? theme.accent : theme.textDim, 2);
         }
     }
-    drawTextBox(0, gameOptionsSummary(*this, game), 304, y0 + kOptionsRowCount * kRowPitch + 136,
-                672, 0, theme.textDim);
+    // While a toast shows the summary gives way to it: without progress lines the toast lies
+    // in the summary's band.
+    if (!toastVisible(*this, now)) {
+        drawTextBox(0, gameOptionsSummary(*this, game), 304,
+                    y0 + kOptionsRowCount * kOptionsRowPitch + 136, 672, 0, theme.textDim);
+    }
     drawButtonHints({buttonHint(kGlyphB, "Close"), buttonHint(kGlyphA, "Select")});
 
     // The right column, beside the panel: the note, then the sessions or the game's pictures.

@@ -15,6 +15,10 @@ class App;
 struct FrameInput;
 
 inline constexpr int kSettingsPageCount = 7;
+// The overlay's panel, centred on the screen.
+inline constexpr int kSettingsPanelWidth = 1160;
+inline constexpr int kSettingsPanelTop = 36;
+inline constexpr int kSettingsPanelBottom = 636;
 
 // Which presses carry out a row's action: left, right or A; A alone; left or right alone.
 enum class SettingsTrigger { Any, A, LeftOrRight };

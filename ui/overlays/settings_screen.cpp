@@ -48,7 +48,8 @@ void App::drawSettings() {
     const int radius = theme.radius;
 
     drawVeil(renderer, 245);
-    fillRoundRect(60, 36, 1160, 600, radius, withAlpha(theme.panel, 255));
+    fillRoundRect(640 - kSettingsPanelWidth / 2, kSettingsPanelTop, kSettingsPanelWidth,
+                  kSettingsPanelBottom - kSettingsPanelTop, radius, withAlpha(theme.panel, 255));
 
     // The page column.
     fillRoundRect(70, 46, 290, 580, std::max(0, radius - 4), withAlpha(theme.text, 10));

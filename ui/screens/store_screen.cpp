@@ -1,5 +1,7 @@
 // The Store screen: the catalog's emulators on the left with their state, the selected one's
 // details on the right.
+#include <SDL.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "ui/drawing/colours.h"
 #include "ui/screens/store_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/overlays.h"
+#include "ui/session/toast.h"
 
 namespace ui {
 
@@ -33,6 +37,8 @@ constexpr int kLicenseY = 430;
 constexpr int kInstallsY = 466;
 constexpr int kVersionY = 544;
 constexpr int kDetailsBottom = 608;
+// The "..." under a full page of rows.
+constexpr int kMoreBelowY = 622;
 
 }  // namespace
 
@@ -71,10 +77,21 @@ void App::drawStore() {
     }
     clampStoreView(storeSelection, storeScroll, n);
 
-    const int last = std::min(n, storeScroll + kStoreRows);
-    for (int index = storeScroll; index < last; ++index) {
+    // A toast over the hint row that reaches up to the "..." under the list takes the page's
+    // last row, and the "..." moves up into it, so that the list still says that more rows
+    // follow; the page keeps the selection on it. The page itself stays as it was.
+    int rows = kStoreRows;
+    int first = storeScroll;
+    if (storeScroll + kStoreRows < n && toastVisible(*this, SDL_GetTicks()) &&
+        topOverlay(*this) == Overlay::None &&
+        hintRowToastTop(*this) < kMoreBelowY + textBoxHeight(0, "...", kDetailsX, 1)) {
+        rows = kStoreRows - 1;
+        first = std::max(storeScroll, storeSelection - (rows - 1));
+    }
+    const int last = std::min(n, first + rows);
+    for (int index = first; index < last; ++index) {
         const store::StoreModule& module = store.modules[index];
-        const int dy = kRowHeight * (index - storeScroll);
+        const int dy = kRowHeight * (index - first);
         const bool selected = index == storeSelection;
         if (selected) fillRoundRect(32, 104 + dy, 680, 60, 12, withAlpha(theme.accent, 50));
         const StoreBadge badge = storeBadge(store.hasUpdate(module), store.isInstalled(module));
@@ -99,8 +116,10 @@ void App::drawStore() {
                       static_cast<float>(w), 32, 16, box);
         drawText(0, text, 700 - w + w / 2, 122 + dy, label, 1);
     }
-    if (storeScroll > 0) drawText(0, "...", 372, 92, theme.textDim, 1);
-    if (storeScroll + kStoreRows < n) drawText(0, "...", 372, 622, theme.textDim, 1);
+    if (first > 0) drawText(0, "...", 372, 92, theme.textDim, 1);
+    if (last < n) {
+        drawText(0, "...", 372, kMoreBelowY - kRowHeight * (kStoreRows - rows), theme.textDim, 1);
+    }
 
     const store::StoreModule& module = store.modules[storeSelection];
     const bool installed = store.isInstalled(module);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/overlays/game_options.h"
+#include "ui/overlays/settings_rows.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
 
@@ -15,9 +17,42 @@ constexpr int kToastPadding = 24;
 constexpr int kToastMaxWidth = 1200;
 constexpr int kToastMaxLines = 2;
 constexpr int kToastOneLineHeight = 46;
+// Between the toast's panel and its bottom line.
+constexpr int kToastGap = 16;
 // The toast's bottom line when it lies over the hint row: its panel ends 8 px above the
 // screen's bottom edge.
-constexpr int kStoreToastLine = 728;
+constexpr int kHintRowToastLine = 728;
+// Over an overlay's panel the toast keeps this far inside the panel's sides.
+constexpr int kPanelMargin = 16;
+
+struct ToastPlace {
+    int x, y, width, height, textHeight;
+};
+
+// The toast's panel at most maxWidth wide, centred on the screen, with as many lines as the
+// room from top to bottom holds (two at most, one always): kToastGap above the room's bottom,
+// or centred in a room too low for that gap.
+ToastPlace placeToast(App& app, int maxWidth, int top, int bottom) {
+    const int padding = kToastOneLineHeight - app.lineHeight(0);
+    const int lines = std::min(app.linesIn(0, bottom - top - padding), kToastMaxLines);
+    ToastPlace place{};
+    place.width = std::min(app.textWidth(0, app.toastText) + 2 * kToastPadding, maxWidth);
+    place.textHeight = app.textBoxHeight(0, app.toastText, place.width - 2 * kToastPadding, lines);
+    place.height = place.textHeight + padding;
+    const int gap = std::clamp((bottom - top - place.height) / 2, 0, kToastGap);
+    place.x = 640 - place.width / 2;
+    place.y = bottom - gap - place.height;
+    return place;
+}
+
+void drawToastIn(App& app, int maxWidth, int top, int bottom) {
+    const ToastPlace place = placeToast(app, maxWidth, top, bottom);
+    app.fillRoundRect(static_cast<float>(place.x), static_cast<float>(place.y),
+                      static_cast<float>(place.width), static_cast<float>(place.height), 23,
+                      app.theme.panel);
+    app.drawTextBox(0, app.toastText, place.x + kToastPadding, place.y + 10,
+                    place.width - 2 * kToastPadding, place.textHeight, app.theme.accent, 1);
+}
 
 }  // namespace
 
@@ -31,26 +66,36 @@ void toastAt(App& app, const std::string& text, uint32_t now) {
 }
 
 void drawToast(App& app, int bottomLine) {
-    const int w = std::min(app.textWidth(0, app.toastText) + 2 * kToastPadding, kToastMaxWidth);
     // Two lines at most, so that a long message is read to its end rather than cut at the
     // panel's edge; the panel grows upward from its bottom edge.
-    const int textHeight =
-        app.textBoxHeight(0, app.toastText, w - 2 * kToastPadding, kToastMaxLines);
-    const int h = textHeight + kToastOneLineHeight - app.lineHeight(0);
-    const int bottom = bottomLine - 16;
-    app.fillRoundRect(static_cast<float>(640 - w / 2), static_cast<float>(bottom - h),
-                      static_cast<float>(w), static_cast<float>(h), 23, app.theme.panel);
-    app.drawTextBox(0, app.toastText, 640 - w / 2 + kToastPadding, bottom - h + 10,
-                    w - 2 * kToastPadding, textHeight, app.theme.accent, 1);
+    drawToastIn(app, kToastMaxWidth, 0, bottomLine);
 }
 
 void drawFrameToast(App& app, int line, int firstLine) {
-    if (app.screen != Screen::Store || line != firstLine || topOverlay(app) != Overlay::None) {
+    const Overlay overlay = topOverlay(app);
+    const bool overHints =
+        line == firstLine &&
+        ((overlay == Overlay::None && app.screen == Screen::Store) ||
+         (overlay == Overlay::Settings && hintRowToastTop(app) >= kSettingsPanelBottom));
+    if (overHints) {
+        app.coverButtonHints();
+        drawToast(app, kHintRowToastLine);
+    } else if (overlay == Overlay::Settings) {
+        drawToastIn(app, kSettingsPanelWidth - 2 * kPanelMargin, 0,
+                    std::min(line, kSettingsPanelBottom));
+    } else if (overlay == Overlay::GameOptions) {
+        // The rows reach down to the summary's band, and the panel nearly to the screen's
+        // bottom edge: the toast lies in the band, or above the progress lines.
+        const int top = line == firstLine ? kOptionsRowsBottom : 0;
+        const int bottom = line == firstLine ? kOptionsPanelTop + kOptionsPanelHeight : line;
+        drawToastIn(app, kOptionsPanelWidth - 2 * kPanelMargin, top, bottom);
+    } else {
         drawToast(app, line);
-        return;
     }
-    app.coverButtonHints();
-    drawToast(app, kStoreToastLine);
+}
+
+int hintRowToastTop(App& app) {
+    return placeToast(app, kToastMaxWidth, 0, kHintRowToastLine).y;
 }
 
 bool toastVisible(const App& app, uint32_t now) {

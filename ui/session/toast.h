@@ -21,8 +21,13 @@ bool toastVisible(const App& app, uint32_t now);
 // lines inside it (the second ended with an ellipsis when the text needs more).
 void drawToast(App& app, int bottomLine);
 // The frame's toast above its bottom line, which the progress lines have moved up from
-// firstLine. The Store screen's panels reach down to its hint row: there, with no progress line
-// and no overlay, the toast lies over the hints instead, on an opaque strip that hides them.
+// firstLine. The Store screen's panels and the settings' panel end above the hint row: there,
+// with no progress line, the toast lies over the hints instead, on an opaque strip that hides
+// them (below the settings' panel only when it fits there; otherwise inside the panel above its
+// bottom edge). Over the game options it is no wider than their panel and lies between its rows
+// and its bottom edge, or above the progress lines.
 void drawFrameToast(App& app, int line, int firstLine);
+// The top of the toast's panel when it lies over the hint row.
+int hintRowToastTop(App& app);
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include "tools/library_snapshot.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/text_layout.h"
+#include "ui/overlays/game_options.h"
 #include "ui/overlays/qr_overlay.h"
 #include "ui/overlays/settings_rows.h"
 #include "ui/screens/card_metrics.h"
@@ -114,6 +115,22 @@ protected:
         EXPECT_GT(changed, 0) << what;
         EXPECT_EQ(outside, 0) << what << ": first at (" << firstX << ", " << firstY << ")";
     }
+    // How many pixels inside the box a theme colour draws: those that change when it is left
+    // out.
+    int colourPixelsIn(uint32_t& colour, const std::function<void()>& draw, const Box& box) {
+        const uint32_t drawn = colour;
+        colour = withAlpha(drawn, 0);
+        const std::vector<uint32_t> without = frame(draw);
+        colour = drawn;
+        const std::vector<uint32_t> with = frame(draw);
+        int changed = 0;
+        for (int y = box.y; y < box.y + box.h; ++y) {
+            for (int x = box.x; x < box.x + box.w; ++x) {
+                changed += with[y * 1280 + x] != without[y * 1280 + x];
+            }
+        }
+        return changed;
+    }
     // The texts drawn in one of the theme's colours: shown in it, and left out with its alpha 0.
     void expectColourInside(const std::string& what, uint32_t& colour,
                             const std::function<void()>& draw, const std::vector<Box>& boxes) {
@@ -126,6 +143,20 @@ protected:
     // The height of one line of the font: the box of a text that is cut on one line.
     int line(int font) const { return TTF_FontHeight(app_.fonts[font]); }
     library::Game& firstGame() { return app_.systems[0].games[0]; }
+    // A toast that the frame shows whatever the clock says: its time runs out long after the
+    // test.
+    void showToast(const std::string& text) { toastAt(app_, text, SDL_GetTicks() + 3600000); }
+    // The Store screen with a page and a half of modules.
+    void storeOfTwelve() {
+        store::StoreModule module;
+        module.id = "gpgx";
+        module.kind = "url";
+        module.name = "Genesis Plus GX";
+        module.systems = "Mega Drive";
+        module.dest = "sdmc:/emulators/gpgx/gpgx";
+        app_.store.modules = std::vector<store::StoreModule>(12, module);
+        app_.screen = Screen::Store;
+    }
     void gamesScreen(GamesView view) {
         app_.screen = Screen::Games;
         app_.gamesView = view;
@@ -283,13 +314,9 @@ TEST_F(TextBoxes, ToastIsReadToItsEndInsideItsPanelAboveTheBottomLine) {
 }
 
 TEST_F(TextBoxes, StoreToastLiesBelowTheStoresPanels) {
-    store::StoreModule module;
-    module.id = "gpgx";
-    module.kind = "url";
-    module.name = "Genesis Plus GX";
-    module.dest = "sdmc:/emulators/gpgx/gpgx";
-    app_.store.modules = std::vector<store::StoreModule>(12, module);
-    app_.screen = Screen::Store;
+    storeOfTwelve();
+    // The last page, with no "..." under the list.
+    app_.storeSelection = 11;
     const std::string message =
         "Couldn't install Genesis Plus GX: " + kLongestTitle + " " + kLongestTitle;
     // The rows' column and the details panel end at 632; the toast and its strip lie below.
@@ -308,6 +335,85 @@ TEST_F(TextBoxes, StoreToastLiesBelowTheStoresPanels) {
             if (!app_.toastText.empty()) drawFrameToast(app_, 616, 672);
         },
         {{40, 616 - 16 - (app_.lineHeight(0) + 46), 1200, app_.lineHeight(0) + 46}});
+}
+
+TEST_F(TextBoxes, StoreToastOverTheHintsLeavesTheListsMoreLineInSight) {
+    storeOfTwelve();
+    showToast("Couldn't install Genesis Plus GX: " + kLongestTitle + " " + kLongestTitle);
+    const auto store = [&] {
+        app_.drawStore();
+        drawFrameToast(app_, 672, 672);
+    };
+    // The toast's two lines end 8 px above the screen's bottom edge. Every dimmed text lies
+    // above it, and the "..." that says more rows follow lies in the column's middle between
+    // the rows and the toast; the selection on the page's last row keeps its row, so the page
+    // shown starts one lower, with a "..." above it too. The page itself stays.
+    const int toastTop = 720 - 8 - (line(0) + 46);
+    const Box moreBelow{340, 540, 64, toastTop - 540};
+    const Box moreAbove{340, 92, 64, line(0)};
+    for (const int selection : {0, 7}) {
+        app_.storeSelection = selection;
+        app_.storeScroll = 0;
+        expectColourInside("dimmed texts", app_.theme.textDim, store, {{0, 0, 1280, toastTop}});
+        EXPECT_GT(colourPixelsIn(app_.theme.textDim, store, moreBelow), 0) << selection;
+        EXPECT_EQ(colourPixelsIn(app_.theme.textDim, store, moreAbove) > 0, selection == 7)
+            << selection;
+        EXPECT_EQ(app_.storeScroll, 0);
+    }
+}
+
+TEST_F(TextBoxes, ToastOverAPanelKeepsOffItsEdgesAndItsRows) {
+    // The toast's panel and text, one line and two, lie in the room each panel leaves them
+    // above the frame's bottom line.
+    const auto settings = [&] { openSettings(app_, 0); };
+    const auto gameOptions = [&] {
+        app_.settingsOpen = false;
+        gamesScreen(GamesView::Grid);
+        app_.gameOptionsOpen = true;
+        app_.gameOptionsRow = kOptionsClose;
+    };
+    // The summary's band of the game options, between the last row's highlight (Close,
+    // selected) and the panel's bottom edge.
+    const Box summaryBand{260, 615, 760, 695 - 615};
+    struct Panel {
+        const char* name;
+        std::function<void()> open;
+        int line;
+        std::vector<Box> room;
+    };
+    const Panel panels[] = {
+        // Below the panel's bottom edge, over the hint row.
+        {"settings", settings, 672, {{0, 636, 1280, 720 - 636}}},
+        // Inside the panel, 16 px above the progress line.
+        {"settings above a progress line", settings, 616, {{60, 36, 1160, 600 - 36}}},
+        // The toast takes the summary's place while it shows.
+        {"game options", gameOptions, 672, {summaryBand}},
+        {"game options above a progress line",
+         gameOptions,
+         616,
+         {{260, 25, 760, 600 - 25}, summaryBand}},
+    };
+    for (const Panel& panel : panels) {
+        panel.open();
+        const auto draw = [&] {
+            app_.gameOptionsOpen ? app_.drawGameOptions() : app_.drawSettings();
+            if (!app_.toastText.empty()) drawFrameToast(app_, panel.line, 672);
+        };
+        for (const std::string& message :
+             {std::string("Note saved"),
+              "Couldn't delete " + kLongestTitle + ". Is the file read-only?"}) {
+            app_.clearTextCaches();
+            expectShownInside(
+                std::string(panel.name) + ": " + message,
+                [&](bool shown) { showToast(shown ? message : std::string()); }, draw, panel.room);
+        }
+        // Nothing dimmed is left under the toast on the summary's line (304 to 976).
+        if (app_.gameOptionsOpen && panel.line == 672) {
+            EXPECT_EQ(colourPixelsIn(app_.theme.textDim, draw, {304, 615, 976 - 304, 695 - 615}), 0)
+                << panel.name;
+        }
+    }
+    app_.gameOptionsOpen = false;
 }
 
 TEST_F(TextBoxes, StoreRowsEndBeforeTheirBadgeAndDetailsBeforeTheNextLine) {
