@@ -89,7 +89,8 @@ TEST_F(ServiceRowsTest, EachConfirmedActionTakesItsOwnSecondPress) {
 TEST_F(ServiceRowsTest, TheAccountRowSignsInWithTheQrOverlayOrSyncs) {
     app_.qrOverlayText = "an earlier link";
     app_.pressAccountRow();
-    EXPECT_TRUE(app_.account.busy);
+    // Started: nothing holds the sign-in, whose service can't be reached, so it may have ended.
+    EXPECT_TRUE(app_.account.busy || app_.account.done);
     EXPECT_TRUE(app_.qrOverlayOpen);
     EXPECT_TRUE(app_.qrOverlayAccount);
     EXPECT_EQ(app_.overlayQr.size, 0);
