@@ -4,10 +4,11 @@
 # runs it under Wine's 64-bit loader and passes its status on.
 #
 # Wine's own messages are off in the test runs (WINEDEBUG=-all), so a program that Wine fails to
-# start (a DLL not found or failing in its start, a bad image) would end at once with a status
-# of Windows' own and no output at all. A test program ends with 0 or 1 (GoogleTest's), so any
-# other status is reported: the status, the time the program ran, and Wine's error messages from
-# starting the same program once more only to list its tests. The test still fails.
+# start (a DLL not found or failing in its start, a bad image) ends at once with no output at
+# all. A test program that ran prints GoogleTest's lines and ends with 0 or 1, so a failure that
+# printed nothing, or a status other than those two, is reported: the status, the time the
+# program ran, and Wine's error messages from starting the same program once more only to list
+# its tests. The test still fails.
 #
 # wine64 gets a parent-death signal: ctest's kill of this script at a time-out ends the program
 # as it did when ctest ran wine64 itself.
@@ -17,14 +18,20 @@ if [ -x /usr/lib/wine/wine64 ]; then
 else
     wine=wine
 fi
+output="$(mktemp)"
+trap 'rm -f "$output"' EXIT
 started="$(date +%s%N)"
-setpriv --pdeathsig KILL -- "$wine" "$@"
-status=$?
-[ "$status" -le 1 ] && exit "$status"
+# Both streams pass through, as ctest reads them; the copy tells whether anything came.
+setpriv --pdeathsig KILL -- "$wine" "$@" 2>&1 | tee "$output"
+status=${PIPESTATUS[0]}
+if [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && [ -s "$output" ]; }; then
+    exit "$status"
+fi
 
 elapsed=$((($(date +%s%N) - started) / 1000000))
 {
-    echo "test launcher: $1 ended with status $status after $elapsed ms under $wine"
+    echo "test launcher: $1 ended with status $status after $elapsed ms under $wine," \
+        "$(wc -c <"$output") bytes of output"
     # Wine passes on the low byte of the Windows exit status.
     case "$status" in
     53) echo "test launcher: 0xC0000135, a DLL was not found" ;;
