@@ -2,6 +2,7 @@
 #include <dirent.h>
 
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -46,6 +47,7 @@ struct ReportJob {
 struct ReportThread {
     std::mutex mutex;
     std::thread thread;
+    std::function<void()> joinHook;  // the test seam of setJoinHookForTest
     ~ReportThread() {
         if (thread.joinable()) thread.join();
     }
@@ -181,7 +183,10 @@ void sendDue(bool crashReports, bool usageStats, int32_t build, const std::strin
     ReportThread& holder = reportThread();
     std::lock_guard<std::mutex> lock(holder.mutex);
     // Joined before anything is decided, so a report still on its way is not sent twice.
-    if (holder.thread.joinable()) holder.thread.join();
+    if (holder.thread.joinable()) {
+        if (holder.joinHook) holder.joinHook();
+        holder.thread.join();
+    }
 
     ReportJob job;
     const bool pending = runnerCrashPending();
@@ -214,6 +219,12 @@ void join() {
     ReportThread& holder = reportThread();
     std::lock_guard<std::mutex> lock(holder.mutex);
     if (holder.thread.joinable()) holder.thread.join();
+}
+
+void setJoinHookForTest(std::function<void()> hook) {
+    ReportThread& holder = reportThread();
+    std::lock_guard<std::mutex> lock(holder.mutex);
+    holder.joinHook = std::move(hook);
 }
 
 }  // namespace online::Reports

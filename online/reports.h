@@ -3,6 +3,7 @@
 // usage report, and the sending of crash reports and usage statistics on one process-wide report
 // thread. There are no instances.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ void sendDue(bool crashReports, bool usageStats, int32_t build, const std::strin
 void dismissPendingCrash();
 // Waits for the report thread when there is one; does nothing otherwise.
 void join();
+// Test-only entry: called by sendDue on its caller's thread just before it waits for an earlier
+// report thread, so a test knows the call has reached that wait; empty to remove.
+void setJoinHookForTest(std::function<void()> hook);
 
 // The runner's last run ended in a crash that was neither reported nor dismissed.
 bool lastGameCrashed();

@@ -30,9 +30,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# ctest and gtest_discover_tests run the test programs under Wine's 64-bit loader.
-if(EXISTS /usr/lib/wine/wine64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
-else()
-    set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-endif()
+# ctest and gtest_discover_tests run the test programs under Wine's 64-bit loader, through a
+# launcher that reports a program Wine could not start.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/test_launcher.sh)

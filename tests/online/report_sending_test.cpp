@@ -76,6 +76,7 @@ protected:
     }
     void TearDown() override {
         online::Reports::join();
+        online::Reports::setJoinHookForTest({});
         server_.reset();
         online::setSiteBase("");
         for (const auto& [name, value] : savedHomes_) {
@@ -422,15 +423,17 @@ TEST_F(ReportSendingTest, ASecondSendDueWaitsForTheRunningReportAndSendsNothingT
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived; }));
     }
-    std::atomic<bool> secondReturned{false};
-    std::thread second([&] {
-        online::Reports::sendDue(true, false, 198, "0.20.3");
-        secondReturned = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(secondReturned.load());  // it joins the running report before deciding
-    {
+    bool waiting = false;
+    online::Reports::setJoinHookForTest([&] {
         std::lock_guard<std::mutex> lock(mutex);
+        waiting = true;
+        changed.notify_all();
+    });
+    std::thread second([&] { online::Reports::sendDue(true, false, 198, "0.20.3"); });
+    {
+        // The second call waits for the report, still held by the server, before it decides.
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return waiting; }));
         release = true;
     }
     changed.notify_all();

@@ -243,11 +243,16 @@ TEST_F(StoreDownloadsTest, ACancelEndsAStalledTransfer) {
     auto server =
         serve([&](const httplib::Request&, httplib::Response& response) { stall.serve(response); });
     FetchResult result;
-    std::thread fetching([&] { fetchUrl(cancel, server->base() + "/dl/stall", result); });
-    stall.waitUntilSent();
+    std::atomic<bool> ended{false};
+    std::thread fetching([&] {
+        fetchUrl(cancel, server->base() + "/dl/stall", result);
+        ended = true;
+    });
+    const bool sent = stall.waitUntilSent([&] { return ended.load(); });
     cancel = true;
     fetching.join();  // returns at the next progress report, while the server still holds on
     stall.release();
+    ASSERT_TRUE(sent) << "ended before the body: " << result.error;
     EXPECT_EQ(result.error, transferCancelled);
 }
 
@@ -344,13 +349,17 @@ TEST_F(DownloadToFileTest, AStalledDownloadIsOnlyEverAPartFile) {
         serve([&](const httplib::Request&, httplib::Response& response) { stall.serve(response); });
     FetchResult result;
     bool ok = true;
-    std::thread fetching(
-        [&] { ok = downloadToFile(cancel, server->base() + "/dl/stall", path, result); });
-    stall.waitUntilSent();
+    std::atomic<bool> ended{false};
+    std::thread fetching([&] {
+        ok = downloadToFile(cancel, server->base() + "/dl/stall", path, result);
+        ended = true;
+    });
+    const bool sent = stall.waitUntilSent([&] { return ended.load(); });
     EXPECT_FALSE(qxtest::pathExists(local()));
     cancel = true;
     fetching.join();
     stall.release();
+    ASSERT_TRUE(sent) << "ended before the body: " << result.error;
     EXPECT_FALSE(ok);
     EXPECT_EQ(result.error, transferCancelled);
     EXPECT_FALSE(qxtest::pathExists(local()));

@@ -153,7 +153,7 @@ TEST_F(StoreJobsTest, AStartWhileAJobRunsIsIgnored) {
     Store store;
     ASSERT_TRUE(store.load());
     store.refresh(sources_->site() + "/store-pc.ini");
-    stall.waitUntilSent();
+    ASSERT_TRUE(stall.waitUntilSent([&] { return !store.busy.load(); })) << store.message();
     publish("v1");
     store.install(named(store, "emu"));
     store.checkUpdates();

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <future>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,8 +47,8 @@ public:
                 std::unique_lock<std::mutex> lock(mutex_);
                 // Counted in the same hold as the signal, so a test that saw it waits for this.
                 ++inside_;
-                if (!sentOnce_) sent_.set_value();
-                sentOnce_ = true;
+                sent_ = true;
+                changed_.notify_all();
                 // Bounded so that a broken test cannot hang the run.
                 released_.wait_for(lock, std::chrono::seconds(60), [this] { return release_; });
                 --inside_;
@@ -56,7 +56,21 @@ public:
                 return false;
             });
     }
-    void waitUntilSent() { sentFuture_.wait(); }
+    // True once the first bytes are on their way. False when `ended` says first that the
+    // transfer is over without them (a refused certificate or a lost connection never reaches
+    // the body), or after a minute as a safety net: a test never waits for a body that won't
+    // come.
+    bool waitUntilSent(const std::function<bool()>& ended = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!sent_) {
+            if (ended && ended()) return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            // `ended` has no signal of its own: it is asked again at least every 10 ms.
+            changed_.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return true;
+    }
     void release() {
         std::lock_guard<std::mutex> lock(mutex_);
         release_ = true;
@@ -64,13 +78,12 @@ public:
     }
 
 private:
-    std::promise<void> sent_;
-    std::future<void> sentFuture_ = sent_.get_future();
     std::mutex mutex_;
+    std::condition_variable changed_;  // sent_ was set
     std::condition_variable released_;
     std::condition_variable left_;
     int inside_ = 0;  // server threads in the body
-    bool sentOnce_ = false;
+    bool sent_ = false;
     bool release_ = false;
 };
 

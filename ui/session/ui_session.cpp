@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "library/crash_loop.h"
 #include "library/journal.h"
@@ -43,6 +45,15 @@
 namespace ui {
 
 namespace {
+
+std::function<void(LibraryWorker)>& libraryWorkerWaitHook() {
+    static std::function<void(LibraryWorker)> hook;
+    return hook;
+}
+
+void beforeWaitingFor(LibraryWorker worker) {
+    if (libraryWorkerWaitHook()) libraryWorkerWaitHook()(worker);
+}
 
 // The console's button-glyph font and the glyph that shows it has them.
 constexpr int kGlyphFontType = 5;
@@ -156,11 +167,18 @@ void showCrashNotice(App& app) {
 void stopLibraryWorkers(App& app) {
     // The library check stops before its next file and leaves the snapshot as it was.
     app.librarySnapshot.stopRequested = true;
+    beforeWaitingFor(LibraryWorker::Check);
     app.librarySnapshot.join();
     // A backup has no stop: it is waited for, so that its archive is whole.
+    beforeWaitingFor(LibraryWorker::Backup);
     app.backups.join();
     app.nameFixer.cancel = true;
+    beforeWaitingFor(LibraryWorker::NameCheck);
     app.nameFixer.join();
+}
+
+void setLibraryWorkerWaitHookForTest(std::function<void(LibraryWorker)> hook) {
+    libraryWorkerWaitHook() = std::move(hook);
 }
 
 void showCrashHint(App& app) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace ui {
 
@@ -15,6 +16,12 @@ void showCrashHint(App& app);
 // The shut-down's stop of the library check, the backup and the file-name check, in this
 // order; each is joined before the next is asked.
 void stopLibraryWorkers(App& app);
+
+// The workers that stopLibraryWorkers waits for, in its order.
+enum class LibraryWorker { Check, Backup, NameCheck };
+// Test-only entry: called by stopLibraryWorkers with each worker just before it waits for that
+// one, so that a test knows how far the shut-down has come; empty to remove.
+void setLibraryWorkerWaitHookForTest(std::function<void(LibraryWorker)> hook);
 
 // Runs one whole UI session: 0, or 1 when SDL, the window, the renderer or the fonts fail.
 int runUi();

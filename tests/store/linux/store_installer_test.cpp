@@ -418,7 +418,9 @@ TEST_F(StoreStopTest, AStopEndsAStalledDownloadAndKeepsThePreviousInstall) {
     storetest::Stall stall;
     publish("v2", "");
     sources_->onSite("/dl/v2/emu-linux-x86_64.zip", {200, "", "", false, &stall});
-    stopDuring(store, [&] { stall.waitUntilSent(); });
+    stopDuring(store, [&] {
+        EXPECT_TRUE(stall.waitUntilSent([&] { return !store.busy.load(); })) << store.message();
+    });
     stall.release();
     EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), before);
 
@@ -433,20 +435,17 @@ TEST_F(StoreStopTest, AStopEndsAnExtractorThatHangs) {
     Store store;
     installVersionOne(store);
     const auto before = updatetest::snapshot(data() + "/emulators");
-    // An extractor that never finishes: it notes its pid and sleeps.
+    // An extractor that never finishes: it notes its pid (whole, through a rename) and sleeps.
     const std::string bin = root() + "/fake-bin";
     const std::string pidFile = root() + "/extractor.pid";
-    qxtest::writeFile(bin + "/7zz", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 600\n");
+    qxtest::writeFile(bin + "/7zz", "#!/bin/sh\necho $$ > " + pidFile + ".tmp && mv " + pidFile +
+                                        ".tmp " + pidFile + "\nexec sleep 600\n");
     chmod((bin + "/7zz").c_str(), 0755);
     setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
     publish("v2", std::string("7z\xBC\xAF\x27\x1C", 6) + " and the rest", ".7z");
     pid_t extractor = 0;
     stopDuring(store, [&] {
-        // The pid is known once its line ends.
-        qxtest::waitUntil([&] {
-            const std::string text = qxtest::readFile(pidFile);
-            return !text.empty() && text.back() == '\n';
-        });
+        qxtest::waitUntil([&] { return qxtest::pathExists(pidFile); });
         extractor = std::atoi(qxtest::readFile(pidFile).c_str());
     });
     ASSERT_GT(extractor, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -147,9 +148,15 @@ protected:
         setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     }
     // Lets the sounds end, closes the device (which flushes the file) and reads the output.
+    // The device writes each buffer before it mixes the next, so once two more buffers have
+    // been mixed after the last sound ended, the file holds all of it.
     std::vector<int16_t> finish() {
+        mixedBuffers = 0;
+        Mix_SetPostMix([](void*, Uint8*, int) { ++mixedBuffers; }, nullptr);
         EXPECT_TRUE(waitFor([] { return Mix_Playing(-1) == 0; }));
-        SDL_Delay(100);
+        const int ended = mixedBuffers;
+        EXPECT_TRUE(waitFor([ended] { return mixedBuffers >= ended + 2; }));
+        Mix_SetPostMix(nullptr, nullptr);
         audio.shutdown();
         const std::string bytes = qxtest::readFile(output);
         std::vector<int16_t> samples(bytes.size() / 2);
@@ -157,6 +164,7 @@ protected:
         return samples;
     }
     std::string output;
+    static inline std::atomic<int> mixedBuffers{0};  // counted on the mixer's thread
 };
 
 TEST_F(DiskAudioTest, PlayedToneReachesTheOutputUnchanged) {
@@ -269,10 +277,11 @@ TEST_F(AudioTest, MusicSwitchedOnWhileFadingOutEndsUpPlaying) {
     ASSERT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
     audio.setMusic(true);
     EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
-    // Well past the 400 ms fade-out that would have silenced it.
-    SDL_Delay(700);
+    // The 800 ms fade-in runs to its end, well past the 400 ms fade-out that would have
+    // silenced it; the music plays on.
+    EXPECT_TRUE(waitFor([] { return Mix_FadingMusic() != MIX_FADING_IN; }));
     EXPECT_TRUE(Mix_PlayingMusic());
-    EXPECT_NE(Mix_FadingMusic(), MIX_FADING_OUT);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_NO_FADING);
 }
 
 TEST_F(AudioTest, MusicSwitchWithoutMusicIsRecordedForTheNextTheme) {

@@ -42,6 +42,7 @@ class LibraryToolsTest : public qxtest::GameLibraryTest {
 protected:
     void TearDown() override {
         setBackupWorkerHookForTest({});
+        setLibraryWorkerWaitHookForTest({});
         GameLibraryTest::TearDown();
     }
 
@@ -325,24 +326,30 @@ TEST_F(LibraryToolsTest, ShutDownStopsTheCheckThenWaitsForTheBackupThenStopsTheN
     ASSERT_TRUE(backup.awaitReached());
     ASSERT_TRUE(names.awaitReached());
 
+    // The shut-down tells which worker it waits for next; the test looks at each such moment.
+    std::vector<LibraryWorker> waits;
+    std::counting_semaphore<3> waiting{0};
+    setLibraryWorkerWaitHookForTest([&](LibraryWorker worker) {
+        waits.push_back(worker);
+        waiting.release();
+    });
     std::thread shutDown([&] { stopLibraryWorkers(ui); });
-    const auto waitFor = [](const std::atomic<bool>& flag) {
-        for (int i = 0; i < 6000 && !flag; ++i) std::this_thread::sleep_for(10ms);
-        return flag.load();
-    };
-    ASSERT_TRUE(waitFor(ui.librarySnapshot.stopRequested));
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(waiting.try_acquire_for(60s));
+    EXPECT_TRUE(ui.librarySnapshot.stopRequested);
     EXPECT_FALSE(ui.nameFixer.cancel);  // nothing further before the check has been joined
     check.release();
-    for (int i = 0; i < 6000 && ui.librarySnapshot.running; ++i) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(waiting.try_acquire_for(60s));
+    EXPECT_FALSE(ui.librarySnapshot.running);
     EXPECT_FALSE(ui.nameFixer.cancel);  // the backup is waited for first
     EXPECT_TRUE(ui.backups.running);
     backup.release();
-    ASSERT_TRUE(waitFor(ui.nameFixer.cancel));
+    EXPECT_TRUE(waiting.try_acquire_for(60s));
+    EXPECT_TRUE(ui.nameFixer.cancel);
     EXPECT_FALSE(ui.backups.running);
     names.release();
     shutDown.join();
+    EXPECT_EQ(waits, (std::vector<LibraryWorker>{LibraryWorker::Check, LibraryWorker::Backup,
+                                                 LibraryWorker::NameCheck}));
 
     EXPECT_FALSE(ui.librarySnapshot.running || ui.backups.running || ui.nameFixer.running);
     // Nothing lost: the stopped check left the snapshot, the name check the undo record.

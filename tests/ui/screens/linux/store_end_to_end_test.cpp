@@ -299,7 +299,7 @@ TEST_F(StoreEndToEnd, QuittingDuringADownloadEndsIt) {
     ASSERT_TRUE(driver_.start(environment()));
     openStore("1-store", Badge::Get);
     pressUntilAsked("Return", "/api/gh/owner/slowemu/latest");
-    stall.waitUntilSent();
+    ASSERT_TRUE(stall.waitUntilSent());
     driver_.screenshot("2-downloading");
     // The server holds the download open for a minute; quitting must not wait for it.
     const auto begin = std::chrono::steady_clock::now();
