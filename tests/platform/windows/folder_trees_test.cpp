@@ -125,29 +125,47 @@ TEST(WindowsRecycleBin, DrivesWithoutARecycleBinAreRefusedAndTheItemStays) {
 }
 
 // The BitBucket key of the volume that a drive's root ("F:\") leads to, where the user's
-// settings for that drive's Recycle Bin lie; null when it can't be opened.
-HKEY openVolumeBin(const std::string& root) {
-    const std::wstring wideRoot(root.begin(), root.end());
-    wchar_t volume[64] = {};
-    if (!GetVolumeNameForVolumeMountPointW(wideRoot.c_str(), volume, 64)) return nullptr;
-    const std::wstring volumeName = volume;
-    const size_t open = volumeName.find(L'{');
-    if (open == std::wstring::npos) return nullptr;
-    const std::wstring key =
-        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
-        volumeName.substr(open, volumeName.find(L'}') - open + 1);
-    HKEY bin = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &bin,
-                        nullptr) != ERROR_SUCCESS) {
-        return nullptr;
-    }
-    return bin;
-}
+// settings for that drive's Recycle Bin lie (`key` null when it can't be opened). The tests of
+// this drive run as processes of one Wine prefix at once: a named mutex holds the key for one
+// test at a time, and the values set are removed at the end.
+struct VolumeBin {
+    HANDLE turn = CreateMutexW(nullptr, FALSE, L"Local\\QuorvexTestVolumeBin");
+    HKEY key = nullptr;
 
-LSTATUS setDword(HKEY key, const wchar_t* name, DWORD value) {
-    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                          sizeof value);
-}
+    explicit VolumeBin(const std::string& root) {
+        // A safety net only: the other test holds the key for well under a second.
+        WaitForSingleObject(turn, 120000);
+        const std::wstring wideRoot(root.begin(), root.end());
+        wchar_t volume[64] = {};
+        if (!GetVolumeNameForVolumeMountPointW(wideRoot.c_str(), volume, 64)) return;
+        const std::wstring volumeName = volume;
+        const size_t open = volumeName.find(L'{');
+        if (open == std::wstring::npos) return;
+        const std::wstring path =
+            L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
+            volumeName.substr(open, volumeName.find(L'}') - open + 1);
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS) {
+            key = nullptr;
+        }
+    }
+    ~VolumeBin() {
+        if (key != nullptr) {
+            RegDeleteValueW(key, L"NukeOnDelete");
+            RegDeleteValueW(key, L"MaxCapacity");
+            RegCloseKey(key);
+        }
+        ReleaseMutex(turn);
+        CloseHandle(turn);
+    }
+    VolumeBin(const VolumeBin&) = delete;
+    VolumeBin& operator=(const VolumeBin&) = delete;
+
+    LSTATUS set(const wchar_t* name, DWORD value) const {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof value);
+    }
+};
 
 // The root of the fixed drive F: of Wine's test prefix (setup/windows/wine.sh), a volume of its
 // own, or "" when the prefix has none.
@@ -165,28 +183,26 @@ std::string fixedDriveRoot() {
 TEST(WindowsRecycleBin, AFixedDriveWhoseRecycleBinIsTurnedOffIsRefused) {
     const std::string root = fixedDriveRoot();
     ASSERT_FALSE(root.empty()) << "the Wine prefix of setup/windows/wine.sh names a fixed drive";
-    const HKEY bin = openVolumeBin(root);
-    ASSERT_NE(bin, nullptr) << root;
+    const VolumeBin bin(root);
+    ASSERT_NE(bin.key, nullptr) << root;
 
     const std::string base = root + "recycle-" + std::to_string(GetCurrentProcessId());
     const std::string data = base + "\\data";
     const std::string name = "turned-off-" + std::to_string(GetCurrentProcessId()) + ".gba";
     platform::platformSetFoldersForTest(base, data);
     qxtest::writeFile(data + "\\roms\\" + name, "game");
-    ASSERT_EQ(setDword(bin, L"NukeOnDelete", 1), ERROR_SUCCESS);
+    ASSERT_EQ(bin.set(L"NukeOnDelete", 1), ERROR_SUCCESS);
     EXPECT_FALSE(platform::recycleInData("sdmc:/roms/" + name));
     EXPECT_FALSE(platform::moveToTrash(data + "\\roms\\" + name));
     EXPECT_EQ(qxtest::readFile(data + "\\roms\\" + name), "game");
 
-    ASSERT_EQ(setDword(bin, L"NukeOnDelete", 0), ERROR_SUCCESS);
+    ASSERT_EQ(bin.set(L"NukeOnDelete", 0), ERROR_SUCCESS);
     EXPECT_TRUE(platform::recycleInData("sdmc:/roms/" + name));
     EXPECT_FALSE(qxtest::pathExists(data + "\\roms\\" + name));
     if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
         const std::string trash = std::string("Z:") + xdg + "/Trash/files/" + name;
         EXPECT_EQ(qxtest::readFile(trash), "game") << trash;
     }
-    RegDeleteValueW(bin, L"NukeOnDelete");
-    RegCloseKey(bin);
     platform::platformSetFoldersForTest("", "");
     std::filesystem::remove_all(base);
 }
@@ -197,9 +213,9 @@ TEST(WindowsRecycleBin, AFixedDriveWhoseRecycleBinIsTurnedOffIsRefused) {
 TEST(WindowsRecycleBin, AnItemLargerThanTheRecycleBinLimitIsRefused) {
     const std::string root = fixedDriveRoot();
     ASSERT_FALSE(root.empty()) << "the Wine prefix of setup/windows/wine.sh names a fixed drive";
-    const HKEY bin = openVolumeBin(root);
-    ASSERT_NE(bin, nullptr) << root;
-    ASSERT_EQ(setDword(bin, L"MaxCapacity", 1), ERROR_SUCCESS);
+    const VolumeBin bin(root);
+    ASSERT_NE(bin.key, nullptr) << root;
+    ASSERT_EQ(bin.set(L"MaxCapacity", 1), ERROR_SUCCESS);
 
     const std::string base = root + "limit-" + std::to_string(GetCurrentProcessId());
     const std::string data = base + "\\data";
@@ -228,8 +244,6 @@ TEST(WindowsRecycleBin, AnItemLargerThanTheRecycleBinLimitIsRefused) {
             }
         }
     }
-    RegDeleteValueW(bin, L"MaxCapacity");
-    RegCloseKey(bin);
     platform::platformSetFoldersForTest("", "");
     std::filesystem::remove_all(base);
 }
