@@ -5,7 +5,9 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/folder_listing.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
@@ -39,40 +41,77 @@ std::wstring volumeGuid(const std::wstring& mountPoint) {
 // The user turns a drive's Recycle Bin off in its properties (NukeOnDelete in the volume's
 // BitBucket key), and a policy turns every drive's off (NoRecycleFiles); the shell then deletes
 // for good.
-bool recycleBinTurnedOff(const std::wstring& mountPoint) {
+bool recycleBinTurnedOff(const std::wstring& guid) {
     if (registryFlagSet(HKEY_CURRENT_USER, kRecyclePolicyKey, L"NoRecycleFiles") ||
         registryFlagSet(HKEY_LOCAL_MACHINE, kRecyclePolicyKey, L"NoRecycleFiles")) {
         return true;
     }
-    const std::wstring guid = volumeGuid(mountPoint);
     return !guid.empty() &&
            registryFlagSet(HKEY_CURRENT_USER, kVolumeBinsKey + guid, L"NukeOnDelete");
 }
 
+// The bytes of a file, or the sum of the files below a folder. A link counts as nothing and is
+// not entered: the shell moves the link, not what it leads to.
+long long itemBytes(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return 0;
+    }
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    std::vector<FolderEntry> entries;
+    listFolderEntries(path, entries, false);
+    long long total = 0;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == EntryKind::Folder || entry.kind == EntryKind::File) {
+            total += itemBytes(path + "\\" + entry.name);
+        }
+    }
+    return total;
+}
+
+// The shell deletes an item larger than the volume's Recycle Bin limit (MaxCapacity, in
+// megabytes) for good.
+bool tooLargeForRecycleBin(const std::wstring& guid, const std::string& path) {
+    DWORD megabytes = 0;
+    DWORD size = sizeof megabytes;
+    // Without MaxCapacity Windows applies its own default limit, which is not read: no refusal.
+    if (guid.empty() ||
+        RegGetValueW(HKEY_CURRENT_USER, (kVolumeBinsKey + guid).c_str(), L"MaxCapacity",
+                     RRF_RT_REG_DWORD, nullptr, &megabytes, &size) != ERROR_SUCCESS) {
+        return false;
+    }
+    return itemBytes(path) > static_cast<long long>(megabytes) * 1024 * 1024;
+}
+
 // Removable drives, network shares, CD drives and RAM disks keep no Recycle Bin: the shell
-// would delete from them for good. Nor does a fixed drive whose Recycle Bin is turned off.
-bool volumeHasRecycleBin(const std::wstring& path) {
-    std::wstring volume(path.size() + 2, L'\0');
-    if (!GetVolumePathNameW(path.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
+// would delete from them for good. Nor does a fixed drive whose Recycle Bin is turned off, nor
+// one whose Recycle Bin is too small for the item.
+bool recycleBinTakes(const std::string& path, const std::wstring& widened) {
+    std::wstring volume(widened.size() + 2, L'\0');
+    if (!GetVolumePathNameW(widened.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
         return false;
     }
     volume.resize(wcslen(volume.c_str()));
+    if (GetDriveTypeW(volume.c_str()) != DRIVE_FIXED) return false;
     // The volume of a long path comes in the long form too ("\\?\C:\"); its mount point is the
     // plain one.
-    return GetDriveTypeW(volume.c_str()) == DRIVE_FIXED &&
-           !recycleBinTurnedOff(wideText(withoutLongPrefix(volume)));
+    const std::wstring guid = volumeGuid(wideText(withoutLongPrefix(volume)));
+    return !recycleBinTurnedOff(guid) && !tooLargeForRecycleBin(guid, path);
 }
 
 }  // namespace
 
 // The Recycle Bin through the shell's file operation, silently and with undo allowed; false,
 // with the item left where it was, when the shell did not move it. On a drive without a Recycle
-// Bin, or whose Recycle Bin is turned off, the shell would delete the item for good without a
-// word (or, asked to warn first, stop on a question that a controller can't answer): such a
-// drive is refused up front.
+// Bin, whose Recycle Bin is turned off or too small for the item, the shell would delete the
+// item for good without a word (or, asked to warn first, stop on a question that a controller
+// can't answer): such a move is refused up front.
 bool moveToTrash(const std::string& path) {
     std::wstring from = widePath(path);
-    if (from.empty() || !volumeHasRecycleBin(from)) return false;
+    if (from.empty() || !recycleBinTakes(path, from)) return false;
     // The shell takes no long form; a long path goes as the plain full path, which Windows may
     // still refuse.
     const bool longForm = from.compare(0, 4, L"\\\\?\\") == 0;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/path_mapping.h"
 #include "platform/trash.h"
@@ -122,52 +124,126 @@ TEST(WindowsRecycleBin, DrivesWithoutARecycleBinAreRefusedAndTheItemStays) {
     }
 }
 
-// F: of Wine's test prefix is a fixed drive of its own (setup/windows/wine.sh): its Recycle Bin
-// is turned off there as a user does in the drive's properties, for its volume. The shell would
-// then delete for good: the delete is refused and the item stays. Turned on again, the same item
-// goes to the Recycle Bin.
-TEST(WindowsRecycleBin, AFixedDriveWhoseRecycleBinIsTurnedOffIsRefused) {
+// The BitBucket key of the volume that a drive's root ("F:\") leads to, where the user's
+// settings for that drive's Recycle Bin lie (`key` null when it can't be opened). The tests of
+// this drive run as processes of one Wine prefix at once: a named mutex holds the key for one
+// test at a time, and the values set are removed at the end.
+struct VolumeBin {
+    HANDLE turn = CreateMutexW(nullptr, FALSE, L"Local\\QuorvexTestVolumeBin");
+    HKEY key = nullptr;
+
+    explicit VolumeBin(const std::string& root) {
+        // A safety net only: the other test holds the key for well under a second.
+        WaitForSingleObject(turn, 120000);
+        const std::wstring wideRoot(root.begin(), root.end());
+        wchar_t volume[64] = {};
+        if (!GetVolumeNameForVolumeMountPointW(wideRoot.c_str(), volume, 64)) return;
+        const std::wstring volumeName = volume;
+        const size_t open = volumeName.find(L'{');
+        if (open == std::wstring::npos) return;
+        const std::wstring path =
+            L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
+            volumeName.substr(open, volumeName.find(L'}') - open + 1);
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS) {
+            key = nullptr;
+        }
+    }
+    ~VolumeBin() {
+        if (key != nullptr) {
+            RegDeleteValueW(key, L"NukeOnDelete");
+            RegDeleteValueW(key, L"MaxCapacity");
+            RegCloseKey(key);
+        }
+        ReleaseMutex(turn);
+        CloseHandle(turn);
+    }
+    VolumeBin(const VolumeBin&) = delete;
+    VolumeBin& operator=(const VolumeBin&) = delete;
+
+    LSTATUS set(const wchar_t* name, DWORD value) const {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof value);
+    }
+};
+
+// The root of the fixed drive F: of Wine's test prefix (setup/windows/wine.sh), a volume of its
+// own, or "" when the prefix has none.
+std::string fixedDriveRoot() {
     const char* letter = std::getenv("QX_WINE_FIXED_DRIVE");
-    ASSERT_NE(letter, nullptr) << "the Wine prefix of setup/windows/wine.sh names the drive";
+    if (letter == nullptr) return "";
     const std::string root = std::string(letter) + "\\";
     const std::wstring wideRoot(root.begin(), root.end());
-    ASSERT_EQ(GetDriveTypeW(wideRoot.c_str()), static_cast<UINT>(DRIVE_FIXED)) << root;
-    wchar_t volume[64] = {};
-    ASSERT_TRUE(GetVolumeNameForVolumeMountPointW(wideRoot.c_str(), volume, 64)) << root;
-    const std::wstring volumeName = volume;
-    const size_t open = volumeName.find(L'{');
-    ASSERT_NE(open, std::wstring::npos);
-    const std::wstring key =
-        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
-        volumeName.substr(open, volumeName.find(L'}') - open + 1);
-    HKEY bin = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &bin, nullptr),
-              ERROR_SUCCESS);
-    const auto setNukeOnDelete = [bin](DWORD value) {
-        return RegSetValueExW(bin, L"NukeOnDelete", 0, REG_DWORD,
-                              reinterpret_cast<const BYTE*>(&value), sizeof value);
-    };
+    return GetDriveTypeW(wideRoot.c_str()) == DRIVE_FIXED ? root : "";
+}
+
+// F: of Wine's test prefix is a fixed drive of its own: its Recycle Bin is turned off there as a
+// user does in the drive's properties, for its volume. The shell would then delete for good: the
+// delete is refused and the item stays. Turned on again, the same item goes to the Recycle Bin.
+TEST(WindowsRecycleBin, AFixedDriveWhoseRecycleBinIsTurnedOffIsRefused) {
+    const std::string root = fixedDriveRoot();
+    ASSERT_FALSE(root.empty()) << "the Wine prefix of setup/windows/wine.sh names a fixed drive";
+    const VolumeBin bin(root);
+    ASSERT_NE(bin.key, nullptr) << root;
 
     const std::string base = root + "recycle-" + std::to_string(GetCurrentProcessId());
     const std::string data = base + "\\data";
     const std::string name = "turned-off-" + std::to_string(GetCurrentProcessId()) + ".gba";
     platform::platformSetFoldersForTest(base, data);
     qxtest::writeFile(data + "\\roms\\" + name, "game");
-    ASSERT_EQ(setNukeOnDelete(1), ERROR_SUCCESS);
+    ASSERT_EQ(bin.set(L"NukeOnDelete", 1), ERROR_SUCCESS);
     EXPECT_FALSE(platform::recycleInData("sdmc:/roms/" + name));
     EXPECT_FALSE(platform::moveToTrash(data + "\\roms\\" + name));
     EXPECT_EQ(qxtest::readFile(data + "\\roms\\" + name), "game");
 
-    ASSERT_EQ(setNukeOnDelete(0), ERROR_SUCCESS);
+    ASSERT_EQ(bin.set(L"NukeOnDelete", 0), ERROR_SUCCESS);
     EXPECT_TRUE(platform::recycleInData("sdmc:/roms/" + name));
     EXPECT_FALSE(qxtest::pathExists(data + "\\roms\\" + name));
     if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
         const std::string trash = std::string("Z:") + xdg + "/Trash/files/" + name;
         EXPECT_EQ(qxtest::readFile(trash), "game") << trash;
     }
-    RegDeleteValueW(bin, L"NukeOnDelete");
-    RegCloseKey(bin);
+    platform::platformSetFoldersForTest("", "");
+    std::filesystem::remove_all(base);
+}
+
+// The same drive's Recycle Bin limited to 1 MB, as a user sets it in the drive's properties.
+// The shell would delete a larger item for good: a 2 MB game, a file or a folder whose files add
+// up to 2 MB, is refused and stays; a small one goes to the Recycle Bin.
+TEST(WindowsRecycleBin, AnItemLargerThanTheRecycleBinLimitIsRefused) {
+    const std::string root = fixedDriveRoot();
+    ASSERT_FALSE(root.empty()) << "the Wine prefix of setup/windows/wine.sh names a fixed drive";
+    const VolumeBin bin(root);
+    ASSERT_NE(bin.key, nullptr) << root;
+    ASSERT_EQ(bin.set(L"MaxCapacity", 1), ERROR_SUCCESS);
+
+    const std::string base = root + "limit-" + std::to_string(GetCurrentProcessId());
+    const std::string data = base + "\\data";
+    platform::platformSetFoldersForTest(base, data);
+    const std::string megabyte(1024 * 1024, 'g');
+    struct Case {
+        const char* item;
+        std::vector<std::pair<const char*, std::string>> files;
+        bool recycled;
+    };
+    const Case cases[] = {
+        {"large.gba", {{"", megabyte + megabyte}}, false},
+        {"large-disc", {{"\\one.bin", megabyte}, {"\\tracks\\two.bin", megabyte}}, false},
+        {"small.gba", {{"", "game"}}, true},
+        {"small-disc", {{"\\one.bin", "one"}, {"\\tracks\\two.bin", "two"}}, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.item);
+        const std::string path = data + "\\roms\\" + item.item;
+        for (const auto& [file, content] : item.files) qxtest::writeFile(path + file, content);
+        EXPECT_EQ(platform::recycleInData(std::string("sdmc:/roms/") + item.item), item.recycled);
+        EXPECT_EQ(qxtest::pathExists(path), !item.recycled);
+        if (!item.recycled) {
+            for (const auto& [file, content] : item.files) {
+                EXPECT_EQ(qxtest::readFile(path + file).size(), content.size());
+            }
+        }
+    }
     platform::platformSetFoldersForTest("", "");
     std::filesystem::remove_all(base);
 }
