@@ -11,9 +11,10 @@ namespace qxtest {
 
 inline constexpr std::chrono::seconds kWaitLimit{240};
 
-// True once `condition` holds; false only when the limit passed first.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = kWaitLimit);
+// True once `condition` holds; false only when the limit passed first. It is asked again after
+// each `pause`: a condition that reads a file or a screen wants a longer one.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit,
+               std::chrono::milliseconds pause = std::chrono::milliseconds(1));
 
 // Waits for a job's end flag and takes it (exchanged with false), as the frame loop does.
 bool takeWhenRaised(std::atomic<bool>& flag, std::chrono::milliseconds limit = kWaitLimit);

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 
 namespace onlinetest {
 
@@ -32,13 +32,9 @@ private:
 // Asks `done` every 100 ms until it says yes or the time is up; its last answer. The time-out
 // is only a safety net.
 inline bool waitFor(const std::function<bool()>& done, double timeoutSeconds = 300) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return qxtest::waitUntil(done,
+                             std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000)),
+                             std::chrono::milliseconds(100));
 }
 
 // The text of the QR symbol in the QR overlay's box (340 px square at 240, 180), as zbarimg

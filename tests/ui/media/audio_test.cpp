@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -41,12 +42,9 @@ std::vector<int16_t> squareWave(int frames, int16_t level) {
     return samples;
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        if (condition()) return true;
-        SDL_Delay(10);
-    }
-    return condition();
+bool waitFor(const std::function<bool()>& condition) {
+    return qxtest::waitUntil(condition, std::chrono::milliseconds(5000),
+                             std::chrono::milliseconds(10));
 }
 
 // True when the chunk was the last one started on some channel (a fresh device starts with none).
