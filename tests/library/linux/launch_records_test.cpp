@@ -36,11 +36,24 @@ protected:
         saved.load();
         return saved.entries[key];
     }
+    // A saved library with the game played once, and the hand-over file of a 600 s session in
+    // `handOver`: the runner's last-session.txt, or the launcher's last-launch.txt. False when
+    // the library can't be saved.
+    bool handOverASession(bool runner, std::string& handOver) const;
     int32_t clock_ = 0;
 };
 
 std::string launchedAgo(int64_t seconds) {
     return std::to_string(now - seconds) + "\t" + key + "\n";
+}
+
+bool LaunchRecordsTest::handOverASession(bool runner, std::string& handOver) const {
+    Library launched;
+    launched.entries[key].plays = 1;
+    if (!launched.save()) return false;
+    handOver = runner ? sessionFile() : launchFile();
+    qxtest::writeFile(handOver, runner ? "600\t" + key + "\n" : launchedAgo(600));
+    return true;
 }
 
 TEST_F(LaunchRecordsTest, RecordLaunchCountsSavesAndLeavesTheLaunchFile) {
@@ -154,11 +167,8 @@ TEST_F(LaunchRecordsTest, CountersAtTheTopOfTheRangeStayThere) {
 TEST_F(LaunchRecordsTest, AHandOverFileStaysUntilASaveHoldsItsSession) {
     for (const bool runner : {true, false}) {
         SCOPED_TRACE(runner ? "last-session.txt" : "last-launch.txt");
-        Library launched;
-        launched.entries[key].plays = 1;
-        ASSERT_TRUE(launched.save());
-        const std::string handOver = runner ? sessionFile() : launchFile();
-        qxtest::writeFile(handOver, runner ? "600\t" + key + "\n" : launchedAgo(600));
+        std::string handOver;
+        ASSERT_TRUE(handOverASession(runner, handOver));
         {
             // A full disk: library.tsv can't be written, so the session must stay told of.
             qxtest::FileSizeLimit fullDisk(16);
@@ -182,11 +192,8 @@ TEST_F(LaunchRecordsTest, AHandOverFileStaysUntilASaveHoldsItsSession) {
 TEST_F(LaunchRecordsTest, ABookingLeftToTheCallerWaitsInMemoryUntilItsSave) {
     for (const bool runner : {true, false}) {
         SCOPED_TRACE(runner ? "last-session.txt" : "last-launch.txt");
-        Library launched;
-        launched.entries[key].plays = 1;
-        ASSERT_TRUE(launched.save());
-        const std::string handOver = runner ? sessionFile() : launchFile();
-        qxtest::writeFile(handOver, runner ? "600\t" + key + "\n" : launchedAgo(600));
+        std::string handOver;
+        ASSERT_TRUE(handOverASession(runner, handOver));
         Library lib;
         lib.load();
         bool quickExit = true;
