@@ -10,12 +10,12 @@ BackgroundJob::~BackgroundJob() {
     join();
 }
 
-bool BackgroundJob::start(std::function<void()> body) {
+bool BackgroundJob::start(std::function<void()> body, int32_t steps) {
     if (busy.exchange(true)) return false;
     if (worker_.joinable()) worker_.join();
     stopRequested = false;
     done = 0;
-    total = 0;
+    total = steps;
     setMessage("");
     try {
         worker_ = std::thread([this, body = std::move(body)] {

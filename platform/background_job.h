@@ -35,9 +35,10 @@ public:
     BackgroundJob& operator=(const BackgroundJob&) = delete;
 
     // False, and nothing done, while a job is busy. Otherwise joins the last worker, clears
-    // `stopRequested`, the progress and the message, sets `busy` and runs the body on a new
-    // worker. False as well (with `busy` cleared again) when no thread can be made.
-    bool start(std::function<void()> body);
+    // `stopRequested`, `done` and the message, sets `total` to `steps` (0: not known yet), sets
+    // `busy` and runs the body on a new worker. False as well (with `busy` cleared again) when
+    // no thread can be made.
+    bool start(std::function<void()> body, int32_t steps = 0);
     // Asks the running body to end; returns at once.
     void stop();
     // Waits for the worker when there is one. Never called by the frame loop while busy.

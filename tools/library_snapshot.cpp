@@ -71,12 +71,9 @@ bool crcOfFile(const std::string& path, uint32_t& crc, std::vector<unsigned char
 void LibrarySnapshot::start(std::vector<SnapFile> files) {
     if (running) return;
     const int32_t count = static_cast<int32_t>(files.size());
-    if (!job_.start([this, files = std::move(files)]() mutable { run(files); })) {
+    if (!job_.start([this, files = std::move(files)]() mutable { run(files); }, count)) {
         platform::logLine("library check: no worker thread");
-        return;
     }
-    // The job's start clears its progress; the number of files is known from the outset.
-    total = count;
 }
 
 std::vector<SnapRecord> LibrarySnapshot::missing() const {

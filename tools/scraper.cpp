@@ -65,9 +65,7 @@ void Scraper::start(std::vector<ScrapeJob> jobs, const std::string& runLabel, bo
     failed = 0;
     finished = false;
     const int32_t count = static_cast<int32_t>(jobs.size());
-    if (!job_.start([this, jobs = std::move(jobs)] { run(jobs); })) return;
-    // The job's start clears its progress; the run's size is known from the outset.
-    total = count;
+    job_.start([this, jobs = std::move(jobs)] { run(jobs); }, count);
 }
 
 void Scraper::stop() {

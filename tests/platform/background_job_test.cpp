@@ -34,12 +34,13 @@ struct Gate {
 TEST(BackgroundJob, AJobIsBusyUntilItsBodyReturnsAndEndsOnceWithItsMessage) {
     platform::BackgroundJob job;
     Gate gate;
-    ASSERT_TRUE(job.start([&] {
-        job.total = 4;
-        job.done = 1;
-        gate.wait();
-        job.setMessage("Backed up 4 files");
-    }));
+    ASSERT_TRUE(job.start(
+        [&] {
+            job.done = 1;
+            gate.wait();
+            job.setMessage("Backed up 4 files");
+        },
+        4));
     gate.waitUntilReached();
     EXPECT_TRUE(job.busy);
     EXPECT_FLOAT_EQ(job.fraction(), 0.25f);
