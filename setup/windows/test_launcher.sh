@@ -12,6 +12,13 @@
 #
 # wine64 gets a parent-death signal: ctest's kill of this script at a time-out ends the program
 # as it did when ctest ran wine64 itself.
+#
+# The program writes to a file of its own, which this script passes on to ctest as it grows, and
+# never to ctest's pipe: a Wine process that the program starts and that outlives it inherits
+# the program's output. The desktop process (explorer.exe /desktop) is one: Wine starts it for
+# the first program that needs a desktop after the last one closed, and it stays until the
+# desktop has no user for a second, at a quiet moment of the run or at its end; holding ctest's
+# pipe, it kept the test that happened to start it running that long.
 set -u
 if [ -x /usr/lib/wine/wine64 ]; then
     wine=/usr/lib/wine/wine64
@@ -21,9 +28,14 @@ fi
 output="$(mktemp)"
 trap 'rm -f "$output"' EXIT
 started="$(date +%s%N)"
-# Both streams pass through, as ctest reads them; the copy tells whether anything came.
-setpriv --pdeathsig KILL -- "$wine" "$@" 2>&1 | tee "$output"
-status=${PIPESTATUS[0]}
+# Both streams go to the file; tail ends once the program has ended and all of it is shown.
+setpriv --pdeathsig KILL -- "$wine" "$@" <&0 >"$output" 2>&1 &
+program=$!
+tail -s 0.05 --pid="$program" -f -n +1 "$output" &
+shown=$!
+wait "$program"
+status=$?
+wait "$shown"
 if [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && [ -s "$output" ]; }; then
     exit "$status"
 fi
