@@ -11,6 +11,7 @@
 #include "online/cloud_transfers.h"
 #include "tests/online/cloud_fixture.h"
 #include "tests/support/hostile_replies.h"
+#include "tests/support/waits.h"
 
 using namespace online;
 
@@ -431,9 +432,7 @@ TEST_F(CloudTest, StopEndsATransferTheServerHolds) {
     linkedToDropbox();
     dropbox->listingGate.close();
     cloud.sync(false);
-    for (int i = 0; i < 60000 && dropbox->listingGate.held() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    qxtest::waitUntil([&] { return dropbox->listingGate.held() > 0; });
     ASSERT_GT(dropbox->listingGate.held(), 0);
     auto stopped = std::async(std::launch::async, [&] { cloud.stop(); });
     // A safety bound only, below the listing's own 60 s time-out: without the stop flag in the

@@ -21,6 +21,7 @@
 #include "tests/support/loopback.h"
 
 #include "tests/support/test_folders.h"
+#include "tests/support/waits.h"
 
 namespace webtest {
 
@@ -133,9 +134,7 @@ private:
         EXPECT_GT(port_, 0);
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         // A stop that comes before the listening loop has begun would be missed.
-        for (int i = 0; i < 10000 && !server_->is_running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (port_ > 0) qxtest::waitUntil([this] { return server_->is_running(); });
     }
 
     std::unique_ptr<httplib::Server> server_;

@@ -13,6 +13,7 @@
 #include "tests/support/screen_probes.h"
 #include "tests/support/tiny_roms.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 
 namespace qxtest {
 
@@ -61,11 +62,11 @@ inline void launchFirstSystemsGame(UiDriver& driver, int sessions, const std::st
     ASSERT_TRUE(driver.waitForLog("launching", 300, logged));
     ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game", 300, logged));
     // The next session starts its frame loop once the game has ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (occurrences(driver.log(), "main loop starting") <= sessions && driver.running() &&
-           std::chrono::steady_clock::now() < deadline) {
-        usleep(100000);
-    }
+    waitUntil(
+        [&] {
+            return occurrences(driver.log(), "main loop starting") > sessions || !driver.running();
+        },
+        kWaitLimit, std::chrono::milliseconds(100));
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), sessions + 1) << driver.log();
     driver.screenshot(name + "-back");
 }

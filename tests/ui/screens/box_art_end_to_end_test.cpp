@@ -17,6 +17,7 @@
 #include "tests/support/test_folders.h"
 #include "tests/support/thumb_server.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ const Rgb kAccent{204, 119, 255};
 constexpr int kCardX = 640, kCardY = 340;
 // The first progress line's bar: 584 px wide at most, from x = 48, on this row.
 constexpr int kBarLeft = 48, kBarWidth = 584, kBarY = 654;
+// Reading a screen costs a screenshot: asked for five times a second.
+constexpr std::chrono::milliseconds kScreenPause{200};
 
 // Sanitized builds report blocks of a library unloaded before exit as leaks; see the other
 // end-to-end tests.
@@ -125,26 +128,22 @@ protected:
         return qxtest::pathExists(path) ? qxtest::readFile(path) : std::string();
     }
     // Waits for the box-art run to end: the progress bar's row is free of the bar.
-    bool waitForRunEnd(double timeoutSeconds) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const Screenshot shot = driver_.screenshot("waiting");
-            if (shot.ok() && barWidth(shot) == 0) return true;
-            usleep(200 * 1000);
-        }
-        return false;
+    bool waitForRunEnd() {
+        return qxtest::waitUntil(
+            [&] {
+                const Screenshot shot = driver_.screenshot("waiting");
+                return shot.ok() && barWidth(shot) == 0;
+            },
+            qxtest::kWaitLimit, kScreenPause);
     }
     // Waits for the selected card to show the host's cover.
-    bool waitForCoverOnCard(double timeoutSeconds) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const Screenshot shot = driver_.screenshot("cover");
-            if (shot.ok() && qxtest::near(shot.at(kCardX, kCardY), kCoverColour)) return true;
-            usleep(200 * 1000);
-        }
-        return false;
+    bool waitForCoverOnCard() {
+        return qxtest::waitUntil(
+            [&] {
+                const Screenshot shot = driver_.screenshot("cover");
+                return shot.ok() && qxtest::near(shot.at(kCardX, kCardY), kCoverColour);
+            },
+            qxtest::kWaitLimit, kScreenPause);
     }
     // The toast while the box-art line is shown: one panel higher than qxtest::toastShown
     // looks.
@@ -217,7 +216,7 @@ TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXS
     EXPECT_TRUE(
         stoppingToastShown(qxtest::screenShowing(driver_, "stopping", stoppingToastShown, 300)));
     host_->letThrough();
-    ASSERT_TRUE(waitForRunEnd(300));
+    ASSERT_TRUE(waitForRunEnd());
     const Screenshot stopped = driver_.screenshot("stopped");
     EXPECT_TRUE(qxtest::toastShown(stopped));
     EXPECT_TRUE(qxtest::near(stopped.at(kCardX, kCardY), kCoverColour));
@@ -256,14 +255,11 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     ASSERT_TRUE(start(false));
     ASSERT_TRUE(openGames().ok());
     driver_.pressKey("x");
-    const auto started = std::chrono::steady_clock::now();
-    while (!qxtest::pathExists(cover("gb", "River Town (Japan)")) &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(300)) {
-        usleep(200 * 1000);
-    }
-    ASSERT_TRUE(waitForRunEnd(300));
+    qxtest::waitUntil([&] { return qxtest::pathExists(cover("gb", "River Town (Japan)")); },
+                      qxtest::kWaitLimit, kScreenPause);
+    ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
-    EXPECT_TRUE(waitForCoverOnCard(300));
+    EXPECT_TRUE(waitForCoverOnCard());
     EXPECT_EQ(driver_.stop(), 0);
 
     EXPECT_TRUE(qxtest::pathExists(cover("gb", "Pocket Hero (USA)")));
@@ -287,11 +283,8 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     addGames("gb", {"Later Game (USA)"}, "gb");
     size_t before = host_->paths().size();
     ASSERT_TRUE(start(true));
-    const auto automatic = std::chrono::steady_clock::now();
-    while (!qxtest::pathExists(cover("gb", "Later Game (USA)")) &&
-           std::chrono::steady_clock::now() - automatic < std::chrono::seconds(300)) {
-        usleep(200 * 1000);
-    }
+    qxtest::waitUntil([&] { return qxtest::pathExists(cover("gb", "Later Game (USA)")); },
+                      qxtest::kWaitLimit, kScreenPause);
     EXPECT_TRUE(qxtest::pathExists(cover("gb", "Later Game (USA)")));
     EXPECT_EQ(driver_.stop(), 0);
     std::vector<std::string> asked = host_->paths();
@@ -330,12 +323,10 @@ TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPi
     ASSERT_TRUE(start(false));
     ASSERT_TRUE(openGames().ok());
     driver_.pressKey("x");
-    const auto started = std::chrono::steady_clock::now();
-    while (host_->pathHits(proxyPicturePath(repo, "Cut Short (USA)")) == 0 &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(300)) {
-        usleep(200 * 1000);
-    }
-    ASSERT_TRUE(waitForRunEnd(300));
+    qxtest::waitUntil(
+        [&] { return host_->pathHits(proxyPicturePath(repo, "Cut Short (USA)")) > 0; },
+        qxtest::kWaitLimit, kScreenPause);
+    ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
     EXPECT_EQ(driver_.stop(), 0);
 

@@ -23,6 +23,7 @@
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 #include "tools/library_snapshot.h"
 
 namespace {
@@ -162,15 +163,9 @@ protected:
                              double timeoutSeconds = 300) {
         return qxtest::screenShowing(driver_, name, shows, timeoutSeconds, 100);
     }
-    // Waits until `done` holds, for up to the time-out.
-    static bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 300) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            usleep(100 * 1000);
-        }
-        return true;
+    // Waits until `done`, which reads files, holds.
+    static bool waitUntil(const std::function<bool()>& done) {
+        return qxtest::waitUntil(done, qxtest::kWaitLimit, std::chrono::milliseconds(100));
     }
 
     // The rows of the library snapshot, read as the program reads them.

@@ -19,6 +19,7 @@
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -88,14 +89,8 @@ protected:
         return start({{"QX_TEST_RENAME_STOP_AT", std::to_string(stopAt)},
                       {"QX_TEST_RENAME_STOPPED", stoppedFlag()}});
     }
-    static bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 60) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            usleep(50 * 1000);
-        }
-        return true;
+    static bool waitUntil(const std::function<bool()>& done) {
+        return qxtest::waitUntil(done, qxtest::kWaitLimit, std::chrono::milliseconds(50));
     }
     void renameAll() {
         driver_.pressKey("F5");

@@ -22,6 +22,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -50,8 +51,14 @@ std::pair<int, int> bookedRecord(const std::string& configFolder, const std::str
     return {-1, -1};
 }
 
-void pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+// The program's log and windows are read ten times a second.
+constexpr std::chrono::milliseconds kPause{100};
+
+// Until the session after the game has started its frame loop, or the program has ended.
+void waitForTheNextSession(qxtest::UiDriver& driver) {
+    qxtest::waitUntil(
+        [&] { return occurrences(driver.log(), "main loop starting") >= 2 || !driver.running(); },
+        qxtest::kWaitLimit, kPause);
 }
 
 // With real key presses from the home screen: opens the selected system and starts its selected
@@ -81,11 +88,7 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     EXPECT_NE(driver.log().find("Windows build"), std::string::npos) << driver.log();
 
     ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (occurrences(driver.log(), "main loop starting") < 2 && driver.running() &&
-           std::chrono::steady_clock::now() < deadline) {
-        pause(100);
-    }
+    waitForTheNextSession(driver);
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
     driver.screenshot("3-back");
     EXPECT_EQ(driver.stop(), 0);
@@ -116,14 +119,16 @@ TEST(WindowsGameLaunchEndToEnd, TheDemoGameRunsInTheDemoEmulatorAndTheNextSessio
 
     // The demo emulator's window stays until it is closed, as a user would.
     HWND demo = nullptr;
-    for (int i = 0; i < 600 && !demo; ++i) {
-        demo = FindWindowW(L"QuorvexDemoEmulator", nullptr);
-        if (!demo) pause(100);
-    }
+    qxtest::waitUntil(
+        [&] {
+            demo = FindWindowW(L"QuorvexDemoEmulator", nullptr);
+            return demo != nullptr;
+        },
+        qxtest::kWaitLimit, kPause);
     ASSERT_NE(demo, nullptr) << driver.log();
     EXPECT_EQ(occurrences(driver.log(), "main loop starting"), 1);
     PostMessageW(demo, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 600 && occurrences(driver.log(), "main loop starting") < 2; ++i) pause(100);
+    waitForTheNextSession(driver);
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
     driver.screenshot("3-back");
     EXPECT_EQ(driver.stop(), 0);
