@@ -6,14 +6,28 @@
 # Each test runs once. A failed test of the HTTPS suites that tests/windows-schannel.txt names,
 # where Wine's Schannel now and then refuses the local test certificate, runs up to twice more;
 # the summary names every test run again, and one that fails again fails the run with the
-# output of each failure shown.
+# output of each failure shown. A test program that the wineserver killed after GoogleTest's
+# closing summary takes the summary's verdict (setup/windows/test_launcher.sh) and is listed at
+# the end.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "$1" && pwd)"
 shift
 . "$here/wine.sh" "$build/wine"
-trap qx_wine_stop EXIT
+# The test launcher names here each test program that the wineserver killed after GoogleTest's
+# summary; the run's end lists them, whatever the run's outcome.
+export QX_WINE_KILLED_LIST="$build/Testing/Temporary/WineKilledAfterSummary.log"
+mkdir -p "$(dirname "$QX_WINE_KILLED_LIST")"
+: >"$QX_WINE_KILLED_LIST"
+list_killed() {
+    if [ -s "$QX_WINE_KILLED_LIST" ]; then
+        echo
+        echo "windows tests: killed by the wineserver after their summary, which gave the verdict:"
+        sed 's/^/    /' "$QX_WINE_KILLED_LIST"
+    fi
+}
+trap 'list_killed; qx_wine_stop' EXIT
 # The cross-built libraries' DLLs lie in the build folder, beside Quorvex.exe.
 export WINEPATH="Z:${build//\//\\}"
 listed() {

@@ -40,6 +40,27 @@ if [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && [ -s "$output" ]; }; then
     exit "$status"
 fi
 
+# On a loaded machine the wineserver now and then ends a test program with SIGKILL after the
+# program's Windows side has ended, when its Unix process is slow to leave: the kill comes after
+# GoogleTest's closing summary, which holds the verdict. A kill before the summary (a time-out,
+# a crash) stays a failure. Each such program is named in QX_WINE_KILLED_LIST when it is set,
+# for the run's summary.
+if [ "$status" -eq 137 ] && grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.' "$output"; then
+    verdict=1
+    grep -qE '^\[  PASSED  \] [0-9]+ tests?\.' "$output" && ! grep -q '^\[  FAILED  \]' "$output" &&
+        verdict=0
+    echo "test launcher: the wineserver killed $1 after its tests had ended; GoogleTest's summary" \
+        "above gives the verdict: $([ "$verdict" -eq 0 ] && echo passed || echo failed)" >&2
+    if [ -n "${QX_WINE_KILLED_LIST:-}" ]; then
+        name="$1"
+        for argument in "$@"; do
+            [[ "$argument" == --gtest_filter=* ]] && name="${argument#--gtest_filter=}"
+        done
+        echo "$name: $([ "$verdict" -eq 0 ] && echo passed || echo failed)" >>"$QX_WINE_KILLED_LIST"
+    fi
+    exit "$verdict"
+fi
+
 elapsed=$((($(date +%s%N) - started) / 1000000))
 {
     echo "test launcher: $1 ended with status $status after $elapsed ms under $wine," \
