@@ -46,17 +46,18 @@ fi
 # a crash) stays a failure. Each such program is named in QX_WINE_KILLED_LIST when it is set,
 # for the run's summary.
 if [ "$status" -eq 137 ] && grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.' "$output"; then
-    verdict=1
-    grep -qE '^\[  PASSED  \] [0-9]+ tests?\.' "$output" && ! grep -q '^\[  FAILED  \]' "$output" &&
-        verdict=0
+    verdict=1 outcome=failed
+    if grep -qE '^\[  PASSED  \] [0-9]+ tests?\.' "$output" && ! grep -q '^\[  FAILED  \]' "$output"; then
+        verdict=0 outcome=passed
+    fi
     echo "test launcher: the wineserver killed $1 after its tests had ended; GoogleTest's summary" \
-        "above gives the verdict: $([ "$verdict" -eq 0 ] && echo passed || echo failed)" >&2
+        "above gives the verdict: $outcome" >&2
     if [ -n "${QX_WINE_KILLED_LIST:-}" ]; then
         name="$1"
         for argument in "$@"; do
             [[ "$argument" == --gtest_filter=* ]] && name="${argument#--gtest_filter=}"
         done
-        echo "$name: $([ "$verdict" -eq 0 ] && echo passed || echo failed)" >>"$QX_WINE_KILLED_LIST"
+        echo "$name: $outcome" >>"$QX_WINE_KILLED_LIST"
     fi
     exit "$verdict"
 fi

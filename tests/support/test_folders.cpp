@@ -69,6 +69,13 @@ std::string unixLineEnds(const std::string& text) {
     return lines;
 }
 
+int occurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 std::string readTextFile(const std::string& path) {
     return unixLineEnds(readFile(path));
 }

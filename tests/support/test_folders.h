@@ -43,6 +43,8 @@ std::string fixture(const std::string& relativePath);
 std::string readFile(const std::string& path);
 // A text as a text-mode file or stream holds it on Linux: Windows' CR LF line ends become LF.
 std::string unixLineEnds(const std::string& text);
+// How often the text holds `what`.
+int occurrences(const std::string& text, const std::string& what);
 // readFile of a file the program writes in text mode, with unixLineEnds.
 std::string readTextFile(const std::string& path);
 bool pathExists(const std::string& path);

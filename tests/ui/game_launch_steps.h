@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "tests/support/child_process.h"
 #include "tests/support/screen_probes.h"
+#include "tests/support/test_folders.h"
 #include "tests/support/tiny_roms.h"
 #include "tests/support/ui_driver.h"
-#include "tests/support/waits.h"
 
 namespace qxtest {
 
@@ -22,14 +21,6 @@ inline const char* const kRetroArchConfig =
     "video_driver = \"null\"\naudio_driver = \"null\"\n"
     "input_driver = \"null\"\njoypad_driver = \"null\"\n"
     "menu_driver = \"null\"\nconfig_save_on_exit = \"false\"\n";
-
-// How often the text holds `what`.
-inline int occurrences(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
 
 // RetroArch aborts without a D-Bus session. Outside one, runs the named test of this program
 // again inside a fresh session and returns true: the caller then returns at once, its result
@@ -62,11 +53,7 @@ inline void launchFirstSystemsGame(UiDriver& driver, int sessions, const std::st
     ASSERT_TRUE(driver.waitForLog("launching", 300, logged));
     ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game", 300, logged));
     // The next session starts its frame loop once the game has ended.
-    waitUntil(
-        [&] {
-            return occurrences(driver.log(), "main loop starting") > sessions || !driver.running();
-        },
-        kWaitLimit, std::chrono::milliseconds(100));
+    driver.waitForLog("main loop starting", 300, logged);
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), sessions + 1) << driver.log();
     driver.screenshot(name + "-back");
 }

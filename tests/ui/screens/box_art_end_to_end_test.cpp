@@ -3,7 +3,6 @@
 // host, the progress line counts, the covers appear on the cards, X again stops; the next
 // start fetches only the new games' covers; a failing server leaves the caches as they must be.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,8 +31,8 @@ const Rgb kAccent{204, 119, 255};
 constexpr int kCardX = 640, kCardY = 340;
 // The first progress line's bar: 584 px wide at most, from x = 48, on this row.
 constexpr int kBarLeft = 48, kBarWidth = 584, kBarY = 654;
-// Reading a screen costs a screenshot: asked for five times a second.
-constexpr std::chrono::milliseconds kScreenPause{200};
+// What the waits ask for, a screenshot or a file, is asked for five times a second.
+constexpr std::chrono::milliseconds kAskPause{200};
 
 // Sanitized builds report blocks of a library unloaded before exit as leaks; see the other
 // end-to-end tests.
@@ -134,7 +133,7 @@ protected:
                 const Screenshot shot = driver_.screenshot("waiting");
                 return shot.ok() && barWidth(shot) == 0;
             },
-            qxtest::kWaitLimit, kScreenPause);
+            qxtest::kWaitLimit, kAskPause);
     }
     // Waits for the selected card to show the host's cover.
     bool waitForCoverOnCard() {
@@ -143,7 +142,7 @@ protected:
                 const Screenshot shot = driver_.screenshot("cover");
                 return shot.ok() && qxtest::near(shot.at(kCardX, kCardY), kCoverColour);
             },
-            qxtest::kWaitLimit, kScreenPause);
+            qxtest::kWaitLimit, kAskPause);
     }
     // The toast while the box-art line is shown: one panel higher than qxtest::toastShown
     // looks.
@@ -256,7 +255,7 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     ASSERT_TRUE(openGames().ok());
     driver_.pressKey("x");
     qxtest::waitUntil([&] { return qxtest::pathExists(cover("gb", "River Town (Japan)")); },
-                      qxtest::kWaitLimit, kScreenPause);
+                      qxtest::kWaitLimit, kAskPause);
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
     EXPECT_TRUE(waitForCoverOnCard());
@@ -284,7 +283,7 @@ TEST_F(BoxArtEndToEnd, ProxyServesTheRunAndTheNextStartFetchesOnlyNewGamesWhenAu
     size_t before = host_->paths().size();
     ASSERT_TRUE(start(true));
     qxtest::waitUntil([&] { return qxtest::pathExists(cover("gb", "Later Game (USA)")); },
-                      qxtest::kWaitLimit, kScreenPause);
+                      qxtest::kWaitLimit, kAskPause);
     EXPECT_TRUE(qxtest::pathExists(cover("gb", "Later Game (USA)")));
     EXPECT_EQ(driver_.stop(), 0);
     std::vector<std::string> asked = host_->paths();
@@ -325,7 +324,7 @@ TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPi
     driver_.pressKey("x");
     qxtest::waitUntil(
         [&] { return host_->pathHits(proxyPicturePath(repo, "Cut Short (USA)")) > 0; },
-        qxtest::kWaitLimit, kScreenPause);
+        qxtest::kWaitLimit, kAskPause);
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(qxtest::toastShown(driver_.screenshot("done")));
     EXPECT_EQ(driver_.stop(), 0);

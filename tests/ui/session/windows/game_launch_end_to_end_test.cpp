@@ -21,17 +21,13 @@
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screen_probes.h"
+#include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/waits.h"
 
 namespace {
 
-int occurrences(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
+using qxtest::occurrences;
 
 // The play record of the key in the app's library.tsv: {plays, quick_exits}, {-1, -1} if none.
 std::pair<int, int> bookedRecord(const std::string& configFolder, const std::string& key) {
@@ -51,14 +47,10 @@ std::pair<int, int> bookedRecord(const std::string& configFolder, const std::str
     return {-1, -1};
 }
 
-// The program's log and windows are read ten times a second.
-constexpr std::chrono::milliseconds kPause{100};
-
 // Until the session after the game has started its frame loop, or the program has ended.
 void waitForTheNextSession(qxtest::UiDriver& driver) {
-    qxtest::waitUntil(
-        [&] { return occurrences(driver.log(), "main loop starting") >= 2 || !driver.running(); },
-        qxtest::kWaitLimit, kPause);
+    driver.waitForLog("main loop starting", 300,
+                      driver.log().find("Quorvex closed (0), starting a game"));
 }
 
 // With real key presses from the home screen: opens the selected system and starts its selected
@@ -124,7 +116,7 @@ TEST(WindowsGameLaunchEndToEnd, TheDemoGameRunsInTheDemoEmulatorAndTheNextSessio
             demo = FindWindowW(L"QuorvexDemoEmulator", nullptr);
             return demo != nullptr;
         },
-        qxtest::kWaitLimit, kPause);
+        qxtest::kWaitLimit, std::chrono::milliseconds(100));
     ASSERT_NE(demo, nullptr) << driver.log();
     EXPECT_EQ(occurrences(driver.log(), "main loop starting"), 1);
     PostMessageW(demo, WM_CLOSE, 0, 0);
