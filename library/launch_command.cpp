@@ -111,9 +111,8 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
 
     if (usesCores) {
         if (facts.usableCore.empty()) {
-            plan.refusal = "Install " + system.name + "'s emulator from the Store (the " +
-                           system.core.substr(0, system.core.find(';')) +
-                           " core for Quorvex Pellion)";
+            plan.refusal =
+                missingCoreMessage(system, facts.packages ? *facts.packages : InstallPackages{});
             return plan;
         }
         argv.push_back("-L");

@@ -3,6 +3,7 @@
 // so nothing in a file name or title can add or change an argument.
 #include <string>
 
+#include "library/install_hints.h"
 #include "library/system.h"
 #include "platform/process_launch.h"
 
@@ -16,6 +17,8 @@ struct LaunchFacts {
     std::string runnerCore;  // coreNameFor(game, emulator)
     bool resume = false;     // the game was picked from the Continue collection
     bool skipBios = true;
+    // What installs a missing core, for the refusal's words; the Store's words without it.
+    const InstallPackages* packages = nullptr;
 };
 
 // The launch as planned: a command to hand over, or a refusal with the reason to show.

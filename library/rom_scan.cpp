@@ -309,8 +309,12 @@ void readDiscSheet(const std::string& path, const std::string& extension, HideLi
 void scanSystem(System& system, int index) {
     system.games.clear();
     system.installed = exists(system.emulator);
+    system.missingCore.clear();
     if (system.installed && !system.core.empty()) {
         system.installed = !firstUsableCore(system.core).empty();
+        if (!system.installed) {
+            system.missingCore = trim(system.core.substr(0, system.core.find(';')));
+        }
     }
     if (!system.installed) {
         for (const std::string& alternative : system.alternatives) {

@@ -39,6 +39,7 @@ struct System {
     uint32_t colour = kDefaultSystemColour;  // packed 0xAABBGGRR
     std::vector<Game> games;                 // sorted by the scan
     bool installed = false;                  // an emulator for the system exists
+    std::string missingCore;                 // first core, when the emulator has none of them
     int selected = 0;                        // index of the selected game in games
 };
 

@@ -54,6 +54,8 @@ inline constexpr const char* kRecycleBinName = "Recycle Bin";
 // A Windows build needs no word of its own in its name.
 inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {};
 inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {};
+// Every emulator comes from the Store: no table of the system's own packages.
+inline constexpr const char* kInstallPackagesTable = "";
 #else
 // The platform text the account and store services send.
 inline constexpr const char* kPlatformName = "linux";
@@ -111,6 +113,9 @@ inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {"linu
 // (inside other words they mean nothing: "twin", "machine").
 inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {
     "win", "mac", "osx", "darwin", "ios", "freebsd", "msvc", "mingw", "apple"};
+// The Debian packages that install the emulators and cores the shipped systems.ini names, beside
+// it in the program's data folder: what a missing emulator's message tells the user to install.
+inline constexpr const char* kInstallPackagesTable = "config/quorvex/debian-packages.tsv";
 #endif
 
 }  // namespace platform

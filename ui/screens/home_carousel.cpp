@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/collections.h"
+#include "library/install_hints.h"
 #include "platform/text_utils.h"
 #include "ui/drawing/colours.h"
 #include "ui/screens/card_metrics.h"
@@ -20,7 +21,9 @@ namespace {
 std::string carouselInfoLine(const App& app, int32_t id) {
     const library::System* entry = shelfEntry(app, id);
     if (entry == nullptr) return "";
-    if (!entry->isCollection) return "Launches with " + platform::fileName(entry->emulator);
+    if (!entry->isCollection) {
+        return library::launchesWithLine(*entry, library::shippedInstallPackages());
+    }
     if (entry->games.empty()) return "";
     if (id == library::collectionId(library::kContinueCollection)) {
         const size_t n = entry->games.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "library/install_hints.h"
 #include "platform/text_utils.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
@@ -17,11 +18,10 @@ namespace ui {
 namespace {
 
 std::string gridInfoLine(const library::System& entry) {
-    if (!entry.installed) {
-        return "Emulator not installed  \xC2\xB7  get it from the Store (X)";
-    }
+    if (!entry.installed)
+        return library::notInstalledInfo(entry, library::shippedInstallPackages());
     if (entry.isCollection) return entry.name;
-    return "Launches with " + platform::fileName(entry.emulator);
+    return library::launchesWithLine(entry, library::shippedInstallPackages());
 }
 
 // The name over the count line, in the box (left, width); a name of more lines grows upward

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "library/collections.h"
+#include "library/install_hints.h"
 #include "library/resume_states.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
@@ -61,7 +62,8 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
     drawTextBox(0, gameCount(card->games.size()), x + 15, y + h - 56, w - 30, 0, tc, 1);
     if (!card->installed) {
         fillRoundRectI(*this, x, y, w, h, r, packedColour(0, 0, 0, 120));
-        drawText(0, "Emulator not installed", middle, y + h - 90, packedColour(255, 180, 160), 1);
+        drawText(0, library::notInstalledLabel(*card), middle, y + h - 90,
+                 packedColour(255, 180, 160), 1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "library/emulator_choice.h"
+#include "library/install_hints.h"
 #include "library/launch_command.h"
 #include "library/launch_files.h"
 #include "online/reports.h"
@@ -54,7 +55,7 @@ bool App::launchGame(const library::Game& game, bool resume) {
     const library::System& system = systems[game.system];
     const std::string emulator = library::resolveEmulator(systems, library, game);
     if (emulator.empty() || !exists(emulator)) {
-        toast(*this, "Emulator not found: " + emulator);
+        toast(*this, library::missingEmulatorMessage(emulator, library::shippedInstallPackages()));
         return false;
     }
     // A sync may be writing this game's saves; a link that waits for the phone writes none.
@@ -87,6 +88,7 @@ bool App::launchGame(const library::Game& game, bool resume) {
     if (facts.engine.empty()) facts.runnerCore = library::coreNameFor(systems, game, emulator);
     facts.resume = resume;
     facts.skipBios = skipBios;
+    facts.packages = &library::shippedInstallPackages();
     const library::LaunchPlan plan = library::planLaunch(system, game, facts);
     if (!plan.refusal.empty()) {
         if (clocksTried) platform::restoreClocks();

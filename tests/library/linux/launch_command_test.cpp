@@ -256,6 +256,14 @@ TEST(LaunchPlan, NoInstalledCoreRefusesNamingTheFirstCore) {
     EXPECT_EQ(plan.refusal,
               "Install Game Boy Advance's emulator from the Store (the mgba core for Quorvex "
               "Pellion)");
+
+    // With Debian's package for the core, the refusal names it instead.
+    const library::InstallPackages packages =
+        library::parseInstallPackages("core\tmgba\tlibretro-mgba\n");
+    LaunchFacts withPackages = facts(s.emulator, "");
+    withPackages.packages = &packages;
+    EXPECT_EQ(library::planLaunch(s, game("x.gba", "x"), withPackages).refusal,
+              "Core missing: mgba. Install it with: sudo apt install libretro-mgba");
 }
 
 TEST(LaunchPlan, BootlogoLineIsForPcsxRearmedOnlyWithItsExactName) {

@@ -267,24 +267,37 @@ TEST_F(RomScanTest, InstalledFromEmulatorCoresAndAlternatives) {
         std::string core;
         Texts alternatives;
         bool installed;
+        std::string missingCore;  // the core the card names when only the core is missing
     };
     const Case cases[] = {
-        {"missing emulator", app() + "/nothing", "", {}, false},
-        {"present emulator", present, "", {}, true},
+        {"missing emulator", app() + "/nothing", "", {}, false, ""},
+        {"present emulator", present, "", {}, true, ""},
         {"present emulator in console form",
          "sdmc:/emulators/retroarch/cores/fake_libretro.so",
          "",
          {},
-         true},
-        {"present emulator, its core installed", present, " ; nosuchcore ; fake ", {}, true},
-        {"present emulator, no core installed", present, "nosuchcore;other", {}, false},
-        {"a path is no core name", present, "../cores/fake", {}, false},
-        {"no core, but an alternative", present, "nosuchcore", {app() + "/none", present}, true},
+         true,
+         ""},
+        {"present emulator, its core installed", present, " ; nosuchcore ; fake ", {}, true, ""},
+        {"present emulator, no core installed",
+         present,
+         " nosuchcore ;other",
+         {},
+         false,
+         "nosuchcore"},
+        {"a path is no core name", present, "../cores/fake", {}, false, "../cores/fake"},
+        {"no core, but an alternative",
+         present,
+         "nosuchcore",
+         {app() + "/none", present},
+         true,
+         "nosuchcore"},
         {"missing emulator, alternatives missing",
          app() + "/nothing",
          "",
          {app() + "/none"},
-         false},
+         false,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,6 +307,7 @@ TEST_F(RomScanTest, InstalledFromEmulatorCoresAndAlternatives) {
         s.alternatives = c.alternatives;
         library::scanSystem(s, 0);  // the ROM folder does not exist
         EXPECT_EQ(s.installed, c.installed);
+        EXPECT_EQ(s.missingCore, c.missingCore);
         EXPECT_TRUE(s.games.empty());
     }
 }

@@ -343,7 +343,12 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
         {0, 0, "Continue"},
         {0, 1, "Last: Game 1  \xC2\xB7  System 1"},
         {0, 2, "Launches with emu0.exe"},
+#ifdef _WIN32
         {0, 5, "Launches with emu3.exe"},
+#else
+        // The carousel's line agrees with the card's: the Store installs into sdmc:/emulators.
+        {0, 5, "Emulator not installed  \xC2\xB7  get it from the Store (X)"},
+#endif
         {0, 5, "Emulator not installed"},
         {1, 1, "Recently played"},
         {1, 2, "Launches with emu0.exe"},
@@ -368,6 +373,28 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
     app.drawHome();
     EXPECT_TRUE(drewText(app, "Pick up right where you stopped  \xC2\xB7  1 game"));
 }
+
+#ifndef _WIN32
+// A system whose emulator is there but none of its cores: the veil and the line under the cards
+// both name the core.
+TEST_F(HomeDrawingTest, AMissingCoreIsNamedByTheVeilAndTheInfoLine) {
+    app.systems[0].installed = false;
+    app.systems[0].missingCore = "mednafen_psx";
+    const std::string named = "Core missing: mednafen_psx";
+    for (HomeLayout layout : {HomeLayout::Carousel, HomeLayout::Grid}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        displayOptions.homeLayout = layout;
+        app.clearTextCaches();
+        clear();
+        app.drawHome();
+        if (layout == HomeLayout::Carousel) {
+            EXPECT_TRUE(drewText(app, named));
+        }
+        EXPECT_TRUE(drewText(app, named + "  \xC2\xB7  get it from the Store (X)"));
+        EXPECT_FALSE(drewText(app, "Emulator not installed"));
+    }
+}
+#endif
 
 // Whether any pixel of the box has exactly the colour.
 bool HomeDrawingTest::shows(Rgb colour, const SDL_Rect& box) {
