@@ -3,9 +3,14 @@
 # ./run.sh --windows builds the Windows edition instead and starts Quorvex.exe under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+no_display() {
+    echo "Can't open a window: no display (DISPLAY is empty)" >&2
+    exit 1
+}
 if [ "${1:-}" = --windows ]; then
     shift
-    [ -n "${DISPLAY:-}" ] || { echo "run.sh --windows: no display (DISPLAY is empty)" >&2; exit 1; }
+    # Wine draws on X11 alone.
+    [ -n "${DISPLAY:-}" ] || no_display
     QX_WINDOWS=1 "$root/setup/install.sh"
     build="$root/build/windows-release"
     "$root/setup/windows/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF \
@@ -19,6 +24,9 @@ if [ "${1:-}" = --windows ]; then
     /usr/lib/wine/wine64 "$app/Quorvex.exe" "$@"
     exit 0
 fi
+# Before building: without a display the launcher can't open its window. A Wayland session is
+# one too, and SDL_VIDEODRIVER names a driver of the user's choice (the console's kmsdrm).
+[ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ] || no_display
 "$root/setup/install.sh"
 "$root/setup/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF
 app="$root/build/demo-app"

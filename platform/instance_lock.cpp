@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/start_failure_message.h"
-
 namespace platform {
 
 std::string instanceLockPath(const std::string& configFolder) {
@@ -13,9 +11,9 @@ std::string instanceLockPath(const std::string& configFolder) {
 bool claimDataFolder(const std::string& configFolder) {
     const std::string lockFile = instanceLockPath(configFolder);
     if (lockInstance(lockFile) != InstanceLock::heldElsewhere) return true;
-    if (bringInstanceForward(lockFile)) return false;
+    // No message box: it would wait for a click, and a TV with only a controller has no mouse.
     std::fprintf(stderr, "Quorvex is already running\n");
-    showWarningBox("Quorvex Halvorn", "Quorvex is already running");
+    bringInstanceForward(lockFile);
     return false;
 }
 

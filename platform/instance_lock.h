@@ -24,13 +24,13 @@ InstanceLock lockInstance(const std::string& lockFile);
 // Lets the lock go, before the program starts itself anew after an update.
 void releaseInstanceLock();
 // System part. Brings forward the window of the process whose id the lock file holds; false
-// when there is none to bring (or, on Linux, always: the message says it instead).
+// when there is none to bring (or, on Linux, always).
 bool bringInstanceForward(const std::string& lockFile);
 
 // Start-up, before the log is opened: true when this process may use the data folder whose
-// local config folder is given. False when another process holds it: that one's window is
-// brought forward or, failing that, "Quorvex is already running" is shown (and written to
-// stderr), and the caller ends.
+// local config folder is given. False when another process holds it: "Quorvex is already
+// running" is written to stderr, that one's window is brought forward where the system can,
+// and the caller ends.
 bool claimDataFolder(const std::string& configFolder);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/path_mapping.h"
 #include "platform/process_launch.h"
 #include "platform/window_buttons.h"
+#include "platform/window_manager.h"
 
 namespace platform {
 
@@ -17,6 +18,35 @@ SDL_Window* mainWindow = nullptr;
 bool quitRequested = false;
 
 namespace {
+
+// Without a window manager full screen is the window's own size and place (windowManagerRuns):
+// set for the session's window while it covers its display that way.
+bool placesItself = false;
+bool placedFullScreen = false;
+// The size asked for at creation, which the window takes when it leaves full screen by itself.
+int windowedWidth = 0;
+int windowedHeight = 0;
+
+SDL_Rect boundsOfDisplay(int display) {
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return SDL_Rect{0, 0, 0, 0};
+    return bounds;
+}
+
+void setPlacedFullScreen(bool fullScreen) {
+    const int display = SDL_GetWindowDisplayIndex(mainWindow);
+    if (fullScreen) {
+        const SDL_Rect bounds = boundsOfDisplay(display);
+        if (bounds.w <= 0 || bounds.h <= 0) return;
+        SDL_SetWindowPosition(mainWindow, bounds.x, bounds.y);
+        SDL_SetWindowSize(mainWindow, bounds.w, bounds.h);
+    } else {
+        const int centred = SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display);
+        SDL_SetWindowSize(mainWindow, windowedWidth, windowedHeight);
+        SDL_SetWindowPosition(mainWindow, centred, centred);
+    }
+    placedFullScreen = fullScreen;
+}
 
 void setIcon(SDL_Window* window) {
     // The icon ships beside the program, not in the data folder.
@@ -32,9 +62,20 @@ void setIcon(SDL_Window* window) {
 SDL_Window* createMainWindow(const char*, int, int, int width, int height, uint32_t) {
     // A full-screen window that minimises on focus loss would vanish behind every other window.
     SDL_SetHint("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
-    mainWindow =
-        SDL_CreateWindow("Quorvex Halvorn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                         height, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    windowedWidth = width;
+    windowedHeight = height;
+    // The first display, where a centred window opens.
+    const SDL_Rect first = boundsOfDisplay(0);
+    placesItself = first.w > 0 && first.h > 0 && !windowManagerRuns();
+    placedFullScreen = placesItself;
+    if (placesItself) {
+        mainWindow = SDL_CreateWindow("Quorvex Halvorn", first.x, first.y, first.w, first.h,
+                                      SDL_WINDOW_RESIZABLE);
+    } else {
+        mainWindow =
+            SDL_CreateWindow("Quorvex Halvorn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             width, height, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    }
     if (mainWindow == nullptr) {
         logLine("window: FAILED: %s", SDL_GetError());
         return nullptr;
@@ -42,8 +83,8 @@ SDL_Window* createMainWindow(const char*, int, int, int width, int height, uint3
     SDL_ShowWindow(mainWindow);
     SDL_RaiseWindow(mainWindow);
     const int display = SDL_GetWindowDisplayIndex(mainWindow);
-    SDL_Rect bounds{0, 0, 0, 0};
-    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+    const SDL_Rect bounds = boundsOfDisplay(display);
+    if (bounds.w > 0 && bounds.h > 0) {
         displayRect = DisplayRect{bounds.x, bounds.y, bounds.w, bounds.h};
     }
     closeCurtain();
@@ -58,14 +99,24 @@ SDL_Window* createMainWindow(const char*, int, int, int width, int height, uint3
     return mainWindow;
 }
 
+bool windowIsFullScreen() {
+    if (mainWindow == nullptr) return false;
+    return placedFullScreen || (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void toggleFullScreen() {
     if (mainWindow == nullptr) return;
-    const bool fullScreen = (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(mainWindow, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (placesItself) {
+        setPlacedFullScreen(!placedFullScreen);
+        return;
+    }
+    SDL_SetWindowFullscreen(mainWindow, windowIsFullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void forgetSessionWindow() {
     mainWindow = nullptr;
+    placesItself = false;
+    placedFullScreen = false;
     clearControllerSlots();
     // SDL's ticks start again at 0 in the next session: stamps of this one would mislead it.
     resetMouseState();

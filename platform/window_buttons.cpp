@@ -50,9 +50,7 @@ void drawWindowButtons(SDL_Renderer* renderer, uint32_t now) {
     uint32_t idle = now - lastMouseTick;
     // The stamp's forced low bit can put it 1 ms ahead of `now`.
     if (idle > 0x80000000u) idle = 0;
-    const bool fullScreen =
-        mainWindow != nullptr && (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (fullScreen && idle >= kGoneMs) {
+    if (windowIsFullScreen() && idle >= kGoneMs) {
         SDL_ShowCursor(SDL_DISABLE);
         return;
     }

@@ -76,10 +76,12 @@ public:
     void writeSettings(const std::string& text = kQuietSettings);
     void writeAppFile(const std::string& relativePath, const std::string& content = "");
 
-    // Starts a private Xvfb and the program on it, the last run's log removed first
-    // (SDL_VIDEODRIVER=x11, SDL_AUDIODRIVER=dummy); `environment` adds or replaces variables (an
-    // empty value removes one). False when Xvfb or the program could not be started.
-    bool start(const std::map<std::string, std::string>& environment = {});
+    // Starts a private Xvfb of the given size and the program on it, the last run's log removed
+    // first (SDL_VIDEODRIVER=x11, SDL_AUDIODRIVER=dummy); `environment` adds or replaces
+    // variables (an empty value removes one). False when Xvfb or the program could not be
+    // started.
+    bool start(const std::map<std::string, std::string>& environment = {}, int screenWidth = 1280,
+               int screenHeight = 720);
     // As start, without Xvfb: the environment says what DISPLAY is.
     bool startWithoutDisplay(const std::map<std::string, std::string>& environment);
     const std::string& display() const { return display_; }

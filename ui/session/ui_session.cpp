@@ -21,6 +21,7 @@
 #include "platform/console_services.h"
 #include "platform/controllers.h"
 #include "platform/data_paths.h"
+#include "platform/display_check.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/program_version.h"
@@ -65,7 +66,7 @@ constexpr uint32_t kGlyphProbe = 0xE0E0;
 bool openWindowAndFonts(App& app) {
     platform::setStage("opening the window");
     // Audio starts apart (Audio::init), so that a missing sound device never ends the UI.
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+    if (!platform::startVideoOnDisplay()) return false;
     if (TTF_Init() < 0) return false;
     IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
 
@@ -201,7 +202,11 @@ int runUi() {
 
     App app;
     if (!openWindowAndFonts(app)) {
-        platform::logLine("couldn't open the window and fonts: %s", SDL_GetError());
+        const std::string reason = SDL_GetError();
+        platform::logLine("couldn't open the window and fonts: %s", reason.c_str());
+        // With no window nothing shows the failure: the terminal that started the program does.
+        if (app.window == nullptr)
+            std::fprintf(stderr, "Can't open a window: %s\n", reason.c_str());
         app.shutdown();
         online::netShutdown();
         platform::exitConsoleServices();

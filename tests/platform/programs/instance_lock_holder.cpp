@@ -6,18 +6,9 @@
 #include <thread>
 
 #include "platform/instance_lock.h"
-#include "platform/start_failure_message.h"
-
-namespace {
-
-// No box to wait on: the refusal's text reaches the test through stderr.
-void noBox(const std::string&, const std::string&) {}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    platform::showWarningBox = noBox;
     if (!platform::claimDataFolder(argv[1])) return 3;
     if (argc < 3 || std::strcmp(argv[2], "hold") != 0) return 0;
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));

@@ -50,8 +50,9 @@ UiDriver::UiDriver(const std::string& program) {
     fs::create_directories(output_);
 }
 
-bool UiDriver::start(const std::map<std::string, std::string>& environment) {
-    xvfb_ = std::make_unique<XvfbServer>();
+bool UiDriver::start(const std::map<std::string, std::string>& environment, int screenWidth,
+                     int screenHeight) {
+    xvfb_ = std::make_unique<XvfbServer>(screenWidth, screenHeight);
     if (!xvfb_->ok()) return false;
     display_ = xvfb_->display();
     std::map<std::string, std::string> env = {{"DISPLAY", display_}};

@@ -52,8 +52,9 @@ UiDriver::UiDriver(const std::string& program) {
 }
 
 // Under Wine there is one display, the one the test run started.
-bool UiDriver::start(const std::map<std::string, std::string>& environment) {
-    xvfb_ = std::make_unique<XvfbServer>();
+bool UiDriver::start(const std::map<std::string, std::string>& environment, int screenWidth,
+                     int screenHeight) {
+    xvfb_ = std::make_unique<XvfbServer>(screenWidth, screenHeight);
     if (!xvfb_->ok()) return false;
     display_ = xvfb_->display();
     return launch(environment);

@@ -146,9 +146,10 @@ TEST(UiSessionEndToEnd, QuittingWithTheGameOptionsOpenKeepsTheirChange) {
     }
 }
 
-TEST(UiSessionEndToEnd, NoDisplayEndsTheSessionWithOneAndSaysWhy) {
-    UiDriver ui;
-    ui.writeSystems(kSystems);
+// Without a display the program ends at once with 1 and says why on stderr, with SDL's reason
+// when the driver asked for fails, and with its own when SDL has only its offscreen stand-in,
+// whose window nobody would see.
+TEST(UiSessionEndToEnd, NoDisplayEndsTheProgramWithOneAndSaysWhy) {
     // A display number that no X server serves.
     std::string dead;
     for (int n = 4321; n < 4400 && dead.empty(); ++n) {
@@ -159,12 +160,32 @@ TEST(UiSessionEndToEnd, NoDisplayEndsTheSessionWithOneAndSaysWhy) {
             dead = ":" + std::to_string(n);
     }
     ASSERT_FALSE(dead.empty());
-    ASSERT_TRUE(ui.startWithoutDisplay({{"DISPLAY", dead}}));
-    EXPECT_EQ(ui.waitForExit(), 1) << ui.log() << ui.output();
-    const std::string log = ui.log();
-    EXPECT_NE(log.find("couldn't open the window and fonts: "), std::string::npos) << log;
-    EXPECT_NE(log.find("Quorvex closed (1)"), std::string::npos) << log;
-    EXPECT_EQ(log.find("window open"), std::string::npos) << log;
+    struct Case {
+        std::string display;
+        std::string driver;
+        std::string said;
+    };
+    const Case cases[] = {
+        {dead, "x11", "Can't open a window: "},
+        {"", "", "Can't open a window: no display (DISPLAY is empty)\n"},
+        {dead, "", "Can't open a window: no display (DISPLAY " + dead + " can't be opened)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("DISPLAY " + c.display + ", SDL_VIDEODRIVER " + c.driver);
+        UiDriver ui;
+        ui.writeSystems(kSystems);
+        // No Wayland compositor either.
+        ASSERT_TRUE(ui.startWithoutDisplay({{"DISPLAY", c.display},
+                                            {"SDL_VIDEODRIVER", c.driver},
+                                            {"WAYLAND_DISPLAY", ""},
+                                            {"XDG_RUNTIME_DIR", ""}}));
+        EXPECT_EQ(ui.waitForExit(), 1) << ui.log() << ui.output();
+        EXPECT_NE(ui.output().find(c.said), std::string::npos) << ui.output();
+        const std::string log = ui.log();
+        EXPECT_NE(log.find("couldn't open the window and fonts: "), std::string::npos) << log;
+        EXPECT_NE(log.find("Quorvex closed (1)"), std::string::npos) << log;
+        EXPECT_EQ(log.find("window open"), std::string::npos) << log;
+    }
 }
 
 }  // namespace
