@@ -176,6 +176,17 @@ TEST_F(GameOptionsTest, DeleteWarnsFirstAndMovesTheGameToTheTrashOnTheSecondPres
     EXPECT_EQ(ui.screen, Screen::Games);
 }
 
+TEST_F(GameOptionsTest, AGameWhoseNameHoldsDotsIsDeleted) {
+    rom("gba", "Wait... What.gba");
+    openOn(0, "Wait... What");
+    ui.gameOptionsRow = kOptionsDelete;
+    press(kButtonA);
+    press(kButtonA);
+    EXPECT_EQ(ui.toastText, "Deleted Wait... What");
+    EXPECT_FALSE(qxtest::pathExists(data() + "/roms/gba/Wait... What.gba"));
+    EXPECT_EQ(titles(ui.systems[0]), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
 TEST_F(GameOptionsTest, DeletingAPlaylistTakesItsDiscsAlong) {
     rom("gba", "Quest.m3u", "Quest (Disc 1).cue\nQuest (Disc 2).cue\n");
     rom("gba", "QUEST (DISC 1).CUE", "FILE \"Quest (Disc 1).bin\" BINARY\n");
