@@ -49,7 +49,6 @@ TEST_F(DataFolderSteps, OnlyADotDotStepIsRefused) {
         {"..hidden", true},
         {"a..b", true},
         {"roms/x../y", true},
-        {"...", true},
         {"..", false},
         {"../x", false},
         {"x/../y", false},
@@ -57,9 +56,12 @@ TEST_F(DataFolderSteps, OnlyADotDotStepIsRefused) {
 #ifdef _WIN32
         {"x\\..\\y", false},
         {"roms\\..", false},
+        // Windows drops the dots at the end of a name: this one is the data folder itself.
+        {"...", false},
 #else
         // A backslash is a plain byte of a name here.
         {"x\\..\\y", true},
+        {"...", true},
 #endif
     };
     for (const auto& c : cases) {
