@@ -6,6 +6,7 @@
 
 #include "library/rom_scan.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 
 namespace library {
@@ -37,7 +38,7 @@ std::multimap<std::string, std::string> entriesByLowerName(const std::string& fo
 
 std::vector<std::string> filesOfGame(const std::string& romFolder, const std::string& file) {
     std::vector<std::string> files;
-    if (file.empty() || file.find("..") != std::string::npos) return files;
+    if (file.empty() || platform::hasParentStep(file)) return files;
     const std::string path = romFolder + "/" + file;
     files.push_back(path);
 

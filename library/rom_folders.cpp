@@ -5,6 +5,7 @@
 #include "library/fnv1a.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 
 namespace library {
@@ -23,7 +24,7 @@ std::string storedHash() {
 void createRomFolder(const std::string& folder) {
     static const std::string kRoot = "sdmc:/roms/";
     if (folder.compare(0, kRoot.size(), kRoot) != 0) return;
-    if (folder.find("..") != std::string::npos) return;
+    if (platform::hasParentStep(folder)) return;
     // Every level outermost first: sdmc:/roms, sdmc:/roms/gb, then sdmc:/roms/gb/hacks.
     for (size_t slash = folder.find('/', 6); slash != std::string::npos;
          slash = folder.find('/', slash + 1)) {

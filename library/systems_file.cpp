@@ -8,6 +8,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
@@ -30,7 +31,7 @@ void applyOption(const std::string& field, System& system) {
     } else if (key == "art") {
         system.artName = value;
     } else if (key == "inside") {
-        if (value.find("..") == std::string::npos) system.inside = value;
+        if (!platform::hasParentStep(value)) system.inside = value;
     } else if (key == "core") {
         system.core = value;
     } else if (key == "scan") {

@@ -151,7 +151,7 @@ std::vector<std::string> romFoldersFor(const std::string& userText, const std::s
         if (start == std::string::npos) return;
         field = field.substr(start, field.find_last_not_of(" \t") - start + 1);
         if (field.compare(0, romsPrefix.size(), romsPrefix) != 0) return;
-        if (field.find("..") != std::string::npos) return;
+        if (platform::hasParentStep(field)) return;
         std::string path = dataFolder;
         std::istringstream parts(field.substr(6));
         std::string part;

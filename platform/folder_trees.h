@@ -49,7 +49,8 @@ bool copyTree(const std::string& source, const std::string& target);
 long long pruneToPlainTree(const std::string& folder);
 // Moves an item strictly inside the data folder (console path) to the Trash.
 bool recycleInData(const std::string& path);
-// Moves a console or absolute local path to the Trash; never the root, never a "/.." path.
+// Moves a console or absolute local path to the Trash; never the root, never a path with a ".."
+// step.
 bool recyclePath(const std::string& path);
 
 }  // namespace platform

@@ -42,6 +42,17 @@ bool isStrictlyBelow(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
+bool hasParentStep(const std::string& path) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        if (end - start == 2 && path.compare(start, 2, "..") == 0) return true;
+        if (end == path.size()) return false;
+        start = end + 1;
+    }
+}
+
 // Walks up to the deepest ancestor that exists, resolves it, and puts the missing rest back.
 std::string physicalPath(const std::string& path) {
     std::string existing = nativePath(path);
@@ -64,7 +75,7 @@ std::string physicalPath(const std::string& path) {
 bool isInDataFolder(const std::string& path) {
     const std::string root = nativePath("sdmc:");
     const std::string native = nativePath(path);
-    if (!isStrictlyBelow(native, root) || native.find("..") != std::string::npos) return false;
+    if (!isStrictlyBelow(native, root) || hasParentStep(native)) return false;
     return isStrictlyBelow(physicalPath(native), physicalPath(root));
 }
 

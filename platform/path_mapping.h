@@ -16,9 +16,13 @@ std::string mapPath(const std::string& path);
 std::string mapCorePath(const std::string& path);
 // mapPath, then trailing '/' removed (a lone "/" is kept).
 std::string nativePath(const std::string& path);
-// True when a local path lies strictly inside the data folder, holds no "..", and its deepest
+// True when a local path lies strictly inside the data folder, has no ".." step, and its deepest
 // existing ancestor really lies inside the data folder (no symbolic link or junction leads out).
 bool isInDataFolder(const std::string& path);
+// True when one of the path's parts between this system's separators ('/', and '\' on Windows)
+// is exactly "..": the step that climbs. Dots inside a name ("Wait... What.gba", "..hidden")
+// climb nowhere.
+bool hasParentStep(const std::string& path);
 // The physical path of a local path whose tail may not exist yet: its deepest existing
 // ancestor resolved with resolvedExistingPath, the missing rest appended; "" when nothing of it
 // exists or the missing rest climbs with "..".

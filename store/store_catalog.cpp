@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
@@ -51,9 +52,7 @@ bool confinedPaths(const StoreModule& module) {
     if (folder.find('/', root.size()) != std::string::npos) return false;
     if (folder[root.size()] == '.') return false;
     if (!startsWith(dest, folder + "/")) return false;
-    if (dest.find("..") != std::string::npos || folder.find("..") != std::string::npos) {
-        return false;
-    }
+    if (platform::hasParentStep(dest) || platform::hasParentStep(folder)) return false;
     // The file must have a name of its own that is not hidden, ending in this system's
     // program ending (".exe" in any letter case on Windows; Linux programs have none).
     const std::string program = platform::lowerCased(platform::fileName(dest));
@@ -111,15 +110,15 @@ bool isInvalidModule(const StoreModule& module) {
     if (module.kind == "github") {
         const bool oneSlash =
             source.find('/') != std::string::npos && source.find('/') == source.find_last_of('/');
-        return source.empty() || !onlyOf(source, "-_./") ||
-               source.find("..") != std::string::npos || !oneSlash || !confinedPaths(module);
+        return source.empty() || !onlyOf(source, "-_./") || platform::hasParentStep(source) ||
+               !oneSlash || !confinedPaths(module);
     }
     if (module.kind == "url") {
         bool allowed = false;
         for (const std::string& prefix : allowedDownloadPrefixes()) {
             if (startsWith(source, prefix)) allowed = true;
         }
-        return !allowed || source.find("..") != std::string::npos ||
+        return !allowed || platform::hasParentStep(source) ||
                source.find_first_of(" \"'\\") != std::string::npos || !confinedPaths(module);
     }
     return true;

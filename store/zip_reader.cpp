@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
 
 namespace store {
 
@@ -198,7 +199,7 @@ bool fileCrc32(const std::string& path, uint32_t& crc) {
 bool isSafeArchivePath(const std::string& name) {
     // A NUL would end the name the file system sees early, so the file written would not be
     // the entry that the checks passed.
-    return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos &&
+    return !name.empty() && name[0] != '/' && !platform::hasParentStep(name) &&
            name.find(':') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }

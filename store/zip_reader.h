@@ -43,7 +43,7 @@ ZipExtract extractToTemporary(FILE* file, const ZipFileEntry& entry,
 bool fileCrc32(const std::string& path, uint32_t& crc);
 
 // An entry name that stays inside the folder it is unpacked into: not empty, relative, with no
-// "..", ':', '\' or NUL byte.
+// ".." step, ':', '\' or NUL byte.
 bool isSafeArchivePath(const std::string& name);
 // The entry's Unix file mode when a Unix system made it, else 0.
 unsigned unixModeOf(const ZipFileEntry& entry);

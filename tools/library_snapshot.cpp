@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -66,6 +67,46 @@ bool crcOfFile(const std::string& path, uint32_t& crc, std::vector<unsigned char
     return !failed;
 }
 
+// A batch of the program's own moves on rows of the snapshot: a moved file's row takes its new
+// path and a deleted file's row goes. A row already under the path that a row moves to gives
+// way, as the file there is now the moved one. The batch applies as a whole, so that in a chain
+// (a takes b's name, b a third one) each row moves once. A batch without such a chain, applied
+// a second time, finds no row under its old paths and leaves the rows as they are.
+void followMoves(std::vector<SnapRecord>& rows, const SnapMoves& moves) {
+    const std::map<std::string, std::string> newPathOf(moves.begin(), moves.end());
+    std::set<std::string> targets;
+    for (const SnapRecord& row : rows) {
+        const auto found = newPathOf.find(row.path);
+        if (found != newPathOf.end() && !found->second.empty()) targets.insert(found->second);
+    }
+    std::vector<SnapRecord> kept;
+    kept.reserve(rows.size());
+    for (SnapRecord& row : rows) {
+        const auto found = newPathOf.find(row.path);
+        if (found != newPathOf.end()) {
+            if (found->second.empty()) continue;
+            row.path = found->second;
+        } else if (targets.count(row.path)) {
+            continue;
+        }
+        kept.push_back(std::move(row));
+    }
+    rows = std::move(kept);
+}
+
+// The batch on the missing findings: a file the program moved or deleted is missing no more,
+// and neither is one whose path a moved file took.
+void dropMovedFromMissing(std::vector<SnapRecord>& missing, const SnapMoves& moves) {
+    std::set<std::string> touched;
+    for (const auto& [from, to] : moves) {
+        touched.insert(from);
+        if (!to.empty()) touched.insert(to);
+    }
+    missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                 [&](const SnapRecord& row) { return touched.count(row.path); }),
+                  missing.end());
+}
+
 }  // namespace
 
 void LibrarySnapshot::start(std::vector<SnapFile> files) {
@@ -114,6 +155,8 @@ bool LibrarySnapshot::accept(std::string& message) {
     }
     missing_.clear();
     changed_.clear();
+    // The files as they are hold the program's own moves already.
+    unwritten_.clear();
     count_ = static_cast<int32_t>(rows.size());
     message = acceptedMessage;
     return true;
@@ -123,35 +166,37 @@ void LibrarySnapshot::join() {
     job_.join();
 }
 
-bool LibrarySnapshot::followRenames(const std::vector<std::pair<std::string, std::string>>& moves) {
-    if (running) return false;
+bool LibrarySnapshot::followRenames(const SnapMoves& moves) {
+    return follow(moves);
+}
+
+bool LibrarySnapshot::forget(const std::vector<std::string>& paths) {
+    SnapMoves moves;
+    for (const std::string& path : paths) moves.emplace_back(path, "");
+    return follow(std::move(moves));
+}
+
+bool LibrarySnapshot::follow(SnapMoves moves) {
+    if (moves.empty()) return true;
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::map<std::string, std::string> newPathOf(moves.begin(), moves.end());
-    std::set<std::string> targets;
-    for (const auto& move : moves) targets.insert(move.second);
-    const auto follow = [&](std::vector<SnapRecord>& rows) {
-        std::vector<SnapRecord> kept;
-        kept.reserve(rows.size());
-        for (SnapRecord& row : rows) {
-            const auto found = newPathOf.find(row.path);
-            if (found != newPathOf.end()) {
-                row.path = found->second;
-            } else if (targets.count(row.path)) {
-                continue;
-            }
-            kept.push_back(std::move(row));
-        }
-        rows = std::move(kept);
-    };
+    dropMovedFromMissing(missing_, moves);
+    followMoves(changed_, moves);
+    followMoves(current_, moves);
+    unwritten_.push_back(std::move(moves));
+    if (checking_) return true;
+    return writeUnwritten();
+}
+
+bool LibrarySnapshot::writeUnwritten() {
     std::vector<SnapRecord> rows;
+    // Without a snapshot file there is no row to follow.
     if (load(platform::kLibrarySnapshotFile, rows)) {
-        follow(rows);
+        for (const SnapMoves& batch : unwritten_) followMoves(rows, batch);
         sortByPath(rows);
         if (!save(platform::kLibrarySnapshotFile, rows)) return false;
+        if (checked_) count_ = static_cast<int32_t>(rows.size());
     }
-    follow(missing_);
-    follow(changed_);
-    follow(current_);
+    unwritten_.clear();
     return true;
 }
 
@@ -223,8 +268,16 @@ bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& row
 }
 
 void LibrarySnapshot::run(std::vector<SnapFile>& files) {
+    std::vector<SnapMoves> moves;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        checking_ = true;
+        moves = unwritten_;
+    }
     std::vector<SnapRecord> oldRows;
     load(platform::kLibrarySnapshotFile, oldRows);
+    // Moves whose write failed earlier: the file still has the rows under their old paths.
+    for (const SnapMoves& batch : moves) followMoves(oldRows, batch);
     std::map<std::string, const SnapRecord*> oldByPath;
     for (const SnapRecord& row : oldRows) oldByPath[row.path] = &row;
 
@@ -267,24 +320,49 @@ void LibrarySnapshot::run(std::vector<SnapFile>& files) {
         }
     }
 
-    if (stopRequested) return;
+    if (stopRequested) {
+        // The snapshot stays as it was, but for the program's own moves made meanwhile.
+        std::lock_guard<std::mutex> lock(mutex_);
+        checking_ = false;
+        if (!unwritten_.empty()) writeUnwritten();
+        return;
+    }
 
     for (const SnapRecord& row : oldRows) {
         if (seen.count(row.path)) continue;
         newMissing.push_back(row);
         newBaseline.push_back(row);
     }
-    sortByPath(newBaseline);
 
-    makeConfigFolders();
-    save(platform::kLibrarySnapshotFile, newBaseline);
-    {
+    // Moves the program made while this check ran go into what it writes: the file is written
+    // without the mutex, and written again when more came meanwhile.
+    size_t taken = moves.size();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            moves.assign(unwritten_.begin() + static_cast<std::ptrdiff_t>(taken), unwritten_.end());
+        }
+        for (const SnapMoves& batch : moves) {
+            followMoves(newBaseline, batch);
+            dropMovedFromMissing(newMissing, batch);
+            followMoves(newChanged, batch);
+            followMoves(newCurrent, batch);
+        }
+        taken += moves.size();
+        sortByPath(newBaseline);
+        makeConfigFolders();
+        const bool saved = save(platform::kLibrarySnapshotFile, newBaseline);
+
         std::lock_guard<std::mutex> lock(mutex_);
+        if (unwritten_.size() != taken) continue;
+        if (saved) unwritten_.clear();
         missing_ = std::move(newMissing);
         changed_ = std::move(newChanged);
         current_ = std::move(newCurrent);
         count_ = static_cast<int32_t>(newBaseline.size());
         checked_ = true;
+        checking_ = false;
+        break;
     }
     ready = true;
 }

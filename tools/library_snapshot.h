@@ -30,6 +30,10 @@ struct SnapRecord {
     bool hasCrc = false;
 };
 
+// Game files the program itself moved, as one batch: (old path, new path), or (path, "") for
+// a file it deleted.
+using SnapMoves = std::vector<std::pair<std::string, std::string>>;
+
 class LibrarySnapshot {
 public:
     LibrarySnapshot() = default;
@@ -53,12 +57,18 @@ public:
     bool accept(std::string& message);
     // Waits for the worker when there is one.
     void join();
-    // Game files the program itself renamed (old path, new path): their rows in the snapshot
-    // file and in the findings take the new path, so that the next check knows them as the
-    // same files and doesn't report the old names missing. A row already under a new path
-    // gives way. False, with nothing changed, while a check runs or when the file can't be
-    // written.
-    bool followRenames(const std::vector<std::pair<std::string, std::string>>& moves);
+    // Game files the program itself renamed (old path, new path), as one batch: their rows in
+    // the snapshot file take the new path, so that the next check knows them as the same files
+    // and doesn't report the old names missing. A row already under the path that a row moves
+    // to gives way. The findings follow at once: a moved file is missing no more.
+    // While a check runs, the batch goes into the snapshot that the check writes (the check
+    // read the file before the renames); otherwise the file is rewritten now. False when that
+    // write fails: the batch then goes into the next check's snapshot.
+    bool followRenames(const SnapMoves& moves);
+    // Game files the program itself deleted: their rows leave the snapshot file and the
+    // findings, so that the next check doesn't report them missing. Written as followRenames
+    // writes.
+    bool forget(const std::vector<std::string>& paths);
 
     // CRC-32 of a whole file read in 256 KiB blocks. True when it was read without error;
     // `crc` is set whenever the file could be opened.
@@ -81,13 +91,21 @@ public:
 
 private:
     void run(std::vector<SnapFile>& files);
+    bool follow(SnapMoves moves);
+    // Rewrites the snapshot file with every batch of unwritten_ and empties it. Mutex held.
+    bool writeUnwritten();
 
-    mutable std::mutex mutex_;  // guards the lists, count_ and checked_
+    mutable std::mutex mutex_;  // guards the lists, count_, checked_, checking_ and unwritten_
     std::vector<SnapRecord> missing_;
     std::vector<SnapRecord> changed_;
     std::vector<SnapRecord> current_;  // every game file that existed at the last check
     int32_t count_ = 0;
     bool checked_ = false;  // a check has completed and published
+    // From the moment a check reads the snapshot file until it has written it and published:
+    // the check then writes the file, and nothing else does.
+    bool checking_ = false;
+    // The program's own moves, in order, that the snapshot file doesn't hold yet.
+    std::vector<SnapMoves> unwritten_;
     // After every member the check uses: its destructor asks the check to stop and joins the
     // worker before they go.
     platform::BackgroundJob job_;

@@ -119,8 +119,10 @@ void moveRenamedRecords(library::Library& library, const std::vector<FixRename>&
 bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
 // At start-up, before the play records are read: brings library.tsv and the covers into line
 // with what rename-undo.tsv says was done when a batch or an undo was stopped part-way. An
-// undo that was stopped is finished, so the whole batch is back.
-void finishInterruptedRenames(library::Library& library);
+// undo that was stopped is finished, so the whole batch is back. Returns the renames whose
+// records it moved, in the order done: the stopped batch's, then the undo's, as one list each
+// (none when there was nothing to finish), for the library check to follow.
+std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library);
 // Test-only entry: called before every change on disk that apply, undo, storeRenamedRecords
 // and finishInterruptedRenames make; empty to remove.
 void setRenameStepHookForTest(std::function<void()> hook);

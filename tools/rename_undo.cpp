@@ -274,7 +274,7 @@ bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>
     return true;
 }
 
-void finishInterruptedRenames(library::Library& library) {
+std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library) {
     const RenameJournal journal = readJournal();
     const bool stored = journal.undoing ? journal.recordsRestored : journal.recordsMoved;
     if (journal.present && stored) {
@@ -283,35 +283,40 @@ void finishInterruptedRenames(library::Library& library) {
             platform::renamePath(renamedLibraryFile().c_str(), platform::kLibraryFile);
         }
         if (journal.undoing) platform::removePath(platform::kRenameUndoFile);
-        return;
+        return {};
     }
     // A save the journal never learnt of may have been cut short.
     if (exists(renamedLibraryFile())) platform::removePath(renamedLibraryFile().c_str());
-    if (!journal.present) return;
+    if (!journal.present) return {};
     // A batch stopped before its first rename leaves nothing to undo.
     if (journal.applied.empty() && !journal.undoing) {
         platform::removePath(platform::kRenameUndoFile);
-        return;
+        return {};
     }
     // An older program's list stored its records right after its batch.
-    if (!journal.batchMarked && !journal.undoing) return;
+    if (!journal.batchMarked && !journal.undoing) return {};
 
     library.load();
-    std::vector<FixRename> moves;
+    std::vector<std::vector<FixRename>> batches;
     RenameJournal settled = journal;
     if (!journal.recordsMoved) {
         if (!journal.undoing) settleLastRename(settled.applied);
-        moves = settled.applied;
+        if (!settled.applied.empty()) batches.push_back(settled.applied);
     }
     if (journal.undoing) {
         settleLastRename(settled.undone);
-        moves.insert(moves.end(), settled.undone.begin(), settled.undone.end());
+        std::vector<FixRename> undone = settled.undone;
         // The user asked for the whole batch back: the undo goes on where it stopped.
         const std::vector<FixRename> rest = NameFixer::undo();
-        moves.insert(moves.end(), rest.begin(), rest.end());
-    } else if (moves.empty()) {
+        undone.insert(undone.end(), rest.begin(), rest.end());
+        if (!undone.empty()) batches.push_back(std::move(undone));
+    } else if (batches.empty()) {
         platform::removePath(platform::kRenameUndoFile);
-        return;
+        return {};
+    }
+    std::vector<FixRename> moves;
+    for (const std::vector<FixRename>& batch : batches) {
+        moves.insert(moves.end(), batch.begin(), batch.end());
     }
     const bool saved = storeRenamedRecords(library, moves);
     const char* const unsaved = saved ? "" : " (not saved yet)";
@@ -324,6 +329,7 @@ void finishInterruptedRenames(library::Library& library) {
             "%zu renames follow their files%s",
             moves.size(), unsaved);
     }
+    return batches;
 }
 
 void setRenameStepHookForTest(std::function<void()> hook) {

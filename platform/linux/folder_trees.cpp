@@ -247,7 +247,7 @@ bool recyclePath(const std::string& path) {
     if (local.empty() || local[0] != '/') return false;
     while (local.size() > 1 && local.back() == '/') local.pop_back();
     if (local == "/") return false;
-    if (local.find("/..") != std::string::npos) return false;
+    if (hasParentStep(local)) return false;
     struct stat status;
     if (lstat(local.c_str(), &status) != 0) return false;
     return moveToTrash(local);

@@ -159,14 +159,14 @@ long long pruneToPlainTree(const std::string& folder) {
     return total;
 }
 
-// Only full paths ("C:\..." or "\\server\share\..."), never a drive root, never a "..".
+// Only full paths ("C:\..." or "\\server\share\..."), never a drive root, never a ".." step.
 bool recyclePath(const std::string& path) {
     if (path.empty()) return false;
     const std::string local = nativePath(path);
     const bool drivePath = local.size() > 3 && local[1] == ':' && isSeparator(local[2]);
     const bool sharePath = local.size() > 2 && local.compare(0, 2, "\\\\") == 0;
     if (!drivePath && !sharePath) return false;
-    if (local.find("..") != std::string::npos) return false;
+    if (hasParentStep(local)) return false;
     if (attributesOf(local) == INVALID_FILE_ATTRIBUTES) return false;
     return moveToTrash(local);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "tests/fuzz/fuzz_folders.h"
 #include "ui/media/theme.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qxfuzz::check(theme.backgroundDim >= 0 && theme.backgroundDim <= 255, "dim in range");
     for (const char* key : {"background", "font", "font_bold", "music", "sound_move"}) {
         const std::string path = ui::themeFilePath(values, "sdmc:/config/quorvex/themes/fuzz", key);
-        qxfuzz::check(path.find("..") == std::string::npos, "theme files stay in their folder");
+        qxfuzz::check(!platform::hasParentStep(path), "theme files stay in their folder");
     }
     return 0;
 }

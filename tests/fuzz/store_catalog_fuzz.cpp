@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/path_mapping.h"
 #include "store/store_catalog.h"
 #include "tests/fuzz/fuzz_folders.h"
 
@@ -12,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (const StoreModule& module : parseCatalog(text)) {
         qxfuzz::check(!isInvalidModule(module), "only valid modules are kept");
-        qxfuzz::check(module.folder.find("..") == std::string::npos &&
-                          module.dest.find("..") == std::string::npos,
-                      "no kept path climbs");
+        qxfuzz::check(
+            !platform::hasParentStep(module.folder) && !platform::hasParentStep(module.dest),
+            "no kept path climbs");
         qxfuzz::check(module.folder.compare(0, 16, storeEmulatorsFolder) == 0,
                       "every module installs below the emulators folder");
     }

@@ -4,6 +4,7 @@
 
 #include "library/art_names.h"
 #include "library/systems_file.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "tests/fuzz/fuzz_folders.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::forEachLine(text, [](std::string_view line) {
         library::System system;
         if (!library::parseSystemLine(std::string(line), system)) return;
-        qxfuzz::check(system.inside.find("..") == std::string::npos, "inside never climbs");
+        qxfuzz::check(!platform::hasParentStep(system.inside), "inside never climbs");
         qxfuzz::check(system.argMode == "rom" || system.argMode == "name" || system.argMode == "id",
                       "a known argument mode");
         library::artNameFitsPaths(system.artName);

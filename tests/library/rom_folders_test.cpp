@@ -52,10 +52,11 @@ TEST_F(RomFoldersTest, HashOfTheFolderList) {
 TEST_F(RomFoldersTest, CreatesEveryLevelBelowRomsOnly) {
     const auto systems =
         systemsWithFolders({"sdmc:/roms/gb/hacks", "", "sdmc:/games/x", "sdmc:/roms/../escape",
-                            "sdmc:/ROMS/y", "sdmc:/roms/nes"});
+                            "sdmc:/ROMS/y", "sdmc:/roms/nes", "sdmc:/roms/Sega CD..."});
     ensureRomFolders(systems);
     EXPECT_TRUE(isFolder("roms/gb/hacks"));
     EXPECT_TRUE(isFolder("roms/nes"));
+    EXPECT_TRUE(isFolder("roms/Sega CD..."));
     EXPECT_FALSE(qxtest::pathExists(data() + "/games"));
     EXPECT_FALSE(qxtest::pathExists(data() + "/escape"));
     // Compared case-sensitively, also where the file system takes ROMS for roms.

@@ -10,6 +10,7 @@
 #include "library/collections.h"
 #include "library/rom_folders.h"
 #include "library/systems_merge.h"
+#include "platform/path_mapping.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -129,6 +130,8 @@ TEST(SystemLine, Options) {
     EXPECT_EQ(system.altArgs, (Texts{"-f", "", "-x", "-f"}));
     EXPECT_EQ(system.altModes, (Texts{"name", "", "id"}));
     EXPECT_EQ(parsed("A|B|C|x|rom||inside=../x").inside, "");
+    EXPECT_EQ(parsed("A|B|C|x|rom||inside=x/../../y").inside, "");
+    EXPECT_EQ(parsed("A|B|C|x|rom||inside=Disc...1/GAME.BIN").inside, "Disc...1/GAME.BIN");
     EXPECT_EQ(parsed("A|B|C|x|rom||altargs=").altArgs, Texts{});
 }
 
@@ -214,7 +217,7 @@ TEST_F(SystemsFileTest, WellFormedDamagedAndHostileFilesLoadAsTheRulesSay) {
     EXPECT_EQ(systems[0].inside, "");
     EXPECT_FALSE(artNameFitsPaths(systems[0].artName));
     for (const System& system : systems) {
-        EXPECT_EQ(system.inside.find(".."), std::string::npos) << system.name;
+        EXPECT_FALSE(platform::hasParentStep(system.inside)) << system.name;
     }
     // The ROM folders made for them stay below the roms folder.
     ensureRomFolders(systems);

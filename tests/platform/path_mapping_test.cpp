@@ -1,6 +1,7 @@
-// isInDataFolder on both systems: a path through a symbolic link that leads out of the data
-// folder is refused, whether its tail exists or not; a link that stays inside is taken. The
-// links are made by the machine's own ln, under Wine on the machine underneath.
+// isInDataFolder on both systems: only a ".." step climbs, dots inside a name don't; a path
+// through a symbolic link that leads out of the data folder is refused, whether its tail exists
+// or not; a link that stays inside is taken. The links are made by the machine's own ln, under
+// Wine on the machine underneath.
 #include "platform/path_mapping.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,38 @@ protected:
     }
     std::vector<std::string> links_;
 };
+
+class DataFolderSteps : public qxtest::FoldersTest {};
+
+TEST_F(DataFolderSteps, OnlyADotDotStepIsRefused) {
+    std::filesystem::create_directories(data() + "/roms/gba");
+    const struct {
+        const char* below;  // joined to the data folder with '/'
+        bool inside;
+    } cases[] = {
+        {"roms/gba/Wait... What.gba", true},
+        {"..hidden", true},
+        {"a..b", true},
+        {"roms/x../y", true},
+        {"..", false},
+        {"../x", false},
+        {"x/../y", false},
+        {"roms/gba/..", false},
+#ifdef _WIN32
+        {"x\\..\\y", false},
+        {"roms\\..", false},
+        // Windows drops the dots at the end of a name: this one is the data folder itself.
+        {"...", false},
+#else
+        // A backslash is a plain byte of a name here.
+        {"x\\..\\y", true},
+        {"...", true},
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isInDataFolder(data() + "/" + c.below), c.inside) << c.below;
+    }
+}
 
 TEST_F(DataFolderLinks, ALinkThatLeadsOutIsRefusedAndOneThatStaysInIsTaken) {
     const std::string outside = root() + "/outside";

@@ -157,7 +157,8 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
         {"a github repository", "kind=github\nsource=o-1/e_m.u\n" + dest, true},
         {"a github source without '/'", "kind=github\nsource=emu\n" + dest, false},
         {"a github source with two '/'", "kind=github\nsource=o/e/mu\n" + dest, false},
-        {"a github source with '..'", "kind=github\nsource=o/..emu\n" + dest, false},
+        {"a github source with a '..' step", "kind=github\nsource=o/..\n" + dest, false},
+        {"a github source with '..' in a name", "kind=github\nsource=o/..emu\n" + dest, true},
         {"a github source with a space", "kind=github\nsource=o/e mu\n" + dest, false},
         {"a github source with a query", "kind=github\nsource=o/emu?x\n" + dest, false},
         // install paths (rule P)
@@ -196,6 +197,11 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
              "\n"
              "folder=sdmc:/emulators/emu\n",
          false},
+        {"'...' in the folder and program names",
+         "kind=github\nsource=o/emu\n"
+         "dest=sdmc:/emulators/emu.../emu..." +
+             exe + "\n",
+         true},
         {"a hidden program file",
          "kind=github\nsource=o/emu\n"
          "dest=sdmc:/emulators/emu/.emu" +
@@ -229,7 +235,8 @@ TEST_F(CatalogTest, ModulesThatBreakARuleAreDropped) {
         {"a double quote", "kind=url\nsource=https://dl.emu.test/e\"mu.zip\n" + dest, false},
         {"an apostrophe", "kind=url\nsource=https://dl.emu.test/e'mu.zip\n" + dest, false},
         {"a backslash", "kind=url\nsource=https://dl.emu.test/e\\mu.zip\n" + dest, false},
-        {"'..'", "kind=url\nsource=https://dl.emu.test/../x.zip\n" + dest, false},
+        {"a '..' step", "kind=url\nsource=https://dl.emu.test/../x.zip\n" + dest, false},
+        {"'..' in a name", "kind=url\nsource=https://dl.emu.test/emu..1.zip\n" + dest, true},
         // libretro cores
         {"a core with its default dest", "kind=libretro\nsource=mgba_2\n", true},
         {"a core named with '-'", "kind=libretro\nsource=mgba-2\n", false},

@@ -41,4 +41,13 @@ std::string libraryField(const std::string& configFolder, const std::string& key
     return column < fields.size() ? fields[column] : "";
 }
 
+std::vector<std::string> snapshotPaths(const std::string& configFolder) {
+    std::vector<std::string> paths;
+    const std::string text = readFile(configFolder + "/library-snapshot.tsv");
+    for (const std::string& line : platform::splitLines(text)) {
+        if (!line.empty() && line[0] != '#') paths.push_back(line.substr(0, line.find('\t')));
+    }
+    return paths;
+}
+
 }  // namespace qxtest

@@ -1,6 +1,6 @@
 #pragma once
-// The play records as the program left them in library.tsv, read as plain text, apart from the
-// program's own reader.
+// The play records as the program left them in library.tsv, and the library check's rows in
+// library-snapshot.tsv, read as plain text, apart from the program's own readers.
 #include <cstddef>
 #include <map>
 #include <string>
@@ -20,5 +20,7 @@ std::vector<std::string> libraryRecord(const std::string& configFolder, const st
 std::map<std::string, std::vector<std::string>> libraryRecords(const std::string& configFolder);
 // One field of that line; "" when the line or the field is missing.
 std::string libraryField(const std::string& configFolder, const std::string& key, size_t column);
+// The paths of the rows of <configFolder>/library-snapshot.tsv, in the file's order.
+std::vector<std::string> snapshotPaths(const std::string& configFolder);
 
 }  // namespace qxtest

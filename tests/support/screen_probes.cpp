@@ -31,6 +31,11 @@ bool toastShown(const Screenshot& shot) {
     return showsColourIn(shot, 340, 612, 600, 100, kBuiltInAccent, 30);
 }
 
+bool libraryPanelShown(const Screenshot& shot) {
+    return showsColour(shot, 194, 126, kBuiltInAccent, 30) &&
+           showsColour(shot, 1125, 400, kBuiltInPanel);
+}
+
 Screenshot screenShowing(UiDriver& driver, const std::string& name,
                          const std::function<bool(const Screenshot&)>& shows, double timeoutSeconds,
                          int pauseMs) {

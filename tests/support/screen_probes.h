@@ -23,6 +23,9 @@ bool changedIn(const Screenshot& a, const Screenshot& b, int x, int y, int w, in
 // stands while no progress line is shown (on the Store screen, over the hint row), and where
 // neither the screens nor the overlays draw anything of that colour.
 bool toastShown(const Screenshot& shot);
+// The library-check panel (140, 70, 1000, 560) with its sparkle at (194, 126), where the screens
+// beneath draw nothing of the accent colour.
+bool libraryPanelShown(const Screenshot& shot);
 
 // Screenshots every pauseMs until one satisfies `shows`, for up to the time-out (however long
 // each screenshot takes) or until the program has ended; the last one taken.

@@ -10,6 +10,7 @@
 #include "library/colour_text.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 
 namespace ui {
@@ -46,9 +47,9 @@ int leadingInt(const std::string& text) {
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-// Relative and free of "..": the path stays inside the theme's folder.
+// Relative and without a ".." step: the path stays inside the theme's folder.
 bool staysInsideFolder(const std::string& value) {
-    return value[0] != '/' && value.find("..") == std::string::npos;
+    return value[0] != '/' && !platform::hasParentStep(value);
 }
 
 // The folder name becomes the theme's id, which settings.ini stores as "theme = <id>": a

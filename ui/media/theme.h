@@ -50,7 +50,7 @@ Theme builtInTheme();
 std::vector<Theme> loadThemes();
 
 // folder + "/" + the key's value; empty when the value is empty or missing, and also when it
-// would lead outside the theme's folder (an absolute path or a ".." in it): themes are
+// would lead outside the theme's folder (an absolute path or a ".." step in it): themes are
 // downloaded, and their files are read as pictures, fonts and music.
 std::string themeFilePath(const std::map<std::string, std::string>& values,
                           const std::string& folder, const std::string& key);

@@ -39,16 +39,19 @@ void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
     app.deleteGameDeadline = 0;
     library::System& system = app.systems[static_cast<size_t>(game.system)];
     const std::vector<std::string> files = library::filesOfGame(system.romFolder, game.file);
-    size_t failed = 0;
+    std::vector<std::string> recycled;
     // Only inside the data folder, and only ever into the Recycle Bin: a refused move deletes
     // nothing for good.
     for (const std::string& file : files) {
-        if (!platform::recycleInData(file)) ++failed;
+        if (platform::recycleInData(file)) recycled.push_back(file);
     }
-    if (files.empty() || failed == files.size()) {
+    if (recycled.empty()) {
         toast(app, "Couldn't delete " + game.title + ". Is the file read-only?");
         return;
     }
+    // What the program deleted itself is no loss for the library check to report.
+    app.librarySnapshot.forget(recycled);
+    const size_t failed = files.size() - recycled.size();
     app.library.entries.erase(library::gameKey(system.romFolder, game.file));
     app.library.save();
     app.gameOptionsOpen = false;

@@ -26,23 +26,6 @@ std::string fileTitle(const std::string& path) {
     return tools::fileStem(name);
 }
 
-// The library check learns of renames the program made itself, so that it doesn't report the
-// old names missing. A running check would write the snapshot from what it read before; it
-// is stopped first, and the rescan that follows every batch starts it again.
-void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& renames) {
-    if (renames.empty()) return;
-    std::vector<std::pair<std::string, std::string>> moves;
-    for (const tools::FixRename& rename : renames) {
-        moves.emplace_back(library::gameKey(rename.folder, rename.from),
-                           library::gameKey(rename.folder, rename.to));
-    }
-    if (app.librarySnapshot.running) {
-        app.librarySnapshot.stopRequested = true;
-        app.librarySnapshot.join();
-    }
-    app.librarySnapshot.followRenames(moves);
-}
-
 // The play records and the library check follow the renames; then the games are scanned anew.
 void afterRenames(App& app, const std::vector<tools::FixRename>& renames) {
     tools::storeRenamedRecords(app.library, renames);
@@ -51,6 +34,15 @@ void afterRenames(App& app, const std::vector<tools::FixRename>& renames) {
 }
 
 }  // namespace
+
+void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& renames) {
+    tools::SnapMoves moves;
+    for (const tools::FixRename& rename : renames) {
+        moves.emplace_back(library::gameKey(rename.folder, rename.from),
+                           library::gameKey(rename.folder, rename.to));
+    }
+    app.librarySnapshot.followRenames(moves);
+}
 
 void startLibrarySnapshot(App& app) {
     std::vector<tools::SnapFile> files;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+struct FixRename;
+}
+
 namespace ui {
 
 class App;
@@ -25,6 +29,10 @@ struct ProgressLine {
 
 // Hands every game of every system, in order, to the library check (ignored while one runs).
 void startLibrarySnapshot(App& app);
+// The library check learns of renames the program made itself, so that it doesn't report the
+// old names missing (LibrarySnapshot::followRenames; a running check writes them with its
+// snapshot).
+void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& renames);
 // The check's missing files, then its changed ones.
 std::vector<LibraryCheckLine> libraryChangeLines(const App& app);
 // The value of the settings row "Library check": "Checking 3/40", "1 needs a look",

@@ -225,9 +225,13 @@ int runUi() {
     // The five collections got their names, colours and flags when the App was built.
 
     platform::setStage("finding games");
-    // A rename batch or undo stopped part-way: its records go with their files, and a stopped
-    // undo moves the rest of its files back, before the folders are scanned and the records read.
-    tools::finishInterruptedRenames(app.library);
+    // A rename batch or undo stopped part-way: its records and the library check's rows go
+    // with their files, and a stopped undo moves the rest of its files back, before the folders
+    // are scanned and the records read.
+    for (const std::vector<tools::FixRename>& batch :
+         tools::finishInterruptedRenames(app.library)) {
+        followRenamesInLibraryCheck(app, batch);
+    }
     bool tooManySystems = false;
     app.systems = library::loadSystems(&tooManySystems);
     if (tooManySystems) {

@@ -86,8 +86,7 @@ std::string textColourName(const App& app) {
 void readFont(App& app, const Ini& ini, const char* key) {
     app.fontName = valueOf(ini, key);
     // The name is appended to the fonts folder, so it must not lead out of it.
-    if (app.fontName.find('/') != std::string::npos ||
-        app.fontName.find("..") != std::string::npos) {
+    if (app.fontName.find('/') != std::string::npos || platform::hasParentStep(app.fontName)) {
         app.fontName.clear();
     }
 }

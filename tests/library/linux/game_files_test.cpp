@@ -76,7 +76,10 @@ TEST_F(GameFilesTest, OnlyRegularFilesAreCompanions) {
 TEST_F(GameFilesTest, NoFilesForAnEmptyNameOrOneThatClimbsOut) {
     EXPECT_TRUE(filesOf("").empty());
     EXPECT_TRUE(filesOf("../ps/Plain.gba").empty());
-    EXPECT_TRUE(filesOf("sub/..x.gba").empty());
+    EXPECT_TRUE(filesOf("sub/../../ps/Plain.gba").empty());
+    // Dots within a name climb nowhere.
+    EXPECT_EQ(filesOf("Wait... What.gba"), std::vector<std::string>{"Wait... What.gba"});
+    EXPECT_EQ(filesOf("sub/..x.gba"), std::vector<std::string>{"sub/..x.gba"});
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ TEST_F(DataFolderTest, IsInDataFolderOnlyStrictlyInsideAndExactCase) {
         {root + "X/y", false},
         {root + "/emulators/x", true},
         {root + "/not/yet/there", true},
-        {root + "/a..b", false},
         {root + "/emulators/../emulators", false},
         {"/tmp", false},
         {"", false},

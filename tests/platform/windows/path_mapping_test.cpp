@@ -61,7 +61,6 @@ TEST(WindowsDataFolderCheck, InsideTheDataFolderIgnoresLetterCaseAndRefusesClimb
     EXPECT_FALSE(isInDataFolder(root + "\\"));
     EXPECT_FALSE(isInDataFolder(folder.path() + "\\DataOther\\x"));
     EXPECT_FALSE(isInDataFolder(root + "\\roms\\..\\..\\x"));
-    EXPECT_FALSE(isInDataFolder(root + "\\a..b"));
     EXPECT_FALSE(isInDataFolder(root + "/../x"));
     platform::platformSetFoldersForTest("", "");
 }

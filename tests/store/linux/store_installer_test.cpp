@@ -115,7 +115,8 @@ TEST_F(StoreInstallTest, AGithubReleaseZipWithATopFolderIsPlacedAndRuns) {
     publish("v1", zipOf({{"Emu-1.0/emu", program("v1"), true, 0100755},
                          {"Emu-1.0/lib/", "", false, 040755},
                          {"Emu-1.0/lib\\core.dat", "core", true, 0100644},
-                         {"Emu-1.0/readme.txt", "read me", false, -1}}));
+                         {"Emu-1.0/readme.txt", "read me", false, -1},
+                         {"Emu-1.0/Wait... What.txt", "dots", false, -1}}));
     // A file of the user's in the folder stays.
     qxtest::writeFile(data() + "/emulators/emu/user.ini", "mine");
     Store store;
@@ -125,6 +126,7 @@ TEST_F(StoreInstallTest, AGithubReleaseZipWithATopFolderIsPlacedAndRuns) {
     EXPECT_EQ(updatetest::modeOf(data() + "/emulators/emu/emu"), 0755u);
     EXPECT_EQ(qxtest::readFile(data() + "/emulators/emu/lib/core.dat"), "core");
     EXPECT_EQ(qxtest::readFile(data() + "/emulators/emu/readme.txt"), "read me");
+    EXPECT_EQ(qxtest::readFile(data() + "/emulators/emu/Wait... What.txt"), "dots");
     EXPECT_EQ(qxtest::readFile(data() + "/emulators/emu/user.ini"), "mine");
     EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/.quorvex/emu"));
     const std::string version = "v1@" + StoreSources::publishedAt;
@@ -293,8 +295,8 @@ TEST_F(StoreInstallTest, EveryFailureSaysOneThingAndLeavesThePreviousInstall) {
         {"a drive letter",
          {200, zipOf({{"C:x", "x", false, 0100644}})},
          "The zip has an unsafe file path"},
-        {"two dots inside a name",
-         {200, zipOf({{"a..b", "x", false, 0100644}})},
+        {"a '..' step inside a path",
+         {200, zipOf({{"Emu-2.0/../../x", "x", false, 0100644}})},
          "The zip has an unsafe file path"},
         {"a line break in a name",
          {200, zipOf({{"a\nb", "x", false, 0100644}})},

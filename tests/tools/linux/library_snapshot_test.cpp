@@ -267,19 +267,71 @@ TEST_F(LibrarySnapshotTest, RenamedFilesKeepTheirRowsUnderTheNewPaths) {
     EXPECT_TRUE(snapshot.changed().empty());
     EXPECT_EQ(snapshot.count(), 2);
 
-    // Not while a check runs: it would write the file from what it read before.
+    // A check that runs meanwhile read the file before the rename: the rename goes into what
+    // it writes, and the file it replaces stays as it was until then.
     std::binary_semaphore reached(0), proceed(0);
-    snapshot.beforeFile = [&](int32_t) {
+    snapshot.beforeFile = [&](int32_t index) {
+        if (index > 0) return;
         reached.release();
         ASSERT_TRUE(proceed.try_acquire_for(60s));
     };
-    snapshot.start({renamedFirst});
+    snapshot.start({renamedFirst, renamedSecond});
     ASSERT_TRUE(reached.try_acquire_for(60s));
     const std::string before = qxtest::readFile(snapshotFile());
-    EXPECT_FALSE(snapshot.followRenames({{renamedFirst.path, first.path}}));
+    std::filesystem::rename(local(renamedFirst.path), local(first.path));
+    EXPECT_TRUE(snapshot.followRenames({{renamedFirst.path, first.path}}));
     EXPECT_EQ(qxtest::readFile(snapshotFile()), before);
     proceed.release();
     snapshot.join();
+    snapshot.beforeFile = nullptr;
+    EXPECT_TRUE(snapshot.missing().empty());
+    EXPECT_EQ(paths(stored()), (std::vector<std::string>{stale.path, first.path}));
+    check(snapshot, {first, renamedSecond});
+    EXPECT_TRUE(snapshot.missing().empty());
+    EXPECT_TRUE(snapshot.changed().empty());
+}
+
+TEST_F(LibrarySnapshotTest, DeletedFilesLeaveTheSnapshotAlsoDuringACheckOrAfterAFailedWrite) {
+    const SnapFile kept = game("snes", "Kept.sfc", "kept");
+    const SnapFile first = game("snes", "First.sfc", "first");
+    const SnapFile second = game("snes", "Second.sfc", "second");
+    const SnapFile third = game("snes", "Third.sfc", "third");
+    LibrarySnapshot snapshot;
+    check(snapshot, {kept, first, second, third});
+
+    std::filesystem::remove(local(first.path));
+    EXPECT_TRUE(snapshot.forget({first.path}));
+    EXPECT_EQ(paths(stored()), (std::vector<std::string>{kept.path, second.path, third.path}));
+    EXPECT_EQ(snapshot.count(), 3);
+
+    // Deleted while a check runs, after the check has looked at the file.
+    std::binary_semaphore reached(0), proceed(0);
+    snapshot.beforeFile = [&](int32_t index) {
+        if (index < 2) return;
+        reached.release();
+        ASSERT_TRUE(proceed.try_acquire_for(60s));
+    };
+    snapshot.start({kept, second, third});
+    ASSERT_TRUE(reached.try_acquire_for(60s));
+    std::filesystem::remove(local(second.path));
+    EXPECT_TRUE(snapshot.forget({second.path}));
+    proceed.release();
+    snapshot.join();
+    snapshot.beforeFile = nullptr;
+    EXPECT_TRUE(snapshot.ready.exchange(false));
+    EXPECT_TRUE(snapshot.missing().empty());
+    EXPECT_EQ(paths(stored()), (std::vector<std::string>{kept.path, third.path}));
+
+    // A write that fails leaves the row to the next check, which drops it.
+    std::filesystem::remove(local(third.path));
+    {
+        qxtest::FileSizeLimit full(16);
+        EXPECT_FALSE(snapshot.forget({third.path}));
+    }
+    EXPECT_EQ(paths(stored()), (std::vector<std::string>{kept.path, third.path}));
+    check(snapshot, {kept});
+    EXPECT_TRUE(snapshot.missing().empty());
+    EXPECT_EQ(paths(stored()), std::vector<std::string>{kept.path});
 }
 
 TEST_F(LibrarySnapshotTest, AcceptRefusesBeforeAnyCheckAndWhileOneRuns) {

@@ -39,6 +39,12 @@ protected:
         ui.gameOptionsRow = kOptionsFavourite;
     }
     void press(uint64_t buttons) { ui.gameOptionsInput(FrameInput{buttons, {}}); }
+    // Delete game, and the second press that confirms it.
+    void deleteTheGame() {
+        ui.gameOptionsRow = kOptionsDelete;
+        press(kButtonA);
+        press(kButtonA);
+    }
     void move(bool up, bool down, bool left, bool right) {
         ui.gameOptionsInput(FrameInput{0, Directions{up, down, left, right}});
     }
@@ -176,6 +182,15 @@ TEST_F(GameOptionsTest, DeleteWarnsFirstAndMovesTheGameToTheTrashOnTheSecondPres
     EXPECT_EQ(ui.screen, Screen::Games);
 }
 
+TEST_F(GameOptionsTest, AGameWhoseNameHoldsDotsIsDeleted) {
+    rom("gba", "Wait... What.gba");
+    openOn(0, "Wait... What");
+    deleteTheGame();
+    EXPECT_EQ(ui.toastText, "Deleted Wait... What");
+    EXPECT_FALSE(qxtest::pathExists(data() + "/roms/gba/Wait... What.gba"));
+    EXPECT_EQ(titles(ui.systems[0]), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
 TEST_F(GameOptionsTest, DeletingAPlaylistTakesItsDiscsAlong) {
     rom("gba", "Quest.m3u", "Quest (Disc 1).cue\nQuest (Disc 2).cue\n");
     rom("gba", "QUEST (DISC 1).CUE", "FILE \"Quest (Disc 1).bin\" BINARY\n");
@@ -184,9 +199,7 @@ TEST_F(GameOptionsTest, DeletingAPlaylistTakesItsDiscsAlong) {
     rom("gba", "Quest (Disc 2).bin");
     rom("gba", "Other/Quest (Disc 2).bin");
     openOn(0, "Quest");
-    ui.gameOptionsRow = kOptionsDelete;
-    press(kButtonA);
-    press(kButtonA);
+    deleteTheGame();
     EXPECT_EQ(ui.toastText, "Deleted Quest");
     for (const char* name : {"Quest.m3u", "QUEST (DISC 1).CUE", "Quest (Disc 2).cue",
                              "quest (disc 1).bin", "Quest (Disc 2).bin"}) {
@@ -200,9 +213,7 @@ TEST_F(GameOptionsTest, NothingIsDeletedWhenTheTrashRefusesOrTheGameLiesOutsideT
     setenv("XDG_DATA_HOME", (root() + "/not-a-folder/xdg").c_str(), 1);
     openOn(0, "Alpha");
     record(0, "Alpha.gba").fav = true;
-    ui.gameOptionsRow = kOptionsDelete;
-    press(kButtonA);
-    press(kButtonA);
+    deleteTheGame();
     EXPECT_EQ(ui.toastText, "Couldn't delete Alpha. Is the file read-only?");
     EXPECT_EQ(qxtest::readFile(data() + "/roms/gba/Alpha.gba"), "x");
     EXPECT_TRUE(ui.gameOptionsOpen);
@@ -226,9 +237,7 @@ TEST_F(GameOptionsTest, DeletingTheLastGameOfACollectionGoesHomeAndLeavesTheSear
     rebuildShelf(ui);
     ui.collections[library::kSearchCollection].games = {ui.systems[0].games[1]};
     select(library::collectionId(library::kFavouritesCollection), "Beta");
-    ui.gameOptionsRow = kOptionsDelete;
-    press(kButtonA);
-    press(kButtonA);
+    deleteTheGame();
     EXPECT_EQ(ui.toastText, "Deleted Beta");
     EXPECT_EQ(ui.screen, Screen::Home);
     EXPECT_TRUE(ui.collections[library::kFavouritesCollection].games.empty());

@@ -16,6 +16,7 @@
 #include "tests/support/name_fixer_fixture.h"
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
+#include "ui/overlays/game_options.h"
 #include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/ui_session.h"
@@ -267,6 +268,42 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     ui.nameFixer.join();
     takeNameCheckResult(ui);
     EXPECT_EQ(ui.toastText, "All checked file names already match");
+}
+
+TEST_F(LibraryToolsTest, AGameDeletedThroughItsOptionsIsNotReportedMissing) {
+    for (const char* name : {"Alpha.sfc", "Beta.sfc", "Gamma.sfc"}) rom("snes", name, name);
+    start({snes()});
+    check();
+    const auto deleteGame = [&](const std::string& title) {
+        select(0, title);
+        const library::Game game = ui.systems[0].games[static_cast<size_t>(ui.systems[0].selected)];
+        pressDeleteGame(ui, game, 1000);
+        pressDeleteGame(ui, game, 1001);
+        EXPECT_EQ(ui.toastText, "Deleted " + title);
+    };
+
+    deleteGame("Beta");
+    EXPECT_EQ(snapshotPaths(),
+              (std::vector<std::string>{"sdmc:/roms/snes/Alpha.sfc", "sdmc:/roms/snes/Gamma.sfc"}));
+    check();
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_EQ(libraryCheckValue(ui), "All 2 games OK");
+
+    // Deleted while a check runs that has yet to look at it.
+    Gate gate;
+    ui.librarySnapshot.beforeFile = [&](int32_t index) {
+        if (index == 0) gate.hold();
+    };
+    startLibrarySnapshot(ui);
+    ASSERT_TRUE(gate.awaitReached());
+    deleteGame("Gamma");
+    gate.release();
+    ui.librarySnapshot.join();
+    ui.toastText.clear();
+    takeLibraryCheckResult(ui);
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(), std::vector<std::string>{"sdmc:/roms/snes/Alpha.sfc"});
 }
 
 TEST_F(LibraryToolsTest, BackupsSpeakAsAskedAndTheStartUpOneOnlyWhenItFails) {

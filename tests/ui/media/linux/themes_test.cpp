@@ -165,10 +165,13 @@ TEST_F(Themes, FileNamesCannotLeaveTheThemeFolder) {
     EXPECT_EQ(evil->soundMove, "");
     EXPECT_EQ(evil->soundSelect, "sdmc:/config/quorvex/themes/evil/ok.wav");
 
-    const std::map<std::string, std::string> values{{"a", "x.png"}, {"b", ""}, {"c", "../x"}};
+    const std::map<std::string, std::string> values{
+        {"a", "x.png"}, {"b", ""}, {"c", "../x"}, {"d", "Wait... What.png"}, {"e", "sub/.."}};
     EXPECT_EQ(themeFilePath(values, "F", "a"), "F/x.png");
     EXPECT_EQ(themeFilePath(values, "F", "b"), "");
     EXPECT_EQ(themeFilePath(values, "F", "c"), "");
+    EXPECT_EQ(themeFilePath(values, "F", "d"), "F/Wait... What.png");
+    EXPECT_EQ(themeFilePath(values, "F", "e"), "");
     EXPECT_EQ(themeFilePath(values, "F", "missing"), "");
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "tests/support/library_records.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 
 namespace fs = std::filesystem;
 
@@ -281,6 +284,65 @@ TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTh
         EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
     }
     EXPECT_EQ(qxtest::readFile(trash + "/files/Beta.cue").find("FILE"), 0u);
+}
+
+TEST(GameOptionsEndToEnd, AGameDeletedHereIsNotReportedMissingAtTheNextStart) {
+    UiDriver driver(qxtest::testBuild());
+    prepareOneSystem(driver);
+    for (const char* game : {"Wait... What.bin", "Xeno.bin", "Yonder.bin"}) {
+        driver.writeAppFile(std::string("roms/test/") + game, game);
+    }
+    const std::string dataHome = fs::path(driver.app()).parent_path().string() + "/xdg-data";
+    fs::create_directories(dataHome);
+    const std::map<std::string, std::string> environment = {{"XDG_DATA_HOME", dataHome}};
+    ASSERT_TRUE(driver.start(environment));
+    // The start's library check learns the three files.
+    ASSERT_TRUE(
+        qxtest::waitUntil([&] { return qxtest::snapshotPaths(driver.configFolder()).size() == 3; },
+                          qxtest::kWaitLimit, std::chrono::milliseconds(100)));
+
+    openFirstEntry(driver, {card(kRed, true), card(kRed, false), card(kRed, false)});
+    openOverlay(driver, "2-overlay");
+    driver.pressKey("Up");
+    ASSERT_TRUE(rowSelected(
+        screenShowing(driver, "3-close-row", [](const Screenshot& s) { return rowSelected(s, 6); }),
+        6));
+    driver.pressKey("Up");
+    ASSERT_TRUE(rowSelected(screenShowing(driver, "4-delete-row",
+                                          [](const Screenshot& s) { return rowSelected(s, 5); }),
+                            5));
+    // Both presses within the four seconds: the clock stands still.
+    ASSERT_TRUE(driver.holdClock(true));
+    driver.pressKey("Return");
+    ASSERT_TRUE(toastShown(screenShowing(driver, "5-warned", toastShown)));
+    driver.pressKey("Return");
+    const Screenshot deleted = screenShowing(driver, "6-deleted", [](const Screenshot& s) {
+        return !overlayShown(s) && gridShows(s, {card(kRed, true), card(kRed, false)});
+    });
+    EXPECT_TRUE(gridShows(deleted, {card(kRed, true), card(kRed, false)})) << deleted.path;
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_FALSE(fs::exists(driver.app() + "/roms/test/Wait... What.bin"));
+    const std::vector<std::string> kept = {"sdmc:/roms/test/Xeno.bin",
+                                           "sdmc:/roms/test/Yonder.bin"};
+    EXPECT_EQ(qxtest::snapshotPaths(driver.configFolder()), kept);
+    const std::string afterDelete =
+        qxtest::readFile(driver.configFolder() + "/library-snapshot.tsv");
+
+    // The next start's check has nothing to report, and the panel lists nothing.
+    ASSERT_TRUE(driver.start(environment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    ASSERT_TRUE(qxtest::waitUntil(
+        [&] {
+            return qxtest::readFile(driver.configFolder() + "/library-snapshot.tsv.prev") ==
+                   afterDelete;
+        },
+        qxtest::kWaitLimit, std::chrono::milliseconds(100)));
+    driver.pressKey("F7");
+    const Screenshot panel = screenShowing(driver, "7-library-check", qxtest::libraryPanelShown);
+    ASSERT_TRUE(qxtest::libraryPanelShown(panel)) << panel.path;
+    EXPECT_TRUE(showsColour(panel, 190, 240, kPanel)) << "nothing listed: " << panel.path;
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(qxtest::snapshotPaths(driver.configFolder()), kept);
 }
 
 TEST(GameOptionsEndToEnd, SearchFindsGamesAcrossSystemsAndANoMatchSearchSaysSo) {

@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qxtest::libraryPanelShown;
 using qxtest::Rgb;
 using qxtest::Screenshot;
 using qxtest::showsColour;
@@ -48,12 +49,8 @@ const uint32_t kSparseCrc = 0xB2EB30ED;  // CRC-32 of that many zero bytes
 // end-to-end tests.
 const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
 
-// The library-check panel (140, 70, 1000, 560) with its sparkle at (194, 126); the rename
-// preview (90, 40, 1100, 600) with its sparkle at (144, 96). The screens beneath draw nothing
-// of the accent colour at either place.
-bool libraryPanelShown(const Screenshot& shot) {
-    return showsColour(shot, 194, 126, kAccent, 30) && showsColour(shot, 1125, 400, kPanel);
-}
+// The rename preview (90, 40, 1100, 600) with its sparkle at (144, 96), where the screens
+// beneath draw nothing of the accent colour.
 bool renamePreviewShown(const Screenshot& shot) {
     return showsColour(shot, 144, 96, kAccent, 30) && showsColour(shot, 1170, 400, kPanel);
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,11 @@ protected:
     static bool waitUntil(const std::function<bool()>& done) {
         return qxtest::waitUntil(done, qxtest::kWaitLimit, std::chrono::milliseconds(50));
     }
+    // The first start's library check has learnt the six files.
+    void waitForTheCheck() {
+        ASSERT_TRUE(
+            waitUntil([&] { return qxtest::snapshotPaths(driver_.configFolder()).size() == 6; }));
+    }
     void renameAll() {
         driver_.pressKey("F5");
         const Screenshot preview =
@@ -100,8 +106,8 @@ protected:
         driver_.pressKey("Return");
     }
 
-    // How many games sit under their new names; each game's file, cover and record must be
-    // together under one of its two names, and nothing else may be there.
+    // How many games sit under their new names; each game's file, cover, record and row of the
+    // library check must be together under one of its two names, and nothing else may be there.
     size_t checkTogether(const std::string& where) {
         SCOPED_TRACE(where);
         std::map<std::string, std::string> files, expectedFiles;
@@ -111,6 +117,7 @@ protected:
                     qxtest::readFile(entry.path().string());
         }
         std::map<std::string, std::vector<std::string>> expectedRecords;
+        std::set<std::string> expectedRows;
         size_t renamed = 0;
         for (const Game& game : games()) {
             const bool isNew = qxtest::pathExists(roms() + "/" + game.newName);
@@ -119,9 +126,13 @@ protected:
             expectedFiles[name] = "rom of " + game.oldName;
             expectedFiles["covers/" + tools::fileStem(name) + ".png"] = "cover of " + game.oldName;
             expectedRecords[key(name)] = recordFields(game.record);
+            expectedRows.insert(key(name));
         }
         EXPECT_EQ(files, expectedFiles);
         EXPECT_EQ(qxtest::libraryRecords(driver_.configFolder()), expectedRecords);
+        const std::vector<std::string> rows = qxtest::snapshotPaths(driver_.configFolder());
+        EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()), expectedRows);
+        EXPECT_EQ(rows.size(), expectedRows.size());
         return renamed;
     }
     static std::vector<std::string> recordFields(const std::string& record) {
@@ -142,6 +153,7 @@ TEST_F(KilledMidWayEndToEnd, KilledDuringRenameAllEveryRecordIsOnItsGameAtTheNex
     // The batch's changes: the journal, its first line, then per game its line, its file and
     // its cover. The kill comes after the third game's file moved, before its cover did.
     ASSERT_TRUE(startStoppingAt(10));
+    waitForTheCheck();
     renameAll();
     ASSERT_TRUE(waitUntil([&] { return qxtest::pathExists(stoppedFlag()); }));
     driver_.kill();
@@ -165,6 +177,7 @@ TEST_F(KilledMidWayEndToEnd, KilledDuringRenameAllEveryRecordIsOnItsGameAtTheNex
 
 TEST_F(KilledMidWayEndToEnd, KilledDuringTheUndoTheNextStartFinishesIt) {
     ASSERT_TRUE(start());
+    waitForTheCheck();
     renameAll();
     ASSERT_TRUE(waitUntil([&] { return qxtest::pathExists(roms() + "/" + games()[5].newName); }));
     EXPECT_EQ(driver_.stop(), 0);

@@ -290,8 +290,13 @@ TEST_F(SettingsFileTest, ShelfIsReadOnlyWithoutView) {
 
 TEST_F(SettingsFileTest, AFontThatCouldLeaveTheFontsFolderIsDropped) {
     const std::pair<const char*, const char*> cases[] = {
-        {"../x.ttf", ""}, {"a/b.ttf", ""},      {"/etc/x.ttf", ""},
-        {"x..ttf", ""},   {"switch", "switch"}, {"My Font.ttf", "My Font.ttf"},
+        {"../x.ttf", ""},
+        {"a/b.ttf", ""},
+        {"/etc/x.ttf", ""},
+        {"..", ""},
+        {"x..ttf", "x..ttf"},
+        {"switch", "switch"},
+        {"My Font.ttf", "My Font.ttf"},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
