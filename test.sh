@@ -3,8 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer and with warnings as errors, and runs every
 # test; then builds the fuzz targets with clang and runs each for a few seconds. With
 # QX_WINDOWS=1 (the default in CI) it also cross-builds the Windows edition, with warnings as
-# errors too, and runs its tests under Wine. QX_JOBS sets the number of build and test jobs
-# (default: the cores).
+# errors too, in the Debug configuration with its tests, which it runs under Wine, and in the
+# Release configuration that users get, the program alone. QX_JOBS sets the number of build and
+# test jobs (default: the cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${QX_WINDOWS:-}" ] && [ "${CI:-}" = true ]; then
@@ -23,5 +24,8 @@ if [ "${QX_WINDOWS:-0}" = 1 ]; then
     windows="$root/build/windows"
     "$root/setup/windows/build.sh" "$windows" -DCMAKE_BUILD_TYPE=Debug -DQX_BUILD_BENCH=OFF \
         -DQX_WERROR=ON
+    # The optimiser warns of what Debug never inlines. The folder is ./run.sh --windows's.
+    "$root/setup/windows/build.sh" "$root/build/windows-release" -DCMAKE_BUILD_TYPE=Release \
+        -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF -DQX_WERROR=ON
     "$root/setup/windows/test.sh" "$windows"
 fi

@@ -1,9 +1,11 @@
 # Copies the fetched fonts that the font list LIST (setup/fonts.txt) names from SRC into the
-# shipped data folder DST, those that were fetched.
+# shipped data folder DST. A font removed from SRC since the build was configured fails the
+# step rather than leave the data folder without it.
 file(STRINGS ${LIST} lines REGEX "^[^#]")
 foreach(line ${lines})
     string(REGEX REPLACE "^[^ ]+ ([^ ]+) .*" "\\1" font "${line}")
-    if(EXISTS ${SRC}/${font})
-        file(COPY ${SRC}/${font} DESTINATION ${DST})
+    if(NOT EXISTS ${SRC}/${font})
+        message(FATAL_ERROR "The built-in font ${font} is missing from ${SRC}: setup/fetch_fonts.sh fetches it")
     endif()
+    file(COPY ${SRC}/${font} DESTINATION ${DST})
 endforeach()

@@ -28,6 +28,8 @@ for tgz in "$work"/*.tgz; do tar -xzf "$tgz" -C "$work"; rm -f "$tgz"; done
 for i in "${!names[@]}"; do
     found="$(find "$work" -type f -name "${files[$i]}" | head -n 1)"
     [ -n "$found" ] || { echo "fetch_fonts: ${files[$i]} is not in ${packages[$i]}" >&2; exit 1; }
-    cp "$found" "$out/${names[$i]}"
+    # Whole or not at all: a copy cut short would pass the check above as a font that is there.
+    cp "$found" "$out/${names[$i]}.part"
+    mv -f "$out/${names[$i]}.part" "$out/${names[$i]}"
 done
 echo "fetch_fonts: fonts ready in $out"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quorvex needs and is missing on this machine:
 # the Debian packages of setup/packages.txt (with QX_WINDOWS=1 also those of
-# setup/windows/packages.txt), npm (only when no npm command exists), and the built-in
-# theme's fonts.
+# setup/windows/packages.txt) and npm (only when no npm command exists), with which the build
+# fetches the built-in theme's fonts.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -27,5 +27,3 @@ if [ "${#missing[@]}" -gt 0 ]; then
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
-
-"$here/fetch_fonts.sh" || echo "setup: the built-in fonts could not be fetched; DejaVu Sans stands in"

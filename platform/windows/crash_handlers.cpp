@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -33,8 +34,18 @@ CensusEntry censusEntries[kCensusReported];
 uintptr_t ownIps[kMaxStackFrames];
 CONTEXT crashContext;
 
+// The calling thread's information block, whose Self field GS points at on x86-64. This is the
+// load NtCurrentTeb() makes, but mingw-w64 gives it to the asm as a memory operand at address
+// 0x30, which GCC 12 inlined into an optimised build takes for a read of a zero-sized object
+// (-Warray-bounds); the offset as an immediate makes the same instruction.
+const NT_TIB* currentThreadTib() {
+    const NT_TIB* tib;
+    asm("movq %%gs:%c1, %0" : "=r"(tib) : "i"(offsetof(NT_TIB, Self)));
+    return tib;
+}
+
 void writeStackCensus(uintptr_t stackPointer) {
-    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
+    const NT_TIB* tib = currentThreadTib();
     const uintptr_t high = reinterpret_cast<uintptr_t>(tib->StackBase);
     uintptr_t low = reinterpret_cast<uintptr_t>(tib->StackLimit);
     crashLogLine("  stack: %llu KB used",

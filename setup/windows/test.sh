@@ -6,28 +6,37 @@
 # Each test runs once. A failed test of the HTTPS suites that tests/windows-schannel.txt names,
 # where Wine's Schannel now and then refuses the local test certificate, runs up to twice more;
 # the summary names every test run again, and one that fails again fails the run with the
-# output of each failure shown. A test program that the wineserver killed after GoogleTest's
-# closing summary takes the summary's verdict (setup/windows/test_launcher.sh) and is listed at
-# the end.
+# output of each failure shown. A test program that ended before writing a byte, which Wine's
+# start failure does now and then, is started once more, and one that the wineserver killed after
+# GoogleTest's closing summary takes the summary's verdict (setup/windows/test_launcher.sh); the
+# end of the run lists both.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "$1" && pwd)"
 shift
 . "$here/wine.sh" "$build/wine"
-# The test launcher names here each test program that the wineserver killed after GoogleTest's
-# summary; the run's end lists them, whatever the run's outcome.
+# The test launcher names here each test program that it started once more after it ended
+# before writing a byte, and each that the wineserver killed after GoogleTest's summary; the
+# run's end lists them, whatever the run's outcome.
+export QX_WINE_RESTARTED_LIST="$build/Testing/Temporary/WineStartedAgain.log"
 export QX_WINE_KILLED_LIST="$build/Testing/Temporary/WineKilledAfterSummary.log"
-mkdir -p "$(dirname "$QX_WINE_KILLED_LIST")"
+mkdir -p "$build/Testing/Temporary"
+: >"$QX_WINE_RESTARTED_LIST"
 : >"$QX_WINE_KILLED_LIST"
-list_killed() {
+list_launcher_notes() {
+    if [ -s "$QX_WINE_RESTARTED_LIST" ]; then
+        echo
+        echo "windows tests: started once more, as they had ended before writing a byte:"
+        sed 's/^/    /' "$QX_WINE_RESTARTED_LIST"
+    fi
     if [ -s "$QX_WINE_KILLED_LIST" ]; then
         echo
         echo "windows tests: killed by the wineserver after their summary, which gave the verdict:"
         sed 's/^/    /' "$QX_WINE_KILLED_LIST"
     fi
 }
-trap 'list_killed; qx_wine_stop' EXIT
+trap 'list_launcher_notes; qx_wine_stop' EXIT
 # The cross-built libraries' DLLs lie in the build folder, beside Quorvex.exe.
 export WINEPATH="Z:${build//\//\\}"
 listed() {

@@ -6,9 +6,10 @@
 # Wine's own messages are off in the test runs (WINEDEBUG=-all), so a program that Wine fails to
 # start (a DLL not found or failing in its start, a bad image) ends at once with no output at
 # all. A test program that ran prints GoogleTest's lines and ends with 0 or 1, so a failure that
-# printed nothing, or a status other than those two, is reported: the status, the time the
-# program ran, and Wine's error messages from starting the same program once more only to list
-# its tests. The test still fails.
+# printed nothing is started once more (below), and one that fails so again, or ends with a
+# status other than those two, is reported: the status, the time the program ran, and Wine's
+# error messages from starting the same program once more only to list its tests. The test still
+# fails.
 #
 # wine64 gets a parent-death signal: ctest's kill of this script at a time-out ends the program
 # as it did when ctest ran wine64 itself.
@@ -27,15 +28,50 @@ else
 fi
 output="$(mktemp)"
 trap 'rm -f "$output"' EXIT
-started="$(date +%s%N)"
-# Both streams go to the file; tail ends once the program has ended and all of it is shown.
-setpriv --pdeathsig KILL -- "$wine" "$@" <&0 >"$output" 2>&1 &
-program=$!
-tail -s 0.05 --pid="$program" -f -n +1 "$output" &
-shown=$!
-wait "$program"
-status=$?
-wait "$shown"
+
+# The test that a list line names: the GoogleTest filter ctest runs the program with, else the
+# program.
+test_name() {
+    local name="$1" argument
+    for argument in "$@"; do
+        [[ "$argument" == --gtest_filter=* ]] && name="${argument#--gtest_filter=}"
+    done
+    printf '%s' "$name"
+}
+
+# Runs the program once, its output passed on as it grows; sets status.
+run_program() {
+    started="$(date +%s%N)"
+    : >"$output"
+    # Both streams go to the file; tail ends once the program has ended and all of it is shown.
+    setpriv --pdeathsig KILL -- "$wine" "$@" <&0 >"$output" 2>&1 &
+    local program=$! shown
+    tail -s 0.05 --pid="$program" -f -n +1 "$output" &
+    shown=$!
+    wait "$program"
+    status=$?
+    wait "$shown"
+}
+
+elapsed_ms() {
+    echo $((($(date +%s%N) - started) / 1000000))
+}
+
+run_program "$@"
+# A program that ended before writing a byte did not reach its own code: every test program
+# prints GoogleTest's lines first. Wine now and then fails such a start on a loaded machine, and
+# the same program starts the next time: it runs once more, and QX_WINE_RESTARTED_LIST, when it
+# is set, names it for the run's summary. A program that wrote anything keeps its verdict.
+if [ "$status" -ne 0 ] && [ ! -s "$output" ]; then
+    echo "test launcher: $1 ended with status $status after $(elapsed_ms) ms under $wine before" \
+        "writing a byte; starting it once more" >&2
+    run_program "$@"
+    if [ -n "${QX_WINE_RESTARTED_LIST:-}" ]; then
+        outcome="failed again (status $status)"
+        [ "$status" -eq 0 ] && outcome="passed when started again"
+        echo "$(test_name "$@"): $outcome" >>"$QX_WINE_RESTARTED_LIST"
+    fi
+fi
 if [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && [ -s "$output" ]; }; then
     exit "$status"
 fi
@@ -53,18 +89,13 @@ if [ "$status" -eq 137 ] && grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ 
     echo "test launcher: the wineserver killed $1 after its tests had ended; GoogleTest's summary" \
         "above gives the verdict: $outcome" >&2
     if [ -n "${QX_WINE_KILLED_LIST:-}" ]; then
-        name="$1"
-        for argument in "$@"; do
-            [[ "$argument" == --gtest_filter=* ]] && name="${argument#--gtest_filter=}"
-        done
-        echo "$name: $outcome" >>"$QX_WINE_KILLED_LIST"
+        echo "$(test_name "$@"): $outcome" >>"$QX_WINE_KILLED_LIST"
     fi
     exit "$verdict"
 fi
 
-elapsed=$((($(date +%s%N) - started) / 1000000))
 {
-    echo "test launcher: $1 ended with status $status after $elapsed ms under $wine," \
+    echo "test launcher: $1 ended with status $status after $(elapsed_ms) ms under $wine," \
         "$(wc -c <"$output") bytes of output"
     # Wine passes on the low byte of the Windows exit status.
     case "$status" in

@@ -1,6 +1,6 @@
 // The release archive that the build makes installs through the update installer: the program
 // and its shipped data land in the app folder byte for byte; its systems.ini names this
-// edition's own emulators only.
+// edition's own emulators only; it holds the built-in theme's fonts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +97,23 @@ TEST(ReleaseArchive, ItsSystemsNameThisEditionsProgramsOnly) {
         }
     }
     EXPECT_EQ(systems, 21);
+}
+
+// The fonts are fetched, not kept in the tree: an archive packed without them draws every
+// screen in the system font.
+TEST(ReleaseArchive, HoldsTheBuiltInThemesFonts) {
+    platform::FileHandle zip(std::fopen(QX_RELEASE_ARCHIVE, "rb"));
+    ASSERT_TRUE(zip) << QX_RELEASE_ARCHIVE;
+    std::vector<store::ZipFileEntry> entries;
+    ASSERT_TRUE(store::readZipDirectory(zip.get(), entries));
+    for (const char* font : {QX_REGULAR_FONT, QX_BOLD_FONT, QX_TITLE_FONT}) {
+        const std::string name = std::string("Quorvex-Halvorn/data/config/quorvex/fonts/") + font;
+        const auto entry =
+            std::find_if(entries.begin(), entries.end(),
+                         [&](const store::ZipFileEntry& e) { return e.name == name; });
+        ASSERT_TRUE(entry != entries.end()) << name << " is not in " << QX_RELEASE_ARCHIVE;
+        EXPECT_GT(entry->size, 0u) << name;
+    }
 }
 
 }  // namespace
