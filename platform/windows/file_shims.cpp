@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -51,11 +52,18 @@ int createExclusive(const std::wstring& path, int kind) {
 
 }  // namespace
 
-// "N": the handle is not inherited by launched emulators.
+// "N": the handle is not inherited by launched emulators. The C runtime says EACCES for a file
+// that another program (an antivirus, a sync client) holds open without sharing it, as it does
+// for a file the user may not read; EBUSY tells the two apart.
 FILE* openFile(const char* path, const char* mode) {
     const std::wstring notInherited = wideText(std::string(mode) + "N");
     FILE* file = _wfopen(wideLocal(path).c_str(), notInherited.c_str());
-    if (!file) noteRefusedPath(mapPath(path), GetLastError());
+    if (!file) {
+        const DWORD error = GetLastError();
+        const int refused = errno;
+        noteRefusedPath(mapPath(path), error);
+        errno = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? EBUSY : refused;
+    }
     return file;
 }
 
