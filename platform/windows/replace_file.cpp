@@ -11,10 +11,32 @@ namespace platform {
 
 namespace {
 
-// The failure as errno tells it on Linux, so that callers can tell a full disk apart.
-bool failed(const std::string& temporary, DWORD error) {
+// The failure as errno tells it on Linux, so that callers can word it by its cause. Windows
+// refuses a move over a folder as it refuses one it may not make: the folder is looked for.
+int errnoOf(DWORD error, const std::string& target) {
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EBUSY;
+        case ERROR_ACCESS_DENIED: {
+            const DWORD attributes = GetFileAttributesW(widePath(target).c_str());
+            const bool folder = attributes != INVALID_FILE_ATTRIBUTES &&
+                                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            return folder ? EISDIR : EACCES;
+        }
+        default:
+            return EIO;
+    }
+}
+
+bool failed(const std::string& temporary, const std::string& target, DWORD error) {
     DeleteFileW(widePath(temporary).c_str());
-    errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+    errno = errnoOf(error, target);
     return false;
 }
 
@@ -28,7 +50,7 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     DeleteFileW(widePath(temporary).c_str());
     const HANDLE file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return failed(temporary, GetLastError());
+    if (file == INVALID_HANDLE_VALUE) return failed(temporary, path, GetLastError());
     DWORD error = ERROR_SUCCESS;
     for (size_t done = 0; done < bytes.size() && error == ERROR_SUCCESS;) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
@@ -47,7 +69,7 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
     }
-    if (error != ERROR_SUCCESS) return failed(temporary, error);
+    if (error != ERROR_SUCCESS) return failed(temporary, path, error);
     return true;
 }
 
