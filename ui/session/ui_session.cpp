@@ -241,7 +241,9 @@ int runUi() {
     rebuildShelf(app);
     startLibrarySnapshot(app);
     tools::removeUnfinishedBackups();
-    if (tools::backupDue()) app.backups.start(true);
+    // A backup without the settings that can't be read would, in the keep-five rotation, put
+    // out an older one that holds them.
+    if (!app.settingsUnreadable() && tools::backupDue()) app.backups.start(true);
     if (app.autoUpdate && !app.settingsUnreadable()) app.updater.start(true);
     showLastError(app);
     platform::setStage("starting background jobs");
