@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/path_mapping.h"
+#include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
@@ -155,10 +156,12 @@ int removePath(const char* path) {
 // Windows' rename() refuses an existing target; MoveFileEx replaces it in one step, so a move
 // that fails keeps the old target.
 int renamePath(const char* source, const char* target) {
-    return MoveFileExW(wideLocal(source).c_str(), wideLocal(target).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : -1;
+    if (MoveFileExW(wideLocal(source).c_str(), wideLocal(target).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return 0;
+    }
+    errno = errnoOfWrite(GetLastError(), mapPath(target));
+    return -1;
 }
 
 // Windows runs a program by its name; there are no permission bits to give.

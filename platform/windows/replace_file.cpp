@@ -5,38 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
-// The failure as errno tells it on Linux, so that callers can word it by its cause. Windows
-// refuses a move over a folder as it refuses one it may not make: the folder is looked for.
-int errnoOf(DWORD error, const std::string& target) {
-    switch (error) {
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_WRITE_PROTECT:
-            return EROFS;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return EBUSY;
-        case ERROR_ACCESS_DENIED: {
-            const DWORD attributes = GetFileAttributesW(widePath(target).c_str());
-            const bool folder = attributes != INVALID_FILE_ATTRIBUTES &&
-                                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            return folder ? EISDIR : EACCES;
-        }
-        default:
-            return EIO;
-    }
-}
-
+// The failure as errno tells it on Linux, so that callers can word it by its cause.
 bool failed(const std::string& temporary, const std::string& target, DWORD error) {
     DeleteFileW(widePath(temporary).c_str());
-    errno = errnoOf(error, target);
+    errno = errnoOfWrite(error, target);
     return false;
 }
 
