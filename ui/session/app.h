@@ -471,8 +471,7 @@ public:
     // Meanwhile: the value a save would have written for each key when the defaults were taken,
     // so that what differs from them is what the session changed.
     std::map<std::string, std::string> settingsReadDefaults;
-    // The message shown for the present run of save failures (or for the unreadable settings);
-    // empty between runs.
+    // The message shown for the present run of save failures; empty between runs.
     std::string saveFailureShown;
     int32_t boxArtFoundShown = 0;  // Scraper::found when the pictures were last asked for anew
 

@@ -39,14 +39,8 @@ bool collectJobResults(App& app, uint64_t pressed) {
 
 namespace {
 
-// The unreadable settings come first, as every settings save waits on them; then a full disk,
-// whichever save it refused; then the cause of the failed save.
+// A full disk first, whichever save it refused; then the cause of the failed save.
 std::string saveFailureMessage(const App& app) {
-    if (app.settingsUnreadable()) {
-        return "Your settings can't be read: " +
-               platform::fileErrorWords(app.settingsReadError, "settings.ini") +
-               ". The defaults are used until they can be";
-    }
     if (platform::isDiskFullError(app.settingsSaveError) ||
         platform::isDiskFullError(app.library.saveError)) {
         return "The disk is full: your changes aren't saved";
@@ -59,10 +53,15 @@ std::string saveFailureMessage(const App& app) {
            platform::fileErrorWords(app.library.saveError, "library.tsv");
 }
 
+void tell(App& app, const std::string& message) {
+    platform::logLine("on screen: %s", message.c_str());
+    toast(app, message);
+}
+
 }  // namespace
 
 void takeSaveFailures(App& app) {
-    if (!app.settingsUnreadable() && app.settingsSaveError == 0 && app.library.saveError == 0) {
+    if (app.settingsSaveError == 0 && app.library.saveError == 0) {
         app.saveFailureShown.clear();
         return;
     }
@@ -70,8 +69,14 @@ void takeSaveFailures(App& app) {
     const std::string message = saveFailureMessage(app);
     if (message == app.saveFailureShown) return;
     app.saveFailureShown = message;
-    platform::logLine("on screen: %s", message.c_str());
-    toast(app, message);
+    tell(app, message);
+}
+
+void tellUnreadableSettings(App& app) {
+    if (!app.settingsUnreadable()) return;
+    tell(app, "Your settings can't be read: " +
+                  platform::fileErrorWords(app.settingsReadError, "settings.ini") +
+                  ". The defaults are used until they can be");
 }
 
 void retryFailedSaves(App& app) {

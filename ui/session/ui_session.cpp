@@ -255,6 +255,7 @@ int runUi() {
         online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
                                  platform::versionText());
     }
+    tellUnreadableSettings(app);
 
     platform::logLine("main loop starting");
     runFrameLoop(app, buttons);

@@ -41,8 +41,10 @@ TEST(UnreadableSettingsEndToEnd, NothingASwitchGovernsIsSentAndTheFileStaysAsItW
         qxtest::UnreadableFile held(settingsFile);
         ASSERT_TRUE(ui.start({{"QUORVEX_SITE", server.base()},
                               {online::accountApiVariable, server.base() + "/account/"}}));
-        ASSERT_TRUE(ui.waitForLog(std::string("on screen: Your settings can't be read: ") + kWhy))
-            << ui.log() << ui.output();
+        ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+        ASSERT_TRUE(
+            ui.waitForLog(std::string("on screen: Your settings can't be read: ") + kWhy, 120))
+            << ui.log();
         const qxtest::Screenshot shot = qxtest::screenShowing(ui, "told", qxtest::toastShown);
         EXPECT_TRUE(qxtest::toastShown(shot)) << shot.path;
         // Shut-down waits for a report on its way, so one that was sent has arrived.

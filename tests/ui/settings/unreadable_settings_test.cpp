@@ -46,6 +46,11 @@ protected:
     }
     std::string settingsFile() const { return data() + "/config/quorvex/settings.ini"; }
     std::string syncFile() const { return data() + "/config/quorvex/settings-sync.ini"; }
+    // What the start says, then what a frame says about failed saves.
+    std::string startMessage() {
+        ui::tellUnreadableSettings(app);
+        return frameMessage();
+    }
     std::string frameMessage() {
         ui::takeSaveFailures(app);
         const std::string text = app.toastText;
@@ -64,7 +69,7 @@ TEST_F(UnreadableSettingsTest, TheDefaultsRunUntilTheFileReadsAndNeitherSideIsLo
         EXPECT_TRUE(app.audio.soundsOn);  // the defaults, privacy switches included
         EXPECT_TRUE(app.crashReports);
         EXPECT_FALSE(app.showAll);
-        EXPECT_EQ(frameMessage(), kHeldMessage);
+        EXPECT_EQ(startMessage(), kHeldMessage);
 
         // A change of this session: not written while the file can't be read, and told no
         // second time, at the change or at the end of the session.
@@ -106,13 +111,18 @@ TEST_F(UnreadableSettingsTest, AFolderInItsPlaceIsToldAndLeftUntilItIsGone) {
     std::filesystem::remove(settingsFile());
     qxtest::writeFile(settingsFile() + "/notes.txt", "mine");
     app.loadSettings();
-    EXPECT_EQ(frameMessage(),
+    EXPECT_EQ(startMessage(),
               "Your settings can't be read: settings.ini is a folder. The defaults are used until "
               "they can be");
     app.showAll = true;
     app.saveSettings();
     EXPECT_EQ(readFile(settingsFile() + "/notes.txt"), "mine");
     EXPECT_EQ(app.settingsSaveError, 0);  // nothing was tried, so nothing failed
+    // A failed save of the play records meanwhile is told all the same.
+    qxtest::writeFile(data() + "/config/quorvex/library.tsv/in the way", "");
+    app.library.entries["sdmc:/roms/gba/Game.gba"].plays = 1;
+    EXPECT_FALSE(app.library.save());
+    EXPECT_EQ(frameMessage(), "Your changes can't be saved: library.tsv is a folder");
 
     // Gone: a missing file is one not made yet, written at the next save.
     std::filesystem::remove_all(settingsFile());
