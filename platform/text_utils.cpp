@@ -34,8 +34,12 @@ std::string fileName(const std::string& path) {
 }
 
 std::map<std::string, std::string> readIni(const std::string& path) {
+    return iniValues(readFileText(path));
+}
+
+std::map<std::string, std::string> iniValues(std::string_view text) {
     std::map<std::string, std::string> values;
-    forEachLine(readFileText(path), [&](std::string_view raw) {
+    forEachLine(text, [&](std::string_view raw) {
         const std::string line = trim(std::string(raw));
         if (line.empty() || line[0] == '#' || line[0] == ';') return;
         const size_t equals = line.find('=');

@@ -14,6 +14,8 @@ namespace platform {
 // keys trimmed and lower-cased, values trimmed, last repeat wins, missing file reads empty; a
 // UTF-8 byte-order mark at the start is skipped (readWholeText).
 std::map<std::string, std::string> readIni(const std::string& path);
+// readIni's rules over a text already read.
+std::map<std::string, std::string> iniValues(std::string_view text);
 // Without leading and trailing blanks, tabs, CR and LF.
 std::string trim(const std::string& text);
 // A-Z to a-z; every other byte unchanged.

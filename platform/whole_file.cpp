@@ -1,5 +1,7 @@
 #include "platform/whole_file.h"
 
+#include <cerrno>
+
 #include "platform/file_shims.h"
 
 namespace platform {
@@ -35,6 +37,21 @@ std::string readFileText(const std::string& path) {
     std::string text;
     readWholeText(path, text);
     return text;
+}
+
+StoredRead readStoredText(const std::string& path, std::string& text) {
+    errno = 0;
+    const FileRead read = readWholeText(path, text);
+    const int error = errno;
+    if (read == FileRead::whole) return {};
+    if (read == FileRead::unopened && (error == ENOENT || error == ENOTDIR)) {
+        return {FileFound::missing, 0};
+    }
+    // Windows refuses to open a folder as a file; Linux opens it and fails the read with EISDIR.
+    FileStat status;
+    if (statPath(path.c_str(), &status) == 0 && status.isDir)
+        return {FileFound::unreadable, EISDIR};
+    return {FileFound::unreadable, error != 0 ? error : EIO};
 }
 
 void copyFile(const std::string& source, const std::string& target) {

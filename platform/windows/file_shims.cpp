@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cwctype>
 #include <string>
 
 #include "platform/path_mapping.h"
+#include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
@@ -51,11 +53,18 @@ int createExclusive(const std::wstring& path, int kind) {
 
 }  // namespace
 
-// "N": the handle is not inherited by launched emulators.
+// "N": the handle is not inherited by launched emulators. The C runtime says EACCES for a file
+// that another program (an antivirus, a sync client) holds open without sharing it, as it does
+// for a file the user may not read; EBUSY tells the two apart.
 FILE* openFile(const char* path, const char* mode) {
     const std::wstring notInherited = wideText(std::string(mode) + "N");
     FILE* file = _wfopen(wideLocal(path).c_str(), notInherited.c_str());
-    if (!file) noteRefusedPath(mapPath(path), GetLastError());
+    if (!file) {
+        const DWORD error = GetLastError();
+        const int refused = errno;
+        noteRefusedPath(mapPath(path), error);
+        errno = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? EBUSY : refused;
+    }
     return file;
 }
 
@@ -147,10 +156,12 @@ int removePath(const char* path) {
 // Windows' rename() refuses an existing target; MoveFileEx replaces it in one step, so a move
 // that fails keeps the old target.
 int renamePath(const char* source, const char* target) {
-    return MoveFileExW(wideLocal(source).c_str(), wideLocal(target).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : -1;
+    if (MoveFileExW(wideLocal(source).c_str(), wideLocal(target).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return 0;
+    }
+    errno = errnoOfWrite(GetLastError(), mapPath(target));
+    return -1;
 }
 
 // Windows runs a program by its name; there are no permission bits to give.

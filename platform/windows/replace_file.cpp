@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
-// The failure as errno tells it on Linux, so that callers can tell a full disk apart.
-bool failed(const std::string& temporary, DWORD error) {
+// The failure as errno tells it on Linux, so that callers can word it by its cause.
+bool failed(const std::string& temporary, const std::string& target, DWORD error) {
     DeleteFileW(widePath(temporary).c_str());
-    errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+    errno = errnoOfWrite(error, target);
     return false;
 }
 
@@ -28,7 +29,7 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     DeleteFileW(widePath(temporary).c_str());
     const HANDLE file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return failed(temporary, GetLastError());
+    if (file == INVALID_HANDLE_VALUE) return failed(temporary, path, GetLastError());
     DWORD error = ERROR_SUCCESS;
     for (size_t done = 0; done < bytes.size() && error == ERROR_SUCCESS;) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
@@ -47,7 +48,7 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
     }
-    if (error != ERROR_SUCCESS) return failed(temporary, error);
+    if (error != ERROR_SUCCESS) return failed(temporary, path, error);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/test_folders.h"
+#include "tests/support/unreadable_file.h"
 
 namespace {
 
@@ -42,6 +43,42 @@ TEST_F(WholeFileTest, ReadsEveryByteOrSaysWhyNot) {
     EXPECT_EQ(readWholeFile("sdmc:/folder", bytes), FileRead::cutShort);
 #endif
     EXPECT_EQ(bytes, "");
+}
+
+TEST_F(WholeFileTest, AStoredFileThatIsThereButCantBeReadIsNotAMissingOne) {
+    using platform::FileFound;
+    qxtest::writeFile(data() + "/file.ini", "\xEF\xBB\xBFkey = value\n");
+    std::filesystem::create_directories(data() + "/folder.ini");
+    struct Case {
+        const char* path;
+        FileFound found;
+        int error;
+        std::string text;
+    };
+    for (const Case& c : {Case{"sdmc:/file.ini", FileFound::read, 0, "key = value\n"},
+                          Case{"sdmc:/missing.ini", FileFound::missing, 0, ""},
+                          Case{"sdmc:/file.ini/under.ini", FileFound::missing, 0, ""},
+                          Case{"sdmc:/folder.ini", FileFound::unreadable, EISDIR, ""}}) {
+        SCOPED_TRACE(c.path);
+        std::string text = "stale";
+        const platform::StoredRead read = platform::readStoredText(c.path, text);
+        EXPECT_EQ(read.found, c.found);
+        EXPECT_EQ(read.error, c.error);
+        EXPECT_EQ(text, c.text);
+    }
+
+    std::string text;
+    {
+        qxtest::UnreadableFile held(data() + "/file.ini");
+        const platform::StoredRead read = platform::readStoredText("sdmc:/file.ini", text);
+        EXPECT_EQ(read.found, FileFound::unreadable);
+#ifdef _WIN32
+        EXPECT_EQ(read.error, EBUSY);  // held open by another program, not forbidden
+#else
+        EXPECT_EQ(read.error, EACCES);
+#endif
+    }
+    EXPECT_EQ(platform::readStoredText("sdmc:/file.ini", text).found, FileFound::read);
 }
 
 TEST_F(WholeFileTest, CopyFileCopiesBytesAndCreatesNothingFromAMissingSource) {

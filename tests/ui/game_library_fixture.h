@@ -14,6 +14,7 @@
 #include "tests/support/test_folders.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
+#include "ui/session/job_results.h"
 #include "ui/session/ui_session.h"
 
 namespace qxtest {
@@ -71,6 +72,13 @@ protected:
         writeFile(data() + "/config/quorvex/states/eng/" + title + ".auto", "state");
     }
     std::string libraryFile() const { return data() + "/config/quorvex/library.tsv"; }
+    // The message that a frame's look at the failed saves shows, cleared for the next look.
+    std::string saveFailureMessage() {
+        ::ui::takeSaveFailures(ui);
+        const std::string text = ui.toastText;
+        ui.toastText.clear();
+        return text;
+    }
 
     // Scans the systems and builds the collections and the shelf, as a session's start does.
     void start(std::vector<library::System> systems) {

@@ -33,7 +33,8 @@ void startAccount(App& app) {
         account.syncNow(app.library);
         return;
     }
-    if (app.accountAskNever || app.accountAskAt > library::unixNow()) return;
+    if (app.settingsUnreadable() || app.accountAskNever || app.accountAskAt > library::unixNow())
+        return;
     // The account may hand out a Drive link only while no cloud-saves provider is linked.
     account.signIn("PC", platform::kPlatformName, !app.cloud.linked());
     app.openAccountPanel();

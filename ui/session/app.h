@@ -152,8 +152,13 @@ public:
     // Reads settings.ini into the settings values, the display options and the music switch.
     void loadSettings();
     // Writes settings.ini in its fixed form, then stamps the changed synced settings and asks
-    // the account for a sync.
+    // the account for a sync. While settings.ini can't be read it writes nothing, until the file
+    // reads again: its values then come back with the session's changes on top.
     void saveSettings();
+    // settings.ini is there but couldn't be read: the session runs on the defaults, and nothing
+    // that a privacy switch governs (reports, the account prompt, the update check) is sent, as
+    // the user's own choices are unknown.
+    bool settingsUnreadable() const { return settingsReadError != 0; }
     // Brings settings-sync.ini up to date with settings.ini and the runner's button layouts;
     // the "#set" lines of every synced setting, which the account pushes with its next sync.
     std::string collectSettingsForSync();
@@ -459,8 +464,15 @@ public:
     uint32_t backgroundTint = packedColour(23, 12, 41);
     std::string toastText;
     uint32_t toastUntil = 0;
-    int settingsSaveError = 0;   // errno of the last settings save that failed; 0 after a good one
-    bool diskFullShown = false;  // the full-disk message was shown for the present failures
+    int settingsSaveError = 0;  // errno of the last settings save that failed; 0 after a good one
+    // errno of the failed read of a settings.ini that is there but can't be read; 0 once it
+    // was read or while it is missing.
+    int settingsReadError = 0;
+    // Meanwhile: the value a save would have written for each key when the defaults were taken,
+    // so that what differs from them is what the session changed.
+    std::map<std::string, std::string> settingsReadDefaults;
+    // The message shown for the present run of save failures; empty between runs.
+    std::string saveFailureShown;
     int32_t boxArtFoundShown = 0;  // Scraper::found when the pictures were last asked for anew
 
 private:

@@ -3,10 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "platform/buttons.h"
+#include "platform/file_error_words.h"
+#include "platform/log.h"
 #include "tools/library_check_message.h"
 #include "tools/name_fixer.h"
 #include "ui/overlays/settings_actions.h"
@@ -36,24 +37,50 @@ bool collectJobResults(App& app, uint64_t pressed) {
     return true;
 }
 
+namespace {
+
+// A full disk first, whichever save it refused; then the cause of the failed save.
+std::string saveFailureMessage(const App& app) {
+    if (platform::isDiskFullError(app.settingsSaveError) ||
+        platform::isDiskFullError(app.library.saveError)) {
+        return "The disk is full: your changes aren't saved";
+    }
+    if (app.settingsSaveError != 0) {
+        return "Your changes can't be saved: " +
+               platform::fileErrorWords(app.settingsSaveError, "settings.ini");
+    }
+    return "Your changes can't be saved: " +
+           platform::fileErrorWords(app.library.saveError, "library.tsv");
+}
+
+void tell(App& app, const std::string& message) {
+    platform::logLine("on screen: %s", message.c_str());
+    toast(app, message);
+}
+
+}  // namespace
+
 void takeSaveFailures(App& app) {
-    const auto full = [](int error) {
-#ifdef EDQUOT
-        if (error == EDQUOT) return true;
-#endif
-        return error == ENOSPC || error == EFBIG;
-    };
     if (app.settingsSaveError == 0 && app.library.saveError == 0) {
-        app.diskFullShown = false;
+        app.saveFailureShown.clear();
         return;
     }
-    if (app.diskFullShown || !(full(app.settingsSaveError) || full(app.library.saveError))) return;
-    app.diskFullShown = true;
-    toast(app, "The disk is full: your changes aren't saved");
+    // Once for a run of failures; a new cause within the run is told too.
+    const std::string message = saveFailureMessage(app);
+    if (message == app.saveFailureShown) return;
+    app.saveFailureShown = message;
+    tell(app, message);
+}
+
+void tellUnreadableSettings(App& app) {
+    if (!app.settingsUnreadable()) return;
+    tell(app, "Your settings can't be read: " +
+                  platform::fileErrorWords(app.settingsReadError, "settings.ini") +
+                  ". The defaults are used until they can be");
 }
 
 void retryFailedSaves(App& app) {
-    if (app.settingsSaveError != 0) app.saveSettings();
+    if (app.settingsSaveError != 0 || app.settingsUnreadable()) app.saveSettings();
     if (app.library.saveError != 0) app.library.save();
 }
 

@@ -13,11 +13,14 @@ inline constexpr uint32_t kUpdateAllEveryMs = 21600000;
 // False when the loop must end: Plus, or an installed update that restarts the program.
 bool collectJobResults(App& app, uint64_t pressed);
 
-// Settings or play records that a full disk kept from being saved: one message for a run of
-// failed saves, which a good save of both ends.
+// Settings or play records that could not be saved: one message for a run of failures, worded
+// by the cause, which a good save of both ends.
 void takeSaveFailures(App& app);
-// At the end of a session: the settings and play records whose last save failed are saved
-// again, since the disk may have room by now.
+// The last word of the start-up, so that no other start-up message hides it: a settings.ini
+// that is there but can't be read, and why.
+void tellUnreadableSettings(App& app);
+// At the end of a session: the settings and play records whose last save failed (or waits for
+// settings.ini to read again) are saved again, since the cause may have passed by now.
 void retryFailedSaves(App& app);
 // A finished library check: one message with the counts when it found missing or changed
 // files.

@@ -155,6 +155,9 @@ int systemGames(const App& app) {
 }  // namespace
 
 void showCrashNotice(App& app) {
+    // The defaults would say crash reports are on and drop a crash that waits for the user's
+    // consent; both wait for a start whose settings say what the user chose.
+    if (app.settingsUnreadable()) return;
     if (app.crashReports && !app.crashNotice) {
         toast(app,
               "Crash reports are on to help fix bugs (no IDs or folders). Turn off in Settings");
@@ -247,16 +250,21 @@ int runUi() {
     rebuildShelf(app);
     startLibrarySnapshot(app);
     tools::removeUnfinishedBackups();
-    if (tools::backupDue()) app.backups.start(true);
-    if (app.autoUpdate) app.updater.start(true);
+    // A backup without the settings that can't be read would, in the keep-five rotation, put
+    // out an older one that holds them.
+    if (!app.settingsUnreadable() && tools::backupDue()) app.backups.start(true);
+    if (app.autoUpdate && !app.settingsUnreadable()) app.updater.start(true);
     showLastError(app);
     platform::setStage("starting background jobs");
     startCloud(app);
     startAccount(app);
     if (app.autoBoxArt) app.downloadBoxArt(nullptr, true);
     showCrashNotice(app);
-    online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
-                             platform::versionText());
+    if (!app.settingsUnreadable()) {
+        online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
+                                 platform::versionText());
+    }
+    tellUnreadableSettings(app);
 
     platform::logLine("main loop starting");
     runFrameLoop(app, buttons);

@@ -6,7 +6,7 @@ namespace ui {
 class App;
 
 // At start-up, with crash reports on, the one-time notice that they are (saved as shown);
-// otherwise the crash hint below.
+// otherwise the crash hint below. Neither while settings.ini can't be read.
 void showCrashNotice(App& app);
 
 // With crash reports off, a crash of the last game that is still pending becomes a toast once:

@@ -8,14 +8,17 @@
 
 #include "library/file_numbers.h"
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 #include "ui/media/theme.h"
 #include "ui/session/app.h"
 #include "ui/settings/display_options.h"
+#include "ui/settings/settings_theme.h"
 
 namespace ui {
 
@@ -180,14 +183,58 @@ const std::array<SettingsKey, 28> settingsKeys = {{
      }},
 }};
 
+void readSettings(App& app, const Ini& ini) {
+    for (const SettingsKey& row : settingsKeys) row.read(app, ini, row.key);
+}
+
+// Every key with the value a save would write.
+Ini writtenSettings(const App& app) {
+    Ini values;
+    for (const SettingsKey& row : settingsKeys) values[row.key] = row.write(app);
+    return values;
+}
+
+// While settings.ini can't be read, nothing is written over it. Once it reads again (or is gone),
+// its values come back with this session's changes on top, so that neither is lost; false while
+// it still can't be read.
+bool settingsReadAgain(App& app) {
+    std::string text;
+    const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
+    if (read.found == platform::FileFound::unreadable) return false;
+    Ini values = platform::iniValues(text);
+    for (const auto& [key, value] : writtenSettings(app)) {
+        if (value != app.settingsReadDefaults[key]) values[key] = value;
+    }
+    const int32_t theme = app.themeIndex;
+    readSettings(app, values);
+    app.settingsReadError = 0;
+    app.settingsReadDefaults.clear();
+    platform::logLine("settings.ini reads again: the settings it holds are back, saving resumes");
+    takeSettingsTheme(app, theme);
+    return true;
+}
+
 }  // namespace
 
 void App::loadSettings() {
-    const Ini ini = platform::readIni(platform::kSettingsFile);
-    for (const SettingsKey& row : settingsKeys) row.read(*this, ini, row.key);
+    std::string text;
+    const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
+    if (read.found != platform::FileFound::unreadable) {
+        settingsReadError = 0;
+        readSettings(*this, platform::iniValues(text));
+        return;
+    }
+    settingsReadError = read.error;
+    platform::logLine(
+        "settings.ini can't be read (%s): the session runs on the defaults, nothing a privacy "
+        "switch governs is sent, and the file is left as it is",
+        platform::fileErrorWords(read.error, "settings.ini").c_str());
+    readSettings(*this, {});
+    settingsReadDefaults = writtenSettings(*this);
 }
 
 void App::saveSettings() {
+    if (settingsUnreadable() && !settingsReadAgain(*this)) return;
     platform::makeDir(platform::kConfigRoot, 0777);
     platform::makeDir(platform::kConfigFolder, 0777);
     std::string out;

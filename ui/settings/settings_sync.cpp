@@ -13,6 +13,7 @@
 #include "platform/text_utils.h"
 #include "ui/session/app.h"
 #include "ui/settings/settings_sync_records.h"
+#include "ui/settings/settings_theme.h"
 
 namespace ui {
 
@@ -33,6 +34,9 @@ void writeLayoutFile(const std::string& core, const std::string& layout) {
 }  // namespace
 
 std::string App::collectSettingsForSync() {
+    // A settings.ini that can't be read would stamp every synced setting as emptied, and the
+    // account would take that over the user's values on every device.
+    if (settingsUnreadable()) return "";
     auto current = platform::readIni(platform::kSettingsFile);
     for (const auto& [key, layout] : library::loadRemaps()) current[key] = layout;
     SyncedSettings records = loadSettingsSync();
@@ -70,7 +74,8 @@ std::string App::collectSettingsForSync() {
 }
 
 bool App::applySyncedSettings(const std::vector<std::string>& lines) {
-    if (lines.empty()) return false;
+    // A settings.ini that can't be read can't be merged with, and isn't written over.
+    if (lines.empty() || settingsUnreadable()) return false;
     auto current = platform::readIni(platform::kSettingsFile);
     const auto layouts = library::loadRemaps();
     SyncedSettings records = loadSettingsSync();
@@ -115,16 +120,7 @@ bool App::applySyncedSettings(const std::vector<std::string>& lines) {
 
     const int32_t previous = themeIndex;
     loadSettings();
-    const auto valid = [this](int32_t index) {
-        return index >= 0 && index < static_cast<int32_t>(themes.size());
-    };
-    if (themeIndex != previous && valid(themeIndex)) {
-        if (!applyTheme(themes[themeIndex]) && valid(previous)) {
-            themeIndex = previous;
-            applyTheme(themes[previous]);
-        }
-        audio.loadTheme(themes[themeIndex]);
-    }
+    takeSettingsTheme(*this, previous);
     saveSettings();
     return true;
 }

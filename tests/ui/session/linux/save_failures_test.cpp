@@ -1,14 +1,13 @@
 // Saves of the settings and the play records on a full disk (a file size limit stands in for
-// it): the old files stay, the user is told once for a run of failures, and the saves are
-// tried again at the next change and at the end of the session.
+// it) and in a read-only data folder: the old files stay, the user is told once for a run of
+// failures, and the saves are tried again at the next change and at the end of the session.
 #include <gtest/gtest.h>
-
-#include <filesystem>
+#include <sys/stat.h>
 
 #include "library/play_records.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/linux/permission_bits.h"
 #include "tests/ui/game_library_fixture.h"
-#include "ui/session/job_results.h"
 
 namespace {
 
@@ -20,13 +19,6 @@ const char* const key = "sdmc:/roms/snes/Game.sfc";
 class SaveFailuresTest : public qxtest::GameLibraryTest {
 protected:
     std::string settingsFile() const { return data() + "/config/quorvex/settings.ini"; }
-    // The message a frame shows, then cleared for the next look.
-    std::string frameMessage() {
-        ::ui::takeSaveFailures(ui);
-        const std::string text = ui.toastText;
-        ui.toastText.clear();
-        return text;
-    }
 };
 
 TEST_F(SaveFailuresTest, AFullDiskIsToldOnceAndTheSavesAreTriedAgain) {
@@ -35,19 +27,19 @@ TEST_F(SaveFailuresTest, AFullDiskIsToldOnceAndTheSavesAreTriedAgain) {
     ASSERT_TRUE(ui.library.save());
     const std::string settingsBefore = readFile(settingsFile());
     const std::string libraryBefore = readFile(libraryFile());
-    EXPECT_EQ(frameMessage(), "");
+    EXPECT_EQ(saveFailureMessage(), "");
 
     {
         qxtest::FileSizeLimit limit(16);
         ui.crashNotice = !ui.crashNotice;
         ui.saveSettings();
-        EXPECT_EQ(frameMessage(), fullDisk);
+        EXPECT_EQ(saveFailureMessage(), fullDisk);
         // More failures in the same run: no second message.
         ui.library.entries[key].plays = 5;
         EXPECT_FALSE(ui.library.save());
-        EXPECT_EQ(frameMessage(), "");
+        EXPECT_EQ(saveFailureMessage(), "");
         ui.saveSettings();
-        EXPECT_EQ(frameMessage(), "");
+        EXPECT_EQ(saveFailureMessage(), "");
         EXPECT_EQ(readFile(settingsFile()), settingsBefore);
         EXPECT_EQ(readFile(libraryFile()), libraryBefore);
     }
@@ -56,12 +48,12 @@ TEST_F(SaveFailuresTest, AFullDiskIsToldOnceAndTheSavesAreTriedAgain) {
     // run of failures goes on without a word.
     ui.saveSettings();
     EXPECT_NE(readFile(settingsFile()), settingsBefore);
-    EXPECT_EQ(frameMessage(), "");
-    EXPECT_TRUE(ui.diskFullShown);
+    EXPECT_EQ(saveFailureMessage(), "");
+    EXPECT_FALSE(ui.saveFailureShown.empty());
     // The end of the session saves what is still unsaved, which ends the run.
     ::ui::retryFailedSaves(ui);
-    EXPECT_EQ(frameMessage(), "");
-    EXPECT_FALSE(ui.diskFullShown);
+    EXPECT_EQ(saveFailureMessage(), "");
+    EXPECT_TRUE(ui.saveFailureShown.empty());
     library::Library stored;
     ASSERT_TRUE(stored.load());
     EXPECT_EQ(stored.entries[key].plays, 5);
@@ -72,19 +64,33 @@ TEST_F(SaveFailuresTest, AFullDiskIsToldOnceAndTheSavesAreTriedAgain) {
         qxtest::FileSizeLimit limit(16);
         EXPECT_FALSE(ui.library.save());
     }
-    EXPECT_EQ(frameMessage(), fullDisk);
+    EXPECT_EQ(saveFailureMessage(), fullDisk);
 }
 
-TEST_F(SaveFailuresTest, AFailureThatIsNotAFullDiskSaysNothingButIsTriedAgain) {
-    // A folder where settings.ini belongs: the save fails, not for want of room.
-    qxtest::writeFile(settingsFile() + "/in the way", "");
+TEST_F(SaveFailuresTest, AReadOnlyDataFolderIsToldOnceByItsCause) {
     ui.saveSettings();
-    EXPECT_NE(ui.settingsSaveError, 0);
-    EXPECT_EQ(frameMessage(), "");
-    std::filesystem::remove_all(settingsFile());
+    ui.library.entries[key].fav = true;
+    ASSERT_TRUE(ui.library.save());
+    const std::string settingsBefore = readFile(settingsFile());
+    const std::string libraryBefore = readFile(libraryFile());
+    const std::string folder = data() + "/config/quorvex";
+    {
+        // The folder's write bits gone, for a user who keeps to them.
+        qxtest::KeepToPermissionBits unprivileged;
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        ui.crashNotice = !ui.crashNotice;
+        ui.saveSettings();
+        EXPECT_EQ(saveFailureMessage(), "Your changes can't be saved: permission denied");
+        ui.library.entries[key].plays = 5;
+        EXPECT_FALSE(ui.library.save());
+        EXPECT_EQ(saveFailureMessage(), "");
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    }
+    EXPECT_EQ(readFile(settingsFile()), settingsBefore);
+    EXPECT_EQ(readFile(libraryFile()), libraryBefore);
     ::ui::retryFailedSaves(ui);
-    EXPECT_EQ(ui.settingsSaveError, 0);
-    EXPECT_TRUE(qxtest::pathExists(settingsFile()));
+    EXPECT_NE(readFile(settingsFile()), settingsBefore);
+    EXPECT_NE(readFile(libraryFile()), libraryBefore);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "platform/file_error_words.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+bool isDiskFullError(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC || error == EFBIG;
+}
+
+std::string fileErrorWords(int error, const std::string& name) {
+    if (isDiskFullError(error)) return "the disk is full";
+    switch (error) {
+        case EROFS:
+            return "the data folder is read-only";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EISDIR:
+            return name + " is a folder";
+        case EBUSY:
+            return "another program is using " + name;
+        case EIO:
+            return "the disk reported an error";
+        default:
+            return std::strerror(error);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+// Windows' error codes as the errno values that Linux gives for the same failure, so that a
+// caller words a failed write by its cause the same way on both systems.
+#include <windows.h>
+
+#include <string>
+
+namespace platform {
+
+// The errno of a failed create, write or move of `target`. Windows refuses a move over a folder
+// as it refuses one it may not make: the folder is looked for, and gives EISDIR.
+int errnoOfWrite(DWORD error, const std::string& target);
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+// A settings.ini that is there but can't be read (held by another program, its permissions
+// gone, a folder in its place) is not a missing one: the session runs on the defaults, says so
+// once, never writes over the file, and saves again once it reads, without losing either the
+// file's values or the session's changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/text_utils.h"
+#include "tests/support/test_folders.h"
+#include "tests/support/unreadable_file.h"
+#include "ui/session/app.h"
+#include "ui/session/job_results.h"
+#include "ui/settings/display_options.h"
+
+namespace {
+
+using qxtest::readFile;
+
+const char* const kUsersFile =
+    "sounds = false\n"
+    "crash_reports = false\n"
+    "auto_update = false\n"
+    "account_ask = never\n"
+    "show_all = true\n";
+
+#ifdef _WIN32
+const char* const kHeldMessage =
+    "Your settings can't be read: another program is using settings.ini. The defaults are used "
+    "until they can be";
+#else
+const char* const kHeldMessage =
+    "Your settings can't be read: permission denied. The defaults are used until they can be";
+#endif
+
+class UnreadableSettingsTest : public qxtest::FoldersTest {
+protected:
+    void SetUp() override {
+        FoldersTest::SetUp();
+        ui::displayOptions = ui::DisplayOptions{};
+        qxtest::writeFile(settingsFile(), kUsersFile);
+    }
+    void TearDown() override {
+        ui::displayOptions = ui::DisplayOptions{};
+        FoldersTest::TearDown();
+    }
+    std::string settingsFile() const { return data() + "/config/quorvex/settings.ini"; }
+    std::string syncFile() const { return data() + "/config/quorvex/settings-sync.ini"; }
+    // What the start says, then what a frame says about failed saves.
+    std::string startMessage() {
+        ui::tellUnreadableSettings(app);
+        return frameMessage();
+    }
+    std::string frameMessage() {
+        ui::takeSaveFailures(app);
+        const std::string text = app.toastText;
+        app.toastText.clear();
+        return text;
+    }
+
+    ui::App app;
+};
+
+TEST_F(UnreadableSettingsTest, TheDefaultsRunUntilTheFileReadsAndNeitherSideIsLost) {
+    {
+        qxtest::UnreadableFile held(settingsFile());
+        app.loadSettings();
+        EXPECT_TRUE(app.settingsUnreadable());
+        EXPECT_TRUE(app.audio.soundsOn);  // the defaults, privacy switches included
+        EXPECT_TRUE(app.crashReports);
+        EXPECT_FALSE(app.showAll);
+        EXPECT_EQ(startMessage(), kHeldMessage);
+
+        // A change of this session: not written while the file can't be read, and told no
+        // second time, at the change or at the end of the session.
+        app.skipBios = false;
+        app.saveSettings();
+        ui::retryFailedSaves(app);
+        EXPECT_EQ(frameMessage(), "");
+    }
+    EXPECT_EQ(readFile(settingsFile()), kUsersFile);
+    EXPECT_FALSE(qxtest::pathExists(syncFile()));
+
+    // It reads again: the next save brings the file's values back under the session's change.
+    ui::retryFailedSaves(app);
+    EXPECT_FALSE(app.settingsUnreadable());
+    EXPECT_FALSE(app.audio.soundsOn);
+    EXPECT_FALSE(app.crashReports);
+    const auto saved = platform::readIni(settingsFile());
+    EXPECT_EQ(saved.at("sounds"), "false");
+    EXPECT_EQ(saved.at("crash_reports"), "false");
+    EXPECT_EQ(saved.at("auto_update"), "false");
+    EXPECT_EQ(saved.at("account_ask"), "never");
+    EXPECT_EQ(saved.at("show_all"), "true");
+    EXPECT_EQ(saved.at("skip_bios"), "false");
+    EXPECT_EQ(frameMessage(), "");
+}
+
+TEST_F(UnreadableSettingsTest, WhileUnreadableTheAccountSyncNeitherStampsNorMerges) {
+    qxtest::UnreadableFile held(settingsFile());
+    app.loadSettings();
+    // Collected from an unreadable file, every synced setting would travel as emptied.
+    EXPECT_EQ(app.collectSettingsForSync(), "");
+    EXPECT_FALSE(qxtest::pathExists(syncFile()));
+    EXPECT_FALSE(app.applySyncedSettings({"#set\tshow_all\tfalse\t1800000000"}));
+    EXPECT_FALSE(qxtest::pathExists(syncFile()));
+    EXPECT_TRUE(app.settingsUnreadable());
+}
+
+TEST_F(UnreadableSettingsTest, AFolderInItsPlaceIsToldAndLeftUntilItIsGone) {
+    std::filesystem::remove(settingsFile());
+    qxtest::writeFile(settingsFile() + "/notes.txt", "mine");
+    app.loadSettings();
+    EXPECT_EQ(startMessage(),
+              "Your settings can't be read: settings.ini is a folder. The defaults are used until "
+              "they can be");
+    app.showAll = true;
+    app.saveSettings();
+    EXPECT_EQ(readFile(settingsFile() + "/notes.txt"), "mine");
+    EXPECT_EQ(app.settingsSaveError, 0);  // nothing was tried, so nothing failed
+    // A failed save of the play records meanwhile is told all the same.
+    qxtest::writeFile(data() + "/config/quorvex/library.tsv/in the way", "");
+    app.library.entries["sdmc:/roms/gba/Game.gba"].plays = 1;
+    EXPECT_FALSE(app.library.save());
+    EXPECT_EQ(frameMessage(), "Your changes can't be saved: library.tsv is a folder");
+
+    // Gone: a missing file is one not made yet, written at the next save.
+    std::filesystem::remove_all(settingsFile());
+    app.saveSettings();
+    EXPECT_EQ(platform::readIni(settingsFile()).at("show_all"), "true");
+    EXPECT_EQ(frameMessage(), "");
+}
+
+}  // namespace
