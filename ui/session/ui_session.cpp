@@ -238,7 +238,7 @@ int runUi() {
     rebuildShelf(app);
     startLibrarySnapshot(app);
     tools::removeUnfinishedBackups();
-    if (tools::backupDue()) app.backups.start(true);
+    app.backups.startIfDue();
     if (app.autoUpdate) app.updater.start(true);
     showLastError(app);
     platform::setStage("starting background jobs");
