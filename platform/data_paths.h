@@ -12,6 +12,9 @@ inline constexpr const char* kConfigRoot = "sdmc:/config";
 inline constexpr const char* kConfigFolder = QX_CONFIG;
 // The Store's emulators, a folder each.
 inline constexpr const char* kEmulatorsFolder = "sdmc:/emulators";
+// The Store's working place: one folder per running install, named for its module, and the
+// kept 7-Zip extractor.
+inline constexpr const char* kStoreWorkFolder = "sdmc:/emulators/.quorvex";
 
 // Configuration and records.
 inline constexpr const char* kSystemsFile = QX_CONFIG "/systems.ini";

@@ -1,10 +1,12 @@
 #include "platform/file_walk.h"
 
 #include <dirent.h>
-#include <set>
 
 #include "platform/file_shims.h"
+#include "platform/folder_listing.h"
+#include "platform/log.h"
 #include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 
 namespace platform {
 
@@ -17,32 +19,43 @@ bool endsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The real folder behind a path, so that a folder reached again through a link is recognised.
-std::string realFolder(const std::string& folder) {
-    const std::string local = mapPath(folder);
-    const std::string real = physicalPath(local);
-    return real.empty() ? local : real;
-}
+struct Walk {
+    std::vector<std::string>& out;
+    bool passedOver = false;  // a folder below the deepest walked level was left out
+};
 
-void listFiles(const std::string& folder, std::vector<std::string>& out,
-               std::set<std::string>& walked) {
-    for (const std::string& name : folderEntryNames(folder)) {
-        const std::string path = folder + "/" + name;
-        FileStat status;
-        if (statPath(path.c_str(), &status) != 0) continue;
-        if (status.isDir) {
-            // A linked folder is not entered: it may lead anywhere on the machine, and what it
-            // holds would go into the backup and on to the cloud. A folder reached twice (a
-            // bind mount) is walked once.
-            if (isSymbolicLink(path.c_str())) continue;
-            if (walked.insert(realFolder(path)).second) listFiles(path, out, walked);
-        } else if (status.isFile && status.size <= largestListedFile && !endsWith(name, ".tmp") &&
-                   !endsWith(name, ".part")) {
-            // A linked file counts only where it really lies inside the data folder: one that
-            // leads out would carry a file of the machine into the backup and the cloud.
-            if (isSymbolicLink(path.c_str()) && !isInDataFolder(mapPath(path))) continue;
-            out.push_back(path);
+// `folder` is the console path the listed names are joined to, `local` the same folder on this
+// machine. Each folder is listed by name below the one before, never through a link, so the
+// cost is one listing per folder and one status per file whatever the depth.
+void listFiles(const std::string& folder, const std::string& local, int depth, Walk& walk) {
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(local, entries, depth == 0)) return;
+    for (const FolderEntry& entry : entries) {
+        const std::string path = folder + "/" + entry.name;
+        const std::string localPath = local + kFolderSeparator + entry.name;
+        if (entry.kind == EntryKind::Folder) {
+            if (depth == kDeepestWalkedLevel) {
+                walk.passedOver = true;
+            } else {
+                listFiles(path, localPath, depth + 1, walk);
+            }
+            continue;
         }
+        // A linked folder is never entered: it may lead anywhere on the machine, and what it
+        // holds would go into the backup and on to the cloud.
+        if (entry.kind == EntryKind::Other || endsWith(entry.name, ".tmp") ||
+            endsWith(entry.name, ".part")) {
+            continue;
+        }
+        FileStat status;
+        if (statPath(localPath.c_str(), &status) != 0 || !status.isFile ||
+            status.size > largestListedFile) {
+            continue;
+        }
+        // A linked file counts only where it really lies inside the data folder: one that leads
+        // out would carry a file of the machine into the backup and the cloud.
+        if (entry.kind == EntryKind::Link && !isInDataFolder(localPath)) continue;
+        walk.out.push_back(path);
     }
 }
 
@@ -61,10 +74,16 @@ std::vector<std::string> folderEntryNames(const std::string& folder) {
 }
 
 void listFilesRecursive(const std::string& folder, std::vector<std::string>& out) {
-    // Nor is a folder walked that is itself a link out of the data folder.
-    if (!isInDataFolder(mapPath(folder))) return;
-    std::set<std::string> walked = {realFolder(folder)};
-    listFiles(folder, out, walked);
+    // The one path resolution of the walk: nor is a folder walked that is itself a link out of
+    // the data folder.
+    const std::string local = nativePath(folder);
+    if (!isInDataFolder(local)) return;
+    Walk walk{out};
+    listFiles(folder, local, 0, walk);
+    if (walk.passedOver) {
+        logLine("%s: folders more than %d levels deep were passed over", folder.c_str(),
+                kDeepestWalkedLevel);
+    }
 }
 
 }  // namespace platform

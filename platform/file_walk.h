@@ -5,6 +5,10 @@
 
 namespace platform {
 
+// How far below its folder listFilesRecursive goes: the files of a folder this many levels down
+// are listed, its subfolders are not.
+inline constexpr int kDeepestWalkedLevel = 64;
+
 // The entry names of a folder (an sdmc:/ or local path) in listing order, without "." and "..";
 // empty when the folder can't be listed.
 std::vector<std::string> folderEntryNames(const std::string& folder);
@@ -13,8 +17,11 @@ std::vector<std::string> folderEntryNames(const std::string& folder);
 // sdmc:/ path without a trailing '/'), depth-first in listing order, except names ending in
 // ".tmp" or ".part". A missing folder adds nothing. Only what really lies inside the data
 // folder is listed: links to folders below `folder` are not followed, links to files only when
-// the file is inside the data folder, a `folder` that leads out of it gives nothing; each real
-// folder is walked once.
+// the file is inside the data folder, a `folder` that leads out of it gives nothing. Folders
+// more than kDeepestWalkedLevel levels below `folder` are passed over, with one log line for
+// the walk, which so also ends in a folder that a bind mount makes its own ancestor. Only
+// `folder` itself is resolved: below it each folder is listed once by name and each file's
+// status read once, so the cost is linear in the entries visited.
 void listFilesRecursive(const std::string& folder, std::vector<std::string>& out);
 
 }  // namespace platform

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/folder_listing.h"
 #include "platform/folder_trees.h"
 #include "platform/no_replace_rename.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 #include "platform/update_swap.h"
 
 namespace platform {
@@ -115,6 +119,16 @@ void finishFolderSwaps(const std::string& parent) {
         closedir(dir);
     }
     for (const std::string& folder : folders) finishFolderSwap(folder);
+}
+
+void repairStoreInstalls() {
+    finishFolderSwaps(nativePath(kEmulatorsFolder));
+    const std::string work = nativePath(kStoreWorkFolder);
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(work, entries, true)) return;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == EntryKind::Folder) deleteTree(work + kFolderSeparator + entry.name);
+    }
 }
 
 }  // namespace platform

@@ -24,5 +24,10 @@ bool swapFolderIn(const std::string& folder);
 void finishFolderSwap(const std::string& folder);
 // finishFolderSwap for every working name in the local folder `parent`.
 void finishFolderSwaps(const std::string& parent);
+// Start-up's repair of what killed Store installs left: finishFolderSwaps in the emulators
+// folder, and every folder in the Store's working place deleted (its files, the kept 7-Zip
+// extractor, stay). No install owns one then: the start holds the data folder
+// (claimDataFolder), so none runs before its own Store does.
+void repairStoreInstalls();
 
 }  // namespace platform

@@ -26,8 +26,8 @@ void requestRestart();
 
 // Start-up: app and data folders, the data folder's config and log folders, the data folder's
 // instance lock, the log, crash handling, the update swap's repair, the shipped data,
-// calls.prepareLibrary (when set), the ".qxold" clean-up. False, with nothing else done, when
-// another running program holds the data folder (claimDataFolder).
+// calls.prepareLibrary (when set), the Store installs' repair, the ".qxold" clean-up. False, with
+// nothing else done, when another running program holds the data folder (claimDataFolder).
 bool startUp(const char* programPath, const SessionCalls& calls);
 // The session loop; returns the result of the last runUi.
 int runSessionLoop(const SessionCalls& calls);

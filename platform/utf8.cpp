@@ -53,6 +53,16 @@ std::vector<char32_t> decodeUtf8(const std::string& text) {
     return out;
 }
 
+bool isValidUtf8(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t start = at;
+        // A fault moves by one byte; U+FFFD written out takes three.
+        if (readCodePoint(text, at) == kReplacement && at - start != 3) return false;
+    }
+    return true;
+}
+
 void appendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);

@@ -12,6 +12,9 @@ namespace platform {
 char32_t readCodePoint(const std::string& text, size_t& at);
 // Code points of a UTF-8 text, read by readCodePoint.
 std::vector<char32_t> decodeUtf8(const std::string& text);
+// Whether every byte belongs to a whole, shortest-form sequence of a code point (readCodePoint
+// finds no fault).
+bool isValidUtf8(const std::string& text);
 // Appends one code point in UTF-8 (a surrogate in its own three-byte form).
 void appendUtf8(std::string& out, char32_t code);
 // The longest prefix of at most maxBytes bytes that ends on a character boundary.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
@@ -16,7 +17,7 @@ const char* const storeEmulatorsFolder = "sdmc:/emulators/";
 const char* const storeCoresFolder = "sdmc:/emulators/pellion/cores/";
 const std::string storeRunnerPath =
     std::string("sdmc:/emulators/pellion/pellion") + platform::kProgramSuffix;
-const char* const storeStagingFolder = "sdmc:/emulators/.quorvex/";
+const std::string storeStagingFolder = std::string(platform::kStoreWorkFolder) + "/";
 
 namespace {
 

@@ -31,7 +31,7 @@ extern const char* const storeCoresFolder;
 // "sdmc:/emulators/pellion/pellion" and this system's program ending.
 extern const std::string storeRunnerPath;
 // Each module's install unpacks into <this><id>: "sdmc:/emulators/.quorvex/".
-extern const char* const storeStagingFolder;
+extern const std::string storeStagingFolder;
 
 // The modules of a catalog text in file order: defaults filled in, and every module that
 // isInvalidModule refuses dropped.

@@ -11,7 +11,7 @@ namespace store {
 
 // One central directory entry of an archive on disk.
 struct ZipFileEntry {
-    std::string name;     // as stored: bytes as they are
+    std::string name;     // in UTF-8 (see readZipDirectory)
     uint16_t method = 0;  // 0 stored, 8 deflate; others are not extracted
     uint32_t crc32 = 0;
     uint32_t compressedSize = 0;
@@ -23,7 +23,9 @@ struct ZipFileEntry {
 
 // Appends one entry per central directory header of the archive `file` (opened "rb"), in
 // directory order; true when the directory was found and read (a header without its signature
-// ends the walk early, with true).
+// ends the walk early, with true). Names come in UTF-8: flagged UTF-8 names as stored, others
+// from their Info-ZIP Unicode Path field, as stored when they are valid UTF-8, else read as
+// code page 437.
 bool readZipDirectory(FILE* file, std::vector<ZipFileEntry>& entries);
 
 enum class ZipExtract {

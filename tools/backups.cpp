@@ -36,6 +36,11 @@ std::function<void()>& workerHook() {
     return hook;
 }
 
+std::function<void()>& dueHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -85,6 +90,15 @@ void Backups::start(bool isAutomatic) {
     join();
     automatic = isAutomatic;
     job_.start([this] { run(); });
+}
+
+void Backups::startIfDue() {
+    if (running.load()) return;
+    join();
+    automatic = true;
+    job_.start([this] {
+        if (backupDue()) run();
+    });
 }
 
 std::string Backups::message() const {
@@ -165,6 +179,7 @@ std::string backupLabel(const std::string& name) {
 }
 
 bool backupDue() {
+    if (dueHook()) dueHook()();
     const std::vector<std::string> names = listBackups();
     std::vector<std::string> candidates;
     gatherCandidates(candidates, false);
@@ -216,6 +231,10 @@ std::string backupMessage(const ZipSummary& summary, int collected) {
 
 void setBackupWorkerHookForTest(std::function<void()> hook) {
     workerHook() = std::move(hook);
+}
+
+void setBackupDueHookForTest(std::function<void()> hook) {
+    dueHook() = std::move(hook);
 }
 
 }  // namespace tools

@@ -24,6 +24,9 @@ public:
     // Does nothing while a backup runs; otherwise joins the finished worker and starts a new
     // one. `isAutomatic` is true for the start-up backup. `finished` is not reset here.
     void start(bool isAutomatic);
+    // The start-up backup, as start(true), when backupDue() says so: the due test walks the
+    // user's folders, so it runs on the worker too. One that isn't due ends without a message.
+    void startIfDue();
     // The outcome of the last backup; a failure's message begins with "Backup failed". Empty
     // while a backup runs.
     std::string message() const;
@@ -81,5 +84,8 @@ std::string backupMessage(const ZipSummary& summary, int collected);
 // Test-only entry: called on the worker thread once each backup has collected its set, before
 // the archive is written; empty to remove.
 void setBackupWorkerHookForTest(std::function<void()> hook);
+// Test-only entry: called as each backupDue() begins, before it walks the folders; empty to
+// remove.
+void setBackupDueHookForTest(std::function<void()> hook);
 
 }  // namespace tools

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/file_shims.h"
+#include "platform/utf8.h"
 
 namespace tools {
 
@@ -32,42 +33,6 @@ void putSignature(std::string& bytes, char third, char fourth) {
     bytes += 'K';
     bytes += third;
     bytes += fourth;
-}
-
-// Linux file names are bytes, not necessarily UTF-8; a name flagged as UTF-8 that isn't makes
-// common readers reject the whole archive, so only valid names carry the flag.
-bool isValidUtf8(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        uint32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            point = point << 6 | (next & 0x3F);
-        }
-        if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000)) return false;
-        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
 }
 
 struct Entry {
@@ -256,7 +221,9 @@ bool writeZip(const std::string& zipPath, const std::vector<std::string>& files,
         const std::string& stored = deflated ? compressed : data;
         entry.method = deflated ? methodDeflate : methodStored;
         entry.compressedSize = static_cast<uint32_t>(stored.size());
-        entry.flags = isValidUtf8(entry.name) ? utf8NameFlag : 0;
+        // Linux file names are bytes, not necessarily UTF-8; a name flagged as UTF-8 that isn't
+        // makes common readers reject the whole archive, so only valid names carry the flag.
+        entry.flags = platform::isValidUtf8(entry.name) ? utf8NameFlag : 0;
         platform::FileStat status;
         const int64_t modified =
             platform::statPath(path.c_str(), &status) == 0 ? status.mtime : std::time(nullptr);

@@ -80,8 +80,9 @@ bool startUp(const char* programPath, const SessionCalls& calls) {
     if (*repair) logLine("%s", repair);
     copyTreeKeep(appFolderPath + "/data", dataFolder);
     if (calls.prepareLibrary) calls.prepareLibrary();
-    // A Store install that a kill cut short leaves the old module folder or the new one.
-    finishFolderSwaps(nativePath(kEmulatorsFolder));
+    // A Store install that a kill cut short leaves the old module folder or the new one, and
+    // no working folder.
+    repairStoreInstalls();
     removeOldProgramFiles(appFolderPath, dataFolder);
     return true;
 }

@@ -87,8 +87,9 @@ bool startUp(const char*, const SessionCalls& calls) {
         if (c == '\\') c = '/';
     }
     if (calls.prepareLibrary) calls.prepareLibrary();
-    // A Store install that a kill cut short leaves the old module folder or the new one.
-    finishFolderSwaps(nativePath(kEmulatorsFolder));
+    // A Store install that a kill cut short leaves the old module folder or the new one, and
+    // no working folder.
+    repairStoreInstalls();
     removeOldProgramFiles(appFolderPath, dataFolder);
     return true;
 }

@@ -79,4 +79,19 @@ TEST_F(FolderSwap, AStopAtEveryStepLeavesTheOldFolderOrTheNewOne) {
     }
 }
 
+// What kills left of three installs: one stopped between the swap's renames, one while its
+// fresh copy was made, one while it downloaded. The start-up repair puts the first folder back
+// and leaves no working folder; the kept extractor stays.
+TEST_F(FolderSwap, TheStartUpRepairFinishesTheSwapsAndRemovesEveryWorkingFolder) {
+    const std::string emulators = data() + "/emulators";
+    writeTree(emulators, {{".emu.qxprev/emu", "old emu"},
+                          {".other.qxnew/other", "half"},
+                          {".quorvex/other/files/Other/other", "unpacked"},
+                          {".quorvex/third/download.zip", "cut short"},
+                          {".quorvex/7zr.exe", "the extractor"}});
+    platform::repairStoreInstalls();
+    EXPECT_EQ(qxtest::filesBelow(emulators),
+              (Tree{{"emu/emu", "old emu"}, {".quorvex/7zr.exe", "the extractor"}}));
+}
+
 }  // namespace

@@ -230,9 +230,10 @@ protected:
         HttpsFolderTest::TearDown();
     }
     // A zip in the test's folder, its bytes returned for serving.
-    std::string zipOf(const std::vector<updatetest::ArchiveEntry>& entries) {
+    std::string zipOf(const std::vector<updatetest::ArchiveEntry>& entries,
+                      const std::vector<updatetest::NameForm>& names = {}) {
         const std::string path = root() + "/made/archive" + std::to_string(made_++) + ".zip";
-        updatetest::writeArchive(path, entries);
+        updatetest::writeArchive(path, entries, 0, names);
         return qxtest::readFile(path);
     }
     std::string config(const std::string& name) const { return data() + "/config/quorvex/" + name; }

@@ -22,6 +22,17 @@ struct ArchiveEntry {
     int mode = -1;  // Unix mode with type bits (0100755, 0120777 for a link); -1: not Unix-made
 };
 
+// How an entry's name is stored.
+struct NameForm {
+    // "" for the name as Python writes it (flagged UTF-8 when it isn't ASCII); else the encoding
+    // ("cp437", "utf-8") of its bytes, written with the UTF-8 flag clear.
+    std::string encoding;
+    // When not empty, an Info-ZIP Unicode Path field with this name, its CRC that of the stored
+    // name, or of another name when `staleUnicodePath`.
+    std::string unicodePath;
+    bool staleUnicodePath = false;
+};
+
 inline std::string hexOf(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
@@ -46,30 +57,49 @@ inline std::string jsonString(const std::string& text) {
     return quoted + "\"";
 }
 
-// Writes a zip with the entries in order and a trailing comment of `commentLength` bytes.
+// Writes a zip with the entries in order and a trailing comment of `commentLength` bytes; each
+// entry's name is stored in the form of the same place in `names` (Python's own past its end).
 inline void writeArchive(const std::string& path, const std::vector<ArchiveEntry>& entries,
-                         int commentLength = 0) {
+                         int commentLength = 0, const std::vector<NameForm>& names = {}) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::filesystem::create_directories(folder);
     std::string request = "{\"path\":" + jsonString(qxtest::hostPath(path)) +
                           ",\"comment\":" + std::to_string(commentLength) + ",\"entries\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries[i];
+        const NameForm form = i < names.size() ? names[i] : NameForm();
         request += std::string(i ? "," : "") + "{\"name\":" + jsonString(entry.name) +
                    ",\"hex\":\"" + hexOf(entry.content) +
                    "\",\"deflate\":" + (entry.deflate ? "true" : "false") +
-                   ",\"mode\":" + std::to_string(entry.mode) + "}";
+                   ",\"mode\":" + std::to_string(entry.mode) +
+                   ",\"encoding\":" + jsonString(form.encoding) +
+                   ",\"unicodePath\":" + jsonString(form.unicodePath) +
+                   ",\"stale\":" + (form.staleUnicodePath ? "true" : "false") + "}";
     }
     request += "]}";
     const std::string requestPath = path + ".json";
     qxtest::writeFile(requestPath, request);
     const char* script = R"(
-import json, sys, warnings, zipfile
+import json, struct, sys, warnings, zipfile, zlib
 warnings.simplefilter("ignore")
 request = json.load(open(sys.argv[1]))
+
+class Info(zipfile.ZipInfo):
+    encoding = ""
+    def _encodeFilenameFlags(self):
+        if not self.encoding:
+            return super()._encodeFilenameFlags()
+        return self.filename.encode(self.encoding), self.flag_bits
+
 with zipfile.ZipFile(request["path"], "w") as archive:
     for entry in request["entries"]:
-        info = zipfile.ZipInfo(entry["name"], date_time=(2024, 1, 1, 0, 0, 0))
+        info = Info(entry["name"], date_time=(2024, 1, 1, 0, 0, 0))
+        info.encoding = entry["encoding"]
+        if entry["unicodePath"]:
+            stored = info._encodeFilenameFlags()[0]
+            crc = zlib.crc32(stored + (b"x" if entry["stale"] else b""))
+            name = entry["unicodePath"].encode("utf-8")
+            info.extra = struct.pack("<HHBI", 0x7075, 5 + len(name), 1, crc) + name
         info.compress_type = zipfile.ZIP_DEFLATED if entry["deflate"] else zipfile.ZIP_STORED
         if entry["mode"] >= 0:
             info.create_system = 3

@@ -145,7 +145,8 @@ std::optional<ProgressLine> nameCheckProgress(const App& app) {
 
 std::optional<ProgressLine> backupProgress(const App& app) {
     const tools::Backups& backups = app.backups;
-    if (!backups.running) return std::nullopt;
+    // The start-up backup says nothing while it looks whether it is due.
+    if (!backups.running || (backups.automatic && backups.total == 0)) return std::nullopt;
     const int32_t done = backups.done;
     const int32_t total = backups.total;
     return ProgressLine{"Backing up saves and settings...",

@@ -252,7 +252,7 @@ int runUi() {
     tools::removeUnfinishedBackups();
     // A backup without the settings that can't be read would, in the keep-five rotation, put
     // out an older one that holds them.
-    if (!app.settingsUnreadable() && tools::backupDue()) app.backups.start(true);
+    if (!app.settingsUnreadable()) app.backups.startIfDue();
     if (app.autoUpdate && !app.settingsUnreadable()) app.updater.start(true);
     showLastError(app);
     platform::setStage("starting background jobs");

@@ -126,8 +126,9 @@ TEST_F(StartUp, TheDocumentsFolderOfUserDirsIsUsed) {
 }
 
 // What kills left behind: an update swap stopped after its first file was moved aside, a
-// stray temporary, a module folder renamed aside and another one's unfinished copy. The start
-// finishes the update, puts the module folder back and clears the rest.
+// stray temporary, a module folder renamed aside and another one's unfinished copy with its
+// install's working folder. The start finishes the update, puts the module folder back and
+// clears the rest.
 TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
     writeFile(app_ + "/portable.txt", "");
     writeFile(app_ + "/readme.txt.qxold", "old readme");
@@ -138,14 +139,15 @@ TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
     writeFile(app_ + "/stray.bin.qxtmp", "cut short");
     writeFile(app_ + "/emulators/.emu.qxprev/emu", "old emu");
     writeFile(app_ + "/emulators/.other.qxnew/half", "half");
+    writeFile(app_ + "/emulators/.quorvex/other/files/Other/other", "unpacked");
     writeFile(app_ + "/emulators/other/other", "other");
 
     expectStarted(run({}, app_), app_);
     EXPECT_EQ(readFile(app_ + "/readme.txt"), "new readme");
     EXPECT_EQ(readFile(app_ + "/docs/new.txt"), "new doc");
-    for (const char* gone :
-         {"readme.txt.qxold", "readme.txt.qxtmp", "docs/new.txt.qxtmp", "quorvex-update.qxswap",
-          "stray.bin.qxtmp", "emulators/.emu.qxprev", "emulators/.other.qxnew"}) {
+    for (const char* gone : {"readme.txt.qxold", "readme.txt.qxtmp", "docs/new.txt.qxtmp",
+                             "quorvex-update.qxswap", "stray.bin.qxtmp", "emulators/.emu.qxprev",
+                             "emulators/.other.qxnew", "emulators/.quorvex/other"}) {
         EXPECT_FALSE(pathExists(app_ + "/" + gone)) << gone;
     }
     EXPECT_EQ(readFile(app_ + "/emulators/emu/emu"), "old emu");

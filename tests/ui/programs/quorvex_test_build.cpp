@@ -10,7 +10,10 @@
 //   those milliseconds, and while held they stand still; the log says "test build: clock +<ms>
 //   ms" (", held") from the frame that took the file's new text on. A test holds the clock
 //   across the presses of the two-press rules and moves it past their time windows instead of
-//   waiting them out.
+//   waiting them out;
+// - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
+//   logs "test build: backup due test held" and goes on only once that file exists, then logs
+//   "test build: backup due test released".
 #include <SDL.h>
 
 #include <atomic>
@@ -18,12 +21,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/program_entry.h"
 #include "platform/text_input_dialog.h"
 #include "platform/whole_file.h"
 #include "platform/window.h"
 #include "tests/ui/programs/tool_keys.h"
+#include "tools/backups.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_loop.h"
 #include "ui/session/session_calls.h"
@@ -92,6 +97,14 @@ void followWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* release = std::getenv("QUORVEX_TEST_HOLD_BACKUP_DUE")) {
+        tools::setBackupDueHookForTest([file = std::string(release)] {
+            platform::logLine("test build: backup due test held");
+            platform::FileStat status;
+            while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
+            platform::logLine("test build: backup due test released");
+        });
+    }
     ui::setFrameHookForTest([](ui::App& app) {
         followWindow();
         followTestClock();

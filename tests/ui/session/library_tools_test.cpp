@@ -147,6 +147,12 @@ TEST_F(LibraryToolsTest, ProgressLinesShowWhileTheirJobsRun) {
     ui.backups.total = 8;
     ui.backups.done = 2;
     EXPECT_FLOAT_EQ(backupProgress(ui)->fill, 0.25f);
+    // The start-up backup shows its line once it has found itself due and collected its set.
+    ui.backups.automatic = true;
+    EXPECT_TRUE(backupProgress(ui));
+    ui.backups.total = 0;
+    EXPECT_FALSE(backupProgress(ui));
+    ui.backups.automatic = false;
     ui.backups.running = false;
 
     // Only a check of more than 50 files, and only until its last file.

@@ -8,6 +8,7 @@
 
 #include "library/journal.h"
 #include "library/play_records.h"
+#include "platform/file_walk.h"
 #include "platform/path_mapping.h"
 #include "tests/support/library_records.h"
 #include "tests/support/screen_probes.h"
@@ -76,6 +77,27 @@ TEST(UiSessionEndToEnd, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].seconds, 754);
     EXPECT_EQ(journal[0].device, "PC");
+}
+
+// Whether the start-up backup is due is found by walking the saves, whose size the user
+// controls: the first frame comes while that walk is held, and the backup follows once it goes.
+TEST(UiSessionEndToEnd, TheFirstFrameDoesNotWaitForTheBackupDueTest) {
+    UiDriver ui(qxtest::testBuild());
+    ui.writeSystems(kSystems);
+    ui.writeSettings();
+    ui.writeAppFile("config/quorvex/saves/game.srm", "save");
+    const std::string release = ui.app() + "/release-backup-due-test";
+    ASSERT_TRUE(ui.start({{"QUORVEX_TEST_HOLD_BACKUP_DUE", release}}));
+    ASSERT_TRUE(ui.waitForLog("test build: backup due test held")) << ui.log() << ui.output();
+    ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
+    qxtest::writeFile(release, "");
+    ASSERT_TRUE(ui.waitForLog("test build: backup due test released")) << ui.log();
+    EXPECT_EQ(ui.stop(), 0) << ui.log() << ui.output();
+    std::vector<std::string> archives;
+    for (const std::string& name : platform::folderEntryNames(ui.configFolder() + "/backups")) {
+        if (name.rfind("quorvex-backup-", 0) == 0) archives.push_back(name);
+    }
+    EXPECT_EQ(archives.size(), 1u) << ui.log();
 }
 
 TEST(UiSessionEndToEnd, AQuickExitIsBookedAndAnEmptyErrorLineShowsNothing) {
