@@ -16,8 +16,9 @@ bool collectJobResults(App& app, uint64_t pressed);
 // Settings or play records that a full disk kept from being saved: one message for a run of
 // failed saves, which a good save of both ends.
 void takeSaveFailures(App& app);
-// At the end of a session: the settings and play records whose last save failed are saved
-// again, since the disk may have room by now.
+// At the end of a session: the settings and play records whose last save failed, and the
+// plays that no save holds, are saved again, since the disk may have room by now or
+// library.tsv read again.
 void retryFailedSaves(App& app);
 // A finished library check: one message with the counts when it found missing or changed
 // files.
