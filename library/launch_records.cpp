@@ -67,7 +67,8 @@ void Library::recordLaunch(const std::string& key) {
         return;
     }
     // An older last-launch.txt would be booked for this launch.
-    platform::logLine("last-launch.txt could not be written; the launch is kept until it is booked");
+    platform::logLine(
+        "last-launch.txt could not be written; the launch is kept until it is booked");
     platform::removePath(temporary.c_str());
     platform::removePath(platform::kLastLaunchFile);
     unsaved.launchKey = key;
