@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,43 @@ TEST(GameLaunchEndToEnd, AnEmulatorThatEndsAtOnceIsBookedAsAQuickExit) {
         bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin");
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(quickExits, 1);
+}
+
+TEST(GameLaunchEndToEnd, AGamePlayedWhileLibraryTsvCantBeReadIsAddedToItOnceItReads) {
+    qxtest::UiDriver driver;
+    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
+                        " | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/Short Game.bin", "x");
+    const std::string key = "sdmc:/roms/test/Short Game.bin";
+    const std::string records = driver.configFolder() + "/library.tsv";
+    driver.writeAppFile("config/quorvex/library.tsv.away",
+                        key + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n" +
+                            "sdmc:/roms/test/Gone.bin\t1\t\t0\t0\t0\t0\n");
+    // A folder in its place exists and can't be read; permission bits don't stop the root user
+    // that runs the tests here.
+    std::filesystem::create_directories(records + "/inside");
+    ASSERT_TRUE(driver.start());
+    launchFromHome(driver);
+    EXPECT_NE(driver.log().find("library.tsv could not be read to its end; it is left as it is"),
+              std::string::npos)
+        << driver.log();
+    EXPECT_TRUE(std::filesystem::is_directory(records + "/inside"));
+
+    // It reads again before the end of the session, which adds the run's play to it.
+    std::filesystem::remove_all(records);
+    std::filesystem::rename(records + ".away", records);
+    EXPECT_EQ(driver.stop(), 0);
+    const std::vector<std::string> played = qxtest::libraryRecord(driver.configFolder(), key);
+    ASSERT_GT(played.size(), qxtest::kPlaySecondsColumn) << qxtest::readFile(records);
+    EXPECT_EQ(played[qxtest::kPlaysColumn], "8");
+    EXPECT_EQ(played[qxtest::kQuickExitsColumn], "1");
+    EXPECT_EQ(played[qxtest::kPlaySecondsColumn], "7200");
+    EXPECT_EQ(qxtest::libraryField(driver.configFolder(), "sdmc:/roms/test/Gone.bin",
+                                   qxtest::kFavColumn),
+              "1");
+    for (const auto& item : std::filesystem::directory_iterator(driver.configFolder()))
+        EXPECT_EQ(item.path().filename().string().find("library.tsv."), std::string::npos);
 }
 
 }  // namespace
