@@ -118,9 +118,9 @@ TEST(GameLaunchEndToEnd, AGamePlayedWhileLibraryTsvCantBeReadIsAddedToItOnceItRe
     EXPECT_EQ(played[qxtest::kPlaysColumn], "8");
     EXPECT_EQ(played[qxtest::kQuickExitsColumn], "1");
     EXPECT_EQ(played[qxtest::kPlaySecondsColumn], "7200");
-    EXPECT_EQ(qxtest::libraryField(driver.configFolder(), "sdmc:/roms/test/Gone.bin",
-                                   qxtest::kFavColumn),
-              "1");
+    EXPECT_EQ(
+        qxtest::libraryField(driver.configFolder(), "sdmc:/roms/test/Gone.bin", qxtest::kFavColumn),
+        "1");
     for (const auto& item : std::filesystem::directory_iterator(driver.configFolder()))
         EXPECT_EQ(item.path().filename().string().find("library.tsv."), std::string::npos);
 }

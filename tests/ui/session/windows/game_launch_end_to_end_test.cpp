@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,9 +21,11 @@
 #include "platform/folder_trees.h"
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
+#include "tests/support/library_records.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/unreadable_file.h"
 #include "tests/support/waits.h"
 
 namespace {
@@ -93,6 +96,38 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     const std::string record = qxtest::readFile(probe);
     EXPECT_NE(record.find("arg:" + app + "/roms/test/Short Game.bin"), std::string::npos) << record;
     EXPECT_EQ(bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin").first, 1);
+}
+
+TEST(WindowsGameLaunchEndToEnd, AGamePlayedWhileAnotherProgramHoldsLibraryTsvIsAddedToItLater) {
+    qxtest::UiDriver driver;
+    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
+                        " | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/Short Game.bin", "x");
+    const std::string key = "sdmc:/roms/test/Short Game.bin";
+    driver.writeAppFile("config/quorvex/library.tsv",
+                        key + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n" +
+                            "sdmc:/roms/test/Gone.bin\t1\t\t0\t0\t0\t0\n");
+    // Held open without sharing, as a sync client or a virus scanner may hold it.
+    qxtest::UnreadableFile held(driver.configFolder() + "/library.tsv");
+    ASSERT_TRUE(held.held());
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
+    waitForTheNextSession(driver);
+    ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
+    EXPECT_NE(driver.log().find("library.tsv can't be opened"), std::string::npos) << driver.log();
+
+    // Let go before the end of the session, which adds the run's play to the file.
+    held.release();
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(bookedRecord(driver.configFolder(), key), std::make_pair(8, 1));
+    EXPECT_EQ(qxtest::libraryField(driver.configFolder(), key, qxtest::kPlaySecondsColumn), "7200");
+    EXPECT_EQ(
+        qxtest::libraryField(driver.configFolder(), "sdmc:/roms/test/Gone.bin", qxtest::kFavColumn),
+        "1");
+    for (const auto& item : std::filesystem::directory_iterator(driver.configFolder()))
+        EXPECT_EQ(item.path().filename().string().find("library.tsv."), std::string::npos);
 }
 
 // The shipped Quorvex.exe, as ./run.sh --windows starts it.
