@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/launch_records.h"
-#include "library/unix_time.h"
+#include "tests/library/held_clock_test.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/unreadable_file.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 using library::Library;
 
-const int32_t now = 1700000000;
+const int32_t now = qxtest::kHeldClockStart;
 const std::string key = "sdmc:/roms/gba/Played.gba";
 const std::string header =
     "# Quorvex library: key\tfav\tclock\tlast_played\tplays\tquick_exits\temulator\towned\t"
@@ -32,17 +32,8 @@ const std::string records = header +
                             "sdmc:/roms/gba/Played.gba\t0\t\t1600000000\t7\t0\t0\t0\t7200\t0\t0\t0"
                             "\t0\t0\t\t0\t0\n";
 
-class UnsavedPlaysTest : public qxtest::FoldersTest {
+class UnsavedPlaysTest : public qxtest::HeldClockTest {
 protected:
-    void SetUp() override {
-        FoldersTest::SetUp();
-        clock_ = now;
-        library::setUnixClockForTest([this] { return clock_; });
-    }
-    void TearDown() override {
-        library::setUnixClockForTest({});
-        FoldersTest::TearDown();
-    }
     std::string folder() const { return data() + "/config/quorvex"; }
     std::string file() const { return folder() + "/library.tsv"; }
     std::vector<std::string> folderNames() const {
@@ -52,7 +43,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    int32_t clock_ = 0;
 };
 
 // The ways a library.tsv that holds `records` can exist unreadable; each gives back a release

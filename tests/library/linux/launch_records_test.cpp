@@ -6,29 +6,19 @@
 #include <filesystem>
 #include <optional>
 
-#include "library/unix_time.h"
+#include "tests/library/held_clock_test.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/test_folders.h"
 
 namespace {
 
 using library::Library;
 using library::LibraryEntry;
 
-const int32_t now = 1700000000;
+const int32_t now = qxtest::kHeldClockStart;
 const std::string key = "sdmc:/roms/gba/Game \"1\" (\xC3\x89).gba";
 
-class LaunchRecordsTest : public qxtest::FoldersTest {
+class LaunchRecordsTest : public qxtest::HeldClockTest {
 protected:
-    void SetUp() override {
-        FoldersTest::SetUp();
-        clock_ = now;
-        library::setUnixClockForTest([this] { return clock_; });
-    }
-    void TearDown() override {
-        library::setUnixClockForTest({});
-        FoldersTest::TearDown();
-    }
     std::string path(const char* name) const { return data() + "/config/quorvex/" + name; }
     std::string launchFile() const { return path("last-launch.txt"); }
     std::string sessionFile() const { return path("last-session.txt"); }
@@ -41,7 +31,6 @@ protected:
     // `handOver`: the runner's last-session.txt, or the launcher's last-launch.txt. False when
     // the library can't be saved.
     bool handOverASession(bool runner, std::string& handOver) const;
-    int32_t clock_ = 0;
 };
 
 std::string launchedAgo(int64_t seconds) {

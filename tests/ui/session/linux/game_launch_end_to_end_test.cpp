@@ -20,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/library_records.h"
 #include "tests/support/ui_driver.h"
+#include "tests/ui/eighth_play_steps.h"
 #include "tests/ui/game_launch_steps.h"
 
 namespace {
@@ -143,15 +144,8 @@ TEST(GameLaunchEndToEnd, AnEmulatorThatEndsAtOnceIsBookedAsAQuickExit) {
 
 TEST(GameLaunchEndToEnd, AGamePlayedWhileLibraryTsvCantBeReadIsAddedToItOnceItReads) {
     qxtest::UiDriver driver;
-    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
-                        " | bin | rom | #2E3A87\n");
-    driver.writeSettings();
-    driver.writeAppFile("roms/test/Short Game.bin", "x");
-    const std::string key = "sdmc:/roms/test/Short Game.bin";
     const std::string records = driver.configFolder() + "/library.tsv";
-    driver.writeAppFile("config/quorvex/library.tsv.away",
-                        key + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n" +
-                            "sdmc:/roms/test/Gone.bin\t1\t\t0\t0\t0\t0\n");
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv.away");
     // A folder in its place exists and can't be read; permission bits don't stop the root user
     // that runs the tests here.
     std::filesystem::create_directories(records + "/inside");
@@ -166,28 +160,13 @@ TEST(GameLaunchEndToEnd, AGamePlayedWhileLibraryTsvCantBeReadIsAddedToItOnceItRe
     std::filesystem::remove_all(records);
     std::filesystem::rename(records + ".away", records);
     EXPECT_EQ(driver.stop(), 0);
-    const std::vector<std::string> played = qxtest::libraryRecord(driver.configFolder(), key);
-    ASSERT_GT(played.size(), qxtest::kPlaySecondsColumn) << qxtest::readFile(records);
-    EXPECT_EQ(played[qxtest::kPlaysColumn], "8");
-    EXPECT_EQ(played[qxtest::kQuickExitsColumn], "1");
-    EXPECT_EQ(played[qxtest::kPlaySecondsColumn], "7200");
-    EXPECT_EQ(
-        qxtest::libraryField(driver.configFolder(), "sdmc:/roms/test/Gone.bin", qxtest::kFavColumn),
-        "1");
-    for (const auto& item : std::filesystem::directory_iterator(driver.configFolder()))
-        EXPECT_EQ(item.path().filename().string().find("library.tsv."), std::string::npos);
+    qxtest::expectTheEighthPlay(driver);
 }
 
 TEST(GameLaunchEndToEnd, AGamePlayedOnAFullDiskIsToldOfAndCountedOnceThereIsRoom) {
     // The test build, whose clock the test holds so that the message can't time out unseen.
     qxtest::UiDriver driver(qxtest::testBuild());
-    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
-                        " | bin | rom | #2E3A87\n");
-    driver.writeSettings();
-    driver.writeAppFile("roms/test/Short Game.bin", "x");
-    const std::string key = "sdmc:/roms/test/Short Game.bin";
-    driver.writeAppFile("config/quorvex/library.tsv",
-                        key + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n");
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     FillingConfigDisk disk(driver.configFolder(), driver.app() + "-logs");
     if (!disk.ok()) GTEST_SKIP() << "no mount namespace with a tmpfs for this user";
     ASSERT_TRUE(driver.start());
@@ -205,8 +184,7 @@ TEST(GameLaunchEndToEnd, AGamePlayedOnAFullDiskIsToldOfAndCountedOnceThereIsRoom
 
     disk.makeRoom();
     EXPECT_EQ(driver.stop(), 0);
-    EXPECT_EQ(bookedRecord(driver.configFolder(), key), std::make_pair(8, 1));
-    EXPECT_EQ(qxtest::libraryField(driver.configFolder(), key, qxtest::kPlaySecondsColumn), "7200");
+    qxtest::expectTheEighthPlay(driver);
 }
 
 }  // namespace

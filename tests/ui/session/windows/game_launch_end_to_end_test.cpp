@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,12 +20,12 @@
 #include "platform/folder_trees.h"
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
-#include "tests/support/library_records.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/unreadable_file.h"
 #include "tests/support/waits.h"
+#include "tests/ui/eighth_play_steps.h"
 
 namespace {
 
@@ -100,14 +99,7 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
 
 TEST(WindowsGameLaunchEndToEnd, AGamePlayedWhileAnotherProgramHoldsLibraryTsvIsAddedToItLater) {
     qxtest::UiDriver driver;
-    driver.writeSystems("Test System | sdmc:/roms/test | " + qxtest::testProgram("quick_emulator") +
-                        " | bin | rom | #2E3A87\n");
-    driver.writeSettings();
-    driver.writeAppFile("roms/test/Short Game.bin", "x");
-    const std::string key = "sdmc:/roms/test/Short Game.bin";
-    driver.writeAppFile("config/quorvex/library.tsv",
-                        key + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n" +
-                            "sdmc:/roms/test/Gone.bin\t1\t\t0\t0\t0\t0\n");
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     // Held open without sharing, as a sync client or a virus scanner may hold it.
     qxtest::UnreadableFile held(driver.configFolder() + "/library.tsv");
     ASSERT_TRUE(held.held());
@@ -121,13 +113,7 @@ TEST(WindowsGameLaunchEndToEnd, AGamePlayedWhileAnotherProgramHoldsLibraryTsvIsA
     // Let go before the end of the session, which adds the run's play to the file.
     held.release();
     EXPECT_EQ(driver.stop(), 0);
-    EXPECT_EQ(bookedRecord(driver.configFolder(), key), std::make_pair(8, 1));
-    EXPECT_EQ(qxtest::libraryField(driver.configFolder(), key, qxtest::kPlaySecondsColumn), "7200");
-    EXPECT_EQ(
-        qxtest::libraryField(driver.configFolder(), "sdmc:/roms/test/Gone.bin", qxtest::kFavColumn),
-        "1");
-    for (const auto& item : std::filesystem::directory_iterator(driver.configFolder()))
-        EXPECT_EQ(item.path().filename().string().find("library.tsv."), std::string::npos);
+    qxtest::expectTheEighthPlay(driver);
 }
 
 // The shipped Quorvex.exe, as ./run.sh --windows starts it.
