@@ -178,7 +178,8 @@ RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& 
 }  // namespace
 
 bool Library::load() {
-    // A new session's library has no records yet, only the plays its session before handed on.
+    // The plays take their records' state before those go. A new session's library holds no
+    // records yet: the plays its session before handed on stay all the same.
     noteUnsavedRecords(false);
     // The records read are those library.tsv holds, which the journal of a rename batch
     // waiting for its save still describes as they were.
