@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "library/file_numbers.h"
@@ -132,31 +134,32 @@ std::string gameKey(const std::string& romFolder, const std::string& file) {
     return romFolder + "/" + file;
 }
 
-bool Library::load() {
-    entries.clear();
-    // The records read are those library.tsv holds, which the journal of a rename batch
-    // waiting for its save still describes as they were.
-    beforeReplace = nullptr;
-    unsoundFile_.clear();
-    // A booking that no save holds is dropped with the records; its files stay for the next one.
-    bookedHandOver_.clear();
+namespace {
+
+enum class RecordsRead { whole, damaged, unreadable };
+
+// The records of library.tsv into `read` (a missing file holds none), and why the file can't be
+// trusted whole. Unreadable: it exists but couldn't be opened or read to its end, so what it
+// holds is unknown; damaged: it was read and holds what its writer never writes.
+RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& why) {
+    read.clear();
+    why.clear();
     std::string text;
-    const platform::FileRead read = platform::readWholeText(platform::kLibraryFile, text);
-    if (read == platform::FileRead::unopened) {
-        if (errno == ENOENT || errno == ENOTDIR) return true;
-        unsoundFile_ = std::string("could not be opened: ") + std::strerror(errno);
-        platform::logLine("library.tsv %s", unsoundFile_.c_str());
-        return false;
+    const platform::FileRead result = platform::readWholeText(platform::kLibraryFile, text);
+    if (result == platform::FileRead::unopened) {
+        if (errno == ENOENT || errno == ENOTDIR) return RecordsRead::whole;
+        why = std::string("can't be opened: ") + std::strerror(errno);
+        return RecordsRead::unreadable;
     }
 
     // The writer ends every line with LF and never writes a NUL: a file without its last line
     // end was cut short, and NUL bytes are what a disk leaves in blocks it never wrote.
-    if (read == platform::FileRead::cutShort)
-        unsoundFile_ = "could not be read to its end";
+    if (result == platform::FileRead::cutShort)
+        why = "could not be read to its end";
     else if (text.find('\0') != std::string::npos)
-        unsoundFile_ = "holds NUL bytes";
+        why = "holds NUL bytes";
     else if (!text.empty() && text.back() != '\n')
-        unsoundFile_ = "ends inside a line";
+        why = "ends inside a line";
 
     platform::forEachLine(text, [&](std::string_view line) {
         if (line.empty() || line[0] == '#') return;
@@ -165,14 +168,79 @@ bool Library::load() {
         if (fields.size() >= 7) {
             LibraryEntry entry = entryFromFields(fields);
             if (fields.size() >= 17) entry.newer_columns = newerColumns(line);
-            entries.insert_or_assign(entries.end(), std::move(fields[0]), std::move(entry));
+            read.insert_or_assign(read.end(), std::move(fields[0]), std::move(entry));
         }
     });
+    if (result == platform::FileRead::cutShort) return RecordsRead::unreadable;
+    return why.empty() ? RecordsRead::whole : RecordsRead::damaged;
+}
+
+}  // namespace
+
+bool Library::load() {
+    // The plays take their records' state before those go. A new session's library holds no
+    // records yet: the plays its session before handed on stay all the same.
+    noteUnsavedRecords(false);
+    // The records read are those library.tsv holds, which the journal of a rename batch
+    // waiting for its save still describes as they were.
+    beforeReplace = nullptr;
+    const RecordsRead read = readRecords(entries, unsoundFile_);
+    unreadable_ = read == RecordsRead::unreadable;
+    for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
+    if (unreadable_) {
+        platform::logLine("library.tsv %s; it is left as it is and not saved over until it reads",
+                          unsoundFile_.c_str());
+        return false;
+    }
     if (!unsoundFile_.empty()) {
         platform::logLine("library.tsv %s; %zu records read, the file is kept before the next save",
                           unsoundFile_.c_str(), entries.size());
         return false;
     }
+    return true;
+}
+
+// The unsaved plays take their records' last_played and quick_exits as they stand, before the
+// records are read again or written. With forgetGone a game whose record went (a deleted game)
+// takes its plays with it.
+void Library::noteUnsavedRecords(bool forgetGone) {
+    for (auto play = unsaved.games.begin(); play != unsaved.games.end();) {
+        const auto entry = entries.find(play->first);
+        if (entry == entries.end()) {
+            play = forgetGone ? unsaved.games.erase(play) : std::next(play);
+            continue;
+        }
+        play->second.lastPlayed = entry->second.last_played;
+        play->second.quickExits = entry->second.quick_exits;
+        ++play;
+    }
+}
+
+// library.tsv couldn't be read before: when it reads now, its records with the unsaved plays on
+// top replace those in memory. An entry that a caller holds across the save stays where it is.
+bool Library::readAgain() {
+    std::map<std::string, LibraryEntry> read;
+    std::string why;
+    if (readRecords(read, why) == RecordsRead::unreadable) {
+        platform::logLine("library.tsv %s: not saved, the plays of %zu games are kept", why.c_str(),
+                          unsaved.games.size());
+        return false;
+    }
+    for (auto& [key, entry] : entries) {
+        const auto found = read.find(key);
+        if (found == read.end()) {
+            entry = LibraryEntry{};
+            continue;
+        }
+        entry = std::move(found->second);
+        read.erase(found);
+    }
+    entries.merge(read);
+    for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
+    unreadable_ = false;
+    unsoundFile_ = why;
+    platform::logLine("library.tsv reads again: %zu records, with this run's plays of %zu games",
+                      entries.size(), unsaved.games.size());
     return true;
 }
 
@@ -201,8 +269,11 @@ bool Library::keepUnsoundFileAside(std::string& aside) {
 }
 
 bool Library::save() {
+    noteUnsavedRecords(true);
+    if (unreadable_ && !readAgain()) return false;
     const bool ok = write();
     saveError = ok ? 0 : errno != 0 ? errno : EIO;
+    if (ok) unsaved.games.clear();
     return ok;
 }
 
@@ -279,6 +350,11 @@ void Library::renameKey(const std::string& oldKey, const std::string& newKey) {
     LibraryEntry moved = std::move(old->second);
     entries.erase(old);
     entries[newKey] = std::move(moved);
+    const auto play = unsaved.games.find(oldKey);
+    if (play == unsaved.games.end()) return;
+    const UnsavedPlay plays = play->second;
+    unsaved.games.erase(play);
+    unsaved.games[newKey] = plays;
 }
 
 }  // namespace library

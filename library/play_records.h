@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "library/unsaved_plays.h"
+
 namespace library {
 
 // One game's play record. The fields are named and ordered as the columns of library.tsv;
@@ -53,35 +55,53 @@ public:
     // either side of the replace leaves a state the next start can tell. Cleared by the save
     // that replaced library.tsv, and by load.
     std::function<bool()> beforeReplace;
-    // errno of the last save that failed, 0 once one succeeds.
+    // errno of the last save that failed, 0 once one succeeds. A save held back because
+    // library.tsv can't be read leaves it as it was.
     int saveError = 0;
+    // This run's plays that library.tsv doesn't hold yet: load adds them to what it reads, and a
+    // good save stores them (and forgets them).
+    UnsavedPlays unsaved;
 
-    // Empties entries and reads library.tsv; a missing file reads as empty. False when the
-    // file exists but could not be read whole: the next save keeps it aside first.
+    // Empties entries, reads library.tsv and adds the unsaved plays; a missing file reads as
+    // empty. False when the file exists but can't be read (it is left as it is and unreadable()
+    // holds) or was read and found damaged (the next save keeps it aside first).
     bool load();
     // Writes library.tsv whole through a temporary file renamed over it. False (and the old
-    // file untouched) when the new one could not be written. After a good save the hand-over
-    // files of the session booked since the last good one are removed.
+    // file untouched) when the new one could not be written, or when library.tsv still can't be
+    // read: a file that exists is never replaced unread. Once it reads again, its records with
+    // the unsaved plays on top take the place of those in memory (each entry staying where it
+    // is) before they are written. After a good save the hand-over files of the session booked
+    // since the last good one are removed.
     bool save();
-    // Moves every field of oldKey's entry to newKey; nothing when oldKey has none or the keys
-    // are equal. Does not save.
+    // library.tsv exists but couldn't be read, at load or at the last save since.
+    bool unreadable() const { return unreadable_; }
+    // Moves every field of oldKey's entry, and its unsaved plays, to newKey; nothing when oldKey
+    // has none or the keys are equal. Does not save.
     void renameKey(const std::string& oldKey, const std::string& newKey);
 
-    // In launch_records.cpp: a launch counted and saved, and last-launch.txt written.
+    // In launch_records.cpp: a launch counted (and kept among the unsaved plays until a save
+    // holds it) and saved, and last-launch.txt written; when it can't be, the launch waits in
+    // unsaved for the next booking. The hand-over files of an earlier booking that no save
+    // holds go, since the unsaved plays hold it: the next booking must not take them for this
+    // launch.
     void recordLaunch(const std::string& key);
-    // In launch_records.cpp: books the session of the game that ran last from last-session.txt
-    // or last-launch.txt; its key, or empty when nothing was booked. The file that told of it
-    // stays until a save holds the booking, so a kill or a failed save never loses the session
-    // (a kill between the save and the removal books it again at the next start). With
-    // BookingSave::ByCaller the booking is only in entries until the caller's next save(): the
-    // start-up books before its first frame and saves once that frame is up.
+    // In launch_records.cpp: books the session of the game that ran last from last-session.txt,
+    // last-launch.txt or the launch waiting in unsaved; its key, or empty when nothing was
+    // booked. The file that told of it stays until a save holds the booking, so a kill or a
+    // failed save never loses the session (a kill between the save and the removal books it
+    // again at the next start). With BookingSave::ByCaller the booking is only in entries and
+    // unsaved until the caller's next save(): the start-up books before its first frame and
+    // saves once that frame is up.
     std::string takeLastSession(bool& quickExit, BookingSave saving = BookingSave::Now);
 
 private:
     // Why the file that load read can't be trusted whole; empty when it can.
     std::string unsoundFile_;
+    bool unreadable_ = false;
     // The hand-over files of a booked session, removed by the next good save.
     std::vector<std::string> bookedHandOver_;
+    void noteUnsavedRecords(bool forgetGone);
+    bool readAgain();
     bool keepUnsoundFileAside(std::string& aside);
     bool write();
 };

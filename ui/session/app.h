@@ -350,8 +350,9 @@ public:
     platform::DropZone dropZone;
     tools::NameFixer nameFixer;
     library::Library library;
-    // The session booked at start is in library but not yet in library.tsv: the frame loop
-    // saves it once the first frame is up, so that a slow disk doesn't hold that frame back.
+    // The session booked at start, or plays an earlier session of this run couldn't save, are
+    // in library but not yet in library.tsv: the frame loop saves them once the first frame is
+    // up, so that a slow disk doesn't hold that frame back.
     bool bookingUnsaved = false;
     Audio audio;
     tools::LibrarySnapshot librarySnapshot;

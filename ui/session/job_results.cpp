@@ -16,6 +16,7 @@
 #include "ui/session/app.h"
 #include "ui/session/box_art.h"
 #include "ui/session/cloud_jobs.h"
+#include "ui/session/library_read_failure.h"
 #include "ui/session/self_update.h"
 #include "ui/session/toast.h"
 
@@ -34,6 +35,7 @@ bool collectJobResults(App& app, uint64_t pressed) {
     takeStoreResult(app);
     takeNameCheckResult(app);
     takeSaveFailures(app);
+    takeLibraryReadFailure(app);
     return true;
 }
 
@@ -81,7 +83,7 @@ void tellUnreadableSettings(App& app) {
 
 void retryFailedSaves(App& app) {
     if (app.settingsSaveError != 0 || app.settingsUnreadable()) app.saveSettings();
-    if (app.library.saveError != 0) app.library.save();
+    if (app.library.saveError != 0 || !app.library.unsaved.games.empty()) app.library.save();
 }
 
 void takeLibraryCheckResult(App& app) {

@@ -20,7 +20,8 @@ void takeSaveFailures(App& app);
 // that is there but can't be read, and why.
 void tellUnreadableSettings(App& app);
 // At the end of a session: the settings and play records whose last save failed (or waits for
-// settings.ini to read again) are saved again, since the cause may have passed by now.
+// settings.ini to read again), and the plays that no save holds, are saved again, since the cause
+// may have passed by now or library.tsv read again.
 void retryFailedSaves(App& app);
 // A finished library check: one message with the counts when it found missing or changed
 // files.

@@ -107,10 +107,19 @@ void applyStartTheme(App& app) {
     app.backgroundTint = app.theme.bgTop;
 }
 
+// The plays that no save held when a session ended, which the next session of this run starts
+// from: the App and its library go with each session.
+library::UnsavedPlays& unsavedPlaysOfThisRun() {
+    static library::UnsavedPlays plays;
+    return plays;
+}
+
 // Books the game that has just ended: its play time, its journal entry and the crash-loop
-// rule for a quick exit. The frame loop saves the booking after the first frame.
+// rule for a quick exit. The frame loop saves the booking, and the plays that earlier sessions
+// of this run couldn't save, after the first frame.
 void bookLastSession(App& app) {
     app.library.load();
+    app.bookingUnsaved = !app.library.unsaved.games.empty();
     bool quickExit = false;
     const std::string key = app.library.takeLastSession(quickExit, library::BookingSave::ByCaller);
     if (key.empty()) return;
@@ -204,6 +213,7 @@ int runUi() {
     takeServiceAddressesFromEnvironment();
 
     App app;
+    app.library.unsaved = std::move(unsavedPlaysOfThisRun());
     if (!openWindowAndFonts(app)) {
         const std::string reason = SDL_GetError();
         platform::logLine("couldn't open the window and fonts: %s", reason.c_str());
@@ -271,6 +281,7 @@ int runUi() {
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
     retryFailedSaves(app);
+    unsavedPlaysOfThisRun() = std::move(app.library.unsaved);
 
     // A job that talks to a server may take a moment to stop: one frame says so.
     if (app.store.busy.load() || app.cloud.busy.load() || app.account.busy.load() ||

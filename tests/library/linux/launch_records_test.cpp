@@ -2,32 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
-#include "library/unix_time.h"
+#include "tests/library/held_clock_test.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/test_folders.h"
 
 namespace {
 
 using library::Library;
 using library::LibraryEntry;
 
-const int32_t now = 1700000000;
+const int32_t now = qxtest::kHeldClockStart;
 const std::string key = "sdmc:/roms/gba/Game \"1\" (\xC3\x89).gba";
 
-class LaunchRecordsTest : public qxtest::FoldersTest {
+class LaunchRecordsTest : public qxtest::HeldClockTest {
 protected:
-    void SetUp() override {
-        FoldersTest::SetUp();
-        clock_ = now;
-        library::setUnixClockForTest([this] { return clock_; });
-    }
-    void TearDown() override {
-        library::setUnixClockForTest({});
-        FoldersTest::TearDown();
-    }
     std::string path(const char* name) const { return data() + "/config/quorvex/" + name; }
     std::string launchFile() const { return path("last-launch.txt"); }
     std::string sessionFile() const { return path("last-session.txt"); }
@@ -40,7 +31,6 @@ protected:
     // `handOver`: the runner's last-session.txt, or the launcher's last-launch.txt. False when
     // the library can't be saved.
     bool handOverASession(bool runner, std::string& handOver) const;
-    int32_t clock_ = 0;
 };
 
 std::string launchedAgo(int64_t seconds) {
@@ -206,6 +196,79 @@ TEST_F(LaunchRecordsTest, ABookingLeftToTheCallerWaitsInMemoryUntilItsSave) {
         EXPECT_EQ(savedEntry().play_seconds, 600);
         EXPECT_FALSE(qxtest::pathExists(handOver));
     }
+}
+
+TEST_F(LaunchRecordsTest, AGamePlayedOnAFullDiskIsSavedOnceThereIsRoomAndCountedOnce) {
+    Library saved;
+    saved.entries[key].plays = 7;
+    saved.entries[key].play_seconds = 7200;
+    ASSERT_TRUE(saved.save());
+    Library launching;
+    {
+        qxtest::FileSizeLimit fullDisk(16);
+        ASSERT_TRUE(launching.load());
+        launching.recordLaunch(key);
+        EXPECT_NE(launching.saveError, 0);
+        EXPECT_FALSE(qxtest::pathExists(launchFile()));
+    }
+    EXPECT_EQ(savedEntry().plays, 7);
+
+    // The next session of the run books the launch that no file tells of; its save fails too.
+    clock_ = now + 600;
+    Library next;
+    next.unsaved = std::move(launching.unsaved);
+    {
+        qxtest::FileSizeLimit fullDisk(16);
+        ASSERT_TRUE(next.load());
+        EXPECT_EQ(next.entries[key].plays, 8);
+        bool quickExit = true;
+        EXPECT_EQ(next.takeLastSession(quickExit, library::BookingSave::ByCaller), key);
+        EXPECT_FALSE(next.save());
+        EXPECT_EQ(next.saveError, EFBIG);
+    }
+    EXPECT_EQ(savedEntry().plays, 7);
+
+    // Room again: one save holds the launch and its session, and no later session adds them.
+    ASSERT_TRUE(next.save());
+    EXPECT_EQ(savedEntry().plays, 8);
+    EXPECT_EQ(savedEntry().play_seconds, 7800);
+    Library later;
+    later.unsaved = std::move(next.unsaved);
+    later.load();
+    bool quickExit = true;
+    EXPECT_EQ(later.takeLastSession(quickExit), "");
+    ASSERT_TRUE(later.save());
+    EXPECT_EQ(savedEntry().plays, 8);
+    EXPECT_EQ(savedEntry().play_seconds, 7800);
+}
+
+TEST_F(LaunchRecordsTest, ABookingNoSaveHeldIsNotBookedAgainForTheNextLaunch) {
+    std::string handOver;
+    ASSERT_TRUE(handOverASession(true, handOver));
+    const std::string other = "sdmc:/roms/gba/Other.gba";
+    Library booking;
+    {
+        qxtest::FileSizeLimit fullDisk(16);
+        booking.load();
+        bool quickExit = true;
+        EXPECT_EQ(booking.takeLastSession(quickExit), key);
+        booking.recordLaunch(other);
+    }
+    // The runner's file of the first game can't be taken for the second.
+    EXPECT_FALSE(qxtest::pathExists(handOver));
+
+    clock_ = now + 120;
+    Library next;
+    next.unsaved = std::move(booking.unsaved);
+    next.load();
+    bool quickExit = true;
+    EXPECT_EQ(next.takeLastSession(quickExit), other);
+    Library stored;
+    stored.load();
+    EXPECT_EQ(stored.entries[key].plays, 1);
+    EXPECT_EQ(stored.entries[key].play_seconds, 600);
+    EXPECT_EQ(stored.entries[other].plays, 1);
+    EXPECT_EQ(stored.entries[other].play_seconds, 120);
 }
 
 TEST_F(LaunchRecordsTest, QuickExitsAddUpUntilTheRunnerClosedCleanly) {

@@ -388,29 +388,18 @@ TEST_F(PlayRecordsTest, WellFormedDamagedAndHostileFilesReadAsTheFormatSays) {
     EXPECT_EQ(climb.play_seconds, INT32_MIN);
 }
 
-TEST_F(PlayRecordsTest, AnUnreadableFileIsKeptAsideAndNotSavedOverWhenThatFails) {
-    // A folder in the file's place opens but can't be read.
-    std::filesystem::create_directories(file() + "/inside");
+TEST_F(PlayRecordsTest, ADamagedFileThatCantBeKeptAsideIsNotSavedOver) {
+    const std::string cut = header + "k\t1\t\t0\t0\t0";
+    writeLibrary(cut);
     Library lib;
     EXPECT_FALSE(lib.load());
     lib.entries["k"].fav = true;
-    ASSERT_TRUE(lib.save());
-    ASSERT_EQ(asideFiles().size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_directory(folder() + "/" + asideFiles()[0] + "/inside"));
-    Library back;
-    EXPECT_TRUE(back.load());
-    EXPECT_TRUE(back.entries["k"].fav);
-
-    // When the damaged file can't be moved aside, nothing is written over it.
-    const std::string cut = header + "k\t1\t\t0\t0\t0";
-    writeLibrary(cut);
-    EXPECT_FALSE(lib.load());
     failNextRename = true;
     EXPECT_FALSE(lib.save());
     EXPECT_EQ(readLibrary(), cut);
     EXPECT_FALSE(qxtest::pathExists(file() + ".tmp"));
     EXPECT_TRUE(lib.save());
-    EXPECT_EQ(asideFiles().size(), 2u);
+    EXPECT_EQ(asideFiles().size(), 1u);
 }
 
 TEST_F(PlayRecordsTest, AFailedRenameKeepsTheOldFile) {

@@ -8,12 +8,20 @@
 namespace qxtest {
 
 UnreadableFile::UnreadableFile(const std::string& path) : path_(path) {
+    // Share mode 0: no other open of the file, for reading or anything else, while it is held.
     const HANDLE file = CreateFileW(platform::widePath(path).c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
-    if (file != INVALID_HANDLE_VALUE) hold_ = std::shared_ptr<void>(file, CloseHandle);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << path << ": error " << GetLastError();
+        return;
+    }
+    hold_ = std::shared_ptr<void>(file, CloseHandle);
+    held_ = true;
 }
 
-UnreadableFile::~UnreadableFile() = default;
+void UnreadableFile::release() {
+    hold_.reset();
+    held_ = false;
+}
 
 }  // namespace qxtest

@@ -1,10 +1,16 @@
 // End to end: the real program on a private display, a system opened and a game started with
 // real key presses, the emulator run and waited for, and the next UI session with the launch
 // booked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/library_records.h"
 #include "tests/support/ui_driver.h"
+#include "tests/ui/eighth_play_steps.h"
 #include "tests/ui/game_launch_steps.h"
 
 namespace {
@@ -25,6 +32,54 @@ std::pair<int, int> bookedRecord(const std::string& configFolder, const std::str
     return {std::atoi(fields[qxtest::kPlaysColumn].c_str()),
             std::atoi(fields[qxtest::kQuickExitsColumn].c_str())};
 }
+
+// A disk that runs full under the program's config folder: a small tmpfs in a mount namespace
+// of the test's thread, which the program started from that thread inherits. The log folder is
+// bound in from the real disk, so that the log still tells what happens.
+class FillingConfigDisk {
+public:
+    FillingConfigDisk(const std::string& config, const std::string& logsAway) : config_(config) {
+        ownNamespace_ = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (ownNamespace_ < 0 || unshare(CLONE_NEWNS) != 0) return;
+        inNamespace_ = true;
+        // Nothing mounted here reaches the machine's own namespace.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+        const std::map<std::string, std::string> files = qxtest::filesBelow(config);
+        if (mount("tmpfs", config.c_str(), "tmpfs", 0, "size=1m") != 0) return;
+        for (const auto& [name, bytes] : files) qxtest::writeFile(config + "/" + name, bytes);
+        std::filesystem::create_directories(logsAway);
+        std::filesystem::create_directories(config + "/logs");
+        ok_ = mount(logsAway.c_str(), (config + "/logs").c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~FillingConfigDisk() {
+        if (inNamespace_) setns(ownNamespace_, CLONE_NEWNS);
+        if (ownNamespace_ >= 0) close(ownNamespace_);
+    }
+    FillingConfigDisk(const FillingConfigDisk&) = delete;
+    FillingConfigDisk& operator=(const FillingConfigDisk&) = delete;
+
+    // False where mounts aren't allowed (a user without CAP_SYS_ADMIN).
+    bool ok() const { return ok_; }
+    // Every write that needs room fails with ENOSPC from now on.
+    bool fill() {
+        const int fd = open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const std::string block(65536, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        close(fd);
+        return full;
+    }
+    void makeRoom() { std::filesystem::remove(filler()); }
+
+private:
+    std::string filler() const { return config_ + "/filler"; }
+    std::string config_;
+    int ownNamespace_ = -1;
+    bool inNamespace_ = false;
+    bool ok_ = false;
+};
 
 // Opens the only system from home and presses A on its game, then waits for the emulator to
 // have run and for the next session to come up.
@@ -85,6 +140,51 @@ TEST(GameLaunchEndToEnd, AnEmulatorThatEndsAtOnceIsBookedAsAQuickExit) {
         bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin");
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(quickExits, 1);
+}
+
+TEST(GameLaunchEndToEnd, AGamePlayedWhileLibraryTsvCantBeReadIsAddedToItOnceItReads) {
+    qxtest::UiDriver driver;
+    const std::string records = driver.configFolder() + "/library.tsv";
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv.away");
+    // A folder in its place exists and can't be read; permission bits don't stop the root user
+    // that runs the tests here.
+    std::filesystem::create_directories(records + "/inside");
+    ASSERT_TRUE(driver.start());
+    launchFromHome(driver);
+    EXPECT_NE(driver.log().find("library.tsv could not be read to its end; it is left as it is"),
+              std::string::npos)
+        << driver.log();
+    EXPECT_TRUE(std::filesystem::is_directory(records + "/inside"));
+
+    // It reads again before the end of the session, which adds the run's play to it.
+    std::filesystem::remove_all(records);
+    std::filesystem::rename(records + ".away", records);
+    EXPECT_EQ(driver.stop(), 0);
+    qxtest::expectTheEighthPlay(driver);
+}
+
+TEST(GameLaunchEndToEnd, AGamePlayedOnAFullDiskIsToldOfAndCountedOnceThereIsRoom) {
+    // The test build, whose clock the test holds so that the message can't time out unseen.
+    qxtest::UiDriver driver(qxtest::testBuild());
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+    FillingConfigDisk disk(driver.configFolder(), driver.app() + "-logs");
+    if (!disk.ok()) GTEST_SKIP() << "no mount namespace with a tmpfs for this user";
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    ASSERT_TRUE(driver.holdClock(true));
+    ASSERT_TRUE(disk.fill());
+    qxtest::launchFirstSystemsGame(driver, 1, "1");
+    // The session after the game saves the play at once, which the full disk refuses: the
+    // message that says so shows.
+    const size_t back = driver.log().find("Quorvex closed (0), starting a game");
+    ASSERT_NE(back, std::string::npos);
+    ASSERT_TRUE(driver.waitForLog("library.tsv could not be written", 300, back)) << driver.log();
+    const qxtest::Screenshot told = qxtest::screenShowing(driver, "2-full", qxtest::toastShown);
+    EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
+
+    disk.makeRoom();
+    EXPECT_EQ(driver.stop(), 0);
+    qxtest::expectTheEighthPlay(driver);
 }
 
 }  // namespace

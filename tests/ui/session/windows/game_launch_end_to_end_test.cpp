@@ -23,7 +23,9 @@
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/unreadable_file.h"
 #include "tests/support/waits.h"
+#include "tests/ui/eighth_play_steps.h"
 
 namespace {
 
@@ -93,6 +95,25 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     const std::string record = qxtest::readFile(probe);
     EXPECT_NE(record.find("arg:" + app + "/roms/test/Short Game.bin"), std::string::npos) << record;
     EXPECT_EQ(bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin").first, 1);
+}
+
+TEST(WindowsGameLaunchEndToEnd, AGamePlayedWhileAnotherProgramHoldsLibraryTsvIsAddedToItLater) {
+    qxtest::UiDriver driver;
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+    // Held open without sharing, as a sync client or a virus scanner may hold it.
+    qxtest::UnreadableFile held(driver.configFolder() + "/library.tsv");
+    ASSERT_TRUE(held.held());
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
+    waitForTheNextSession(driver);
+    ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
+    EXPECT_NE(driver.log().find("library.tsv can't be opened"), std::string::npos) << driver.log();
+
+    // Let go before the end of the session, which adds the run's play to the file.
+    held.release();
+    EXPECT_EQ(driver.stop(), 0);
+    qxtest::expectTheEighthPlay(driver);
 }
 
 // The shipped Quorvex.exe, as ./run.sh --windows starts it.

@@ -1,0 +1,19 @@
+#include "library/unsaved_plays.h"
+
+#include <algorithm>
+
+#include "library/file_numbers.h"
+#include "library/play_records.h"
+
+namespace library {
+
+void addUnsavedPlay(LibraryEntry& entry, const UnsavedPlay& play) {
+    entry.plays = addHeld(entry.plays, static_cast<uint32_t>(play.plays));
+    entry.play_seconds = addHeld(entry.play_seconds, static_cast<uint32_t>(play.seconds));
+    // The file's launch may be the later one: the plays were counted on a record that couldn't
+    // be read, which knew no launch before them.
+    entry.last_played = std::max(entry.last_played, play.lastPlayed);
+    entry.quick_exits = play.quickExits;
+}
+
+}  // namespace library
