@@ -159,4 +159,36 @@ inline int deadPort() {
     return ntohs(address.sin_port);
 }
 
+// A port on 127.0.0.1 where a connection is never made: its listening socket's queue is full
+// with one connection that is never taken, so the system drops every later attempt unanswered,
+// as an address that nothing answers does.
+class UnansweredPort {
+public:
+    UnansweredPort() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 0), 0);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~UnansweredPort() {
+        close(filler_);
+        close(listener_);
+    }
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace webtest
