@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "platform/buttons.h"
+#include "platform/disk_full.h"
 #include "tools/library_check_message.h"
 #include "tools/name_fixer.h"
 #include "ui/overlays/settings_actions.h"
@@ -37,17 +37,13 @@ bool collectJobResults(App& app, uint64_t pressed) {
 }
 
 void takeSaveFailures(App& app) {
-    const auto full = [](int error) {
-#ifdef EDQUOT
-        if (error == EDQUOT) return true;
-#endif
-        return error == ENOSPC || error == EFBIG;
-    };
     if (app.settingsSaveError == 0 && app.library.saveError == 0) {
         app.diskFullShown = false;
         return;
     }
-    if (app.diskFullShown || !(full(app.settingsSaveError) || full(app.library.saveError))) return;
+    if (app.diskFullShown || !(platform::isDiskFullError(app.settingsSaveError) ||
+                               platform::isDiskFullError(app.library.saveError)))
+        return;
     app.diskFullShown = true;
     toast(app, "The disk is full: your changes aren't saved");
 }
