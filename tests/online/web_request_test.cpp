@@ -321,7 +321,6 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
     auto server = serve();
     auto otherName = std::make_unique<LocalServer>(otherName_, echo);
     auto plain = std::make_unique<LocalServer>(echo);
-    webtest::UnansweredPort unanswered;
     struct Case {
         const char* what;
         std::string url;
@@ -331,9 +330,6 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
     const Case cases[] = {
         {"nothing listening", "https://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/",
          &trusted_, HttpEnd::unreachable},
-        {"a connection that is never answered",
-         "https://127.0.0.1:" + std::to_string(unanswered.port()) + "/", &trusted_,
-         HttpEnd::unreachable},
         {"a cacert.pem that doesn't vouch for the server", server->base() + "/", &stranger_,
          HttpEnd::failed},
         {"the system store doesn't know a self-signed server", server->base() + "/", nullptr,
@@ -349,9 +345,8 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
             std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
         }
         const std::string body = "token=secret";
-        HttpRequest asked = request(c.url, {"Authorization: Bearer secret"}, &body);
-        asked.connectSeconds = 1;  // what the unanswered connection waits for
-        const HttpResult result = httpRequest(asked);
+        const HttpResult result =
+            httpRequest(request(c.url, {"Authorization: Bearer secret"}, &body));
         EXPECT_EQ(result.end, c.end) << c.what;
         EXPECT_EQ(result.status, 0) << c.what;
         EXPECT_NE(result.error, "") << c.what;
@@ -364,6 +359,18 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
 
     trust(trusted_);
     EXPECT_EQ(httpRequest(request(server->base() + "/")).status, 200);
+}
+
+// A port that never answers the connection: as unreachable as one that refuses it, unlike a
+// server that was reached and then fell silent (TheTimeOutBoundsTheWholeRequest).
+TEST_F(WebRequestTest, AConnectionThatIsNeverAnsweredIsUnreachable) {
+    webtest::UnansweredPort unanswered;
+    HttpRequest asked = request("https://127.0.0.1:" + std::to_string(unanswered.port()) + "/");
+    asked.connectSeconds = 1;
+    const HttpResult result = httpRequest(asked);
+    EXPECT_EQ(result.end, HttpEnd::unreachable);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
 }
 
 TEST_F(WebRequestTest, RedirectsAreFollowedOnlyOnHttps) {
