@@ -237,6 +237,12 @@ HttpResult HttpSession::request(const HttpRequest& request) {
     if (curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &downloaded) == CURLE_OK) {
         result.downloaded = downloaded;
     }
+    // Both stay zero while no connection was made, so a time-out came before the server was
+    // reached; a connection kept from an earlier request has only the second.
+    curl_off_t connectedAfter = 0;
+    curl_off_t readyAfter = 0;
+    curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &readyAfter);
     curl_off_t announced = -1;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK) {
         result.contentLength = announced;
@@ -252,6 +258,11 @@ HttpResult HttpSession::request(const HttpRequest& request) {
     if (code == CURLE_OK) {
         result.end = HttpEnd::completed;
         if (result.status >= 400) result.error = errorFromStatus(result.status, result.body);
+    } else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+               code == CURLE_COULDNT_CONNECT ||
+               (code == CURLE_OPERATION_TIMEDOUT && connectedAfter == 0 && readyAfter == 0)) {
+        result.end = HttpEnd::unreachable;
+        result.error = curl_easy_strerror(code);
     } else if (code == CURLE_FILESIZE_EXCEEDED) {
         result.end = HttpEnd::tooLarge;
         result.error = curl_easy_strerror(code);

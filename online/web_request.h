@@ -69,7 +69,9 @@ struct HttpRequest {
 // How a transfer ended.
 enum class HttpEnd {
     completed,    // an answer arrived whole (of any status)
-    failed,       // no connection, no verified server, a time-out or a broken transfer
+    unreachable,  // no connection: the name didn't resolve, or the connection was refused or
+                  // timed out before it was made
+    failed,       // no verified server, a later time-out or a broken transfer
     tooLarge,     // the answer passed answerLimit
     stopped,      // the stop flag was set
     notKept,      // the answer file or sink took no more bytes

@@ -15,6 +15,9 @@ const PictureKind pictureKinds[3] = {
 };
 const char* const stoppingBoxArtToast = "Stopping box art download...";
 const char* const noBoxArtSourceToast = "No box art source for ";
+const char* const offlineBoxArtToast =
+    "Box art stopped: the picture servers couldn't be reached (check Wi-Fi)";
+const char* const diskFullBoxArtToast = "Box art stopped: the disk is full";
 
 namespace {
 
@@ -110,7 +113,10 @@ float boxArtProgressFraction(int32_t processed, int32_t total) {
     return static_cast<float>(processed) / static_cast<float>(std::max(total, 1));
 }
 
-std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic) {
+std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,
+                              ScrapeCut cut) {
+    if (cut == ScrapeCut::offline) return offlineBoxArtToast;
+    if (cut == ScrapeCut::diskFull) return diskFullBoxArtToast;
     if (automatic) {
         if (found == 0) return "";
         return "Downloaded box art for " + std::to_string(found) +

@@ -1,10 +1,14 @@
 #include "tools/scraper.h"
 
+#include <cerrno>
 #include <ctime>
 #include <map>
 
 #include "online/web_request.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
+#include "tools/offline_pause.h"
 #include "tools/scrape_caches.h"
 #include "tools/thumbnail_sources.h"
 #include "tools/title_match.h"
@@ -21,19 +25,21 @@ std::string folderOf(const std::string& path) {
 // The names the run has listed, by art name TAB kind; each filled once per run.
 class RunIndexes {
 public:
-    explicit RunIndexes(online::HttpSession& session) : session_(session) {}
+    RunIndexes(online::HttpSession& session, ScrapeConditions& conditions)
+        : session_(session), conditions_(conditions) {}
     const ThumbIndex& of(const ScrapeJob& job, const std::string& kind) {
         const std::string name = job.artName + "\t" + kind;
         auto found = indexes_.find(name);
         if (found == indexes_.end()) {
             found = indexes_.emplace(name, ThumbIndex()).first;
-            fetchThumbList(session_, job, kind, found->second);
+            fetchThumbList(session_, job, kind, found->second, &conditions_);
         }
         return found->second;
     }
 
 private:
     online::HttpSession& session_;
+    ScrapeConditions& conditions_;
     std::map<std::string, ThumbIndex> indexes_;
 };
 
@@ -63,8 +69,10 @@ void Scraper::start(std::vector<ScrapeJob> jobs, const std::string& runLabel, bo
     label = runLabel;
     found = 0;
     failed = 0;
+    cut = ScrapeCut::none;
     finished = false;
     const int32_t count = static_cast<int32_t>(jobs.size());
+    platform::logLine("box art: %s, %d pictures to fetch", label.c_str(), count);
     job_.start([this, jobs = std::move(jobs)] { run(jobs); }, count);
 }
 
@@ -82,15 +90,19 @@ bool Scraper::shouldSkip(const ScrapeJob& job) {
 
 void Scraper::run(const std::vector<ScrapeJob>& jobs) {
     bool cachesChanged = false;
+    ScrapeConditions conditions;
     {
         // A stop request cuts the list or picture transfer under way short.
         online::HttpSession session(true, &stopRequested);
-        RunIndexes indexes(session);
+        RunIndexes indexes(session, conditions);
         for (const ScrapeJob& job : jobs) {
             if (stopRequested) break;
             if (onJobStart) onJobStart(job);
-            platform::makeDir(folderOf(job.path).c_str(), 0777);
-            const ThumbDownload context{&session, &job, &stopRequested, retryPauseMs};
+            if (platform::makeDir(folderOf(job.path).c_str(), 0777) != 0 &&
+                platform::isDiskFullError(errno)) {
+                conditions.noteDiskFull();
+            }
+            const ThumbDownload context{&session, &job, &stopRequested, retryPauseMs, &conditions};
             const ThumbIndex& index = indexes.of(job, job.kind);
             bool saved = false;
             bool named = false;
@@ -111,13 +123,16 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
                 }
             } else {
                 for (const std::string& guess : guessedThumbNames(job.title)) {
-                    if (stopRequested) break;
+                    if (stopRequested || conditions.cut() != ScrapeCut::none) break;
                     if (downloadThumbnail(context, guess, "")) {
                         saved = true;
                         break;
                     }
                 }
             }
+            // Neither the picture nor its source is to blame for a cut: the job stays unbooked
+            // and waits for the next run.
+            if (conditions.cut() != ScrapeCut::none) break;
             {
                 std::lock_guard<std::mutex> lock(scrapeCacheMutex);
                 const std::string key = scrapeCacheKey(job);
@@ -138,6 +153,16 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
             }
             ++processed;
         }
+    }
+    cut = conditions.cut();
+    if (cut == ScrapeCut::offline) {
+        platform::logLine(
+            "box art: no picture server could be reached; the run ends after %d of %d",
+            processed.load(), total.load());
+        pauseBoxArtForNewGames(steadySeconds());
+    } else if (cut == ScrapeCut::diskFull) {
+        platform::logLine("box art: the disk is full; the run ends after %d of %d",
+                          processed.load(), total.load());
     }
     if (cachesChanged) {
         std::lock_guard<std::mutex> lock(scrapeCacheMutex);

@@ -2,7 +2,10 @@
 // The picture downloader: on one worker thread it works through a list of ScrapeJob, finds each
 // game's name in the libretro thumbnail database and saves the picture under the job's path. A
 // missing box art or snap is replaced by the game's title screen. Jobs that found nothing are
-// remembered in the missing and retry caches (tools/scrape_caches.h).
+// remembered in the missing and retry caches (tools/scrape_caches.h). A run whose first
+// requests reach no server, or whose files the disk refuses, ends there
+// (tools/scrape_conditions.h); one that ended offline pauses box art for new games
+// (tools/offline_pause.h).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "platform/background_job.h"
+#include "tools/scrape_conditions.h"
 #include "tools/scrape_job.h"
 
 namespace tools {
@@ -21,6 +25,8 @@ public:
     std::atomic<bool> automatic{false};  // the run was started for new games
     std::atomic<int32_t> found{0};       // pictures saved
     std::atomic<int32_t> failed{0};      // jobs that went to the retry cache
+    // Why the run ended before its list did; the job under way then is left as it was.
+    std::atomic<ScrapeCut> cut{ScrapeCut::none};
 
     // Pause after the first failed attempt at the raw host (doubled after the second). Tests
     // shorten it; set it only while no run is going.

@@ -14,6 +14,7 @@
 #include "online/github_bases.h"
 #include "online/web_service.h"
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
@@ -47,13 +48,19 @@ online::HttpRequest pictureRequest(const std::string& url, long timeoutSeconds) 
     return request;
 }
 
+// Whether a run may go on asking: nothing has cut it yet.
+bool going(const ScrapeConditions* conditions) {
+    return !conditions || conditions->cut() == ScrapeCut::none;
+}
+
 // One list request in the run's session; the body is collected in memory. The status, or 0
 // when the transfer failed.
 long fetchListBody(online::HttpSession& session, const std::string& url, long timeoutSeconds,
-                   std::string& body) {
+                   std::string& body, ThumbSource source, ScrapeConditions* conditions) {
     online::HttpRequest request = pictureRequest(url, timeoutSeconds);
     request.answerLimit = listBodyCap;
     online::HttpResult result = session.request(request);
+    if (conditions) conditions->noteRequest(source, result.end != online::HttpEnd::unreachable);
     body = std::move(result.body);
     return result.end == online::HttpEnd::completed ? result.status : 0;
 }
@@ -92,7 +99,7 @@ std::vector<std::string> pathValues(const std::string& body) {
 
 // A truncated recursive listing: each kind's own sub-tree is listed instead.
 void readSubTrees(online::HttpSession& session, const std::string& repositoryUrl,
-                  const std::string& body, NameLists& lists) {
+                  const std::string& body, NameLists& lists, ScrapeConditions* conditions) {
     static const char shaKey[] = "\"sha\":\"";
     for (const char* kind : thumbKinds) {
         const std::string pathText = std::string("\"path\":\"") + kind + "\"";
@@ -103,7 +110,7 @@ void readSubTrees(online::HttpSession& session, const std::string& repositoryUrl
         const std::string id = body.substr(sha + sizeof shaKey - 1, 40);
         std::string subTree;
         if (fetchListBody(session, repositoryUrl + "/git/trees/" + id, treeListTimeoutSeconds,
-                          subTree) == 0) {
+                          subTree, ThumbSource::githubApi, conditions) == 0) {
             continue;
         }
         // Whatever the status: an error reply simply holds no picture paths.
@@ -114,9 +121,9 @@ void readSubTrees(online::HttpSession& session, const std::string& repositoryUrl
 }
 
 void readTreeListing(online::HttpSession& session, const std::string& repositoryUrl,
-                     std::string& body, NameLists& lists) {
+                     std::string& body, NameLists& lists, ScrapeConditions* conditions) {
     if (body.find("\"truncated\":true") != std::string::npos) {
-        readSubTrees(session, repositoryUrl, body, lists);
+        readSubTrees(session, repositoryUrl, body, lists, conditions);
         body.clear();
     }
     for (const std::string& value : pathValues(body)) {
@@ -128,20 +135,24 @@ void readTreeListing(online::HttpSession& session, const std::string& repository
 }
 
 // Writes one kind's list beside its cache file and renames it over; a ".part" file that cannot
-// be written leaves the previous cache in use.
-void writeListCache(const std::string& cachePath, const std::vector<std::string>& names) {
+// be written leaves the previous cache in use. False when the disk had no room for it.
+bool writeListCache(const std::string& cachePath, const std::vector<std::string>& names) {
     const std::string temporary = cachePath + ".part";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
-    if (!file) return;
-    bool written = true;
+    if (!file) return !platform::isDiskFullError(errno);
+    int error = 0;
     for (const std::string& name : names) {
-        written = written && std::fwrite(name.data(), 1, name.size(), file) == name.size() &&
-                  std::fputc('\n', file) != EOF;
+        if (std::fwrite(name.data(), 1, name.size(), file) != name.size() ||
+            std::fputc('\n', file) == EOF) {
+            error = errno != 0 ? errno : EIO;
+            break;
+        }
     }
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || platform::renamePath(temporary.c_str(), cachePath.c_str()) != 0) {
+    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error != 0 || platform::renamePath(temporary.c_str(), cachePath.c_str()) != 0) {
         platform::removePath(temporary.c_str());
     }
+    return !platform::isDiskFullError(error);
 }
 
 bool isFresh(const std::string& cachePath) {
@@ -168,6 +179,24 @@ bool fileHasPictureSignature(const std::string& path) {
     const size_t length = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
     return hasPictureSignature(head, length);
+}
+
+// Whether a picture's attempts go on: no stop was asked, and nothing has cut the run.
+bool attemptsGoOn(const ThumbDownload& context) {
+    return !context.stopRequested->load() && going(context.conditions);
+}
+
+// One picture request, noted in the run's conditions.
+PictureSave askForPicture(const ThumbDownload& context, ThumbSource source, const std::string& url,
+                          int32_t& status) {
+    const PictureSave save = downloadToFile(*context.session, url, context.job->path, status);
+    if (!context.conditions) return save;
+    if (save == PictureSave::diskFull) {
+        context.conditions->noteDiskFull();
+    } else if (save != PictureSave::unwritable) {
+        context.conditions->noteRequest(source, save != PictureSave::unreachable);
+    }
+    return save;
 }
 
 }  // namespace
@@ -200,32 +229,36 @@ bool hasPictureSignature(const unsigned char* bytes, size_t length) {
 }
 
 void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const std::string& kind,
-                    ThumbIndex& index) {
+                    ThumbIndex& index, ScrapeConditions* conditions) {
     // The art name becomes the cache file's name.
     if (!library::artNameFitsPaths(job.artName)) return;
     const std::string cachePath = thumbListCachePath(platform::kThumbListsFolder, job, kind);
-    if (!isFresh(cachePath)) {
+    if (going(conditions) && !isFresh(cachePath)) {
         const std::string repository = online::urlEscape(thumbRepositoryName(job.artName));
         NameLists lists;
         std::string body;
         if (fetchListBody(session, online::siteBase() + "/api/thumbs/list/" + repository,
-                          proxyListTimeoutSeconds, body) == 200) {
+                          proxyListTimeoutSeconds, body, ThumbSource::site, conditions) == 200) {
             readProxyList(body, lists);
         }
-        if (countNames(lists) == 0) {
+        if (countNames(lists) == 0 && going(conditions)) {
             lists.clear();
             const std::string repositoryUrl =
                 online::githubApiBase() + "/repos/libretro-thumbnails/" + repository;
             if (fetchListBody(session, repositoryUrl + "/git/trees/master?recursive=1",
-                              treeListTimeoutSeconds, body) == 200) {
-                readTreeListing(session, repositoryUrl, body, lists);
+                              treeListTimeoutSeconds, body, ThumbSource::githubApi,
+                              conditions) == 200) {
+                readTreeListing(session, repositoryUrl, body, lists, conditions);
             }
         }
         if (countNames(lists) > 0) {
             makeDirs(platform::kThumbListsFolder);
             for (const char* eachKind : thumbKinds) {
-                writeListCache(thumbListCachePath(platform::kThumbListsFolder, job, eachKind),
-                               lists[eachKind]);
+                if (!writeListCache(thumbListCachePath(platform::kThumbListsFolder, job, eachKind),
+                                    lists[eachKind])) {
+                    if (conditions) conditions->noteDiskFull();
+                    break;
+                }
             }
         }
     }
@@ -238,16 +271,35 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     status = 0;
     if (!file) {
+        const int error = errno;
         platform::logLine("box art: %s can't be written (%s)", temporary.c_str(),
-                          std::strerror(errno));
-        return PictureSave::unwritable;
+                          std::strerror(error));
+        return platform::isDiskFullError(error) ? PictureSave::diskFull : PictureSave::unwritable;
     }
     online::HttpRequest request = pictureRequest(url, pictureTimeoutSeconds);
-    request.answerFile = file;
+    // Written here rather than through answerFile, so that a refused write keeps its cause.
+    int writeError = 0;
+    request.answerSink = [&](const char* bytes, size_t length) {
+        if (std::fwrite(bytes, 1, length, file) == length) return true;
+        writeError = errno != 0 ? errno : EIO;
+        return false;
+    };
     request.answerLimit = pictureBodyCap;
     const online::HttpResult result = session.request(request);
     const bool closed = std::fclose(file) == 0;
+    // The last bytes reach the disk only as the file closes.
+    if (!closed && writeError == 0) writeError = errno != 0 ? errno : EIO;
     status = result.status;
+    if (platform::isDiskFullError(writeError)) {
+        platform::removePath(temporary.c_str());
+        platform::logLine("box art: %s can't be written (%s)", temporary.c_str(),
+                          std::strerror(writeError));
+        return PictureSave::diskFull;
+    }
+    if (result.end == online::HttpEnd::unreachable) {
+        platform::removePath(temporary.c_str());
+        return PictureSave::unreachable;
+    }
     if (result.end == online::HttpEnd::tooLarge) {
         platform::removePath(temporary.c_str());
         platform::logLine("box art: %s is larger than a picture can be", url.c_str());
@@ -272,13 +324,14 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
                                "/master/" + kind + "/" + online::urlEscape(name) + ".png";
     int pauseMs = context.firstPauseMs;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (context.stopRequested->load()) return false;
+        if (!attemptsGoOn(context)) return false;
         int32_t status = 0;
-        const PictureSave save = downloadToFile(*context.session, rawUrl, job.path, status);
+        const PictureSave save = askForPicture(context, ThumbSource::githubRaw, rawUrl, status);
         if (save == PictureSave::saved) return true;
         // Asking again, or asking the proxy, can't help a file that can't be written, nor bring
         // a smaller body than the one just refused.
-        if (save == PictureSave::unwritable || save == PictureSave::tooLarge || status == 404) {
+        if (save == PictureSave::unwritable || save == PictureSave::tooLarge ||
+            save == PictureSave::diskFull || status == 404) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -286,9 +339,9 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
     }
     const std::string proxyUrl = online::siteBase() + "/api/thumbs/img/" + repository + "/" + kind +
                                  "/" + online::urlEscape(name + ".png");
-    if (context.stopRequested->load()) return false;
+    if (!attemptsGoOn(context)) return false;
     int32_t status = 0;
-    return downloadToFile(*context.session, proxyUrl, job.path, status) == PictureSave::saved;
+    return askForPicture(context, ThumbSource::site, proxyUrl, status) == PictureSave::saved;
 }
 
 }  // namespace tools

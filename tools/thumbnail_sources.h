@@ -9,6 +9,7 @@
 #include <string>
 
 #include "online/web_request.h"
+#include "tools/scrape_conditions.h"
 #include "tools/scrape_job.h"
 #include "tools/title_match.h"
 
@@ -20,29 +21,35 @@ struct ThumbDownload {
     const ScrapeJob* job = nullptr;          // repository and target path
     const std::atomic<bool>* stopRequested = nullptr;
     int firstPauseMs = 800;  // pause after a failed raw attempt; doubled after the second
+    // The run's, when given: each request is noted in it, and once it cuts the run no more
+    // attempts are made.
+    ScrapeConditions* conditions = nullptr;
 };
 
 // Fills an empty index with the names that the job's repository holds for `kind` (which may
 // differ from the job's own). Never fails: without any list the index stays empty. A fetch
-// rewrites the caches of all three kinds.
+// rewrites the caches of all three kinds. With `conditions`, its requests and a cache write
+// that the disk refuses are noted there, and it asks nothing once they cut the run.
 void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const std::string& kind,
-                    ThumbIndex& index);
+                    ThumbIndex& index, ScrapeConditions* conditions = nullptr);
 // Saves the picture of the database name `name` under the job's path; an empty kindOverride
-// means the job's own kind. True when the file was saved; a 404 or a target that can't be
-// written ends the attempts at once.
+// means the job's own kind. True when the file was saved; a 404, a target that can't be
+// written or a full disk ends the attempts at once.
 bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
                        const std::string& kindOverride);
 // How one picture download ended.
 enum class PictureSave {
     saved,
-    refused,     // no answer, or one that is no picture: `status` tells which
-    unwritable,  // the ".part" file could not be created, so no request was made
-    tooLarge,    // the body passed the 20 MiB a picture may have: stopped there, logged
+    refused,      // no answer, or one that is no picture: `status` tells which
+    unreachable,  // no connection to the server could be made
+    unwritable,   // the ".part" file could not be created, so no request was made
+    tooLarge,     // the body passed the 20 MiB a picture may have: stopped there, logged
+    diskFull,     // the disk had no room for the ".part" file or its bytes: logged
 };
 // Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Saved only for status
 // 200 with an "image/" content type and a body of at most 20 MiB that begins like a PNG or JPEG
 // file; the target is then replaced whole, else left as it was and no ".part" file remains.
-// `status` is the reply's, 0 when none came. An unwritable ".part" file is logged.
+// `status` is the reply's, 0 when none came. A ".part" file that can't be written is logged.
 PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
                            const std::string& path, int32_t& status);
 

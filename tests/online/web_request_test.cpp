@@ -325,14 +325,18 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
         const char* what;
         std::string url;
         const Certificate* trusted;  // null: no cacert.pem, so the system store decides
+        HttpEnd end;                 // unreachable only where no connection was made
     };
     const Case cases[] = {
         {"nothing listening", "https://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/",
-         &trusted_},
-        {"a cacert.pem that doesn't vouch for the server", server->base() + "/", &stranger_},
-        {"the system store doesn't know a self-signed server", server->base() + "/", nullptr},
-        {"a trusted certificate for another name", otherName->base() + "/", &otherName_},
-        {"plain http", plain->base() + "/", &trusted_},
+         &trusted_, HttpEnd::unreachable},
+        {"a cacert.pem that doesn't vouch for the server", server->base() + "/", &stranger_,
+         HttpEnd::failed},
+        {"the system store doesn't know a self-signed server", server->base() + "/", nullptr,
+         HttpEnd::failed},
+        {"a trusted certificate for another name", otherName->base() + "/", &otherName_,
+         HttpEnd::failed},
+        {"plain http", plain->base() + "/", &trusted_, HttpEnd::failed},
     };
     for (const Case& c : cases) {
         if (c.trusted) {
@@ -343,6 +347,7 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
         const std::string body = "token=secret";
         const HttpResult result =
             httpRequest(request(c.url, {"Authorization: Bearer secret"}, &body));
+        EXPECT_EQ(result.end, c.end) << c.what;
         EXPECT_EQ(result.status, 0) << c.what;
         EXPECT_NE(result.error, "") << c.what;
         EXPECT_EQ(result.body, "") << c.what;
@@ -354,6 +359,18 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
 
     trust(trusted_);
     EXPECT_EQ(httpRequest(request(server->base() + "/")).status, 200);
+}
+
+// A port that never answers the connection: as unreachable as one that refuses it, unlike a
+// server that was reached and then fell silent (TheTimeOutBoundsTheWholeRequest).
+TEST_F(WebRequestTest, AConnectionThatIsNeverAnsweredIsUnreachable) {
+    webtest::UnansweredPort unanswered;
+    HttpRequest asked = request("https://127.0.0.1:" + std::to_string(unanswered.port()) + "/");
+    asked.connectSeconds = 1;
+    const HttpResult result = httpRequest(asked);
+    EXPECT_EQ(result.end, HttpEnd::unreachable);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
 }
 
 TEST_F(WebRequestTest, RedirectsAreFollowedOnlyOnHttps) {
@@ -429,6 +446,7 @@ TEST_F(WebRequestTest, TheTimeOutBoundsTheWholeRequest) {
     held.release();
 
     EXPECT_EQ(silent.status, 0);
+    EXPECT_EQ(silent.end, HttpEnd::failed);  // connected, so the server was reached
     EXPECT_EQ(silent.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
     EXPECT_EQ(stalled.status, 200);  // what arrived before the failure
     EXPECT_EQ(stalled.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));

@@ -146,17 +146,53 @@ private:
     std::thread thread_;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-inline int deadPort() {
+// A TCP socket bound to 127.0.0.1 at a port the system picks, which `port` receives.
+inline int loopbackSocket(int& port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
 }
+
+// A port on 127.0.0.1 that nothing listens on.
+inline int deadPort() {
+    int port = 0;
+    close(loopbackSocket(port));
+    return port;
+}
+
+// A port on 127.0.0.1 where a connection is never made: its listening socket's queue is full
+// with one connection that is never taken, so the system drops every later attempt unanswered,
+// as an address that nothing answers does.
+class UnansweredPort {
+public:
+    UnansweredPort() {
+        listener_ = loopbackSocket(port_);
+        EXPECT_EQ(listen(listener_, 0), 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port_));
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~UnansweredPort() {
+        close(filler_);
+        close(listener_);
+    }
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
 
 }  // namespace webtest

@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
+#include "tools/offline_pause.h"
 #include "tools/scrape_caches.h"
 
 namespace thumbtest {
@@ -191,6 +192,7 @@ protected:
         online::setGithubApiBase("");
         online::setGithubRawBase("");
         tools::forgetScrapeCaches();
+        tools::forgetBoxArtPause();
         qxtest::FoldersTest::TearDown();
     }
     std::unique_ptr<ThumbServer> serve(std::map<std::string, Reply> replies = {}) {

@@ -6,10 +6,12 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "tests/support/thumb_server.h"
+#include "tools/offline_pause.h"
 #include "tools/scrape_caches.h"
 
 using namespace tools;
@@ -21,6 +23,7 @@ using thumbtest::proxyTarget;
 using thumbtest::rawTarget;
 using thumbtest::Reply;
 using thumbtest::treeTarget;
+using tools::ScrapeCut;
 
 namespace {
 
@@ -134,23 +137,87 @@ TEST_F(ScraperTest, UnknownListsFallBackToGuessedNames) {
     EXPECT_EQ(qxtest::readFile(data() + "/roms/gb/covers/Tetris.png"), pngBytes_);
 }
 
-TEST_F(ScraperTest, OfflineJobsGoToTheRetryCacheAndCountAsFailed) {
-    online::setSiteBase(deadBase());
-    online::setGithubApiBase(deadBase());
-    online::setGithubRawBase(deadBase());
-    const ScrapeJob covers = jobFor("Tetris");
-    const ScrapeJob snaps = jobFor("Tetris", "Named_Snaps");
-    runToEnd({covers, snaps});
-    EXPECT_EQ(counts(), (Counts{2, 2, 0, 2}));
-    tools::ScrapeCache written;
-    tools::readScrapeCache(retryFile(), written);
-    ASSERT_EQ(written.size(), 2u) << retryFile();
-    EXPECT_TRUE(recent(written[tools::scrapeCacheKey(covers)]));
-    EXPECT_TRUE(recent(written[tools::scrapeCacheKey(snaps)]));
-    EXPECT_EQ(missingFile(), "");
-    // Such jobs are left out of automatic runs for three days.
-    EXPECT_TRUE(tools::Scraper::shouldSkip(covers));
-    EXPECT_TRUE(tools::Scraper::shouldSkip(snaps));
+// Sources that refuse every connection end the run on its first requests, unbooked, and hold
+// box art for new games off; a source that answers, even with errors, keeps the run going as
+// before: its jobs wait in the retry cache.
+TEST_F(ScraperTest, NoSourceReachedEndsTheRunAtOnceAndOneThatAnswersKeepsItGoing) {
+    enum Dead { site = 1, api = 2, raw = 4 };
+    struct Case {
+        const char* what;
+        int dead;         // the sources on a port that refuses
+        bool listCached;  // a fresh list cache, so that the first request is a picture's
+        ScrapeCut cut;
+        Counts counts;
+    };
+    const Case cases[] = {
+        {"every source refuses", site | api | raw, false, ScrapeCut::offline, {0, 2, 0, 0}},
+        {"every source refuses a picture",
+         site | api | raw,
+         true,
+         ScrapeCut::offline,
+         {0, 2, 0, 0}},
+        {"the proxy refuses, GitHub lists and serves", site, false, ScrapeCut::none, {2, 2, 2, 0}},
+        {"GitHub refuses, the proxy lists and serves",
+         api | raw,
+         false,
+         ScrapeCut::none,
+         {2, 2, 2, 0}},
+        {"GitHub refuses, the proxy answers 404", api | raw, false, ScrapeCut::none, {2, 2, 0, 2}},
+    };
+    const std::vector<ScrapeJob> jobs = {jobFor("Tetris"), jobFor("Other")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data() + "/config/quorvex/cache");
+        std::filesystem::remove_all(data() + "/roms/gb/covers");
+        tools::forgetScrapeCaches();
+        const bool proxyServes = c.dead == (api | raw) && c.counts.found > 0;
+        std::map<std::string, Reply> replies;
+        if (proxyServes) {
+            replies[proxyListTarget] =
+                proxyList("Named_Boxarts/Tetris (World)\nNamed_Boxarts/Other (World)\n");
+        }
+        replies[treeTarget] = {200, "application/json",
+                               R"({"tree":[{"path":"Named_Boxarts/Tetris (World).png"},)"
+                               R"({"path":"Named_Boxarts/Other (World).png"}],"truncated":false})"};
+        for (const char* title : {"Tetris%20%28World%29", "Other%20%28World%29"}) {
+            replies[rawTarget("Named_Boxarts", title)] = picture(pngBytes_);
+            if (proxyServes) replies[proxyTarget("Named_Boxarts", title)] = picture(pngBytes_);
+        }
+        auto server = serve(replies);
+        if (c.dead & site) online::setSiteBase(deadBase());
+        if (c.dead & api) online::setGithubApiBase(deadBase());
+        if (c.dead & raw) online::setGithubRawBase(deadBase());
+        if (c.listCached) {
+            qxtest::writeFile(listCache("Named_Boxarts"), "Tetris (World)\nOther (World)\n");
+        }
+
+        runToEnd(jobs);
+        EXPECT_EQ(scraper_.cut, c.cut);
+        EXPECT_EQ(counts(), c.counts);
+        const bool offline = c.cut == ScrapeCut::offline;
+        EXPECT_EQ(tools::boxArtForNewGamesPause(tools::steadySeconds()) > 0, offline);
+        if (offline) {
+            EXPECT_FALSE(cacheFilesWritten()) << "the jobs are left for the next run";
+        } else if (c.counts.failed > 0) {
+            tools::ScrapeCache written;
+            tools::readScrapeCache(retryFile(), written);
+            EXPECT_EQ(written.size(), 2u) << retryFile();
+        }
+        for (const ScrapeJob& job : jobs) {
+            EXPECT_EQ(qxtest::pathExists(local(job.path)), c.counts.found > 0) << job.title;
+        }
+        tools::forgetBoxArtPause();
+    }
+}
+
+TEST(OfflinePause, HoldsBoxArtForNewGamesForHalfAnHour) {
+    tools::forgetBoxArtPause();
+    EXPECT_EQ(tools::boxArtForNewGamesPause(5000), 0);
+    tools::pauseBoxArtForNewGames(5000);
+    EXPECT_EQ(tools::boxArtForNewGamesPause(5000), 1800);
+    EXPECT_EQ(tools::boxArtForNewGamesPause(5000 + 1799), 1);
+    EXPECT_EQ(tools::boxArtForNewGamesPause(5000 + 1800), 0);
+    tools::forgetBoxArtPause();
 }
 
 TEST_F(ScraperTest, AFindAfterEarlierFailuresClearsBothCaches) {

@@ -1,9 +1,11 @@
 #pragma once
 // Steps the end-to-end tests share to start a game: the RetroArch configuration that needs no
-// screen, sound or pad, a test that runs itself again inside a D-Bus session, and the keys from the
-// home screen to a game that has ended.
+// screen, sound or pad, a test that runs itself again inside a D-Bus session (Linux), and the
+// keys from the home screen to a game that has ended.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -22,6 +24,7 @@ inline const char* const kRetroArchConfig =
     "input_driver = \"null\"\njoypad_driver = \"null\"\n"
     "menu_driver = \"null\"\nconfig_save_on_exit = \"false\"\n";
 
+#ifndef _WIN32
 // RetroArch aborts without a D-Bus session. Outside one, runs the named test of this program
 // again inside a fresh session and returns true: the caller then returns at once, its result
 // being the inner run's.
@@ -36,6 +39,7 @@ inline bool ranInsideDbusSession(const std::string& test) {
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
     return true;
 }
+#endif
 
 // From the home screen with its first system selected: opens it, starts its selected game,
 // and waits until the game has ended and session number `sessions` + 1 runs its frame loop.

@@ -1,7 +1,9 @@
 #include "ui/session/box_art.h"
 
+#include "platform/log.h"
 #include "platform/utf8.h"
 #include "tools/box_art_requests.h"
+#include "tools/offline_pause.h"
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
@@ -22,13 +24,25 @@ void App::downloadBoxArt(const library::System* entry, bool automatic) {
     if (!message.empty()) toast(*this, message);
 }
 
+void startBoxArtForNewGames(App& app) {
+    if (!app.autoBoxArt) return;
+    const int64_t pause = tools::boxArtForNewGamesPause(tools::steadySeconds());
+    if (pause > 0) {
+        platform::logLine(
+            "box art for new games waits %lld s more: the picture servers couldn't be reached",
+            static_cast<long long>(pause));
+        return;
+    }
+    app.downloadBoxArt(nullptr, true);
+}
+
 void collectBoxArtResult(App& app) {
     tools::Scraper& scraper = app.scraper;
     if (scraper.finished.exchange(false)) {
         app.clearPictureCache();
         app.boxArtFoundShown = 0;
-        const std::string message = tools::boxArtDoneMessage(scraper.found, scraper.total,
-                                                             scraper.failed, scraper.automatic);
+        const std::string message = tools::boxArtDoneMessage(
+            scraper.found, scraper.total, scraper.failed, scraper.automatic, scraper.cut);
         if (!message.empty()) toast(app, message);
         return;
     }

@@ -35,6 +35,7 @@
 #include "ui/overlays/settings_rows.h"
 #include "ui/session/account_jobs.h"
 #include "ui/session/app.h"
+#include "ui/session/box_art.h"
 #include "ui/session/cloud_jobs.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
@@ -268,7 +269,7 @@ int runUi() {
     platform::setStage("starting background jobs");
     startCloud(app);
     startAccount(app);
-    if (app.autoBoxArt) app.downloadBoxArt(nullptr, true);
+    startBoxArtForNewGames(app);
     showCrashNotice(app);
     if (!app.settingsUnreadable()) {
         online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),

@@ -1,7 +1,9 @@
 // Box art in the running launcher on a private X display: X on a system's games fetches the
 // covers from a local HTTPS server playing the thumbnail proxy, the GitHub API and the raw file
 // host, the progress line counts, the covers appear on the cards, X again stops; the next
-// start fetches only the new games' covers; a failing server leaves the caches as they must be.
+// start fetches only the new games' covers; a failing server leaves the caches as they must be;
+// sources that refuse every connection end the run at once, and the sessions after a game leave
+// it be.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "tests/support/thumb_server.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/waits.h"
+#include "tests/ui/game_launch_steps.h"
 
 namespace {
 
@@ -93,11 +96,12 @@ protected:
             driver_.writeAppFile("roms/" + folder + "/" + title + "." + extension, "rom");
         }
     }
-    bool start(bool autoBoxArt) {
+    // The three sources on `base`: the host's unless given.
+    bool start(bool autoBoxArt, const std::string& base = "") {
         driver_.writeSettings(settingsWith(autoBoxArt));
         std::map<std::string, std::string> environment = kChildEnvironment;
         for (const char* service : {"QUORVEX_SITE", "QUORVEX_GITHUB_API", "QUORVEX_GITHUB_RAW"}) {
-            environment[service] = host_->base();
+            environment[service] = base.empty() ? host_->base() : base;
         }
         return driver_.start(environment) && driver_.waitForLog("first frame shown");
     }
@@ -346,6 +350,33 @@ TEST_F(BoxArtEndToEnd, AFailingOrGarbledServerLeavesTheRetryCacheOneToastAndNoPi
     ASSERT_TRUE(openGames().ok());
     EXPECT_EQ(driver_.stop(), 0);
     EXPECT_EQ(host_->paths().size(), before);
+}
+
+// Box art for new games with every source on a port that refuses: the run ends on its first
+// requests with its own summary, and the session after a game doesn't start it again.
+TEST_F(BoxArtEndToEnd, UnreachableSourcesEndTheAutomaticRunAtOnceAndAGameDoesNotStartItAgain) {
+    driver_.writeSystems("Game Boy | sdmc:/roms/gb | " + qxtest::testProgram("quick_emulator") +
+                         " | gb | rom | #3050A0\n");
+    addGames("gb", {"Alpha (USA)", "Beta (USA)", "Gamma (USA)"}, "gb");
+    ASSERT_TRUE(start(true, "https://127.0.0.1:" + std::to_string(webtest::deadPort())));
+    ASSERT_TRUE(driver_.waitForLog("box art: New games, 3 pictures to fetch")) << driver_.log();
+    ASSERT_TRUE(driver_.waitForLog(
+        "box art: no picture server could be reached; the run ends after 0 of 3"))
+        << driver_.log();
+    // The summary shows and the progress line is gone, so X reads "Box art" again.
+    const Screenshot ended = qxtest::screenShowing(
+        driver_, "ended",
+        [](const Screenshot& shot) { return qxtest::toastShown(shot) && barWidth(shot) == 0; },
+        300);
+    EXPECT_TRUE(qxtest::toastShown(ended));
+    EXPECT_EQ(barWidth(ended), 0);
+
+    // The session after the game has started its background jobs before its frame loop.
+    qxtest::launchFirstSystemsGame(driver_, 1, "game");
+    const std::string log = driver_.log();
+    EXPECT_EQ(qxtest::occurrences(log, "box art: New games, "), 1) << log;
+    EXPECT_NE(log.find("box art for new games waits "), std::string::npos) << log;
+    EXPECT_EQ(driver_.stop(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The launch from a picked game to the handed-over command, its side files and its records.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "platform/process_launch.h"
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
+#include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "ui/session/app.h"
 #include "ui/session/game_launch.h"
@@ -143,14 +143,7 @@ TEST_F(GameLaunch, DolphinBuildGetsAPrivateSessionFile) {
 class ConnectionCounter {
 public:
     ConnectionCounter() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        fd_ = webtest::loopbackSocket(port_);
         listen(fd_, 16);
         thread_ = std::thread([this] {
             while (true) {

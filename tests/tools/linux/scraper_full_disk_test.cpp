@@ -1,0 +1,98 @@
+// Box art on a full disk (a file size limit stands in for it): the run ends at the first write
+// the disk refuses, asks for no picture again, and leaves no partial file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/file_size_limit.h"
+#include "tests/support/thumb_server.h"
+#include "tools/scraper.h"
+
+namespace {
+
+using thumbtest::proxyListTarget;
+using thumbtest::rawTarget;
+using tools::ScrapeCut;
+using tools::ScrapeJob;
+
+class ScraperFullDiskTest : public thumbtest::ThumbTest {
+protected:
+    void SetUp() override {
+        ThumbTest::SetUp();
+        std::filesystem::create_directories(data() + "/roms/gb/covers");
+        scraper_.retryPauseMs = 1;
+    }
+    std::vector<std::string> coverFiles() const {
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator(data() + "/roms/gb/covers")) {
+            names.push_back(file.path().filename().string());
+        }
+        return names;
+    }
+
+    tools::Scraper scraper_;
+};
+
+TEST_F(ScraperFullDiskTest, TheRunEndsAtTheFirstRefusedWriteAndAsksForNothingAgain) {
+    const std::string list =
+        "Named_Boxarts/A (USA)\nNamed_Boxarts/B (USA)\nNamed_Boxarts/C (USA)\n";
+    // Past the write buffer, so that the refusal comes while the picture arrives rather than
+    // as its file closes.
+    const std::string large = pngBytes_ + std::string(256 << 10, 'x');
+    struct Case {
+        const char* what;
+        bool listCached;
+        std::string picture;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"a picture whose bytes reach the disk as it closes",
+         true,
+         pngBytes_,
+         {rawTarget("Named_Boxarts", "A%20%28USA%29")}},
+        {"a picture refused while it arrives",
+         true,
+         large,
+         {rawTarget("Named_Boxarts", "A%20%28USA%29")}},
+        {"the list's cache", false, pngBytes_, {proxyListTarget}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data() + "/config/quorvex/cache");
+        tools::forgetScrapeCaches();
+        std::map<std::string, thumbtest::Reply> replies = {
+            {proxyListTarget, {200, "text/plain", list}}};
+        for (const char* name : {"A%20%28USA%29", "B%20%28USA%29", "C%20%28USA%29"}) {
+            replies[rawTarget("Named_Boxarts", name)] = thumbtest::picture(c.picture);
+        }
+        auto server = serve(replies);
+        if (c.listCached)
+            qxtest::writeFile(listCache("Named_Boxarts"), "A (USA)\nB (USA)\nC (USA)\n");
+        std::vector<ScrapeJob> jobs;
+        for (const char* title : {"A", "B", "C"}) {
+            jobs.push_back({thumbtest::artName, title,
+                            std::string("sdmc:/roms/gb/covers/") + title + ".png",
+                            "Named_Boxarts"});
+        }
+        {
+            qxtest::FileSizeLimit limit(16);
+            scraper_.start(jobs, "Game Boy", false);
+            scraper_.join();
+        }
+        EXPECT_TRUE(scraper_.finished.exchange(false));
+        EXPECT_EQ(scraper_.cut, ScrapeCut::diskFull);
+        EXPECT_EQ(scraper_.processed, 0);
+        EXPECT_EQ(scraper_.found, 0);
+        EXPECT_EQ(scraper_.failed, 0);
+        EXPECT_EQ(server->targets(), c.asked);
+        EXPECT_TRUE(coverFiles().empty()) << coverFiles().front();
+        EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/cache/boxart-retry.tsv"));
+        for (const char* kind : {"Named_Boxarts", "Named_Snaps", "Named_Titles"}) {
+            EXPECT_FALSE(qxtest::pathExists(listCache(kind) + ".part")) << kind;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// What a box-art run learns as it goes of the picture servers and the disk, and when that
+// ends the run before its list does: a run whose first requests reach no server would spend
+// its retries on every game, and one whose files the disk refuses could save none of them.
+#include <cstdint>
+
+namespace tools {
+
+// Why a run ended before its list did, when its surroundings ended it.
+enum class ScrapeCut {
+    none,      // the run went through its list, or a stop request ended it
+    offline,   // before any server answered, two of the sources couldn't be reached
+    diskFull,  // the disk refused a picture or a list cache
+};
+
+// Where the run's requests go (tools/thumbnail_sources.h).
+enum class ThumbSource {
+    site,       // the Quorvex thumbnail proxy: lists and pictures
+    githubApi,  // GitHub's tree listings
+    githubRaw,  // GitHub's raw file host: pictures
+};
+
+// One run's, used on its worker alone.
+class ScrapeConditions {
+public:
+    // A request to `source` ended; `reached` is false when no connection to it could be made.
+    void noteRequest(ThumbSource source, bool reached);
+    // The disk refused a file for want of room.
+    void noteDiskFull();
+    ScrapeCut cut() const;
+
+private:
+    bool answered_ = false;     // some request reached its server
+    uint32_t unreachable_ = 0;  // a bit per source found out of reach before any answer
+    bool diskFull_ = false;
+};
+
+}  // namespace tools
