@@ -598,6 +598,9 @@ TEST_F(AccountTest, StopCutsTheSyncInFlightShort) {
     EXPECT_TRUE(account.done.exchange(false));
     EXPECT_EQ(account.message(), "");
     EXPECT_FALSE(account.waiting);
+    // The server counts the held poll once it answers, which can be after the client gave up on
+    // it; no second poll follows.
+    EXPECT_TRUE(qxtest::waitUntil([&] { return fake->polls() == 1; }));
     EXPECT_EQ(fake->polls(), 1);
 }
 
