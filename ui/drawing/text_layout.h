@@ -18,7 +18,10 @@ inline constexpr const char* kEllipsis = "\xE2\x80\xA6";
 // dropped), between two CJK characters and at a line feed; a word is broken only when it alone
 // is wider than a line. With maxLines > 0 at most that many lines: when the text needs more,
 // the last line holds as much of the rest as fits before the ellipsis. No line for an empty
-// text.
+// text. The cost grows no faster than the text: whether a part fits is the measure of that part,
+// but where to cut is found from running sums of each character's width, so only the parts
+// around a cut are measured; with maxLines the text is read no further than the line after the
+// last and what the ellipsis line holds, so a box costs what it shows, however long the text.
 std::vector<std::string> wrapText(const std::string& text, int width, int maxLines,
                                   const TextMeasure& measure);
 
