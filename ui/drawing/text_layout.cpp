@@ -56,20 +56,28 @@ private:
 };
 
 // The characters of text[span], decoded only as far as a search asks, with the running sums of
-// their widths. Counts are of characters from the span's beginning.
+// their widths. Counts are of characters from the span's beginning. From `wordFrom` on the run
+// ends with the word that begins there: before a blank or a line feed, and around a CJK
+// character, which is a word of its own; so a word's end is found only where a cut needs it.
 class Run {
 public:
+    static constexpr size_t kNoWord = static_cast<size_t>(-1);
     // With `lineFeedsAreBlanks`, a line feed is one of the blanks that an ellipsis drops.
-    Run(const std::string& text, Span span, Widths& widths, bool lineFeedsAreBlanks = false)
-        : text_(text), end_(span.end), widths_(widths), lineFeedsAreBlanks_(lineFeedsAreBlanks) {
+    Run(const std::string& text, Span span, Widths& widths, size_t wordFrom = kNoWord,
+        bool lineFeedsAreBlanks = false)
+        : text_(text),
+          end_(span.end),
+          wordFrom_(wordFrom),
+          widths_(widths),
+          lineFeedsAreBlanks_(lineFeedsAreBlanks) {
         offsets_.push_back(span.begin);
         sums_.push_back(0);
         kept_.push_back(0);
     }
 
-    // Whether the span holds at least `count` characters.
+    // Whether the run holds at least `count` characters.
     bool has(size_t count) {
-        while (offsets_.size() <= count && offsets_.back() < end_) decodeOne();
+        while (offsets_.size() <= count && !ended_) decodeOne();
         return offsets_.size() > count;
     }
     // The byte offset after the first `count` characters (has(count) was true).
@@ -79,7 +87,7 @@ public:
     // The sum of the first `count` characters' widths.
     int sum(size_t count) const { return sums_[count]; }
     // The most characters, at least `least`, whose widths add up to no more than `room` once
-    // the blanks at their end go (only those, when `keptOnly`), or the span's whole count.
+    // the blanks at their end go (only those, when `keptOnly`), or the run's whole count.
     size_t guess(int room, size_t least, bool keptOnly = false) {
         size_t count = least;
         while (has(count + 1) && sum(keptOnly ? kept(count + 1) : count + 1) <= room) ++count;
@@ -88,10 +96,18 @@ public:
 
 private:
     void decodeOne() {
-        size_t next = offsets_.back();
-        const char32_t code = platform::readCodePoint(text_, next);
+        const size_t at = offsets_.back();
+        size_t next = at;
+        const char32_t code = at < end_ ? platform::readCodePoint(text_, next) : 0;
+        const bool inWord = wordFrom_ != kNoWord && at > wordFrom_;
+        if (at >= end_ || wordEnded_ ||
+            (inWord && (isBlank(code) || isCjk(code) || code == '\n'))) {
+            ended_ = true;
+            return;
+        }
+        if (at == wordFrom_ && isCjk(code)) wordEnded_ = true;
         const size_t count = offsets_.size();
-        sums_.push_back(sums_.back() + widths_.advance(text_, offsets_.back(), next, code));
+        sums_.push_back(sums_.back() + widths_.advance(text_, at, next, code));
         offsets_.push_back(next);
         const bool dropped = code == ' ' || code == '\t' || (lineFeedsAreBlanks_ && code == '\n');
         kept_.push_back(dropped ? kept_.back() : count);
@@ -99,8 +115,11 @@ private:
 
     const std::string& text_;
     size_t end_;
+    size_t wordFrom_;
     Widths& widths_;
     bool lineFeedsAreBlanks_;
+    bool wordEnded_ = false;  // the word was one CJK character
+    bool ended_ = false;
     std::vector<size_t> offsets_;  // offsets_[n]: after n characters
     std::vector<int> sums_;        // sums_[n]: the widths of n characters
     std::vector<size_t> kept_;     // kept_[n]: n characters less the blanks at their end
@@ -160,13 +179,19 @@ size_t fittingCharacters(const std::string& text, Run& run, Widths& widths, size
         });
 }
 
-// Whether text[span] fits on one line. A part whose characters add up to well past the line is
-// decided by a beginning of it that doesn't fit, so a long word costs no more than a short one.
-bool fitsWhole(const std::string& text, Span span, Widths& widths) {
-    Run run(text, span, widths);
+// Whether the whole run fits on one line, and where it ends when it does. A run whose characters
+// add up to well past the line is decided by a beginning of it that doesn't fit, so a long word
+// costs no more than a short one.
+bool fitsWhole(const std::string& text, Run& run, Widths& widths, size_t& end) {
     const size_t count = run.guess(2 * std::max(widths.width(), 0), 0);
-    if (!run.has(count + 1)) return widths.fits(text.substr(span.begin, span.end - span.begin));
-    return !run.has(fittingCharacters(text, run, widths, 0) + 1);
+    if (!run.has(count + 1)) {
+        end = run.offset(count);
+        return widths.fits(text.substr(run.offset(0), end - run.offset(0)));
+    }
+    const size_t fitting = fittingCharacters(text, run, widths, 0);
+    if (run.has(fitting + 1)) return false;
+    end = run.offset(fitting);
+    return true;
 }
 
 // The line that ends a cut text: as much of text[from..] as fits before the ellipsis, the blanks
@@ -174,7 +199,7 @@ bool fitsWhole(const std::string& text, Span span, Widths& widths) {
 // only the ellipsis when nothing more fits, nothing when even it doesn't.
 std::string ellipsisLine(const std::string& text, size_t from, bool lineFeedsAreBlanks,
                          Widths& widths) {
-    Run run(text, {from, text.size()}, widths, lineFeedsAreBlanks);
+    Run run(text, {from, text.size()}, widths, Run::kNoWord, lineFeedsAreBlanks);
     const auto shown = [&](size_t count) {
         std::string part = text.substr(from, run.offset(run.kept(count)) - from);
         if (lineFeedsAreBlanks) std::replace(part.begin(), part.end(), '\n', ' ');
@@ -202,10 +227,9 @@ public:
 
     std::vector<Span> lines() {
         size_t at = 0;
-        while (at <= text_.size() && !full()) {
-            size_t end = text_.find('\n', at);
-            if (end == std::string::npos) end = text_.size();
-            paragraph({at, end}, end == text_.size());
+        while (!full()) {
+            const size_t end = paragraph(at);
+            if (end >= text_.size()) break;
             at = end + 1;
         }
         return lines_;
@@ -214,58 +238,52 @@ public:
 private:
     bool full() const { return limit_ > 0 && lines_.size() >= limit_; }
 
-    void paragraph(Span whole, bool last) {
-        Span line{whole.begin, whole.begin};
+    // Breaks the paragraph that begins at `begin` into lines; the offset of the line feed that
+    // ends it, or the text's end.
+    size_t paragraph(size_t begin) {
+        Span line{begin, begin};
         bool empty = true;
-        size_t at = whole.begin;
-        while (at < whole.end && !full()) {
+        size_t at = begin;
+        while (!full()) {
             // One piece: the blanks before a word, and the word (a single CJK character is one).
-            size_t wordBegin = at;
-            while (wordBegin < whole.end) {
-                size_t next = wordBegin;
+            while (at < text_.size()) {
+                size_t next = at;
                 if (!isBlank(platform::readCodePoint(text_, next))) break;
-                wordBegin = next;
+                at = next;
             }
-            if (wordBegin == whole.end) break;
-            size_t wordEnd = wordBegin;
-            while (wordEnd < whole.end) {
-                size_t next = wordEnd;
-                const char32_t code = platform::readCodePoint(text_, next);
-                if (isBlank(code)) break;
-                if (isCjk(code)) {
-                    if (wordEnd == wordBegin) wordEnd = next;
-                    break;
+            if (at == text_.size() || text_[at] == '\n') break;
+            if (!empty) {
+                Run piece(text_, {line.begin, text_.size()}, widths_, at);
+                size_t end = 0;
+                if (fitsWhole(text_, piece, widths_, end)) {
+                    line.end = at = end;
+                    continue;
                 }
-                wordEnd = next;
-                size_t peek = next;
-                if (next < whole.end && isCjk(platform::readCodePoint(text_, peek))) break;
+                lines_.push_back(line);
             }
-            at = wordEnd;
-            if (!empty && fitsWhole(text_, {line.begin, wordEnd}, widths_)) {
-                line.end = wordEnd;
-                continue;
-            }
-            if (!empty) lines_.push_back(line);
-            line = breakLongWord({wordBegin, wordEnd});
+            line = breakLongWord(at);
+            at = line.end;
             empty = false;
         }
         if (!empty) {
             lines_.push_back(line);
-        } else if (!last) {
-            lines_.push_back({whole.begin, whole.begin});  // an empty line between two others
+        } else if (at < text_.size()) {
+            lines_.push_back({begin, begin});  // an empty line between two others
         }
+        return at;
     }
 
-    // Pushes the full lines of a word wider than a line; the part that is left is returned.
-    Span breakLongWord(Span word) {
+    // Pushes the full lines of the word that begins there while it is wider than a line; the
+    // part that is left is returned.
+    Span breakLongWord(size_t begin) {
         while (!full()) {
-            Run run(text_, word, widths_);
+            Run run(text_, {begin, text_.size()}, widths_, begin);
             const size_t count = fittingCharacters(text_, run, widths_, 1);
-            if (!run.has(count + 1)) break;  // the rest fits, or is a single character
-            lines_.push_back({word.begin, run.offset(count)});
-            word.begin = run.offset(count);
+            if (!run.has(count + 1)) return {begin, run.offset(count)};  // the rest fits
+            lines_.push_back({begin, run.offset(count)});
+            begin = run.offset(count);
         }
-        return word;
+        return {begin, begin};
     }
 
     const std::string& text_;
@@ -314,7 +332,9 @@ TextLayout layOutText(const std::string& text, int width, int maxLines,
 
 std::string fitLine(const std::string& text, int width, const TextMeasure& measure) {
     Widths widths(measure, measure, width);
-    if (fitsWhole(text, {0, text.size()}, widths)) return text;
+    Run run(text, {0, text.size()}, widths);
+    size_t end = 0;
+    if (fitsWhole(text, run, widths, end)) return text;
     return ellipsisLine(text, 0, false, widths);
 }
 
