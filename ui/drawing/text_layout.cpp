@@ -330,11 +330,16 @@ TextLayout layOutText(const std::string& text, int width, int maxLines,
     return layout;
 }
 
-std::string fitLine(const std::string& text, int width, const TextMeasure& measure) {
+bool fitsOneLine(const std::string& text, int width, const TextMeasure& measure) {
     Widths widths(measure, measure, width);
     Run run(text, {0, text.size()}, widths);
     size_t end = 0;
-    if (fitsWhole(text, run, widths, end)) return text;
+    return fitsWhole(text, run, widths, end);
+}
+
+std::string fitLine(const std::string& text, int width, const TextMeasure& measure) {
+    if (fitsOneLine(text, width, measure)) return text;
+    Widths widths(measure, measure, width);
     return ellipsisLine(text, 0, false, widths);
 }
 

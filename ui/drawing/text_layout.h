@@ -37,6 +37,10 @@ struct TextLayout {
 };
 TextLayout layOutText(const std::string& text, int width, int maxLines, const TextMeasure& measure);
 
+// Whether the text fits the width on one line. A text far wider is found not to by a beginning of
+// it, so it costs what the line holds, not what the text is long.
+bool fitsOneLine(const std::string& text, int width, const TextMeasure& measure);
+
 // The text when it fits the width on one line, else its longest beginning that fits with the
 // ellipsis after it (only the ellipsis when nothing more fits, nothing when even it doesn't).
 std::string fitLine(const std::string& text, int width, const TextMeasure& measure);

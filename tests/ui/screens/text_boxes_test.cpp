@@ -313,6 +313,32 @@ TEST_F(TextBoxes, ToastIsReadToItsEndInsideItsPanelAboveTheBottomLine) {
     }
 }
 
+// A text of one 400 KB word, as a catalog's description, a system's name or a server's message
+// may be: each box measures only as much of it as it shows, and the frame is drawn.
+TEST_F(TextBoxes, AWordOf400KbIsMeasuredOnlyAsFarAsItsBoxShows) {
+    std::string word;
+    while (word.size() < 400 * 1024) word += "Quorvex";
+    const auto longestMeasured = [&] {
+        size_t longest = 0;
+        for (const auto& [key, width] : app_.widthCache)
+            longest = std::max(longest, key.second.size());
+        return longest;
+    };
+    app_.systems[0].name = word;
+    showToast(word);
+    app_.drawHome();
+    drawFrameToast(app_, 672, 672);
+    storeOfTwelve();
+    app_.store.modules[0].desc = word;
+    app_.drawStore();
+    drawFrameToast(app_, 672, 672);
+    EXPECT_LT(longestMeasured(), 1000u);
+    const std::vector<std::string>& lines = app_.textLines(0, word, 452, 4);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(drewLine(lines[0])) << lines[0];
+    EXPECT_TRUE(lines[3].ends_with(kEllipsis)) << lines[3];
+}
+
 TEST_F(TextBoxes, StoreToastLiesBelowTheStoresPanels) {
     storeOfTwelve();
     // The last page, with no "..." under the list.
