@@ -38,7 +38,8 @@ public:
         : decide_(decide), single_(single), width_(width) {}
 
     int width() const { return width_; }
-    bool fits(const std::string& part) const { return decide_(part) <= width_; }
+    int measure(const std::string& part) const { return decide_(part); }
+    bool fits(const std::string& part) const { return measure(part) <= width_; }
     // The width of the character text[begin, end), whose code point is `code`.
     int advance(const std::string& text, size_t begin, size_t end, char32_t code) {
         const auto known = advances_.find(code);
@@ -194,26 +195,81 @@ bool fitsWhole(const std::string& text, Run& run, Widths& widths, size_t& end) {
     return true;
 }
 
-// The line that ends a cut text: as much of text[from..] as fits before the ellipsis, the blanks
-// before it dropped (line feeds too, with `lineFeedsAreBlanks`, which shows them as blanks);
-// only the ellipsis when nothing more fits, nothing when even it doesn't.
-std::string ellipsisLine(const std::string& text, size_t from, bool lineFeedsAreBlanks,
-                         Widths& widths) {
-    Run run(text, {from, text.size()}, widths, Run::kNoWord, lineFeedsAreBlanks);
-    const auto shown = [&](size_t count) {
-        std::string part = text.substr(from, run.offset(run.kept(count)) - from);
-        if (lineFeedsAreBlanks) std::replace(part.begin(), part.end(), '\n', ' ');
-        return part + kEllipsis;
-    };
-    if (!widths.fits(kEllipsis)) return std::string();
+int ellipsisWidth(Widths& widths) {
     const std::string ellipsis = kEllipsis;
     size_t at = 0;
     const char32_t code = platform::readCodePoint(ellipsis, at);
-    const int room = widths.width() - widths.advance(ellipsis, 0, at, code);
+    return widths.advance(ellipsis, 0, at, code);
+}
+
+// What follows the ellipsis on a cut line: nothing, or the text's end, with the sum of its
+// characters' widths.
+struct LineEnd {
+    std::string text;
+    int width = 0;
+};
+
+// The line that ends a cut text: as much of text[head] as fits before the ellipsis and what
+// follows it, the blanks before the ellipsis dropped (line feeds too, with `lineFeedsAreBlanks`,
+// which shows them as blanks); only the ellipsis when nothing more fits, nothing when even it
+// doesn't.
+std::string ellipsisLine(const std::string& text, Span head, const LineEnd& end,
+                         bool lineFeedsAreBlanks, Widths& widths) {
+    Run run(text, head, widths, Run::kNoWord, lineFeedsAreBlanks);
+    const auto shown = [&](size_t count) {
+        std::string part = text.substr(head.begin, run.offset(run.kept(count)) - head.begin);
+        if (lineFeedsAreBlanks) std::replace(part.begin(), part.end(), '\n', ' ');
+        return part + kEllipsis + end.text;
+    };
+    if (!widths.fits(shown(0))) return std::string();
+    const int room = widths.width() - ellipsisWidth(widths) - end.width;
     const size_t count = largestFitting(
         0, run.guess(room, 0, true), [&](size_t n) { return run.has(n); },
         [&](size_t n) { return widths.fits(shown(n)); });
     return shown(count);
+}
+
+bool isDroppedBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// The byte offset at which the character that ends before `at` begins, `floor` at the least.
+size_t previousCharacter(const std::string& text, size_t at, size_t floor) {
+    size_t back = at - 1;
+    while (back > floor && at - back < 4 && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80)
+        --back;
+    return back;
+}
+
+// The line that ends a cut text and keeps the text's end in sight: the end, at most half the
+// line, after the ellipsis, and before it as much of text[from..] as fits; the blanks beside the
+// ellipsis dropped and line feeds shown as blanks.
+std::string middleCutLine(const std::string& text, size_t from, Widths& widths) {
+    const int half = (widths.width() - ellipsisWidth(widths)) / 2;
+    std::vector<size_t> starts{text.size()};  // starts[n]: where the last n characters begin
+    std::vector<int> sums{0};                 // sums[n]: their widths
+    const auto has = [&](size_t count) {
+        while (starts.size() <= count && starts.back() > from) {
+            const size_t begin = previousCharacter(text, starts.back(), from);
+            size_t next = begin;
+            const char32_t code = platform::readCodePoint(text, next);
+            sums.push_back(sums.back() + widths.advance(text, begin, next, code));
+            starts.push_back(begin);
+        }
+        return starts.size() > count;
+    };
+    const auto ending = [&](size_t count) {
+        size_t begin = starts[count];
+        while (begin < text.size() && isDroppedBlank(text[begin])) ++begin;
+        std::string part = text.substr(begin);
+        std::replace(part.begin(), part.end(), '\n', ' ');
+        return part;
+    };
+    size_t guess = 0;
+    while (has(guess + 1) && sums[guess + 1] <= half) ++guess;
+    const size_t count =
+        largestFitting(0, guess, has, [&](size_t n) { return widths.measure(ending(n)) <= half; });
+    return ellipsisLine(text, {from, starts[count]}, {ending(count), sums[count]}, true, widths);
 }
 
 class LineBreaker {
@@ -292,13 +348,17 @@ private:
     std::vector<Span> lines_;
 };
 
-std::vector<std::string> wrapLines(const std::string& text, int maxLines, Widths& widths) {
+// With `keepEnd`, a cut text keeps its end on its last line (middleCutLine).
+std::vector<std::string> wrapLines(const std::string& text, int maxLines, Widths& widths,
+                                   bool keepEnd = false) {
     const std::vector<Span> spans = LineBreaker(text, maxLines, widths).lines();
     std::vector<std::string> lines;
     for (const Span& span : spans) lines.push_back(text.substr(span.begin, span.end - span.begin));
     if (maxLines > 0 && static_cast<int>(lines.size()) > maxLines) {
         lines.resize(maxLines);
-        lines.back() = ellipsisLine(text, spans[maxLines - 1].begin, true, widths);
+        const size_t from = spans[maxLines - 1].begin;
+        lines.back() = keepEnd ? middleCutLine(text, from, widths)
+                               : ellipsisLine(text, {from, text.size()}, {}, true, widths);
     }
     return lines;
 }
@@ -340,7 +400,13 @@ bool fitsOneLine(const std::string& text, int width, const TextMeasure& measure)
 std::string fitLine(const std::string& text, int width, const TextMeasure& measure) {
     if (fitsOneLine(text, width, measure)) return text;
     Widths widths(measure, measure, width);
-    return ellipsisLine(text, 0, false, widths);
+    return ellipsisLine(text, {0, text.size()}, {}, false, widths);
+}
+
+std::vector<std::string> wrapKeepingEnd(const std::string& text, int width, int maxLines,
+                                        const TextMeasure& measure) {
+    Widths widths(measure, measure, width);
+    return wrapLines(text, maxLines, widths, true);
 }
 
 }  // namespace ui

@@ -25,6 +25,13 @@ inline constexpr const char* kEllipsis = "\xE2\x80\xA6";
 std::vector<std::string> wrapText(const std::string& text, int width, int maxLines,
                                   const TextMeasure& measure);
 
+// The lines of wrapText, but a text that needs more than maxLines keeps its end in sight and gives
+// way in its middle: its last line holds the text's end (at most half the line, from a character
+// on) after one ellipsis, and before it as much as fits of what follows the lines above. For
+// names whose tags are at their end: "Super Long Game Na…(Germany).gba".
+std::vector<std::string> wrapKeepingEnd(const std::string& text, int width, int maxLines,
+                                        const TextMeasure& measure);
+
 // The lines of wrapText for one width, and the widths that give the very same lines: the rules
 // decide only by whether a measured part fits the width, so every width from the widest part
 // that fitted up to (not including) the narrowest part that didn't decides alike. A box whose

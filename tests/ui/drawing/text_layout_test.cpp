@@ -225,6 +225,59 @@ TEST(TextLayout, OneLineIsCutWithAnEllipsisOnlyWhenItIsTooWide) {
               "\xC3\xA9\xC3\xA9" + kEllipsis);
 }
 
+// A name too long for its lines keeps its end, where its tags are, and gives way in its middle:
+// the end takes at most half of the last line after the ellipsis, the beginning the rest.
+TEST(TextLayout, ANameCutInItsMiddleKeepsItsEnd) {
+    struct Case {
+        std::string text;
+        int width;
+        int maxLines;
+        Lines lines;
+    };
+    const Case cases[] = {
+        // Names that differ only in their tags stay told apart; the blanks beside the ellipsis
+        // go.
+        {"Super Long Game Name - The Quest (Germany).gba",
+         300,
+         1,
+         {"Super Long Game" + kEllipsis + "(Germany).gba"}},
+        {"Super Long Game Name - The Quest (Japan).gba",
+         300,
+         1,
+         {"Super Long Game" + kEllipsis + "st (Japan).gba"}},
+        {"Super Long Game Name - The Quest (USA).gba",
+         300,
+         1,
+         {"Super Long Game" + kEllipsis + "uest (USA).gba"}},
+        // The lines above the last break as ever; the last keeps the end of what is left.
+        {"Blazing Adventure - Rise of the Machines - The Complete Collector's Edition (Japan) "
+         "(En).sfc",
+         400,
+         2,
+         {"Blazing Adventure - Rise of the Machines",
+          "- The Complete Colle" + kEllipsis + "on (Japan) (En).sfc"}},
+        // What fits is left as it is.
+        {"Tetris (World).gb", 300, 1, {"Tetris (World).gb"}},
+        {"Tetris DX (World).gbc", 110, 2, {"Tetris DX", "(World).gbc"}},
+        // Characters are never split, on either side of the ellipsis.
+        {"\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 "
+         "(\xC3\x89spa\xC3\xB1"
+         "a).gba",
+         170,
+         1,
+         {"\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" + kEllipsis +
+          "a\xC3\xB1"
+          "a).gba"}},
+        // No room for even the ellipsis: nothing.
+        {"Super Long Game Name (Germany).gba", 5, 1, {""}},
+    };
+    for (const Case& c : cases) {
+        const Lines lines = ui::wrapKeepingEnd(c.text, c.width, c.maxLines, tenPerCharacter);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        for (const std::string& line : lines) EXPECT_LE(tenPerCharacter(line), c.width) << line;
+    }
+}
+
 // A layout names the widths that give its very lines: every one of them lays the text out the
 // same, and a box that grows or shrinks by a few pixels inside them needs no new layout.
 TEST(TextLayout, ALayoutHoldsExactlyForTheWidthsThatGiveTheSameLines) {

@@ -545,6 +545,25 @@ TEST_F(TextBoxes, RenamePreviewNamesStayOnTheirRows) {
                  {{134, 150, 480, 54}});
     expectInside(kLongestTitle + ".sfc", [&](const std::string& text) { row.to = text; }, preview,
                  {{664, 150, 480, 54}});
+    // Old names too long for their rows that differ only in their region: each row still
+    // shows its own, at the end of its last line.
+    const std::string stem =
+        "blazing_adventure_rise_of_the_machines_the_complete_collectors_edition_"
+        "remastered_with_every_bonus_disc_and_the_soundtrack_";
+    const char* const regions[] = {"(Germany).sfc", "(Japan).sfc", "(USA).sfc"};
+    app_.renameRows.clear();
+    for (const char* region : regions) {
+        app_.renameRows.push_back({"sdmc:/roms/snes", stem + region, kLongTitle + ".sfc", false});
+    }
+    app_.clearTextCaches();
+    preview();
+    for (const char* region : regions) {
+        bool shown = false;
+        for (const auto& [key, entry] : app_.textCache) {
+            shown = shown || (key.ends_with(region) && key.find(kEllipsis) != std::string::npos);
+        }
+        EXPECT_TRUE(shown) << region;
+    }
 }
 
 // A data folder of real length: a long user name and the Documents folder.
