@@ -11,14 +11,9 @@
 #include "bench/screen_bench.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/path_mapping.h"
-#include "platform/platform_names.h"
-#include "platform/system_font.h"
 #include "ui/session/app.h"
 
 namespace {
@@ -44,18 +39,7 @@ struct StoreBench {
     App app;
 
     explicit StoreBench(const std::string& description) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
-        std::filesystem::create_directories(root + "/data/config/quorvex");
-        platform::platformSetFoldersForTest(root, root + "/data");
-        TTF_Init();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
-        platform::readFontFile({platform::kSystemFontFallback}, fontBytes);
-        app.fontData.data = fontBytes.data();
-        app.fontData.size = static_cast<uint32_t>(fontBytes.size());
-        app.applyTheme(builtInTheme());
+        openBenchScreen(app, surface, root, fontBytes, SDL_PIXELFORMAT_RGBA32);
         store::StoreModule module;
         module.id = module.name = "Pellion";
         module.kind = "github";
@@ -113,21 +97,12 @@ void AllLinesOfAWord(benchmark::State& state) {
 }  // namespace
 
 // The word's length in KB.
-BENCHMARK(StoreFirstFrame)
-    ->ArgName("kb")
-    ->Args({1})
-    ->Args({10})
-    ->Args({100})
-    ->Args({400})
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(AllLinesOfAWord)
-    ->ArgName("kb")
-    ->Args({1})
-    ->Args({10})
-    ->Args({100})
-    ->Args({400})
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+void wordLengths(benchmark::internal::Benchmark* family) {
+    family->ArgName("kb")->Args({1})->Args({10})->Args({100})->Args({400});
+    family->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+BENCHMARK(StoreFirstFrame)->Apply(wordLengths);
+BENCHMARK(AllLinesOfAWord)->Apply(wordLengths);
 
 BENCHMARK_MAIN();

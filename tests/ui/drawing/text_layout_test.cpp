@@ -25,6 +25,14 @@ Lines wrap(const std::string& text, int width, int maxLines = 0) {
 
 const std::string kEllipsis = ui::kEllipsis;
 
+// A text laid out at a width on at most maxLines lines (0: as many as it needs).
+struct LaidOut {
+    std::string text;
+    int width;
+    int maxLines;
+    Lines lines;
+};
+
 // Uneven widths, a few pairs kerned closer and an overhang after 'f' and 'y', as a font measures:
 // a text is not the sum of its characters, though a longer one is never narrower.
 int kerned(const std::string& text) {
@@ -110,13 +118,7 @@ TEST(TextLayout, RepresentativeTextsKeepTheirLineBreaks) {
         "\xF0\x9F\x8E\xAE\xF0\x9F\x8E\xAE\xF0\x9F\x8E\xAE\xF0\x9F\x8E\xAE\xF0\x9F\x8E\xAE\xF0\x9F"
         "\x8E\xAE";
     const std::string blankRest = "one two three\n\n   four five six seven eight nine ten";
-    struct Case {
-        std::string text;
-        int width;
-        int maxLines;
-        Lines lines;
-    };
-    const Case cases[] = {
+    const LaidOut cases[] = {
         // A long word breaks at the last character that fits, kerned pairs included.
         {word,
          97,
@@ -170,7 +172,7 @@ TEST(TextLayout, RepresentativeTextsKeepTheirLineBreaks) {
         {blankRest, 100, 1, {"one two t" + kEllipsis}},
         {blankRest, 100, 2, {"one two", "three     f" + kEllipsis}},
     };
-    for (const Case& c : cases) {
+    for (const LaidOut& c : cases) {
         EXPECT_EQ(wrapText(c.text, c.width, c.maxLines, kerned), c.lines)
             << c.text << " at " << c.width << ", " << c.maxLines << " lines";
         EXPECT_EQ(ui::layOutText(c.text, c.width, c.maxLines, kerned).lines, c.lines) << c.text;
@@ -228,13 +230,7 @@ TEST(TextLayout, OneLineIsCutWithAnEllipsisOnlyWhenItIsTooWide) {
 // A name too long for its lines keeps its end, where its tags are, and gives way in its middle:
 // the end takes at most half of the last line after the ellipsis, the beginning the rest.
 TEST(TextLayout, ANameCutInItsMiddleKeepsItsEnd) {
-    struct Case {
-        std::string text;
-        int width;
-        int maxLines;
-        Lines lines;
-    };
-    const Case cases[] = {
+    const LaidOut cases[] = {
         // Names that differ only in their tags stay told apart; the blanks beside the ellipsis
         // go.
         {"Super Long Game Name - The Quest (Germany).gba",
@@ -271,7 +267,7 @@ TEST(TextLayout, ANameCutInItsMiddleKeepsItsEnd) {
         // No room for even the ellipsis: nothing.
         {"Super Long Game Name (Germany).gba", 5, 1, {""}},
     };
-    for (const Case& c : cases) {
+    for (const LaidOut& c : cases) {
         const Lines lines = ui::wrapKeepingEnd(c.text, c.width, c.maxLines, tenPerCharacter);
         EXPECT_EQ(lines, c.lines) << c.text;
         for (const std::string& line : lines) EXPECT_LE(tenPerCharacter(line), c.width) << line;
