@@ -101,7 +101,9 @@ private:
         size_t next = at;
         const char32_t code = at < end_ ? platform::readCodePoint(text_, next) : 0;
         const bool inWord = wordFrom_ != kNoWord && at > wordFrom_;
-        if (at >= end_ || wordEnded_ ||
+        // A character that reaches past the end (bytes that only read as one from before
+        // the span's end) is not the span's.
+        if (at >= end_ || next > end_ || wordEnded_ ||
             (inWord && (isBlank(code) || isCjk(code) || code == '\n'))) {
             ended_ = true;
             return;

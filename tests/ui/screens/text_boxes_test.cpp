@@ -261,6 +261,19 @@ TEST_F(TextBoxes, ShelfTitleStaysOnTheOpenSpine) {
     }
 }
 
+TEST_F(TextBoxes, ShelfSystemNameLiesRightOfTheOwnedBadge) {
+    gamesScreen(GamesView::CollectorsShelf);
+    app_.shelfScroll = 125 - 640;  // settled on the first spine: 250 x 350 at (515, 198)
+    library::System& system = app_.systems[0];
+    app_.library.entries[library::gameKey(system.romFolder, firstGame().file)].owned = true;
+    const std::string name = system.name;
+    // The badge is 78 px wide from x 523; the name's line ends 12 px before the spine's edge.
+    // The header's label and the details line name the system too.
+    expectInside(
+        name, [&](const std::string& text) { system.name = text; }, [&] { app_.drawGames(); },
+        {{523 + 78, 198, 765 - 12 - 523 - 78, 46}, {0, 0, 1280, 52}, {0, 570, 1280, 40}});
+}
+
 TEST_F(TextBoxes, GameOptionsTitleNoteAndSessionsStayInTheirBoxes) {
     gamesScreen(GamesView::Grid);
     app_.gameOptionsOpen = true;

@@ -101,31 +101,30 @@ TEST(TextsApartEndToEnd, TheDeletePromptLeavesWithItsConfirmationAndNeverLiesOve
     EXPECT_EQ(driver.stop(), 0);
 }
 
-TEST(TextsApartEndToEnd, TheSystemNameOfACardLiesBetweenItsOwnedBadgeAndItsFavouriteMark) {
-    struct View {
-        const char* settings;
-        // The card's top line, and the edges of the marks on it.
-        int x, y, w, h, badgeRight, markLeft;
-    };
-    const View views[] = {
-        // The grid of the handheld layout: the second card, 190 px wide at (319, 112), with
-        // its badge from x + 8 and its mark up to 40 px before its right edge.
-        {"layout=1\nview=1\n", 319, 114, 190, 32, 319 + 8 + 78, 319 + 190 - 40},
-        // The collector's shelf: the open spine, 250 px wide at (515, 198), with its badge
-        // from x + 8 and no mark.
-        {"layout=1\nview=2\n", 515, 204, 250, 32, 515 + 8 + 78, 515 + 250},
-    };
-    for (const View& view : views) {
-        UiDriver driver(qxtest::testBuild());
-        prepare(driver, view.settings);
-        ASSERT_TRUE(driver.start());
-        const Screenshot games = openGames(driver);
-        const Columns name = nameColumns(games, view.x, view.y, view.w, view.h);
-        // The name shows, a gap clear of both marks.
-        EXPECT_GE(name.first, view.badgeRight + 3) << view.settings << games.path;
-        EXPECT_LE(name.last, view.markLeft - 3) << view.settings << games.path;
-        EXPECT_EQ(driver.stop(), 0);
+// The right edge of the Owned badge on row y between x and x + w: its last pixel of the accent.
+int badgeRight(const Screenshot& shot, int x, int y, int w) {
+    int right = -1;
+    for (int xx = x; xx < x + w; ++xx) {
+        if (qxtest::showsColour(shot, xx, y, qxtest::kBuiltInAccent, 30)) right = xx;
     }
+    return right;
+}
+
+TEST(TextsApartEndToEnd, TheSystemNameOfACardLiesBetweenItsOwnedBadgeAndItsFavouriteMark) {
+    UiDriver driver(qxtest::testBuild());
+    prepare(driver, "layout=1\nview=1\n");
+    ASSERT_TRUE(driver.start());
+    const Screenshot games = openGames(driver);
+    // The handheld grid's second card, 190 px wide at (319, 112): its top line, with the badge
+    // from y + 8 and the favourite's mark up to 40 px before its right edge.
+    constexpr int kX = 319, kWidth = 190, kMarkLeft = kX + kWidth - 40;
+    const int badge = badgeRight(games, kX, 112 + 8 + 14, kWidth / 2);
+    ASSERT_GT(badge, kX) << games.path;
+    const Columns name = nameColumns(games, badge + 1, 114, kX + kWidth - badge - 1, 32);
+    // The name shows, a gap clear of both marks: not cut off by them.
+    EXPECT_GE(name.first, badge + 3) << games.path;
+    EXPECT_LE(name.last, kMarkLeft - 3) << games.path;
+    EXPECT_EQ(driver.stop(), 0);
 }
 
 TEST(TextsApartEndToEnd, TheNoteColumnBeginsBelowThePositionCounter) {
