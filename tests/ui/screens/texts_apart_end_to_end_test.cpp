@@ -42,12 +42,18 @@ void prepare(UiDriver& driver, const std::string& settings) {
         "Level 3 door needs the red key; the whistle is behind the white block.");
 }
 
-// The Favourites entry, first on the shelf, opened from home; the games screen once it shows.
+// The Favourites entry, first on the shelf, opened from home; the games screen once it stands
+// still (a screenshot the same as the one before it).
 Screenshot openGames(UiDriver& driver) {
     EXPECT_TRUE(driver.waitForLog("first frame shown"));
     driver.pressKey("Return");
     EXPECT_TRUE(driver.waitForFrame());
-    return driver.screenshot("1-games");
+    Screenshot previous;
+    return screenShowing(driver, "1-games", [&](const Screenshot& s) {
+        const bool still = previous.ok() && !qxtest::changedIn(s, previous, 0, 0, 1280, 720);
+        previous = s;
+        return still;
+    });
 }
 
 struct Columns {
