@@ -40,18 +40,7 @@ struct GamesBench {
     App app;
 
     explicit GamesBench(Uint32 screenFormat) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
-        std::filesystem::create_directories(root + "/data/config/quorvex");
-        platform::platformSetFoldersForTest(root, root + "/data");
-        TTF_Init();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, screenFormat);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
-        platform::readFontFile({platform::kSystemFontFallback}, fontBytes);
-        app.fontData.data = fontBytes.data();
-        app.fontData.size = static_cast<uint32_t>(fontBytes.size());
-        app.applyTheme(builtInTheme());
+        openBenchScreen(app, surface, root, fontBytes, screenFormat);
         applyCardSize(true);
         app.tvLayout = true;
 

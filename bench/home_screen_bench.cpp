@@ -41,22 +41,11 @@ struct HomeBench {
     App app;
 
     explicit HomeBench(Uint32 screenFormat) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
-        std::filesystem::create_directories(root + "/data/config/quorvex");
-        platform::platformSetFoldersForTest(root, root + "/data");
-        TTF_Init();
         // As the session sets them before it makes its renderer and textures.
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, screenFormat);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
+        openBenchScreen(app, surface, root, fontBytes, screenFormat);
         SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
-        platform::readFontFile({platform::kSystemFontFallback}, fontBytes);
-        app.fontData.data = fontBytes.data();
-        app.fontData.size = static_cast<uint32_t>(fontBytes.size());
-        app.applyTheme(builtInTheme());
         applyCardSize(true);
         app.tvLayout = true;
 

@@ -165,11 +165,12 @@ const std::vector<std::string>& App::textLines(int fontIndex, const std::string&
 }
 
 bool App::wordsFit(int fontIndex, const std::string& text, int width) {
+    const TextMeasure measure = [&](const std::string& part) { return textWidth(fontIndex, part); };
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find_first_of(" \t\n", at);
         if (end == std::string::npos) end = text.size();
-        if (end > at && textWidth(fontIndex, text.substr(at, end - at)) > width) return false;
+        if (end > at && !fitsOneLine(text.substr(at, end - at), width, measure)) return false;
         at = end + 1;
     }
     return true;

@@ -18,9 +18,19 @@ inline constexpr const char* kEllipsis = "\xE2\x80\xA6";
 // dropped), between two CJK characters and at a line feed; a word is broken only when it alone
 // is wider than a line. With maxLines > 0 at most that many lines: when the text needs more,
 // the last line holds as much of the rest as fits before the ellipsis. No line for an empty
-// text.
+// text. The cost grows no faster than the text: whether a part fits is the measure of that part,
+// but where to cut is found from running sums of each character's width, so only the parts
+// around a cut are measured; with maxLines the text is read no further than the line after the
+// last and what the ellipsis line holds, so a box costs what it shows, however long the text.
 std::vector<std::string> wrapText(const std::string& text, int width, int maxLines,
                                   const TextMeasure& measure);
+
+// The lines of wrapText, but a text that needs more than maxLines keeps its end in sight and gives
+// way in its middle: its last line holds the text's end (at most half the line, from a character
+// on) after one ellipsis, and before it as much as fits of what follows the lines above. For
+// names whose tags are at their end: "Super Long Game Na…(Germany).gba".
+std::vector<std::string> wrapKeepingEnd(const std::string& text, int width, int maxLines,
+                                        const TextMeasure& measure);
 
 // The lines of wrapText for one width, and the widths that give the very same lines: the rules
 // decide only by whether a measured part fits the width, so every width from the widest part
@@ -33,6 +43,10 @@ struct TextLayout {
     bool holdsFor(int width) const { return leastWidth <= width && width < widthBelow; }
 };
 TextLayout layOutText(const std::string& text, int width, int maxLines, const TextMeasure& measure);
+
+// Whether the text fits the width on one line. A text far wider is found not to by a beginning of
+// it, so it costs what the line holds, not what the text is long.
+bool fitsOneLine(const std::string& text, int width, const TextMeasure& measure);
 
 // The text when it fits the width on one line, else its longest beginning that fits with the
 // ellipsis after it (only the ellipsis when nothing more fits, nothing when even it doesn't).

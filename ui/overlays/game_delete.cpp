@@ -26,14 +26,23 @@ void dropFromSearch(App& app, const library::Game& game) {
                 found.end());
 }
 
+std::string deletePrompt(const library::Game& game) {
+    return "Press A again to move " + game.title + " to the " + platform::kRecycleBinName +
+           ". Saves are kept";
+}
+
 }  // namespace
+
+void dropDeleteConfirmation(App& app, const library::Game& game) {
+    if (app.deleteGameDeadline != 0 && app.toastText == deletePrompt(game)) app.toastText.clear();
+    app.deleteGameDeadline = 0;
+}
 
 void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
     if (!gameDeletePending(app, now)) {
         app.deleteGameDeadline = now + kDeleteConfirmMs;
         if (app.deleteGameDeadline == 0) app.deleteGameDeadline = 1;  // 0 means none pending
-        toast(app, "Press A again to move " + game.title + " to the " + platform::kRecycleBinName +
-                       ". Saves are kept");
+        toast(app, deletePrompt(game));
         return;
     }
     app.deleteGameDeadline = 0;

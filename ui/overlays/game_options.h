@@ -57,6 +57,10 @@ std::string gameOptionsSummary(App& app, const library::Game& game);
 
 // The note dialog for the game: the journal's note file written, or removed when emptied.
 void editGameNote(App& app, const library::Game& game);
+// Ends a first press on Delete game that waits for its second, and takes its prompt off the
+// toast: once the overlay closes or another row is chosen, A no longer deletes, and the prompt
+// would lie over the screen beneath (the games screen's title) for the rest of its time.
+void dropDeleteConfirmation(App& app, const library::Game& game);
 // One press of A on Delete game: the first warns, a second before the deadline moves the
 // game's files to the Trash and takes the game off every list.
 void pressDeleteGame(App& app, const library::Game& game, uint32_t now);

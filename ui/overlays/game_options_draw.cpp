@@ -22,7 +22,9 @@ namespace {
 constexpr int kColumnWrap = 222;
 constexpr int kTitleGap = 24;
 
-// The right column ends above the hint row.
+// The right column begins below the games screen's position counter ("1 / 3") and its bar,
+// which lie beside the panel down to y 136, and ends above the hint row.
+constexpr int kColumnTop = 146;
 constexpr int kColumnBottom = 664;
 
 std::string sessionLine(const library::Session& session) {
@@ -85,16 +87,17 @@ void App::drawGameOptions() {
     drawButtonHints({buttonHint(kGlyphB, "Close"), buttonHint(kGlyphA, "Select")});
 
     // The right column, beside the panel: the note, then the sessions or the game's pictures.
-    int yy = 70;
+    int yy = kColumnTop + 4;
     size_t limit = 3;
     if (!optionsNote.empty()) {
-        drawText(0, "Your note", 1032, 66, theme.text);
+        drawText(0, "Your note", 1032, kColumnTop, theme.text);
         // At most 8 lines, the last one ended with an ellipsis when the note goes on.
         const int shown = textBoxHeight(0, optionsNote, kColumnWrap, 8);
         if (shown > 0) {
-            fillRoundRect(1028, 102, 238, static_cast<float>(shown + 16), 8, theme.panel);
-            drawTextBox(0, optionsNote, 1036, 110, kColumnWrap, shown, theme.textDim);
-            yy = shown + 142;
+            fillRoundRect(1028, kColumnTop + 36, 238, static_cast<float>(shown + 16), 8,
+                          theme.panel);
+            drawTextBox(0, optionsNote, 1036, kColumnTop + 44, kColumnWrap, shown, theme.textDim);
+            yy = shown + kColumnTop + 76;
         }
         limit = 2;
     }

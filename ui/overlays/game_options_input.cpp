@@ -96,7 +96,7 @@ void App::gameOptionsInput(const FrameInput& input) {
         pressDeleteGame(*this, game, now);
         return;
     }
-    if (moves.up || moves.down) deleteGameDeadline = 0;
+    if (moves.up || moves.down) dropDeleteConfirmation(*this, game);
     if ((input.pressed & (platform::kButtonB | platform::kButtonY)) != 0 ||
         (a && gameOptionsRow == kOptionsClose)) {
         closeGameOptions();
@@ -104,6 +104,8 @@ void App::gameOptionsInput(const FrameInput& input) {
 }
 
 void App::closeGameOptions() {
+    library::Game game;
+    if (gameOptionsGame(*this, game)) dropDeleteConfirmation(*this, game);
     gameOptionsOpen = false;
     deleteGameDeadline = 0;
     library.save();

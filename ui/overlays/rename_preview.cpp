@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/buttons.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/draw_shapes.h"
+#include "ui/drawing/text_layout.h"
 #include "ui/overlays/tool_panels.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_input.h"
@@ -19,6 +21,18 @@ namespace {
 constexpr int kFirstRowY = 150;
 constexpr int kRowPitch = 54;
 constexpr int kNameWidth = 480;
+
+// A name on the lines its row holds. One too long for them keeps its end, where the region and
+// the other tags are, and gives way in its middle, so that names that differ only there stay
+// told apart.
+void drawName(App& app, const std::string& name, int x, int y, uint32_t colour) {
+    const TextMeasure measure = [&app](const std::string& part) { return app.textWidth(0, part); };
+    const std::vector<std::string> lines =
+        wrapKeepingEnd(name, kNameWidth, app.linesIn(0, kRowPitch), measure);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        app.drawText(0, lines[i], x, y + static_cast<int>(i) * app.lineHeight(0), colour);
+    }
+}
 
 }  // namespace
 
@@ -41,11 +55,9 @@ void App::drawRenamePreview() {
     for (int32_t k = 0; k < kToolPanelPage && top + k < n; ++k) {
         const tools::FixRename& row = renameRows[static_cast<size_t>(top + k)];
         const int y = kFirstRowY + kRowPitch * k;
-        // Each name on the lines its row holds.
-        drawTextBox(0, row.sizeOnly ? "~ " + row.from : row.from, 134, y, kNameWidth, kRowPitch,
-                    theme.textDim);
+        drawName(*this, row.sizeOnly ? "~ " + row.from : row.from, 134, y, theme.textDim);
         drawText(0, "->", 630, y, theme.accent, 1);
-        drawTextBox(0, row.to, 664, y, kNameWidth, kRowPitch, theme.text);
+        drawName(*this, row.to, 664, y, theme.text);
     }
     if (n > kToolPanelPage) {
         drawText(0,

@@ -15,7 +15,6 @@ namespace ui {
 namespace {
 
 constexpr uint32_t kCardBack = packedColour(15, 15, 20);
-constexpr uint32_t kBadgeText = packedColour(14, 8, 24);
 constexpr uint32_t kQuickExitRed = packedColour(230, 80, 70, 230);
 // The cards' band: below the header's title line, above the hint row.
 constexpr int kGridTop = 95;
@@ -44,12 +43,21 @@ void drawGridCard(App& app, const library::System& entry, int i, bool selected, 
     const uint32_t cardText = app.theme.cardText;
     if (selected) fillRoundRectI(app, x - 5, y - 5, w + 10, h + 10, rr + 4, app.theme.select);
 
+    const library::LibraryEntry& record =
+        app.library.entries[library::gameKey(system.romFolder, game.file)];
+    // The system's name lies on the line of the Owned badge and the favourite's mark: between
+    // them where they are.
+    const auto drawSystemName = [&](int inset, int top) {
+        const int left = record.owned ? rightOfOwnedBadge(x + 8) : x + inset;
+        const int right = record.fav ? x + w - 40 - kMarkGap : x + w - inset;
+        app.drawTextBox(0, system.name, left, top, right - left, 0, withAlpha(cardText, 170), 1);
+    };
     bool fromState = false;
     SDL_Texture* picture = gamePicture(app, entry, game, fromState);
     if (picture && fromState) {
         fillRoundRectI(app, x, y, w, h, rr, kCardBack);
         app.drawTextureFill(picture, x, y + 30, w, h - 96);
-        app.drawTextBox(0, system.name, x + 8, y + 4, w - 16, 0, withAlpha(cardText, 170), 1);
+        drawSystemName(8, y + 4);
         app.drawTextBox(0, game.title, x + 8, y + h - 62, w - 16, 58, cardText, 1);
     } else if (picture) {
         const SDL_Rect box = fittedRect(picture, x, y, w, h);
@@ -58,20 +66,15 @@ void drawGridCard(App& app, const library::System& entry, int i, bool selected, 
     } else {
         fillRoundRectI(app, x, y, w, h, rr, scaleColour(system.colour, selected ? 0.9f : 0.55f));
         fillRoundRectI(app, x, y, w, 36, rr, packedColour(0, 0, 0, 60));
-        app.drawTextBox(0, system.name, x + 10, y + 6, w - 20, 0, withAlpha(cardText, 170), 1);
+        drawSystemName(10, y + 6);
         app.drawTextBox(0, game.title, x + 10, y + 70, w - 20, h - 78, cardText, 1);
     }
 
-    const library::LibraryEntry& record =
-        app.library.entries[library::gameKey(system.romFolder, game.file)];
     if (record.fav) {
         fillRoundRectI(app, x + w - 40, y + 8, 32, 32, 16, packedColour(0, 0, 0, 150));
         drawSparkle(app.renderer, x + w - 24.0f, y + 24.0f, 11, app.theme.accent);
     }
-    if (record.owned) {
-        fillRoundRectI(app, x + 8, y + 8, 78, 28, 14, app.theme.accent);
-        app.drawText(0, "Owned", x + 47, y + 9, kBadgeText, 1);
-    }
+    if (record.owned) drawOwnedBadge(app, x + 8, y + 8);
     if (record.quick_exits > 1) {
         fillRoundRectI(app, x + 8, y + h - 34, 26, 26, 13, kQuickExitRed);
         app.drawText(0, "!", x + 21, y + h - 34, packedColour(255, 255, 255), 1);

@@ -27,6 +27,12 @@ SDL_Texture* gamePicture(App& app, const library::System& entry, const library::
 SDL_FRect fittedBox(SDL_Texture* texture, float x, float y, float w, float h);
 // The game's own system name, "  ·  Owned", "  ·  Played <time>".
 std::string gameDetailsText(App& app, const library::Game& game);
+// Between a card's mark (the Owned badge, the favourite's) and a text beside it on its line.
+inline constexpr int kMarkGap = 6;
+// A card's "Owned" badge with its top left corner at (x, y), and where a text on its line may
+// begin right of it.
+void drawOwnedBadge(App& app, int x, int y);
+int rightOfOwnedBadge(int x);
 
 void drawGamesVexa(App& app, library::System& entry, uint32_t ticks);
 void drawGamesGrid(App& app, library::System& entry, uint32_t ticks);

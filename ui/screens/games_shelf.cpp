@@ -17,12 +17,6 @@ constexpr int kPitch = 74;
 constexpr int kSpineWidth = 64;
 constexpr int kOpenWidth = 250;  // the selected spine, turned to show its cover
 constexpr uint32_t kCardBack = packedColour(15, 15, 20);
-constexpr uint32_t kBadgeText = packedColour(14, 8, 24);
-
-void drawOwnedBadge(App& app, int x, int y) {
-    fillRoundRectI(app, x, y, 78, 28, 14, app.theme.accent);
-    app.drawText(0, "Owned", x + 39, y + 1, kBadgeText, 1);
-}
 
 void drawSpine(App& app, const library::Game& game, const library::System& system, int i, int xs,
                const library::LibraryEntry& record) {
@@ -66,8 +60,10 @@ void drawOpenSpine(App& app, const library::System& entry, const library::Game& 
         SDL_RenderCopy(app.renderer, cover, nullptr, &target);
     } else {
         fillRoundRectI(app, xs, 198, kOpenWidth, 350, 6, scaleColour(system.colour, 0.9f));
-        app.drawTextBox(0, system.name, xs + 12, 212, 226, 0, withAlpha(app.theme.cardText, 170),
-                        1);
+        // Right of the Owned badge, which lies on the same line.
+        const int nameLeft = record.owned ? rightOfOwnedBadge(xs + 8) : xs + 12;
+        app.drawTextBox(0, system.name, nameLeft, 212, xs + 238 - nameLeft, 0,
+                        withAlpha(app.theme.cardText, 170), 1);
         app.drawTextBox(1, game.title, xs + 12, 268, 226, 270, app.theme.cardText, 1);
     }
     if (record.owned) drawOwnedBadge(app, xs + 8, 556 - hh);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/drawing/text_layout.h"
 #include "ui/overlays/game_options.h"
 #include "ui/overlays/settings_rows.h"
 #include "ui/session/app.h"
@@ -36,7 +37,12 @@ ToastPlace placeToast(App& app, int maxWidth, int top, int bottom) {
     const int padding = kToastOneLineHeight - app.lineHeight(0);
     const int lines = std::min(app.linesIn(0, bottom - top - padding), kToastMaxLines);
     ToastPlace place{};
-    place.width = std::min(app.textWidth(0, app.toastText) + 2 * kToastPadding, maxWidth);
+    // As wide as the text on one line, up to maxWidth: a long message is measured only as far as
+    // that width.
+    const TextMeasure measure = [&](const std::string& part) { return app.textWidth(0, part); };
+    place.width = fitsOneLine(app.toastText, maxWidth - 2 * kToastPadding, measure)
+                      ? app.textWidth(0, app.toastText) + 2 * kToastPadding
+                      : maxWidth;
     place.textHeight = app.textBoxHeight(0, app.toastText, place.width - 2 * kToastPadding, lines);
     place.height = place.textHeight + padding;
     const int gap = std::clamp((bottom - top - place.height) / 2, 0, kToastGap);

@@ -161,6 +161,33 @@ TEST_F(TextDraw, ATextBoxHoldsTheLinesItsHeightHasRoomForAndSaysHowTallItIs) {
     EXPECT_EQ(app_.drawTextBox(0, "", 100, 100, 160, 0, kWhite), 0);
 }
 
+// With the font's own measure, kerning and all, a long word breaks where its next character
+// would no longer fit, and a box's last line ends with the ellipsis within the width.
+TEST_F(TextDraw, ALongWordBreaksAtTheLastCharacterTheFontFitsOnALine) {
+    std::string word;
+    for (int i = 0; i < 40; ++i) word += "AVAWAYToTeLTffyVo\xC3\xA9\xC3\x98";
+    const std::vector<std::string> lines = app_.textLines(0, word, 452, 0);
+    ASSERT_GT(lines.size(), 10u);
+    size_t at = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(word.compare(at, lines[i].size(), lines[i]), 0) << i;
+        at += lines[i].size();
+        EXPECT_LE(app_.textWidth(0, lines[i]), 452) << lines[i];
+        if (at == word.size()) break;
+        size_t next = at;
+        platform::readCodePoint(word, next);
+        EXPECT_GT(app_.textWidth(0, lines[i] + word.substr(at, next - at)), 452) << lines[i];
+    }
+    EXPECT_EQ(at, word.size());
+    const std::vector<std::string>& box = app_.textLines(0, word, 452, 3);
+    ASSERT_EQ(box.size(), 3u);
+    EXPECT_EQ(box[0], lines[0]);
+    EXPECT_EQ(box[1], lines[1]);
+    EXPECT_EQ(box[2].rfind(lines[2].substr(0, lines[2].size() / 2), 0), 0u) << box[2];
+    EXPECT_EQ(box[2].substr(box[2].size() - 3), "\xE2\x80\xA6");
+    EXPECT_LE(app_.textWidth(0, box[2]), 452);
+}
+
 TEST_F(TextDraw, NothingForEmptyTextOrClearColour) {
     EXPECT_EQ(app_.drawText(0, "", 100, 100, kWhite), 0);
     EXPECT_EQ(app_.drawText(0, "Hidden", 100, 100, withAlpha(kWhite, 0)), 0);

@@ -75,7 +75,7 @@ TEST_F(GameOptionsDrawTest, PanelSelectedRowAndTheNoteColumn) {
     // Row 0 carries the accent highlight; the right column is empty without note or sessions.
     const uint32_t selected = pixel(290, 25 + 124 - 14 + 5);
     EXPECT_GT(colourRed(selected), colourRed(panel) + 20);
-    EXPECT_EQ(pixel(1040, 106), packedColour(0, 0, 0));
+    EXPECT_EQ(pixel(1040, 186), packedColour(0, 0, 0));
     save("favourite_row");
 
     ui.gameOptionsRow = kOptionsOwned;
@@ -89,7 +89,7 @@ TEST_F(GameOptionsDrawTest, PanelSelectedRowAndTheNoteColumn) {
     EXPECT_EQ(ui.optionsSessions.size(), 2u);
     EXPECT_EQ(pixel(290, 25 + 124 - 14 + 5), panel);
     EXPECT_GT(colourRed(pixel(290, 25 + 124 + 70 - 14 + 5)), colourRed(panel) + 20);
-    EXPECT_NE(pixel(1040, 106), packedColour(0, 0, 0));
+    EXPECT_NE(pixel(1040, 186), packedColour(0, 0, 0));
     save("note_and_sessions");
 }
 

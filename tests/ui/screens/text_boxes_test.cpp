@@ -261,6 +261,19 @@ TEST_F(TextBoxes, ShelfTitleStaysOnTheOpenSpine) {
     }
 }
 
+TEST_F(TextBoxes, ShelfSystemNameLiesRightOfTheOwnedBadge) {
+    gamesScreen(GamesView::CollectorsShelf);
+    app_.shelfScroll = 125 - 640;  // settled on the first spine: 250 x 350 at (515, 198)
+    library::System& system = app_.systems[0];
+    app_.library.entries[library::gameKey(system.romFolder, firstGame().file)].owned = true;
+    const std::string name = system.name;
+    // The badge is 78 px wide from x 523; the name's line ends 12 px before the spine's edge.
+    // The header's label and the details line name the system too.
+    expectInside(
+        name, [&](const std::string& text) { system.name = text; }, [&] { app_.drawGames(); },
+        {{523 + 78, 198, 765 - 12 - 523 - 78, 46}, {0, 0, 1280, 52}, {0, 570, 1280, 40}});
+}
+
 TEST_F(TextBoxes, GameOptionsTitleNoteAndSessionsStayInTheirBoxes) {
     gamesScreen(GamesView::Grid);
     app_.gameOptionsOpen = true;
@@ -311,6 +324,32 @@ TEST_F(TextBoxes, ToastIsReadToItsEndInsideItsPanelAboveTheBottomLine) {
         for (const auto& [key, entry] : app_.textCache) cut = cut || key.ends_with(kEllipsis);
         EXPECT_EQ(cut, message == longer) << message;
     }
+}
+
+// A text of one 400 KB word, as a catalog's description, a system's name or a server's message
+// may be: each box measures only as much of it as it shows, and the frame is drawn.
+TEST_F(TextBoxes, AWordOf400KbIsMeasuredOnlyAsFarAsItsBoxShows) {
+    std::string word;
+    while (word.size() < 400 * 1024) word += "Quorvex";
+    const auto longestMeasured = [&] {
+        size_t longest = 0;
+        for (const auto& [key, width] : app_.widthCache)
+            longest = std::max(longest, key.second.size());
+        return longest;
+    };
+    app_.systems[0].name = word;
+    showToast(word);
+    app_.drawHome();
+    drawFrameToast(app_, 672, 672);
+    storeOfTwelve();
+    app_.store.modules[0].desc = word;
+    app_.drawStore();
+    drawFrameToast(app_, 672, 672);
+    EXPECT_LT(longestMeasured(), 1000u);
+    const std::vector<std::string>& lines = app_.textLines(0, word, 452, 4);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(drewLine(lines[0])) << lines[0];
+    EXPECT_TRUE(lines[3].ends_with(kEllipsis)) << lines[3];
 }
 
 TEST_F(TextBoxes, StoreToastLiesBelowTheStoresPanels) {
@@ -519,6 +558,25 @@ TEST_F(TextBoxes, RenamePreviewNamesStayOnTheirRows) {
                  {{134, 150, 480, 54}});
     expectInside(kLongestTitle + ".sfc", [&](const std::string& text) { row.to = text; }, preview,
                  {{664, 150, 480, 54}});
+    // Old names too long for their rows that differ only in their region: each row still
+    // shows its own, at the end of its last line.
+    const std::string stem =
+        "blazing_adventure_rise_of_the_machines_the_complete_collectors_edition_"
+        "remastered_with_every_bonus_disc_and_the_soundtrack_";
+    const char* const regions[] = {"(Germany).sfc", "(Japan).sfc", "(USA).sfc"};
+    app_.renameRows.clear();
+    for (const char* region : regions) {
+        app_.renameRows.push_back({"sdmc:/roms/snes", stem + region, kLongTitle + ".sfc", false});
+    }
+    app_.clearTextCaches();
+    preview();
+    for (const char* region : regions) {
+        bool shown = false;
+        for (const auto& [key, entry] : app_.textCache) {
+            shown = shown || (key.ends_with(region) && key.find(kEllipsis) != std::string::npos);
+        }
+        EXPECT_TRUE(shown) << region;
+    }
 }
 
 // A data folder of real length: a long user name and the Documents folder.

@@ -172,9 +172,9 @@ TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsThe
     driver.pressKey("Return");
     // Back in the overlay, the note shows in its box right of the panel.
     const Screenshot noted = screenShowing(driver, "8-noted", [](const Screenshot& s) {
-        return overlayShown(s) && showsColour(s, 1032, 106, kPanel, 6);
+        return overlayShown(s) && showsColour(s, 1032, 186, kPanel, 6);
     });
-    EXPECT_TRUE(showsColour(noted, 1032, 106, kPanel, 6)) << noted.path;
+    EXPECT_TRUE(showsColour(noted, 1032, 186, kPanel, 6)) << noted.path;
     EXPECT_TRUE(toastShown(noted)) << noted.path;
 
     // B closes the overlay; the game's card carries the favourite's sparkle.
