@@ -50,6 +50,9 @@ TEST(UiSessionEndToEnd, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     ui.writeAppFile("config/quorvex/last-session.txt", "754\t" + kGameKey);
     ui.writeAppFile("config/quorvex/now-playing.txt", "Game One");
     ui.writeAppFile("config/quorvex/last-error.txt", "The emulator could not be started\r\nmore");
+    // A backup newer than every file, so that no start-up backup is due: its panel, which comes
+    // when the backup has gathered its files, would move the toast up from where the test looks.
+    ui.writeAppFile("config/quorvex/backups/quorvex-backup-20990101-0000.zip", "");
     ASSERT_TRUE(ui.start());
 
     ASSERT_TRUE(ui.waitForLog("first frame shown")) << ui.log() << ui.output();
