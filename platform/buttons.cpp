@@ -61,6 +61,9 @@ struct ButtonEvents {
     uint64_t pressedAgain = 0;  // down again after going up
 };
 ButtonEvents sinceReading;
+// Return went down with Alt held (Alt+Return, the full-screen toggle) and hasn't come up since:
+// until it does, Return is no A, whether Alt is released first or not.
+bool returnInChord = false;
 
 uint64_t buttonOf(const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
@@ -93,23 +96,29 @@ void buttonStateInit(ButtonState& state) {
     state.held = 0;
     state.previous = 0;
     sinceReading = {};
+    returnInChord = false;
 }
 
 void noteButtonEvent(const SDL_Event& event) {
     const uint64_t button = buttonOf(event);
     if (button == 0) return;
+    const bool isReturn = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+                          event.key.keysym.scancode == SDL_SCANCODE_RETURN;
+    if (isReturn && event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+        (event.key.keysym.mod & KMOD_ALT) != 0) {
+        returnInChord = true;
+    }
+    // The chord's Return, its repeats and its key-up never reach the buttons.
+    if (isReturn && returnInChord) {
+        if (event.type == SDL_KEYUP) returnInChord = false;
+        return;
+    }
     if (event.type == SDL_KEYUP || event.type == SDL_CONTROLLERBUTTONUP) {
         sinceReading.released |= button;
         return;
     }
-    if (event.type == SDL_KEYDOWN) {
-        // A held key's repeats are no new press; Alt+Return toggles full screen and is not A.
-        if (event.key.repeat != 0) return;
-        if (event.key.keysym.scancode == SDL_SCANCODE_RETURN &&
-            (event.key.keysym.mod & KMOD_ALT) != 0) {
-            return;
-        }
-    }
+    // A held key's repeats are no new press.
+    if (event.type == SDL_KEYDOWN && event.key.repeat != 0) return;
     sinceReading.pressed |= button;
     sinceReading.pressedAgain |= button & sinceReading.released;
 }
@@ -118,10 +127,11 @@ uint64_t maskFromKeys(const uint8_t* keys, int keyCount) {
     uint64_t mask = 0;
     if (keys == nullptr) return 0;
     const auto down = [&](SDL_Scancode key) { return key < keyCount && keys[key] != 0; };
-    // Alt+Return toggles full screen: while Alt is held, Return is not A.
+    // Alt+Return toggles full screen: while Alt is held, or while the Return of that chord is
+    // still down after Alt came up, Return is not A.
     const bool alt = down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
     for (const KeyBit& entry : kKeyMap) {
-        if (alt && entry.key == SDL_SCANCODE_RETURN) continue;
+        if ((alt || returnInChord) && entry.key == SDL_SCANCODE_RETURN) continue;
         if (down(entry.key)) mask |= entry.mask;
     }
     return mask;

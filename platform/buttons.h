@@ -54,7 +54,8 @@ void noteButtonEvent(const SDL_Event& event);
 void readButtons(ButtonState& state);
 
 // The mask of a keyboard state array indexed by SDL scancode (as SDL_GetKeyboardState gives);
-// Return counts as A only while neither Alt key is held.
+// Return counts as A only while neither Alt key is held, and not while the Return of an
+// Alt+Return noted by noteButtonEvent is down (its key-up not noted yet).
 uint64_t maskFromKeys(const uint8_t* keys, int keyCount);
 // The mask of one controller.
 uint64_t maskFromPad(const PadReading& pad);

@@ -56,6 +56,50 @@ TEST(ButtonMask, ReturnWithAltTogglesFullScreenAndIsNotA) {
     }
 }
 
+SDL_Event keyEvent(uint32_t type, SDL_Scancode key, uint16_t mods, uint8_t repeat = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.scancode = key;
+    event.key.keysym.mod = mods;
+    event.key.repeat = repeat;
+    return event;
+}
+
+// The Return of Alt+Return is no A from its key-down to its key-up, in its events and in the
+// keyboard state, even once Alt is up (released first, or a repeat without Alt's mark); the
+// next Return of its own is A again.
+TEST(ButtonMask, TheReturnOfAltReturnIsNoAUntilItComesUp) {
+    std::vector<uint8_t> returnOnly(SDL_NUM_SCANCODES, 0);
+    returnOnly[SDL_SCANCODE_RETURN] = 1;
+    for (const bool altUpFirst : {true, false}) {
+        SCOPED_TRACE(altUpFirst ? "Alt up first" : "Return up first");
+        ButtonState state;
+        buttonStateInit(state);
+        noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT));
+        noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT));
+        readButtons(state);
+        EXPECT_EQ(state.held & kButtonA, 0u);
+        if (altUpFirst) {
+            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE));
+            noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE, 1));
+            readButtons(state);
+            EXPECT_EQ(state.held & kButtonA, 0u);
+            EXPECT_EQ(maskFromKeys(returnOnly.data(), SDL_NUM_SCANCODES), 0u);
+            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE));
+        } else {
+            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT));
+            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE));
+        }
+        readButtons(state);
+        EXPECT_EQ(state.held & kButtonA, 0u);
+        EXPECT_EQ(maskFromKeys(returnOnly.data(), SDL_NUM_SCANCODES), kButtonA);
+        noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE));
+        noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE));
+        readButtons(state);
+        EXPECT_EQ(state.held & kButtonA, kButtonA);
+    }
+}
+
 TEST(ButtonMask, EachPadButtonSetsItsButton) {
     struct Case {
         SDL_GameControllerButton button;

@@ -84,6 +84,9 @@ public:
                int screenHeight = 720);
     // As start, without Xvfb: the environment says what DISPLAY is.
     bool startWithoutDisplay(const std::map<std::string, std::string>& environment);
+    // Starts the private Xvfb alone, display() naming it, for a test that runs something on it
+    // (a window manager) before the program, which startWithoutDisplay then starts on it.
+    bool startDisplay(int screenWidth, int screenHeight);
     const std::string& display() const { return display_; }
 
     // The log config/quorvex/logs/halvorn.log as it stands.

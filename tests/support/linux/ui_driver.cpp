@@ -50,11 +50,16 @@ UiDriver::UiDriver(const std::string& program) {
     fs::create_directories(output_);
 }
 
-bool UiDriver::start(const std::map<std::string, std::string>& environment, int screenWidth,
-                     int screenHeight) {
+bool UiDriver::startDisplay(int screenWidth, int screenHeight) {
     xvfb_ = std::make_unique<XvfbServer>(screenWidth, screenHeight);
     if (!xvfb_->ok()) return false;
     display_ = xvfb_->display();
+    return true;
+}
+
+bool UiDriver::start(const std::map<std::string, std::string>& environment, int screenWidth,
+                     int screenHeight) {
+    if (!startDisplay(screenWidth, screenHeight)) return false;
     std::map<std::string, std::string> env = {{"DISPLAY", display_}};
     for (const auto& [key, value] : environment) env[key] = value;
     return launch(env);
