@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/child_spawn.h"
+#include "platform/launch_end.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/start_failure_message.h"
@@ -49,10 +50,24 @@ void runPendingLaunch() {
     // Events that Xlib already read into its queue wake no poll; take them first.
     serviceCurtain(0);
     int status = 0;
-    if (waitForChild(pid, -1, curtainConnectionFd(), serviceCurtain, &status) != ChildWait::Ended) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool reaped =
+        waitForChild(pid, -1, curtainConnectionFd(), serviceCurtain, &status) == ChildWait::Ended;
+    if (!reaped) {
+        int result;
+        while ((result = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        reaped = result == pid;
     }
+    if (!reaped) return;
+    LaunchEnd end{programFileName(program), LaunchEndKind::Status, 0};
+    if (WIFSIGNALED(status)) {
+        end.kind = LaunchEndKind::Signal;
+        end.code = static_cast<uint32_t>(WTERMSIG(status));
+    } else {
+        end.code = static_cast<uint32_t>(WEXITSTATUS(status));
+    }
+    lastLaunchEnd = end;
+    logLine("%s", launchEndLogText(end).c_str());
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launch_end.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/start_failure_message.h"
@@ -85,6 +86,11 @@ void runPendingLaunch() {
         return;
     }
     waitPumpingMessages(started.process);
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(started.process, &exitCode) && exitCode != STILL_ACTIVE) {
+        lastLaunchEnd = launchEndOfExitCode(programFileName(program), exitCode);
+        logLine("%s", launchEndLogText(lastLaunchEnd).c_str());
+    }
     CloseHandle(started.process);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/data_paths.h"
 #include "platform/display_check.h"
 #include "platform/file_shims.h"
+#include "platform/launch_end.h"
 #include "platform/log.h"
 #include "platform/program_version.h"
 #include "platform/renderer.h"
@@ -115,12 +116,14 @@ library::UnsavedPlays& unsavedPlaysOfThisRun() {
     return plays;
 }
 
-// Books the game that has just ended: its play time, its journal entry and the crash-loop
-// rule for a quick exit. The frame loop saves the booking, and the plays that earlier sessions
-// of this run couldn't save, after the first frame.
+// Books the game that has just ended: its play time, its journal entry and, for a quick exit,
+// how its program ended when that wasn't cleanly, and the crash-loop rule. The frame loop
+// saves the booking, and the plays that earlier sessions of this run couldn't save, after the
+// first frame.
 void bookLastSession(App& app) {
     app.library.load();
     app.bookingUnsaved = !app.library.unsaved.games.empty();
+    const platform::LaunchEnd ended = platform::takeLaunchEnd();
     bool quickExit = false;
     const std::string key = app.library.takeLastSession(quickExit, library::BookingSave::ByCaller);
     if (key.empty()) return;
@@ -128,8 +131,11 @@ void bookLastSession(App& app) {
     library::recordSession(app.systems, app.library, key, app.library.sessionStart,
                            app.library.sessionSeconds);
     if (!quickExit) return;
-    const std::string message = library::applyCrashLoopRule(
-        app.systems, app.library, key, online::Reports::runnerClosedRecently());
+    // One toast says both, as the next would replace the first.
+    std::string message = platform::endedAtOnceWords(ended);
+    const std::string rule = library::applyCrashLoopRule(app.systems, app.library, key,
+                                                         online::Reports::runnerClosedRecently());
+    if (!rule.empty()) message += (message.empty() ? "" : ". ") + rule;
     if (!message.empty()) toast(app, message);
 }
 

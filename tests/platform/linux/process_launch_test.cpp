@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/launch_end.h"
 #include "platform/path_mapping.h"
 #include "platform/start_failure_message.h"
 #include "tests/platform/launch_probe_record.h"
@@ -132,6 +134,33 @@ TEST_F(LaunchTest, MissingProgramIsReportedAfterTheCurtainClosed) {
     EXPECT_EQ(recordedBox.text, "Couldn't start:\n" + data() + "/emulators/gone/run");
     EXPECT_FALSE(recordedBox.curtainWasOpen);
     EXPECT_EQ(platform::curtainWindow, 0u);
+    // What never started has no end to tell of.
+    EXPECT_EQ(platform::takeLaunchEnd().kind, platform::LaunchEndKind::None);
+}
+
+// How the program ended waits for the next session: its status, or the signal that ended it.
+TEST_F(LaunchTest, HowTheProgramEndedIsKeptForTheNextSession) {
+    using platform::LaunchEndKind;
+    const struct {
+        std::vector<std::string> argv;
+        std::string program;
+        LaunchEndKind kind;
+        uint32_t code;
+    } cases[] = {
+        {{probe}, "launch_probe", LaunchEndKind::Status, 0},
+        {{probe, "probe:exit=3"}, "launch_probe", LaunchEndKind::Status, 3},
+        {{"/bin/sh", "-c", "kill -SEGV $$"}, "sh", LaunchEndKind::Signal, SIGSEGV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        platform::setPendingLaunch({c.argv});
+        platform::runPendingLaunch();
+        const platform::LaunchEnd end = platform::takeLaunchEnd();
+        EXPECT_EQ(end.program, c.program);
+        EXPECT_EQ(end.kind, c.kind);
+        EXPECT_EQ(end.code, c.code);
+        EXPECT_EQ(platform::takeLaunchEnd().kind, LaunchEndKind::None) << "taken once";
+    }
 }
 
 TEST_F(LaunchTest, NoDisplayMeansNoCurtainButTheGameRuns) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/launch_end.h"
 #include "platform/path_mapping.h"
 #include "platform/start_failure_message.h"
 #include "tests/support/child_process.h"
@@ -89,6 +91,33 @@ TEST_F(WindowsLaunch, AnyOtherProgramRunsInItsOwnFolder) {
     EXPECT_EQ(backslashed(cwd[0]),
               backslashed(std::filesystem::path(program).parent_path().string()));
     EXPECT_EQ(lines(record, "arg:").size(), 2u);
+}
+
+// How the program ended waits for the next session: its exit code, an exception's code as one.
+TEST_F(WindowsLaunch, HowTheProgramEndedIsKeptForTheNextSession) {
+    using platform::LaunchEndKind;
+    const char* comspec = std::getenv("ComSpec");
+    const std::string cmd = comspec && *comspec ? comspec : "C:\\windows\\system32\\cmd.exe";
+    const struct {
+        std::vector<std::string> argv;
+        std::string program;
+        LaunchEndKind kind;
+        uint32_t code;
+    } cases[] = {
+        {{qxtest::testProgram("launch_probe")}, "launch_probe.exe", LaunchEndKind::Status, 0},
+        {{cmd, "/c", "exit", "3"}, "cmd.exe", LaunchEndKind::Status, 3},
+        {{cmd, "/c", "exit", "-1073741819"}, "cmd.exe", LaunchEndKind::Exception, 0xC0000005u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        platform::setPendingLaunch({c.argv});
+        platform::runPendingLaunch();
+        platform::closeCurtain();
+        const platform::LaunchEnd end = platform::takeLaunchEnd();
+        EXPECT_EQ(_stricmp(end.program.c_str(), c.program.c_str()), 0) << end.program;
+        EXPECT_EQ(end.kind, c.kind);
+        EXPECT_EQ(end.code, c.code);
+    }
 }
 
 std::string shownWarning;

@@ -142,6 +142,29 @@ TEST(GameLaunchEndToEnd, AnEmulatorThatEndsAtOnceIsBookedAsAQuickExit) {
     EXPECT_EQ(quickExits, 1);
 }
 
+// An emulator that fails at once (as RetroArch does with a core that can't load the file) is
+// told of in the next session and in the log, and booked as any quick exit.
+TEST(GameLaunchEndToEnd, AnEmulatorThatFailsAtOnceIsToldOf) {
+    // The test build, whose clock the test holds so that the toast can't time out unseen.
+    qxtest::UiDriver driver(qxtest::testBuild());
+    driver.writeSystems("Test System | sdmc:/roms/test | /bin/false | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/Short Game.bin", "x");
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    ASSERT_TRUE(driver.holdClock(true));
+    qxtest::launchFirstSystemsGame(driver, 1, "1");
+    EXPECT_NE(driver.log().find("false ended (status 1)"), std::string::npos) << driver.log();
+    const qxtest::Screenshot told = qxtest::screenShowing(driver, "2-told", qxtest::toastShown);
+    EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
+    EXPECT_EQ(driver.stop(), 0);
+
+    const auto [plays, quickExits] =
+        bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin");
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(quickExits, 1);
+}
+
 TEST(GameLaunchEndToEnd, AGamePlayedWhileLibraryTsvCantBeReadIsAddedToItOnceItReads) {
     qxtest::UiDriver driver;
     const std::string records = driver.configFolder() + "/library.tsv";
