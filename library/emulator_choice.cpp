@@ -91,8 +91,7 @@ std::string emulatorIdentity(const System& system, const std::string& emulatorPa
     return name.substr(0, name.find_last_of('.'));
 }
 
-std::string resolveEmulator(const std::vector<System>& systems, Library& library,
-                            const Game& game) {
+std::string chosenEmulator(const std::vector<System>& systems, Library& library, const Game& game) {
     const System* system = systemOf(systems, game);
     if (!system) return "";
     LibraryEntry& entry = library.entries[gameKey(system->romFolder, game.file)];
@@ -116,7 +115,19 @@ std::string resolveEmulator(const std::vector<System>& systems, Library& library
         }
     }
 
-    const std::string& chosen = listed(entry.emulator);
+    return listed(entry.emulator);
+}
+
+bool emulatorInstalled(const std::string& emulatorPath) {
+    return exists(emulatorPath);
+}
+
+std::string resolveEmulator(const std::vector<System>& systems, Library& library,
+                            const Game& game) {
+    const System* system = systemOf(systems, game);
+    if (!system) return "";
+    const std::vector<std::string>& alternatives = system->alternatives;
+    const std::string chosen = chosenEmulator(systems, library, game);
     if (exists(chosen)) return chosen;
     if (exists(system->emulator)) return system->emulator;
     for (const std::string& alternative : alternatives) {

@@ -14,6 +14,12 @@ namespace library {
 // chosen path (missing) when none exists, empty when game.system names no system. A stored
 // choice whose identity now sits at another position of the list is moved there and saved.
 std::string resolveEmulator(const std::vector<System>& systems, Library& library, const Game& game);
+// The game's stored choice as resolveEmulator finds it before any fall-back: the chosen
+// alternative or the system's default, whether it exists or not; empty when game.system names
+// no system.
+std::string chosenEmulator(const std::vector<System>& systems, Library& library, const Game& game);
+// Whether the emulator path names a file that exists, as resolveEmulator asks.
+bool emulatorInstalled(const std::string& emulatorPath);
 
 // The text that names an emulator independently of its place in systems.ini:
 // "engine:<name>", "pellion:<core>", "retroarch:<core>", else the file name without extension.

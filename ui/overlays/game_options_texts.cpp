@@ -73,12 +73,20 @@ std::string gameOptionsValue(App& app, const library::Game& game, int row, uint3
             return "System default (" +
                    platform::clockProfileLabel(platform::parseClockProfile(system.clock)) + ")";
         case kOptionsEmulator:
+            // The stored choice, which runs the game once it is installed; until then the
+            // launch falls back to another.
             if (app.optionsEmulatorText.empty()) {
-                app.optionsEmulatorText =
-                    platform::fileName(library::resolveEmulator(app.systems, app.library, game));
+                const std::string chosen = library::chosenEmulator(app.systems, app.library, game);
+                const bool installed = library::emulatorInstalled(chosen);
+                app.optionsEmulatorText = platform::fileName(chosen);
+                if (system.alternatives.empty()) {
+                    app.optionsEmulatorText +=
+                        installed ? " (only one)" : " (only one, not installed)";
+                } else if (!installed) {
+                    app.optionsEmulatorText += " (not installed)";
+                }
             }
-            return system.alternatives.empty() ? app.optionsEmulatorText + " (only one)"
-                                               : app.optionsEmulatorText;
+            return app.optionsEmulatorText;
         case kOptionsNote:
             loadJournal(app, key);
             return app.optionsNote.empty() ? "Add one" : "Edit";

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "library/collections.h"
+#include "library/emulator_choice.h"
 #include "library/journal.h"
 #include "platform/buttons.h"
 #include "platform/events.h"
@@ -118,12 +120,37 @@ TEST_F(GameOptionsTest, EmulatorCyclesThroughItsAlternativesByIdentity) {
     }
 }
 
+// The row shows the stored choice, which the launch falls back from while it isn't installed,
+// and says so.
+TEST_F(GameOptionsTest, TheEmulatorRowShowsTheStoredChoiceAndWhetherItIsInstalled) {
+    std::filesystem::remove(data() + "/emulators/two.sh");
+    openOn(0, "Alpha");
+    ui.gameOptionsRow = kOptionsEmulator;
+    move(false, false, false, true);
+    move(false, false, false, true);
+    EXPECT_EQ(value(kOptionsEmulator), "two.sh (not installed)");
+    press(kButtonB);
+    EXPECT_EQ(saved().entries["sdmc:/roms/gba/Alpha.gba"].emulator_name, "two");
+    library::Game game;
+    ui.gameOptionsOpen = true;
+    ASSERT_TRUE(gameOptionsGame(ui, game));
+    EXPECT_EQ(library::resolveEmulator(ui.systems, ui.library, game), ui.systems[0].emulator);
+
+    // Installed now, it is the game's emulator.
+    qxtest::writeFile(data() + "/emulators/two.sh", "#!/bin/sh\n");
+    ui.optionsEmulatorText.clear();
+    EXPECT_EQ(value(kOptionsEmulator), "two.sh");
+}
+
 TEST_F(GameOptionsTest, OnlyOneEmulatorAndTheDefaultClockProfile) {
     openOn(1, "Gamma");
     ui.gameOptionsRow = kOptionsEmulator;
     press(kButtonA);
     EXPECT_EQ(record(1, "Gamma.gba").emulator_changed, 0);
     EXPECT_EQ(value(kOptionsEmulator), "eng.nro (only one)");
+    std::filesystem::remove(app() + "/cores/eng" + platform::kCoreProgramSuffix);
+    ui.optionsEmulatorText.clear();
+    EXPECT_EQ(value(kOptionsEmulator), "eng.nro (only one, not installed)");
 
     record(1, "Gamma.gba").clock = "eco";
     EXPECT_EQ(value(kOptionsClockProfile), "Eco");
