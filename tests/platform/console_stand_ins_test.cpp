@@ -70,55 +70,67 @@ TEST(ConsoleServices, FixedAnswers) {
     EXPECT_EQ(socketsStop(), 0);
 }
 
+// Only a battery SDL knows of is shown; a machine without one reports 100 percent and charging.
 TEST(Battery, PowerReadingMapping) {
     const struct {
         SDL_PowerState state;
         int percent;
         int expectedPercent;
         int expectedCharging;
+        int expectedPresent;
     } rows[] = {
-        {SDL_POWERSTATE_UNKNOWN, -1, 100, 1},    {SDL_POWERSTATE_ON_BATTERY, 57, 57, 0},
-        {SDL_POWERSTATE_ON_BATTERY, -1, 100, 0}, {SDL_POWERSTATE_CHARGING, 120, 100, 1},
-        {SDL_POWERSTATE_NO_BATTERY, -1, 100, 1}, {SDL_POWERSTATE_CHARGED, 100, 100, 1},
-        {SDL_POWERSTATE_CHARGING, 0, 0, 1},
+        {SDL_POWERSTATE_UNKNOWN, -1, 100, 1, 0},    {SDL_POWERSTATE_ON_BATTERY, 57, 57, 0, 1},
+        {SDL_POWERSTATE_ON_BATTERY, -1, 100, 0, 1}, {SDL_POWERSTATE_CHARGING, 120, 100, 1, 1},
+        {SDL_POWERSTATE_NO_BATTERY, -1, 100, 1, 0}, {SDL_POWERSTATE_CHARGED, 100, 100, 1, 1},
+        {SDL_POWERSTATE_CHARGING, 0, 0, 1, 1},
     };
     for (const auto& row : rows) {
         const BatteryReading reading = batteryReadingFrom(row.state, row.percent);
         EXPECT_EQ(reading.percent, row.expectedPercent) << row.state << " " << row.percent;
         EXPECT_EQ(reading.charging, row.expectedCharging) << row.state << " " << row.percent;
+        EXPECT_EQ(reading.present, row.expectedPresent) << row.state << " " << row.percent;
     }
 }
 
+// Windows' battery flag 128 says there is no system battery, 255 that nothing is known.
 TEST(Battery, PowerStatusMapping) {
     const struct {
         bool read;
         unsigned char acLine;
         unsigned char percent;
+        unsigned char flag;
         int expectedPercent;
         int expectedCharging;
+        int expectedPresent;
     } rows[] = {
-        {false, 0, 40, 100, 1},   {true, 0, 57, 57, 0},   {true, 1, 57, 57, 1},
-        {true, 255, 255, 100, 1}, {true, 0, 255, 100, 0}, {true, 1, 180, 100, 1},
-        {true, 0, 0, 0, 0},
+        {false, 0, 40, 1, 100, 1, 0}, {true, 0, 57, 0, 57, 0, 1},
+        {true, 1, 57, 8, 57, 1, 1},   {true, 255, 255, 255, 100, 1, 0},
+        {true, 0, 255, 1, 100, 0, 1}, {true, 1, 180, 1, 100, 1, 1},
+        {true, 0, 0, 4, 0, 0, 1},     {true, 1, 255, 128, 100, 1, 0},
     };
     for (const auto& row : rows) {
         const BatteryReading reading =
-            batteryReadingFromPowerStatus(row.read, row.acLine, row.percent);
+            batteryReadingFromPowerStatus(row.read, row.acLine, row.percent, row.flag);
         EXPECT_EQ(reading.percent, row.expectedPercent)
-            << int(row.acLine) << " " << int(row.percent);
+            << int(row.acLine) << " " << int(row.percent) << " " << int(row.flag);
         EXPECT_EQ(reading.charging, row.expectedCharging)
-            << int(row.acLine) << " " << int(row.percent);
+            << int(row.acLine) << " " << int(row.percent) << " " << int(row.flag);
+        EXPECT_EQ(reading.present, row.expectedPresent)
+            << int(row.acLine) << " " << int(row.percent) << " " << int(row.flag);
     }
 }
 
 TEST(Battery, TheMachineAnswersWithinRange) {
     int percent = -5;
     int charging = -5;
+    int present = -5;
     EXPECT_EQ(batteryPercent(percent), 0);
     EXPECT_EQ(isCharging(charging), 0);
+    EXPECT_EQ(hasBattery(present), 0);
     EXPECT_GE(percent, 0);
     EXPECT_LE(percent, 100);
     EXPECT_TRUE(charging == 0 || charging == 1);
+    EXPECT_TRUE(present == 0 || present == 1);
 }
 
 class SystemFontTest : public qxtest::FoldersTest {

@@ -8,6 +8,7 @@ struct HeaderBattery {
     int percent = 100;
     int charging = 1;
     uint32_t readAt = 0;  // SDL ticks with bit 0 set; 0 = never read
+    int present = 1;      // 0 on a machine without a battery: no battery is drawn
 };
 
 }  // namespace ui

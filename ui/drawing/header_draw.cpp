@@ -18,6 +18,8 @@ namespace {
 constexpr uint32_t kBatteryReadEvery = 2000;
 // Where the header's label and title end: the clock begins to their right.
 constexpr int kHeaderTextEnd = 980;
+// Where the rule line, and without a battery the clock, end.
+constexpr int kHeaderRightEnd = 1240;
 // The hint row's top edge.
 constexpr int kHintRowTop = 662;
 
@@ -29,6 +31,7 @@ void refreshBattery(HeaderBattery& headerBattery, uint32_t now) {
     if (headerBattery.readAt != 0 && stamp - headerBattery.readAt < kBatteryReadEvery) return;
     platform::batteryPercent(headerBattery.percent);
     platform::isCharging(headerBattery.charging);
+    platform::hasBattery(headerBattery.present);
     headerBattery.readAt = stamp;
 }
 
@@ -36,6 +39,11 @@ void setDrawColour(SDL_Renderer* renderer, uint32_t colour) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, colourRed(colour), colourGreen(colour), colourBlue(colour),
                            colourAlpha(colour));
+}
+
+void drawRuleLine(SDL_Renderer* renderer, uint32_t textColour) {
+    setDrawColour(renderer, withAlpha(textColour, 40));
+    drawHorizontalLine(renderer, 40, kHeaderRightEnd, 92);
 }
 
 }  // namespace
@@ -77,6 +85,12 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
     if (localtime_r(&seconds, &local)) std::strftime(clock, sizeof clock, "%H:%M", &local);
 
     refreshBattery(headerBattery, now);
+    if (!headerBattery.present) {
+        // No battery, no battery mark: the clock takes the right end.
+        drawText(1, clock, kHeaderRightEnd, 25, theme.text, 2);
+        drawRuleLine(renderer, theme.text);
+        return;
+    }
     const int percent = std::clamp(headerBattery.percent, 0, 100);
     setDrawColour(renderer, theme.text);
     const SDL_Rect outline{1186, 30, 44, 22};
@@ -91,9 +105,7 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
                   headerBattery.charging ? " +" : "");
     const int w = drawText(0, battery, 1176, 29, theme.text, 2);
     drawText(1, clock, 1152 - w, 25, theme.text, 2);
-
-    setDrawColour(renderer, withAlpha(theme.text, 40));
-    drawHorizontalLine(renderer, 40, 1240, 92);
+    drawRuleLine(renderer, theme.text);
 }
 
 void App::drawButtonHints(const std::vector<ButtonHint>& hints) {

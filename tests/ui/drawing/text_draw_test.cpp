@@ -367,6 +367,17 @@ TEST_F(TextDraw, HeaderBatteryAndRuleLine) {
     EXPECT_GE(litColumns(0, 719).first, 50);
 }
 
+// No battery, no battery mark: the clock stands at the right end, where the rule line ends.
+TEST_F(TextDraw, WithoutABatteryTheHeaderShowsOnlyTheClock) {
+    app_.headerBattery = HeaderBattery{100, 1, SDL_GetTicks() | 1, 0};
+    app_.drawHeader("Library", "Systems", true);
+    for (int x = 1186; x < 1234; ++x) EXPECT_FALSE(screen_.lit(x, 30)) << x;  // no outline
+    const int last = litColumns(25, 60).second;
+    EXPECT_GE(last, 1230);
+    EXPECT_LE(last, 1240);
+    EXPECT_TRUE(screen_.lit(640, 92));
+}
+
 TEST_F(TextDraw, ProgressPanelsStackUpward) {
     int bottom = 700;
     app_.drawProgressPanel(bottom, "Downloading box art", 0.5f);

@@ -423,6 +423,7 @@ TEST_F(HomeDrawingTest, FullHomeScreenShowsCoversTheStatusBarAndVeilsTheMissingE
     rebuildShelf(app);
     ASSERT_EQ(app.shelf, (std::vector<int32_t>{-2, 0, 1, 2, 3, 4}));
     displayOptions.statusBar = true;
+    app.headerBattery = HeaderBattery{100, 1, SDL_GetTicks() | 1};
     app.shelfSelection = 1;
     const SDL_Rect screen{0, 0, 1280, 720};
     for (HomeLayout layout : {HomeLayout::Carousel, HomeLayout::Grid}) {
