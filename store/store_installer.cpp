@@ -474,7 +474,9 @@ void Store::recordFinishedInstalls() {
     bool changed = false;
     std::vector<std::string> recorded;
     for (const StoreModule& module : modules) {
-        if (module.kind == "libretro") continue;
+        if (module.kind == "libretro" || !isRegularFile(platform::nativePath(module.dest))) {
+            continue;
+        }
         const std::string marker = installedMarkerIn(platform::nativePath(module.folder));
         std::string text;
         if (platform::isSymbolicLink(marker.c_str()) ||
