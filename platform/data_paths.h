@@ -15,6 +15,9 @@ inline constexpr const char* kEmulatorsFolder = "sdmc:/emulators";
 // The Store's working place: one folder per running install, named for its module, and the
 // kept 7-Zip extractor.
 inline constexpr const char* kStoreWorkFolder = "sdmc:/emulators/.quorvex";
+// The file an install puts into its working folder before anything else: what holds it is the
+// Store's to delete, any other folder there is the user's.
+inline constexpr const char* kStoreWorkMarker = ".qxwork";
 
 // Configuration and records.
 inline constexpr const char* kSystemsFile = QX_CONFIG "/systems.ini";

@@ -44,6 +44,14 @@ bool endsWith(const std::string& text, const std::string& ending) {
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+// A working folder of the Store's: it holds the marker, a plain file, at its top.
+bool holdsWorkMarker(const std::string& folder) {
+    const std::string marker = folder + kFolderSeparator + kStoreWorkMarker;
+    FileStat status;
+    return !isSymbolicLink(marker.c_str()) && statPath(marker.c_str(), &status) == 0 &&
+           status.isFile;
+}
+
 }  // namespace
 
 std::string freshFolderFor(const std::string& folder) {
@@ -58,9 +66,10 @@ bool prepareFreshFolder(const std::string& source, const std::string& folder) {
     const std::string fresh = freshFolderFor(folder);
     deleteTree(fresh);
     if (!swapStepAllowed()) return false;
-    // The old folder's files come along: what the user keeps in an emulator's folder (its
-    // settings, its saves) and files of older versions the new one doesn't bring.
-    bool ok = !folderExists(folder) || copyTreeReplace(folder, fresh);
+    // The old folder's files come along as they are: what the user keeps in an emulator's
+    // folder (its settings, its saves, links to other folders) and files of older versions the
+    // new one doesn't bring.
+    bool ok = !folderExists(folder) || copyTreeCarry(folder, fresh);
     if (!swapStepAllowed()) return false;
     ok = ok && copyTreeReplace(source, fresh);
     if (!ok) deleteTree(fresh);
@@ -127,7 +136,8 @@ void repairStoreInstalls() {
     std::vector<FolderEntry> entries;
     if (!listFolderEntries(work, entries, true)) return;
     for (const FolderEntry& entry : entries) {
-        if (entry.kind == EntryKind::Folder) deleteTree(work + kFolderSeparator + entry.name);
+        const std::string child = work + kFolderSeparator + entry.name;
+        if (entry.kind == EntryKind::Folder && holdsWorkMarker(child)) deleteTree(child);
     }
 }
 

@@ -12,8 +12,9 @@ namespace platform {
 std::string freshFolderFor(const std::string& folder);
 std::string previousFolderFor(const std::string& folder);
 
-// Makes freshFolderFor(folder) anew: a copy of the folder (when there is one), then `source`
-// copied over it. True when every copy succeeded; false with the fresh folder deleted.
+// Makes freshFolderFor(folder) anew: a copy of the folder as the user left it (when there is
+// one; copyTreeCarry), then `source` copied over it, the user's links kept. True when every copy
+// succeeded; false with the fresh folder deleted.
 bool prepareFreshFolder(const std::string& source, const std::string& folder);
 // Puts the prepared fresh folder in the folder's place and deletes the old one. False, with
 // the old folder in place and the fresh one deleted, when a rename fails (on Windows, a file
@@ -25,9 +26,10 @@ void finishFolderSwap(const std::string& folder);
 // finishFolderSwap for every working name in the local folder `parent`.
 void finishFolderSwaps(const std::string& parent);
 // Start-up's repair of what killed Store installs left: finishFolderSwaps in the emulators
-// folder, and every folder in the Store's working place deleted (its files, the kept 7-Zip
-// extractor, stay). No install owns one then: the start holds the data folder
-// (claimDataFolder), so none runs before its own Store does.
+// folder, and every working folder in the Store's working place (one that holds the
+// kStoreWorkMarker file) deleted; its files, the kept 7-Zip extractor, and folders of the
+// user's stay. No install owns one then: the start holds the data folder (claimDataFolder), so
+// none runs before its own Store does.
 void repairStoreInstalls();
 
 }  // namespace platform

@@ -5,8 +5,9 @@
 //
 // Symbolic links are never followed. A tree copy recreates a link only when its target is
 // relative and resolves inside the tree being copied; any other link is skipped, so an
-// unpacked archive cannot pull outside files into the copy. deleteTree removes a link
-// without entering it.
+// unpacked archive cannot pull outside files into the copy. Only copyTreeCarry, which keeps
+// the user's own files in an emulator's folder through its update, recreates every link.
+// deleteTree removes a link without entering it.
 #include <string>
 
 namespace platform {
@@ -26,8 +27,18 @@ void removeOldProgramFiles(const std::string& appFolder, const std::string& data
 // Copies a local tree into a local folder (created when missing); never overwrites a file.
 void copyTreeKeep(const std::string& source, const std::string& target);
 // Copies a local tree over a local folder, replacing files through a temporary name; true
-// when the source could be listed and every copy below it succeeded.
+// when the source could be listed and every copy below it succeeded. A link below the target's
+// top stays as it is, and nothing is written through it: what the source has under its name is
+// passed over. A folder of the target that its owner can't write into is opened for the copy
+// and given its permission bits back afterwards.
 bool copyTreeReplace(const std::string& source, const std::string& target);
+// Copies an emulator's local folder into a new local folder for its next version, as the user
+// left it: each link as the link it is, whatever its target, never followed; each pipe made
+// anew; each folder and file with its permission bits (on Windows its attributes). Sockets and
+// devices are passed over: a socket is only a name while the program that made it listens, and
+// a device takes root to make. True when everything else was copied; a link that can't be made
+// again is a failure, never passed over.
+bool copyTreeCarry(const std::string& source, const std::string& target);
 // Moves a local file to <path>.qxold (or <path>.<tick>.qxold) before an update replaces it.
 void moveAsideForUpdate(const std::string& path);
 // The local folder (this one or one down to 4 levels below it) that holds relativeFile as a

@@ -14,6 +14,7 @@ bool Store::load() {
     modules.clear();
     if (!readCatalog(platform::kStoreCatalogFile, modules)) return false;
     loadInstalled();
+    recordFinishedInstalls();
     return true;
 }
 

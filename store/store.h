@@ -32,6 +32,11 @@ public:
     bool load();
     // `installed` := the records of store-pc-installed.tsv (empty when there is none).
     void loadInstalled();
+    // The versions that installs put into their modules' folders before swapping them in,
+    // recorded: a kill between the swap and the record (or a record that couldn't be saved)
+    // leaves the new version in place with an old record or none, which would offer the
+    // update again. Each marker goes once the records hold it.
+    void recordFinishedInstalls();
     // Rewrites store-pc-installed.tsv from `installed` through a temporary file; false (old
     // file kept) when it can't be written.
     bool saveInstalled();

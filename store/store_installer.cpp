@@ -12,6 +12,7 @@
 // and pipes an archive brought are dropped, so nothing placed can point outside the data folder.
 #include <cstdio>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
@@ -24,6 +25,7 @@
 #include "store/seven_zip.h"
 #include "store/store.h"
 #include "store/store_endpoints.h"
+#include "store/store_files.h"
 #include "store/zip_reader.h"
 
 namespace store {
@@ -208,20 +210,54 @@ std::string readyExtractor(Store& store, const StoreModule& module, std::string&
     return platform::nativePath(path);
 }
 
-void recordInstalled(Store& store, const StoreModule& module, const std::string& version) {
-    std::string text = recordText(version);
-    if (text.empty()) text = "installed";
+// The version as the records keep it.
+std::string installedText(const std::string& version) {
+    const std::string text = recordText(version);
+    return text.empty() ? "installed" : text;
+}
+
+// True when the records file now holds it.
+bool recordInstalled(Store& store, const StoreModule& module, const std::string& version) {
+    const std::string text = installedText(version);
     {
         std::lock_guard<std::mutex> lock(store.mutex);
         store.installed[module.id] = text;
         store.latest[module.id] = text;
     }
-    store.saveInstalled();
+    return store.saveInstalled();
 }
 
 bool isRegularFile(const std::string& path) {
     platform::FileStat status;
     return platform::statPath(path.c_str(), &status) == 0 && status.isFile;
+}
+
+// The module's version goes into its new folder before the swap, as "<id>\t<version>\n", and
+// stays there until the records hold it: a kill between the swap and the record leaves the
+// new version saying what it is (Store::recordFinishedInstalls).
+const char* const installedMarker = ".qxinstalled";
+
+std::string installedMarkerIn(const std::string& folder) {
+    return folder + platform::kFolderSeparator + installedMarker;
+}
+
+// A fresh working folder for an install, marked as the Store's, so that the start-up repair
+// deletes what a kill leaves of it (platform::repairStoreInstalls). Without the marker (it
+// couldn't be written) the install goes on; the download itself says why it fails.
+void startStaging(const std::string& staging) {
+    platform::deleteTreeInData(staging);
+    writeFileAtomic(staging + "/" + platform::kStoreWorkMarker, "");
+}
+
+// Whether the relative path below `folder` is reached through folders alone: a link of the
+// user's on the way would lead the program's checks out of the folder.
+bool reachedWithoutLinks(const std::string& folder, const std::string& relative) {
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        const std::string step = folder + "/" + relative.substr(0, slash);
+        if (platform::isSymbolicLink(step.c_str())) return false;
+    }
+    return !platform::isSymbolicLink((folder + "/" + relative).c_str());
 }
 
 // The unpacked tree in staging/files goes over the module's folder.
@@ -248,14 +284,20 @@ bool placeModule(Store& store, const StoreModule& module, const std::string& sta
     bool placed = platform::prepareFreshFolder(root, folder);
     platform::deleteTreeInData(staging);
     // The program must start whatever bits the archive gave it.
-    const std::string program = platform::freshFolderFor(folder) + "/" + rel;
-    placed = placed && platform::makeExecutable(program.c_str()) == 0 && isRegularFile(program);
+    const std::string fresh = platform::freshFolderFor(folder);
+    const std::string program = fresh + "/" + rel;
+    placed = placed && reachedWithoutLinks(fresh, rel) &&
+             platform::makeExecutable(program.c_str()) == 0 && isRegularFile(program);
+    placed = placed && writeFileAtomic(installedMarkerIn(fresh),
+                                       module.id + "\t" + installedText(version) + "\n");
     if (!placed) platform::finishFolderSwap(folder);
     if (!placed || !platform::swapFolderIn(folder)) {
         error = "Couldn't copy " + module.name + " into place (is it running?)";
         return false;
     }
-    recordInstalled(store, module, version);
+    if (recordInstalled(store, module, version)) {
+        platform::removePath(installedMarkerIn(folder).c_str());
+    }
     return true;
 }
 
@@ -293,7 +335,7 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
     }
 
     const std::string staging = storeStagingFolder + module.id;
-    platform::deleteTreeInData(staging);
+    startStaging(staging);
     store.setStatus("Downloading " + module.name);
     store.progress.exchange(0.0f);
     const std::string archive = staging + (named == DownloadKind::Zip        ? "/download.zip"
@@ -380,7 +422,7 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
     store.setStatus("Downloading " + module.name);
     store.progress.exchange(0.0f);
     const std::string staging = storeStagingFolder + module.id;
-    platform::deleteTreeInData(staging);
+    startStaging(staging);
     const std::string archive = staging + "/download.zip";
     FetchResult download;
     download.progress = &store.progress;
@@ -427,6 +469,46 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
 }
 
 }  // namespace
+
+void Store::recordFinishedInstalls() {
+    bool changed = false;
+    std::vector<std::string> recorded;
+    for (const StoreModule& module : modules) {
+        if (module.kind == "libretro" || !isRegularFile(platform::nativePath(module.dest))) {
+            continue;
+        }
+        const std::string marker = installedMarkerIn(platform::nativePath(module.folder));
+        std::string text;
+        if (platform::isSymbolicLink(marker.c_str()) ||
+            platform::readWholeFile(marker, text) != platform::FileRead::whole) {
+            continue;
+        }
+        const size_t tab = text.find('\t');
+        if (tab == std::string::npos || text.compare(0, tab, module.id) != 0) continue;
+        std::string version = text.substr(tab + 1);
+        while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) {
+            version.pop_back();
+        }
+        if (version.empty()) continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            std::string& have = installed[module.id];
+            if (have != version) changed = true;
+            have = version;
+        }
+        recorded.push_back(marker);
+    }
+    if (changed) {
+        // Records that are there but can't be read are never written over: the markers wait.
+        std::string records;
+        if (platform::readStoredText(platform::kStoreInstalledFile, records).found ==
+                platform::FileFound::unreadable ||
+            !saveInstalled()) {
+            return;
+        }
+    }
+    for (const std::string& marker : recorded) platform::removePath(marker.c_str());
+}
 
 bool Store::installModule(const StoreModule& module, const std::vector<StoreModule>& catalog,
                           std::string& error) {

@@ -29,14 +29,22 @@ bool ensureFolder(const std::string& path, mode_t mode) {
 struct CopyWalk {
     std::string realRoot;  // physical path of the tree being copied
     bool replace = false;
+    // An emulator's folder carried into its new version: links whatever their target, pipes,
+    // and the folders' permission bits come along.
+    bool carry = false;
+
+    // What a link holds, read without following it; "" when it can't be read.
+    static std::string linkText(const std::string& linkPath) {
+        char buffer[PATH_MAX];
+        const ssize_t length = readlink(linkPath.c_str(), buffer, sizeof buffer);
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer)) return "";
+        return std::string(buffer, length);
+    }
 
     // The link's target when the copy may recreate it, else "".
     std::string linkToKeep(const std::string& linkPath) const {
-        char buffer[PATH_MAX];
-        const ssize_t length = readlink(linkPath.c_str(), buffer, sizeof buffer - 1);
-        if (length <= 0) return "";
-        const std::string target(buffer, length);
-        if (target[0] == '/') return "";
+        const std::string target = linkText(linkPath);
+        if (target.empty() || target[0] == '/') return "";
         const std::string folder = linkPath.substr(0, linkPath.find_last_of('/'));
         const std::string resolved = physicalPath(folder + "/" + target);
         if (resolved.empty()) return "";
@@ -48,7 +56,9 @@ struct CopyWalk {
 
     bool copyFile(const std::string& source, const std::string& target) const {
         struct stat existing;
-        if (!replace && lstat(target.c_str(), &existing) == 0) return false;
+        const bool there = lstat(target.c_str(), &existing) == 0;
+        if (!replace && there) return false;
+        if (there && S_ISLNK(existing.st_mode)) return true;  // a link in the target stays
         const int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (in < 0) return false;
         struct stat status;
@@ -108,12 +118,14 @@ struct CopyWalk {
     }
 
     bool copyLink(const std::string& source, const std::string& target) const {
-        const std::string linkTarget = linkToKeep(source);
-        if (linkTarget.empty()) return true;  // skipped by rule, not a failure
+        const std::string linkTarget = carry ? linkText(source) : linkToKeep(source);
+        if (linkTarget.empty()) return carry ? false : true;  // skipped by rule, not a failure
         if (!replace) {
             symlink(linkTarget.c_str(), target.c_str());
             return true;
         }
+        struct stat existing;
+        if (lstat(target.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) return true;
         const std::string temporary = target + ".qxtmp";
         unlink(temporary.c_str());
         if (symlink(linkTarget.c_str(), temporary.c_str()) != 0) return false;
@@ -122,11 +134,51 @@ struct CopyWalk {
         return false;
     }
 
+    // A pipe made anew under the target's name with the source's permission bits; a socket or
+    // a device is passed over (not a failure): a socket is only a name while the program that
+    // made it listens, and a device takes root to make.
+    bool copySpecial(const std::string& source, const std::string& target) const {
+        struct stat status;
+        if (lstat(source.c_str(), &status) != 0) return false;
+        if (!S_ISFIFO(status.st_mode)) return true;
+        const std::string temporary = target + ".qxtmp";
+        unlink(temporary.c_str());
+        if (mkfifo(temporary.c_str(), 0600) != 0) return false;
+        if (chmod(temporary.c_str(), status.st_mode & 07777) == 0 &&
+            rename(temporary.c_str(), target.c_str()) == 0) {
+            return true;
+        }
+        unlink(temporary.c_str());
+        return false;
+    }
+
     bool copyFolder(const std::string& source, const std::string& target, bool top) const {
-        const bool created = ensureFolder(target, 0755);
+        struct stat existing;
+        const bool there = lstat(target.c_str(), &existing) == 0;
+        // A link in the target being replaced (the user's, carried) stays as it is: nothing is
+        // written through it, whatever the copy brings under its name.
+        if (replace && !top && there && S_ISLNK(existing.st_mode)) return true;
+        struct stat own;
+        if (carry && lstat(source.c_str(), &own) != 0) return false;
+        // A folder the copy can't write into is opened for it, and closed again afterwards.
+        const mode_t kept = existing.st_mode & 07777;
+        const bool opened = there && S_ISDIR(existing.st_mode) && (kept & S_IRWXU) != S_IRWXU &&
+                            chmod(target.c_str(), kept | S_IRWXU) == 0;
+        const bool created = ensureFolder(target, carry ? 0700 : 0755);
         std::vector<FolderEntry> entries;
-        if (!listFolderEntries(source, entries, top)) return false;
-        bool ok = created;
+        bool ok = created && listFolderEntries(source, entries, top);
+        if (ok) ok = copyEntries(source, target, entries);
+        if (carry && created) {
+            ok = chmod(target.c_str(), own.st_mode & 07777) == 0 && ok;
+        } else if (opened) {
+            chmod(target.c_str(), kept);
+        }
+        return ok;
+    }
+
+    bool copyEntries(const std::string& source, const std::string& target,
+                     const std::vector<FolderEntry>& entries) const {
+        bool ok = true;
         for (const FolderEntry& entry : entries) {
             const std::string from = source + "/" + entry.name;
             const std::string to = target + "/" + entry.name;
@@ -141,18 +193,21 @@ struct CopyWalk {
                     ok = copyLink(from, to) && ok;
                     break;
                 case EntryKind::Other:
-                    break;  // sockets, pipes, devices: nothing to copy
+                    // Sockets, pipes, devices: only a carry keeps them.
+                    if (carry) ok = copySpecial(from, to) && ok;
+                    break;
             }
         }
         return ok;
     }
 };
 
-CopyWalk makeWalk(const std::string& source, bool replace) {
+CopyWalk makeWalk(const std::string& source, bool replace, bool carry = false) {
     CopyWalk walk;
     char buffer[PATH_MAX];
     if (realpath(source.c_str(), buffer)) walk.realRoot = buffer;
     walk.replace = replace;
+    walk.carry = carry;
     return walk;
 }
 
@@ -203,6 +258,10 @@ void copyTreeKeep(const std::string& source, const std::string& target) {
 
 bool copyTreeReplace(const std::string& source, const std::string& target) {
     return makeWalk(source, true).copyFolder(source, target, true);
+}
+
+bool copyTreeCarry(const std::string& source, const std::string& target) {
+    return makeWalk(source, true, true).copyFolder(source, target, true);
 }
 
 void moveAsideForUpdate(const std::string& path) {

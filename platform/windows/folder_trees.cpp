@@ -1,6 +1,7 @@
 #include "platform/folder_trees.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <string>
@@ -47,7 +48,66 @@ bool copyFile(const std::string& source, const std::string& target, bool replace
     return false;
 }
 
-bool copyFolder(const std::string& source, const std::string& target, bool replace, bool top) {
+// A link or junction made again under the target's name from the source's own reparse data,
+// never followed. Setting a symbolic link's data takes the right to make links: without it the
+// copy fails rather than pass the link over.
+bool copyReparsePoint(const std::string& source, const std::string& target) {
+    const DWORD attributes = attributesOf(source);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD openFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD size = 0;
+    HANDLE in = CreateFileW(widePath(source).c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
+                            OPEN_EXISTING, openFlags, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    const bool read = DeviceIoControl(in, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                      static_cast<DWORD>(data.size()), &size, nullptr);
+    CloseHandle(in);
+    if (!read) return false;
+    const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    const std::wstring to = widePath(target);
+    if (folder) {
+        if (!CreateDirectoryW(to.c_str(), nullptr)) return false;
+    } else {
+        HANDLE made = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(made);
+    }
+    HANDLE out =
+        CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, openFlags, nullptr);
+    DWORD unused = 0;
+    const bool written =
+        out != INVALID_HANDLE_VALUE && DeviceIoControl(out, FSCTL_SET_REPARSE_POINT, data.data(),
+                                                       size, nullptr, 0, &unused, nullptr);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (written) return true;
+    if (folder) {
+        RemoveDirectoryW(to.c_str());
+    } else {
+        DeleteFileW(to.c_str());
+    }
+    return false;
+}
+
+bool isReparsePoint(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The attributes a carried folder keeps: what the user set on it, not what the system keeps.
+const DWORD kUserFolderAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// `carry`: an emulator's folder carried into its new version (copyTreeCarry), its links and
+// its folders' attributes along.
+bool copyFolder(const std::string& source, const std::string& target, bool replace, bool top,
+                bool carry = false) {
+    // A link in the target being replaced (the user's, carried) stays as it is: nothing is
+    // written through it.
+    if (replace && !top && isReparsePoint(target)) return true;
     const bool created = ensureFolder(target);
     std::vector<FolderEntry> entries;
     if (!listFolderEntries(source, entries, top)) return false;
@@ -56,11 +116,20 @@ bool copyFolder(const std::string& source, const std::string& target, bool repla
         const std::string from = source + "\\" + entry.name;
         const std::string to = target + "\\" + entry.name;
         if (entry.kind == EntryKind::Folder) {
-            ok = copyFolder(from, to, replace, false) && ok;
+            ok = copyFolder(from, to, replace, false, carry) && ok;
         } else if (entry.kind == EntryKind::File) {
-            ok = copyFile(from, to, replace) && ok;
+            if (!(replace && isReparsePoint(to))) ok = copyFile(from, to, replace) && ok;
+        } else if (entry.kind == EntryKind::Link && carry) {
+            ok = copyReparsePoint(from, to) && ok;
         }
-        // Links are skipped: a copy never pulls in what lies outside the tree.
+        // Other links are skipped: a copy never pulls in what lies outside the tree.
+    }
+    if (carry && created) {
+        const DWORD attributes = attributesOf(source);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kUserFolderAttributes)) {
+            ok = SetFileAttributesW(widePath(target).c_str(), attributes & kUserFolderAttributes) &&
+                 ok;
+        }
     }
     return ok;
 }
@@ -124,6 +193,10 @@ void copyTreeKeep(const std::string& source, const std::string& target) {
 
 bool copyTreeReplace(const std::string& source, const std::string& target) {
     return copyFolder(withBackslashes(source), withBackslashes(target), true, true);
+}
+
+bool copyTreeCarry(const std::string& source, const std::string& target) {
+    return copyFolder(withBackslashes(source), withBackslashes(target), true, true, true);
 }
 
 // A running program file can't be deleted on Windows, but it can be renamed: the update puts

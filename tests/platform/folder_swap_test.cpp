@@ -81,17 +81,52 @@ TEST_F(FolderSwap, AStopAtEveryStepLeavesTheOldFolderOrTheNewOne) {
 
 // What kills left of three installs: one stopped between the swap's renames, one while its
 // fresh copy was made, one while it downloaded. The start-up repair puts the first folder back
-// and leaves no working folder; the kept extractor stays.
-TEST_F(FolderSwap, TheStartUpRepairFinishesTheSwapsAndRemovesEveryWorkingFolder) {
+// and deletes the Store's working folders (those it marked); the kept extractor and the user's
+// own folders there stay, one of them holding a folder the Store marked.
+TEST_F(FolderSwap, TheStartUpRepairFinishesTheSwapsAndRemovesOnlyTheStoresWorkingFolders) {
     const std::string emulators = data() + "/emulators";
+    const Tree users = {{".quorvex/mine/notes.txt", "mine"},
+                        {".quorvex/mine/.qxwork-not/x", "mine too"},
+                        {".quorvex/kept/inner/.qxwork", ""},
+                        {".quorvex/.qxwork", "a file, not a folder"}};
+    writeTree(emulators, users);
     writeTree(emulators, {{".emu.qxprev/emu", "old emu"},
                           {".other.qxnew/other", "half"},
+                          {".quorvex/other/.qxwork", ""},
                           {".quorvex/other/files/Other/other", "unpacked"},
+                          {".quorvex/third/.qxwork", ""},
                           {".quorvex/third/download.zip", "cut short"},
                           {".quorvex/7zr.exe", "the extractor"}});
     platform::repairStoreInstalls();
-    EXPECT_EQ(qxtest::filesBelow(emulators),
-              (Tree{{"emu/emu", "old emu"}, {".quorvex/7zr.exe", "the extractor"}}));
+    Tree left = users;
+    left["emu/emu"] = "old emu";
+    left[".quorvex/7zr.exe"] = "the extractor";
+    EXPECT_EQ(qxtest::filesBelow(emulators), left);
+}
+
+// The user's links in an emulator's folder come through its update as the links they are, to
+// outside the data folder, to a sibling folder or to nothing; what the new version brings under
+// a link's name is not written through it.
+TEST_F(FolderSwap, AnUpdateCarriesTheUsersLinksAsTheyAreAndWritesNothingThroughThem) {
+    const std::string parent = data() + "/emulators";
+    const std::string folder = parent + "/emu";
+    writeTree(folder, {{"emu", "v1"}});
+    writeTree(parent + "/sibling", {{"bios.bin", "bios"}});
+    writeTree(root() + "/outside", {{"notes.txt", "outside"}});
+    fs::create_directory_symlink("../sibling", folder + "/bios");
+    fs::create_symlink(root() + "/outside/notes.txt", folder + "/notes.txt");
+    fs::create_symlink("nowhere", folder + "/stale");
+    writeTree(root() + "/unpacked",
+              {{"emu", "v2"}, {"bios/bundled.bin", "bundled"}, {"notes.txt", "shipped notes"}});
+
+    ASSERT_TRUE(platform::prepareFreshFolder(root() + "/unpacked", folder));
+    ASSERT_TRUE(platform::swapFolderIn(folder));
+    EXPECT_EQ(fs::read_symlink(folder + "/bios"), fs::path("../sibling"));
+    EXPECT_EQ(fs::read_symlink(folder + "/notes.txt"), fs::path(root() + "/outside/notes.txt"));
+    EXPECT_EQ(fs::read_symlink(folder + "/stale"), fs::path("nowhere"));
+    EXPECT_EQ(qxtest::readFile(folder + "/emu"), "v2");
+    EXPECT_EQ(qxtest::filesBelow(parent + "/sibling"), (Tree{{"bios.bin", "bios"}}));
+    EXPECT_EQ(qxtest::readFile(root() + "/outside/notes.txt"), "outside");
 }
 
 }  // namespace

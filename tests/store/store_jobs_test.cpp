@@ -264,6 +264,27 @@ TEST_F(UpdateAllTest, NothingToDoStaysQuietAndShowsNoProgressLine) {
     EXPECT_EQ(store.message(), "");
 }
 
+// A version swapped into its folder whose record a kill cut off (an old one, or none at the
+// first install) is recorded when the Store loads, so it isn't downloaded and installed again.
+TEST_F(UpdateAllTest, AVersionSwappedInWithoutItsRecordIsRecordedAndNotFetchedAgain) {
+    addModule("stale", true, "old", true);
+    addModule("bare", true, nullptr, true);
+    for (const char* id : {"stale", "bare"}) {
+        qxtest::writeFile(data() + "/emulators/" + id + "/.qxinstalled",
+                          std::string(id) + "\tnew\n");
+    }
+    Store store;
+    runUpdateAll(store);
+    EXPECT_EQ(store.message(), "");
+    for (const char* id : {"stale", "bare"}) {
+        EXPECT_EQ(qxtest::readFile(data() + "/emulators/" + id + "/" + id + exe), program("old"))
+            << id;
+    }
+    EXPECT_EQ(qxtest::readFile(config("store-pc-installed.tsv")), "bare\tnew\nstale\tnew\n");
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/stale/.qxinstalled"));
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/bare/.qxinstalled"));
+}
+
 TEST_F(UpdateAllTest, AModuleWithoutARecordIsUpdatedButNotCountedByTheCheck) {
     addModule("bare", true, nullptr, true);
     qxtest::writeFile(config("store-pc.ini"), catalog_);

@@ -147,6 +147,25 @@ TEST_F(FolderTrees, CopyTreeReplaceOverwritesReadOnlyFilesAndReportsUnreadableOn
     EXPECT_FALSE(platform::copyTreeReplace(root() + "/missing", target));
 }
 
+// A folder the user made read-only keeps its bits through an update's carry, and the new
+// version's files still go into it.
+TEST_F(FolderTrees, AReadOnlyFolderIsCarriedAsItIsAndTheNewVersionStillFillsIt) {
+    const std::string old = root() + "/old";
+    const std::string fresh = root() + "/fresh";
+    writeFile(old + "/manual/mine.txt", "mine");
+    chmod((old + "/manual").c_str(), 0555);
+    writeFile(root() + "/release/manual/guide.txt", "guide");
+
+    EXPECT_TRUE(unprivileged(root(), [&] {
+        return platform::copyTreeCarry(old, fresh) &&
+               platform::copyTreeReplace(root() + "/release", fresh);
+    }));
+    EXPECT_EQ(modeOf(fresh + "/manual"), 0555u);
+    EXPECT_EQ(readFile(fresh + "/manual/mine.txt"), "mine");
+    EXPECT_EQ(readFile(fresh + "/manual/guide.txt"), "guide");
+    EXPECT_FALSE(anyTemporaryLeft(fresh));
+}
+
 TEST_F(FolderTrees, CopyTreeCreatesTheTargetsParents) {
     writeFile(root() + "/unpacked/emu/emu.bin", "e");
     EXPECT_TRUE(platform::copyTree(root() + "/unpacked/emu", "sdmc:/emulators/new/emu"));

@@ -128,7 +128,7 @@ TEST_F(StartUp, TheDocumentsFolderOfUserDirsIsUsed) {
 // What kills left behind: an update swap stopped after its first file was moved aside, a
 // stray temporary, a module folder renamed aside and another one's unfinished copy with its
 // install's working folder. The start finishes the update, puts the module folder back and
-// clears the rest.
+// clears the rest; a folder of the user's beside the working folder stays.
 TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
     writeFile(app_ + "/portable.txt", "");
     writeFile(app_ + "/readme.txt.qxold", "old readme");
@@ -139,7 +139,9 @@ TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
     writeFile(app_ + "/stray.bin.qxtmp", "cut short");
     writeFile(app_ + "/emulators/.emu.qxprev/emu", "old emu");
     writeFile(app_ + "/emulators/.other.qxnew/half", "half");
+    writeFile(app_ + "/emulators/.quorvex/other/.qxwork", "");
     writeFile(app_ + "/emulators/.quorvex/other/files/Other/other", "unpacked");
+    writeFile(app_ + "/emulators/.quorvex/mine/notes.txt", "the user's");
     writeFile(app_ + "/emulators/other/other", "other");
 
     expectStarted(run({}, app_), app_);
@@ -152,6 +154,7 @@ TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
     }
     EXPECT_EQ(readFile(app_ + "/emulators/emu/emu"), "old emu");
     EXPECT_EQ(readFile(app_ + "/emulators/other/other"), "other");
+    EXPECT_EQ(readFile(app_ + "/emulators/.quorvex/mine/notes.txt"), "the user's");
     EXPECT_NE(readFile(app_ + "/config/quorvex/logs/halvorn.log")
                   .find("an update that was cut short has been finished"),
               std::string::npos);

@@ -138,6 +138,115 @@ TEST_F(StoreInstallTest, AGithubReleaseZipWithATopFolderIsPlacedAndRuns) {
     EXPECT_EQ(sources_->siteHits("/dl/v1/emu-linux-x86_64.zip"), 1);
 }
 
+// What the user put into the emulator's folder comes through an update as it was: links to
+// outside the data folder, to a sibling folder and to nothing, a pipe, and the permission bits
+// of the folders and files. Nothing is written through a link, not even what the new version
+// brings under the link's name.
+TEST_F(StoreInstallTest, AnUpdateKeepsTheUsersLinksPipesAndPermissionBits) {
+    Store store;
+    installVersionOne(store);
+    const std::string emu = data() + "/emulators/emu";
+    const std::string outside = root() + "/outside-saves";
+    qxtest::writeFile(outside + "/slot1.sav", "slot one");
+    qxtest::writeFile(data() + "/emulators/shared-bios/bios.bin", "bios");
+    fs::create_directory_symlink(outside, emu + "/saves");
+    fs::create_directory_symlink("../shared-bios", emu + "/bios");
+    fs::create_symlink("nowhere", emu + "/stale");
+    ASSERT_EQ(mkfifo((emu + "/control").c_str(), 0600), 0);
+    chmod((emu + "/control").c_str(), 0620);
+    qxtest::writeFile(emu + "/private/key", "secret");
+    chmod((emu + "/private/key").c_str(), 0600);
+    chmod((emu + "/private").c_str(), 0700);
+    chmod(emu.c_str(), 0700);
+    const auto outsideBefore = updatetest::snapshot(outside);
+    const auto biosBefore = updatetest::snapshot(data() + "/emulators/shared-bios");
+
+    publish("v2", zipOf({{"Emu-2.0/emu", program("v2"), true, 0100755},
+                         {"Emu-2.0/bios/bundled.bin", "bundled", true, 0100644},
+                         {"Emu-2.0/saves/slot1.sav", "blank", true, 0100644}}));
+    std::string error;
+    ASSERT_TRUE(install(store, githubEmu(), error)) << error;
+    EXPECT_EQ(runProgram(emu + "/emu"), "emu v2\n");
+    EXPECT_EQ(fs::read_symlink(emu + "/saves"), outside);
+    EXPECT_EQ(fs::read_symlink(emu + "/bios"), "../shared-bios");
+    EXPECT_EQ(fs::read_symlink(emu + "/stale"), "nowhere");
+    EXPECT_EQ(updatetest::snapshot(outside), outsideBefore);
+    EXPECT_EQ(updatetest::snapshot(data() + "/emulators/shared-bios"), biosBefore);
+    struct stat pipe;
+    ASSERT_EQ(lstat((emu + "/control").c_str(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+    EXPECT_EQ(pipe.st_mode & 07777, 0620u);
+    EXPECT_EQ(updatetest::modeOf(emu), 0700u);
+    EXPECT_EQ(updatetest::modeOf(emu + "/private"), 0700u);
+    EXPECT_EQ(updatetest::modeOf(emu + "/private/key"), 0600u);
+    EXPECT_EQ(qxtest::readFile(emu + "/private/key"), "secret");
+    EXPECT_EQ(qxtest::readFile(emu + "/emu.cfg"), "settings");
+    EXPECT_EQ(records(), "emu\tv2@" + StoreSources::publishedAt + "\n");
+    EXPECT_FALSE(qxtest::pathExists(emu + "/.qxinstalled"));
+    EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/.emu.qxprev"));
+}
+
+// A link of the user's where the new version's program goes would lead the program's checks
+// (and its run bit) out of the folder: the update is refused and the old install stays.
+TEST_F(StoreInstallTest, AnUpdateWhoseProgramPathIsTheUsersLinkLeavesTheOldInstall) {
+    const StoreModule module = catalogModule(
+        "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/bin/emu\n"
+        "folder=sdmc:/emulators/emu\n");
+    Store store;
+    publish("v1", zipOf({{"bin/emu", program("v1"), true, 0100755}}));
+    std::string error;
+    ASSERT_TRUE(install(store, module, error)) << error;
+    const std::string emu = data() + "/emulators/emu";
+    qxtest::writeFile(root() + "/elsewhere/emu", "not a program");
+    chmod((root() + "/elsewhere/emu").c_str(), 0644);
+    fs::rename(emu + "/bin", emu + "/bin-old");
+    fs::create_directory_symlink(root() + "/elsewhere", emu + "/bin");
+    const auto before = updatetest::snapshot(data() + "/emulators");
+
+    publish("v2", zipOf({{"bin/emu", program("v2"), true, 0100755}}));
+    EXPECT_FALSE(install(store, module, error));
+    EXPECT_EQ(error, "Couldn't copy Emu into place (is it running?)");
+    EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), before);
+    EXPECT_EQ(updatetest::modeOf(root() + "/elsewhere/emu"), 0644u);
+}
+
+// An update swapped in whose record wasn't written (a kill before it, or records that couldn't
+// be saved) is recorded by the next session's Store, which then offers no update; while the
+// records can't be read, nothing is written over them.
+TEST_F(StoreInstallTest, AnUpdateSwappedInWithoutItsRecordIsRecordedAtTheNextLoad) {
+    qxtest::writeFile(config("store-pc.ini"),
+                      "[emu]\nname=Emu\nkind=github\nsource=owner/emu\n"
+                      "dest=sdmc:/emulators/emu/emu\n");
+    Store store;
+    installVersionOne(store);
+    const std::string oldRecords = records();
+    fs::remove(config("store-pc-installed.tsv"));
+    fs::create_directory(config("store-pc-installed.tsv"));
+    publish("v2", zipOf({{"emu", program("v2"), true, 0100755}}));
+    std::string error;
+    ASSERT_TRUE(install(store, githubEmu(), error)) << error;
+    EXPECT_EQ(runProgram(data() + "/emulators/emu/emu"), "emu v2\n");
+    const std::string v2 = "v2@" + StoreSources::publishedAt;
+
+    Store blocked;
+    ASSERT_TRUE(blocked.load());
+    EXPECT_TRUE(fs::is_directory(config("store-pc-installed.tsv")));
+    EXPECT_TRUE(qxtest::pathExists(data() + "/emulators/emu/.qxinstalled"));
+
+    // The records a kill would have left: the old version's, or none at the first install.
+    const std::string marker = qxtest::readFile(data() + "/emulators/emu/.qxinstalled");
+    for (const std::string& left : {oldRecords, std::string()}) {
+        fs::remove_all(config("store-pc-installed.tsv"));
+        if (!left.empty()) qxtest::writeFile(config("store-pc-installed.tsv"), left);
+        qxtest::writeFile(data() + "/emulators/emu/.qxinstalled", marker);
+        Store next;
+        ASSERT_TRUE(next.load());
+        EXPECT_EQ(next.installedVersion(next.modules[0]), v2) << left;
+        EXPECT_EQ(records(), "emu\t" + v2 + "\n") << left;
+        EXPECT_FALSE(qxtest::pathExists(data() + "/emulators/emu/.qxinstalled")) << left;
+    }
+}
+
 TEST_F(StoreInstallTest, GithubsApiStandsInForTheProxyAndPrereleasesComeFromItsList) {
     const std::string zip = zipOf({{"emu", program("v3-beta"), true, 0100755}});
     sources_->onSite("/dl/beta/emu-linux.zip", {200, zip});
@@ -422,6 +531,8 @@ TEST_F(StoreStopTest, AStopEndsAStalledDownloadAndKeepsThePreviousInstall) {
     sources_->onSite("/dl/v2/emu-linux-x86_64.zip", {200, "", "", false, &stall});
     stopDuring(store, [&] {
         EXPECT_TRUE(stall.waitUntilSent([&] { return !store.busy.load(); })) << store.message();
+        // What a kill here would leave is marked as the Store's own for the start-up repair.
+        EXPECT_TRUE(qxtest::pathExists(data() + "/emulators/.quorvex/emu/.qxwork"));
     });
     stall.release();
     EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), before);
