@@ -7,7 +7,15 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        # A fresh minimal root has no sudo.
+        echo "setup: installing these needs root, and there is no sudo here: run it as root" >&2
+        exit 1
+    fi
 }
 
 lists=("$here/packages.txt")

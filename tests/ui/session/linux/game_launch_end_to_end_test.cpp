@@ -3,12 +3,12 @@
 // booked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,6 +19,7 @@
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
 #include "tests/support/library_records.h"
+#include "tests/support/linux/private_mount_namespace.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/eighth_play_steps.h"
 #include "tests/ui/game_launch_steps.h"
@@ -39,27 +40,35 @@ std::pair<int, int> bookedRecord(const std::string& configFolder, const std::str
 class FillingConfigDisk {
 public:
     FillingConfigDisk(const std::string& config, const std::string& logsAway) : config_(config) {
-        ownNamespace_ = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (ownNamespace_ < 0 || unshare(CLONE_NEWNS) != 0) return;
-        inNamespace_ = true;
-        // Nothing mounted here reaches the machine's own namespace.
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+        if (!mounts_.ready()) {
+            why_ = mounts_.why();
+            return;
+        }
         const std::map<std::string, std::string> files = qxtest::filesBelow(config);
-        if (mount("tmpfs", config.c_str(), "tmpfs", 0, "size=1m") != 0) return;
+        if (mount("tmpfs", config.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            why_ = std::string("no tmpfs could be mounted: ") + std::strerror(errno);
+            return;
+        }
+        tmpfs_ = true;
         for (const auto& [name, bytes] : files) qxtest::writeFile(config + "/" + name, bytes);
         std::filesystem::create_directories(logsAway);
         std::filesystem::create_directories(config + "/logs");
-        ok_ = mount(logsAway.c_str(), (config + "/logs").c_str(), nullptr, MS_BIND, nullptr) == 0;
+        logs_ = mount(logsAway.c_str(), (config + "/logs").c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (!logs_) {
+            why_ = std::string("the log folder could not be bound in: ") + std::strerror(errno);
+        }
     }
     ~FillingConfigDisk() {
-        if (inNamespace_) setns(ownNamespace_, CLONE_NEWNS);
-        if (ownNamespace_ >= 0) close(ownNamespace_);
+        if (logs_) umount2((config_ + "/logs").c_str(), MNT_DETACH);
+        if (tmpfs_) umount2(config_.c_str(), MNT_DETACH);
     }
     FillingConfigDisk(const FillingConfigDisk&) = delete;
     FillingConfigDisk& operator=(const FillingConfigDisk&) = delete;
 
-    // False where mounts aren't allowed (a user without CAP_SYS_ADMIN).
-    bool ok() const { return ok_; }
+    bool ok() const { return logs_; }
+    // The kernel gives this user no mount namespace at all.
+    bool refused() const { return mounts_.refused(); }
+    const std::string& why() const { return why_; }
     // Every write that needs room fails with ENOSPC from now on.
     bool fill() {
         const int fd = open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -75,10 +84,11 @@ public:
 
 private:
     std::string filler() const { return config_ + "/filler"; }
+    qxtest::PrivateMountNamespace mounts_;
     std::string config_;
-    int ownNamespace_ = -1;
-    bool inNamespace_ = false;
-    bool ok_ = false;
+    std::string why_;
+    bool tmpfs_ = false;
+    bool logs_ = false;
 };
 
 // Opens the only system from home and presses A on its game, then waits for the emulator to
@@ -191,7 +201,8 @@ TEST(GameLaunchEndToEnd, AGamePlayedOnAFullDiskIsToldOfAndCountedOnceThereIsRoom
     qxtest::UiDriver driver(qxtest::testBuild());
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     FillingConfigDisk disk(driver.configFolder(), driver.app() + "-logs");
-    if (!disk.ok()) GTEST_SKIP() << "no mount namespace with a tmpfs for this user";
+    if (disk.refused()) GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.ok()) << disk.why();
     ASSERT_TRUE(driver.start());
     ASSERT_TRUE(driver.waitForLog("first frame shown"));
     ASSERT_TRUE(driver.holdClock(true));
