@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/folder_trees.h"
+#include "platform/replace_file.h"
 #include "tests/support/test_folders.h"
 #include "tools/zip_writer.h"
 
@@ -22,7 +24,9 @@ unsigned u32(const std::string& bytes, size_t at) {
 TEST_F(ZipWriterWindowsTest, EntriesSayMsDosWithUtf8NamesAndNoModeBits) {
     const std::string name =
         "retroarch/saves/\xE3\x83\x9D\xE3\x82\xB1\xE3\x83\x83\xE3\x83\x88 (Japan).srm";
-    qxtest::writeFile(data() + "/" + name, "save");
+    // Through the platform's own calls, which take a UTF-8 name whole.
+    ASSERT_TRUE(platform::makeFolderPath(data() + "/retroarch/saves", 0755));
+    ASSERT_TRUE(platform::replaceFileContents(data() + "/" + name, "save"));
     const std::string archive = "sdmc:/backup.zip";
     std::string error;
     ASSERT_TRUE(tools::writeZip(archive, {"sdmc:/" + name}, error)) << error;
