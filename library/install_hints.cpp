@@ -32,6 +32,11 @@ bool storeInstalls(const std::string& emulator) {
            emulator.compare(0, platform::coresPrefix.size(), platform::coresPrefix) == 0;
 }
 
+// The missing core's words, which say where the system's emulator comes from.
+std::string storeInstallWords(const System& system) {
+    return "Install " + system.name + "'s emulator from the Store";
+}
+
 bool wordsOfDebian() {
     return platform::kInstallPackagesTable[0] != '\0';
 }
@@ -87,7 +92,7 @@ std::string notInstalledInfo(const System& system, const InstallPackages& packag
 }
 
 std::string launchesWithLine(const System& system, const InstallPackages& packages) {
-    if (!system.installed && wordsOfDebian()) return notInstalledInfo(system, packages);
+    if (!system.installed) return notInstalledInfo(system, packages);
     return "Launches with " + platform::fileName(system.emulator);
 }
 
@@ -97,13 +102,15 @@ std::string missingCoreMessage(const System& system, const InstallPackages& pack
     if (!package.empty()) {
         return "Core missing: " + core + ". Install it with: " + aptInstall(package);
     }
-    return "Install " + system.name + "'s emulator from the Store (the " + core +
-           " core for Quorvex Pellion)";
+    return storeInstallWords(system) + " (the " + core + " core for Quorvex Pellion)";
 }
 
-std::string missingEmulatorMessage(const std::string& emulator, const InstallPackages& packages) {
-    const std::string message = "Emulator not found: " + emulator;
-    if (!wordsOfDebian() || storeInstalls(emulator)) return message;
+std::string missingEmulatorMessage(const System& system, const std::string& emulator,
+                                   const InstallPackages& packages) {
+    const std::string message = "Emulator not found: " + platform::shownPath(emulator);
+    if (emulator.empty()) return message;
+    if (storeInstalls(emulator)) return message + ". " + storeInstallWords(system);
+    if (!wordsOfDebian()) return message;
     const std::string package = packageOf(packages.programs, platform::fileName(emulator));
     return package.empty() ? message : message + ". Install it with: " + aptInstall(package);
 }

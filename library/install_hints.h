@@ -27,12 +27,15 @@ const InstallPackages& shippedInstallPackages();
 std::string notInstalledLabel(const System& system);
 // The info line under the cards for such a system: the label and what installs it.
 std::string notInstalledInfo(const System& system, const InstallPackages& packages);
-// The carousel's line under a system: "Launches with <program>"; on Linux notInstalledInfo for a
-// system that can't launch, so that the card's two lines agree.
+// The carousel's line under a system: "Launches with <program>"; notInstalledInfo for a system
+// that can't launch, so that the card's two lines agree and name what installs it.
 std::string launchesWithLine(const System& system, const InstallPackages& packages);
 // The message when A is pressed on a game whose system has its emulator but none of its cores.
 std::string missingCoreMessage(const System& system, const InstallPackages& packages);
-// The message when the emulator program itself is missing.
-std::string missingEmulatorMessage(const std::string& emulator, const InstallPackages& packages);
+// The message when the emulator program of a game of `system` is missing: its path as the user
+// knows it (platform::shownPath), then what installs it: the Store for what the Store installs,
+// on Linux the Debian package from the table.
+std::string missingEmulatorMessage(const System& system, const std::string& emulator,
+                                   const InstallPackages& packages);
 
 }  // namespace library

@@ -7,6 +7,7 @@
 #include "platform/argument_split.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 
 namespace library {
@@ -75,6 +76,7 @@ bool isDolphinProgram(const std::string& fileName) {
 
 LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts& facts) {
     LaunchPlan plan;
+    const std::string shownFile = platform::shownPath(game.file);
     plan.emulatorFile = platform::fileName(facts.emulator);
     plan.romPath = system.romFolder + "/" + game.file;
     const std::string lowerFile = platform::lowerCased(plan.emulatorFile);
@@ -121,6 +123,7 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
 
     if (system.passGame) {
         std::string argument;
+        const bool byPath = mode != "name" && mode != "id";
         if (mode == "name") {
             argument = game.title;
         } else if (mode == "id") {
@@ -128,7 +131,7 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
             argument = platform::trim(firstLineOf(plan.romPath));
             std::erase(argument, '"');
             if (argument.empty()) {
-                plan.refusal = "Put the game's title ID (like PCSE00120) inside " + game.file;
+                plan.refusal = "Put the game's title ID (like PCSE00120) inside " + shownFile;
                 return plan;
             }
         } else {
@@ -136,11 +139,12 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
         }
         // An emulator reads such an argument as one of its options, not as the game.
         if (!argument.empty() && argument[0] == '-') {
-            plan.refusal = "Can't start " + game.file +
+            plan.refusal = "Can't start " + shownFile +
                            ": the emulator would read its name as an option (it begins with -)";
             return plan;
         }
-        plan.command.gameArgument = static_cast<int>(argv.size());
+        // The title and the title ID are no paths: their '/' stays as it is.
+        if (byPath) plan.command.gameArgument = static_cast<int>(argv.size());
         argv.push_back(argument);
         if (facts.resume && (!facts.engine.empty() || !facts.runnerCore.empty())) {
             argv.push_back("--resume");
@@ -149,7 +153,7 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
 
     const std::string unsafe = platform::launchRefusal(plan.command);
     if (!unsafe.empty()) {
-        plan.refusal = "Can't start " + game.file + ": " + unsafe;
+        plan.refusal = "Can't start " + shownFile + ": " + unsafe;
         return plan;
     }
 

@@ -139,4 +139,18 @@ bool recycleInData(const std::string& path) {
     return moveToTrash(local);
 }
 
+namespace {
+
+bool (*driveTrashCheck)(const std::string&) = driveHasTrash;
+
+}  // namespace
+
+bool dataDriveHasTrash(const std::string& path) {
+    return driveTrashCheck(nativePath(path));
+}
+
+void setDriveTrashCheckForTest(bool (*check)(const std::string& localPath)) {
+    driveTrashCheck = check ? check : driveHasTrash;
+}
+
 }  // namespace platform

@@ -60,6 +60,10 @@ bool copyTree(const std::string& source, const std::string& target);
 long long pruneToPlainTree(const std::string& folder);
 // Moves an item strictly inside the data folder (console path) to the Trash.
 bool recycleInData(const std::string& path);
+// driveHasTrash of an item (console or local path): false when its drive keeps no Trash.
+bool dataDriveHasTrash(const std::string& path);
+// Test-only: `check` answers dataDriveHasTrash in place of driveHasTrash; null restores it.
+void setDriveTrashCheckForTest(bool (*check)(const std::string& localPath));
 // Moves a console or absolute local path to the Trash; never the root, never a path with a ".."
 // step.
 bool recyclePath(const std::string& path);

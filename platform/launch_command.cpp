@@ -65,6 +65,13 @@ std::vector<std::string> mappedLaunchArgv(const LaunchCommand& command) {
             element = dataRoot + element.substr(6);
         }
     }
+    // The program and the game are whole paths, which Windows programs expect with '\' only
+    // (a game below a folder of the user's own, "D:\Games\GBA" + "/" + its file, would be
+    // mixed); the other arguments may be options that merely hold a path.
+    if (!argv.empty()) argv[0] = withFolderSeparators(argv[0]);
+    if (command.gameArgument > 0 && static_cast<size_t>(command.gameArgument) < argv.size()) {
+        argv[command.gameArgument] = withFolderSeparators(argv[command.gameArgument]);
+    }
     return argv;
 }
 

@@ -26,6 +26,20 @@ std::string mapPath(const std::string& path) {
     return path;
 }
 
+std::string withFolderSeparators(std::string path) {
+    const char own = kFolderSeparator[0];
+    if (own != '/') {
+        for (char& c : path) {
+            if (c == '/') c = own;
+        }
+    }
+    return path;
+}
+
+std::string shownPath(const std::string& path) {
+    return withFolderSeparators(mapPath(path));
+}
+
 namespace {
 
 bool isSeparator(char c) {

@@ -16,6 +16,12 @@ std::string mapPath(const std::string& path);
 std::string mapCorePath(const std::string& path);
 // mapPath, then trailing '/' removed (a lone "/" is kept).
 std::string nativePath(const std::string& path);
+// The path written with this system's folder separator: on Windows every '/' becomes '\'.
+std::string withFolderSeparators(std::string path);
+// A path as the user is shown it, on screen and in every message: a console path mapped to its
+// folder on this machine, in this system's own form ("C:\Users\...\emulators\pellion\pellion.exe"
+// on Windows, never "sdmc:/..."); a trailing separator is kept.
+std::string shownPath(const std::string& path);
 // True when a local path lies strictly inside the data folder, has no ".." step, and its deepest
 // existing ancestor really lies inside the data folder (no symbolic link or junction leads out).
 bool isInDataFolder(const std::string& path);

@@ -56,6 +56,9 @@ inline constexpr std::initializer_list<const char*> kReleaseSystemWords = {};
 inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {};
 // Every emulator comes from the Store: no table of the system's own packages.
 inline constexpr const char* kInstallPackagesTable = "";
+// The system a zip entry says it was made on ("version made by", high byte): MS-DOS, whose
+// entries with the UTF-8 name flag are what Windows' own zip reader takes names from.
+inline constexpr unsigned kZipHostSystem = 0;
 #else
 // The platform text the account and store services send.
 inline constexpr const char* kPlatformName = "linux";
@@ -116,6 +119,9 @@ inline constexpr std::initializer_list<const char*> kReleaseOtherSystemWords = {
 // The Debian packages that install the emulators and cores the shipped systems.ini names, beside
 // it in the program's data folder: what a missing emulator's message tells the user to install.
 inline constexpr const char* kInstallPackagesTable = "config/quorvex/debian-packages.tsv";
+// Unix: readers take the entry names as the UTF-8 they are flagged as (an MS-DOS entry's name is
+// read in an OEM code page by UnZip) and the file's mode bits from the external attributes.
+inline constexpr unsigned kZipHostSystem = 3;
 #endif
 
 }  // namespace platform

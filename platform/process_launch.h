@@ -11,8 +11,8 @@ namespace platform {
 // Elements may hold console paths ("sdmc:/..."), mapped element by element at the start.
 struct LaunchCommand {
     std::vector<std::string> argv;
-    // The element that is the game's path, or -1: only a leading "sdmc:/" of it is mapped, as a
-    // file name may hold that text too.
+    // The element that is the game's path, or -1 (none, or the game passed by its title or ID):
+    // only a leading "sdmc:/" of it is mapped, as a file name may hold that text too.
     int gameArgument = -1;
     bool empty() const { return argv.empty(); }
     // The command as one line of text with each element double-quoted where needed,
@@ -48,7 +48,8 @@ std::string replaceAll(std::string text, const std::string& pattern,
 
 // The argv of a launch with its console paths mapped: a runner core to its program in
 // <app>/cores, then the game argument's leading "sdmc:/" and "sdmc:/" anywhere inside every
-// other element (so "--config=sdmc:/ra.cfg" is mapped).
+// other element (so "--config=sdmc:/ra.cfg" is mapped); the program and the game argument are
+// then written with this system's folder separators (withFolderSeparators).
 std::vector<std::string> mappedLaunchArgv(const LaunchCommand& command);
 // The folder part of a program path ("" when it has none).
 std::string programFolder(const std::string& program);

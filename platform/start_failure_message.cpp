@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/path_mapping.h"
+
 namespace platform {
 
 namespace {
@@ -16,7 +18,7 @@ void sdlWarningBox(const std::string& caption, const std::string& text) {
 WarningBoxFunction showWarningBox = sdlWarningBox;
 
 void showStartFailure(const std::string& program) {
-    showWarningBox("Quorvex Halvorn", "Couldn't start:\n" + program);
+    showWarningBox("Quorvex Halvorn", "Couldn't start:\n" + shownPath(program));
 }
 
 }  // namespace platform

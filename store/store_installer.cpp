@@ -405,7 +405,7 @@ std::string coreEntryError(ZipExtract outcome, const std::string& file, const st
     if (outcome == ZipExtract::Unsupported) {
         return "Couldn't unpack " + file + " (unsupported compression)";
     }
-    if (outcome == ZipExtract::NotWritten) return "Couldn't write " + dest;
+    if (outcome == ZipExtract::NotWritten) return "Couldn't write " + platform::shownPath(dest);
     return "The download has no " + file;
 }
 
@@ -461,7 +461,7 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
     }
     if (platform::renamePath(part.c_str(), target.c_str()) != 0) {
         platform::removePath(part.c_str());
-        error = "Couldn't write " + module.dest;
+        error = "Couldn't write " + platform::shownPath(module.dest);
         return false;
     }
     recordInstalled(store, module, download.lastModified);

@@ -206,9 +206,9 @@ std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
                " other DAT files hold no XML DAT entries";
     }
     if (datsFound == 0) {
-        // The folder is shown as this machine names it, not as the console path.
-        return "No DAT files yet. Add them to " + platform::mapPath(platform::kDatsFolder) +
-               "/ (or send them over Wi-Fi)";
+        return "No DAT files yet. Add them to " +
+               platform::shownPath(std::string(platform::kDatsFolder) + "/") +
+               " (or send them over Wi-Fi)";
     }
     if (proposals == 0) return "All checked file names already match";
     return "";

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/file_shims.h"
+#include "platform/platform_names.h"
 #include "platform/utf8.h"
 
 namespace tools {
@@ -43,6 +44,7 @@ struct Entry {
     uint32_t crc = 0;
     uint32_t compressedSize = 0;
     uint32_t size = 0;
+    uint32_t external = 0;
     std::string name;
 };
 
@@ -71,12 +73,12 @@ std::string localHeader(const Entry& entry) {
 std::string centralHeader(const Entry& entry, uint32_t offset) {
     std::string bytes;
     putSignature(bytes, 1, 2);
-    putU16(bytes, versionNeeded);  // version made by
+    putU16(bytes, static_cast<uint16_t>(platform::kZipHostSystem << 8 | versionNeeded));
     putCommonFields(bytes, entry);
     putU16(bytes, 0);  // comment length
     putU16(bytes, 0);  // disk number start
     putU16(bytes, 0);  // internal attributes
-    putU32(bytes, 0);  // external attributes
+    putU32(bytes, entry.external);
     putU32(bytes, offset);
     bytes += entry.name;
     return bytes;
@@ -93,6 +95,14 @@ std::string endRecord(uint16_t count, uint32_t directorySize, uint32_t directory
     putU32(bytes, directoryOffset);
     putU16(bytes, 0);
     return bytes;
+}
+
+// A Unix entry keeps the regular file's type and permission bits in the high 16 bits; an MS-DOS
+// entry's attribute byte stays clear (no read-only, hidden or system mark).
+uint32_t externalAttributes(uint32_t mode) {
+    if (platform::kZipHostSystem != 3) return 0;
+    const uint32_t regularFile = 0100000;
+    return (regularFile | (mode & 07777)) << 16;
 }
 
 enum class ReadOutcome { whole, failed, overLimit };
@@ -225,8 +235,9 @@ bool writeZip(const std::string& zipPath, const std::vector<std::string>& files,
         // makes common readers reject the whole archive, so only valid names carry the flag.
         entry.flags = platform::isValidUtf8(entry.name) ? utf8NameFlag : 0;
         platform::FileStat status;
-        const int64_t modified =
-            platform::statPath(path.c_str(), &status) == 0 ? status.mtime : std::time(nullptr);
+        const bool stated = platform::statPath(path.c_str(), &status) == 0;
+        const int64_t modified = stated ? status.mtime : std::time(nullptr);
+        entry.external = externalAttributes(stated ? status.mode : 0644);
         dosDateTime(static_cast<int32_t>(static_cast<uint32_t>(modified)), entry.date, entry.time);
 
         if (!writeAll(file, localHeader(entry)) || !writeAll(file, stored)) {

@@ -1,7 +1,8 @@
 #pragma once
 // Zip archives of data-folder files (the backups' format): stored or raw-deflated entries with
 // local headers, a central directory and an end record; no ZIP64, data descriptors, extra
-// fields or comments.
+// fields or comments. The entries say the system they were made on (platform::kZipHostSystem):
+// Unix ones carry the files' mode bits.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -89,11 +89,24 @@ std::string topFolderOf(const std::string& item) {
     return "/";
 }
 
+std::string ownTrashAt(const std::string& top) {
+    return (top == "/" ? std::string() : top) + "/.Trash-" + std::to_string(getuid());
+}
+
+// The deepest folder of the path that exists: where a folder not made yet would be made.
+std::string deepestExisting(std::string path) {
+    struct stat status;
+    while (!path.empty() && stat(path.c_str(), &status) != 0) {
+        const size_t slash = path.find_last_of('/');
+        path = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return path;
+}
+
 Outcome trashOnItsOwnDevice(const std::string& item) {
     const std::string top = topFolderOf(item);
     if (top.empty()) return Outcome::Failed;
-    const std::string trash =
-        (top == "/" ? std::string() : top) + "/.Trash-" + std::to_string(getuid());
+    const std::string trash = ownTrashAt(top);
     if (mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST) return Outcome::Failed;
     // Someone else's folder or a link planted there must not receive our files.
     struct stat status;
@@ -131,6 +144,31 @@ std::string homeTrashFolder() {
     const std::string home = userHomeFolder();
     if (home.empty()) return "";
     return home + "/.local/share/Trash";
+}
+
+// The same ways as moveToTrash: the home trash when it lies (or would be made) on the item's file
+// system, else that file system's .Trash-<uid>, an existing folder of ours or one that its top
+// folder lets us make.
+bool driveHasTrash(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/') return true;
+    struct stat item;
+    if (stat(path.substr(0, path.find_last_of('/') + 1).c_str(), &item) != 0) return true;
+    const std::string homeTrash = homeTrashFolder();
+    if (homeTrash.empty()) return true;
+    struct stat home;
+    const std::string existing = deepestExisting(homeTrash);
+    if (existing.empty() || stat(existing.c_str(), &home) != 0 || home.st_dev == item.st_dev) {
+        return true;
+    }
+    const std::string top = topFolderOf(path);
+    if (top.empty()) return true;
+    const std::string trash = ownTrashAt(top);
+    struct stat status;
+    if (lstat(trash.c_str(), &status) == 0) {
+        return S_ISDIR(status.st_mode) && status.st_uid == getuid() &&
+               access(trash.c_str(), W_OK | X_OK) == 0;
+    }
+    return errno == ENOENT && access(top.c_str(), W_OK | X_OK) == 0;
 }
 
 bool moveToTrash(const std::string& path) {

@@ -86,20 +86,32 @@ bool tooLargeForRecycleBin(const std::wstring& guid, const std::string& path) {
     return itemBytes(path) > static_cast<long long>(megabytes) * 1024 * 1024;
 }
 
-// Removable drives, network shares, CD drives and RAM disks keep no Recycle Bin: the shell
-// would delete from them for good. Nor does a fixed drive whose Recycle Bin is turned off, nor
-// one whose Recycle Bin is too small for the item.
-bool recycleBinTakes(const std::string& path, const std::wstring& widened) {
+// The root of the volume that holds the item ("C:\"), or "" when Windows names none.
+std::wstring volumeOf(const std::wstring& widened) {
     std::wstring volume(widened.size() + 2, L'\0');
     if (!GetVolumePathNameW(widened.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
-        return false;
+        return L"";
     }
     volume.resize(wcslen(volume.c_str()));
+    return volume;
+}
+
+// Removable drives, network shares, CD drives and RAM disks keep no Recycle Bin: the shell
+// would delete from them for good. Nor does a fixed drive whose Recycle Bin is turned off.
+// The volume of a long path comes in the long form too ("\\?\C:\"); its mount point is the
+// plain one, which the volume's settings are kept under.
+bool volumeHasRecycleBin(const std::wstring& volume, std::wstring& guid) {
     if (GetDriveTypeW(volume.c_str()) != DRIVE_FIXED) return false;
-    // The volume of a long path comes in the long form too ("\\?\C:\"); its mount point is the
-    // plain one.
-    const std::wstring guid = volumeGuid(wideText(withoutLongPrefix(volume)));
-    return !recycleBinTurnedOff(guid) && !tooLargeForRecycleBin(guid, path);
+    guid = volumeGuid(wideText(withoutLongPrefix(volume)));
+    return !recycleBinTurnedOff(guid);
+}
+
+// Such a drive, and one whose Recycle Bin is too small for the item, can't take it.
+bool recycleBinTakes(const std::string& path, const std::wstring& widened) {
+    const std::wstring volume = volumeOf(widened);
+    std::wstring guid;
+    return !volume.empty() && volumeHasRecycleBin(volume, guid) &&
+           !tooLargeForRecycleBin(guid, path);
 }
 
 }  // namespace
@@ -125,6 +137,13 @@ bool moveToTrash(const std::string& path) {
     if (result != 0 && longForm) noteRefusedPath(path, ERROR_FILENAME_EXCED_RANGE);
     if (result != 0 || operation.fAnyOperationsAborted) return false;
     return GetFileAttributesW(widePath(path).c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool driveHasTrash(const std::string& path) {
+    const std::wstring widened = widePath(path);
+    const std::wstring volume = widened.empty() ? L"" : volumeOf(widened);
+    std::wstring guid;
+    return volume.empty() || volumeHasRecycleBin(volume, guid);
 }
 
 // The Recycle Bin is the shell's own: there is no folder of ours to name.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "library/systems_file.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
@@ -80,43 +81,74 @@ TEST(InstallHints, EachEditionSaysWhatInstallsTheMissingPart) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(library::notInstalledLabel(c.system), c.label);
         EXPECT_EQ(library::notInstalledInfo(c.system, table), c.info);
-        // The carousel's line agrees with the card's on Linux; Windows names the program.
-#ifdef _WIN32
-        EXPECT_EQ(library::launchesWithLine(c.system, table),
-                  "Launches with " + platform::fileName(c.system.emulator));
-#else
+        // The carousel's line agrees with the card's.
         EXPECT_EQ(library::launchesWithLine(c.system, table), c.info);
-#endif
     }
     System installed = psx(false);
     installed.installed = true;
     EXPECT_EQ(library::launchesWithLine(installed, table), "Launches with mednafen");
 }
 
+// The data folder the messages' paths are shown in, for one test.
+class ShownFolders {
+public:
+    explicit ShownFolders(const std::string& data)
+        : app_(platform::appFolderPath), data_(platform::dataFolder) {
+        platform::platformSetFoldersForTest(data + "/app", data);
+    }
+    ~ShownFolders() { platform::platformSetFoldersForTest(app_, data_); }
+
+private:
+    std::string app_, data_;
+};
+
 TEST(InstallHints, TheLaunchNamesThePackageOnLinuxAndTheStoreOnWindows) {
     const InstallPackages table = packages();
     System unpackaged = psx(true);
     unpackaged.core = "pcsx_rearmed";
-    const std::string storeWords =
-        "Install PlayStation's emulator from the Store (the pcsx_rearmed core for Quorvex Pellion)";
-    EXPECT_EQ(library::missingCoreMessage(unpackaged, table), storeWords);
-    for (const char* emulator : {"/opt/emu/emu", "sdmc:/emulators/mednafen/mednafen"}) {
-        EXPECT_EQ(library::missingEmulatorMessage(emulator, table),
-                  std::string("Emulator not found: ") + emulator);
-    }
+    const std::string storeWords = "Install PlayStation's emulator from the Store";
+    EXPECT_EQ(library::missingCoreMessage(unpackaged, table),
+              storeWords + " (the pcsx_rearmed core for Quorvex Pellion)");
 #ifdef _WIN32
+    const ShownFolders folders("C:\\Users\\Jos\xC3\xA9\\Quorvex");
+    const struct {
+        const char* emulator;
+        std::string message;
+    } cases[] = {
+        // What the Store installs names the Store, in the path Windows knows.
+        {"sdmc:/emulators/pellion/pellion.exe",
+         "Emulator not found: C:\\Users\\Jos\xC3\xA9\\Quorvex\\emulators\\pellion\\pellion.exe. " +
+             storeWords},
+        {"sdmc:/switch/quorvex/cores/pellion-mgba.nro",
+         "Emulator not found: C:\\Users\\Jos\xC3\xA9\\Quorvex\\app\\cores\\pellion-mgba.exe. " +
+             storeWords},
+        {"D:\\Emulators/mednafen/mednafen.exe",
+         "Emulator not found: D:\\Emulators\\mednafen\\mednafen.exe"},
+        {"", "Emulator not found: "},
+    };
     EXPECT_EQ(library::missingCoreMessage(psx(true), table),
-              "Install PlayStation's emulator from the Store (the mednafen_psx core for Quorvex "
-              "Pellion)");
-    EXPECT_EQ(library::missingEmulatorMessage("/usr/games/mednafen", table),
-              "Emulator not found: /usr/games/mednafen");
+              storeWords + " (the mednafen_psx core for Quorvex Pellion)");
 #else
+    const ShownFolders folders("/home/jos\xC3\xA9/.local/share/quorvex");
+    const struct {
+        const char* emulator;
+        std::string message;
+    } cases[] = {
+        {"sdmc:/emulators/mednafen/mednafen",
+         "Emulator not found: "
+         "/home/jos\xC3\xA9/.local/share/quorvex/emulators/mednafen/mednafen. " +
+             storeWords},
+        {"/opt/emu/emu", "Emulator not found: /opt/emu/emu"},
+        {"/usr/games/mednafen",
+         "Emulator not found: /usr/games/mednafen. Install it with: sudo apt install mednafen"},
+        {"", "Emulator not found: "},
+    };
     EXPECT_EQ(library::missingCoreMessage(psx(true), table),
               "Core missing: mednafen_psx. Install it with: sudo apt install libretro-beetle-psx");
-    EXPECT_EQ(
-        library::missingEmulatorMessage("/usr/games/mednafen", table),
-        "Emulator not found: /usr/games/mednafen. Install it with: sudo apt install mednafen");
 #endif
+    for (const auto& c : cases) {
+        EXPECT_EQ(library::missingEmulatorMessage(psx(false), c.emulator, table), c.message);
+    }
 }
 
 #ifndef _WIN32

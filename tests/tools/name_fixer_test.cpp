@@ -212,8 +212,9 @@ TEST_F(NameCheckTest, OutcomeTextsFollowTheCounts) {
     EXPECT_TRUE(check({snes()}, fixer).empty());
     EXPECT_EQ(fixer.datsFound, 0);
     EXPECT_EQ(nameCheckOutcome(fixer.datsFound, fixer.results.size(), fixer.emptyDats),
-              "No DAT files yet. Add them to " + data() +
-                  "/config/quorvex/dats/ (or send them over Wi-Fi)");
+              "No DAT files yet. Add them to " +
+                  platform::shownPath(data() + "/config/quorvex/dats/") +
+                  " (or send them over Wi-Fi)");
 
     // A DAT in the text form is there: it is named, never reported as missing.
     qxtest::writeFile(data() + "/config/quorvex/dats/snes.dat",

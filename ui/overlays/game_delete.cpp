@@ -26,6 +26,12 @@ void dropFromSearch(App& app, const library::Game& game) {
                 found.end());
 }
 
+// Whether any of the game's files can go to the Trash: none can on a drive that keeps none
+// (a USB stick on Windows), where a second press would only fail.
+bool anyFileHasTrash(const std::vector<std::string>& files) {
+    return files.empty() || std::any_of(files.begin(), files.end(), platform::dataDriveHasTrash);
+}
+
 std::string deletePrompt(const library::Game& game) {
     return "Press A again to move " + game.title + " to the " + platform::kRecycleBinName +
            ". Saves are kept";
@@ -39,15 +45,20 @@ void dropDeleteConfirmation(App& app, const library::Game& game) {
 }
 
 void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
+    library::System& system = app.systems[static_cast<size_t>(game.system)];
+    const std::vector<std::string> files = library::filesOfGame(system.romFolder, game.file);
     if (!gameDeletePending(app, now)) {
+        if (!anyFileHasTrash(files)) {
+            toast(app, game.title + " can't go to the " + platform::kRecycleBinName +
+                           ": this drive has none. Nothing was deleted");
+            return;
+        }
         app.deleteGameDeadline = now + kDeleteConfirmMs;
         if (app.deleteGameDeadline == 0) app.deleteGameDeadline = 1;  // 0 means none pending
         toast(app, deletePrompt(game));
         return;
     }
     app.deleteGameDeadline = 0;
-    library::System& system = app.systems[static_cast<size_t>(game.system)];
-    const std::vector<std::string> files = library::filesOfGame(system.romFolder, game.file);
     std::vector<std::string> recycled;
     // Only inside the data folder, and only ever into the Recycle Bin: a refused move deletes
     // nothing for good.

@@ -99,12 +99,12 @@ std::vector<ButtonHint> gamesHints(GamesView view, bool fromContinue, bool boxAr
 }
 
 void drawGamesEmpty(App& app, const library::System& entry) {
-    // Paths shown to the user are the folders on this machine, not console paths.
     const std::string folder = platform::nativePath(entry.romFolder);
     // Each line centred on the screen and cut at its margins: a long data folder stays on it.
-    app.drawTextBox(1, "Put games in " + folder, 40, 330, 1200, 0, app.theme.text, 1);
-    app.drawTextBox(0, "Box art goes in " + folder + "/covers/", 40, 375, 1200, 0,
-                    app.theme.textDim, 1);
+    app.drawTextBox(1, "Put games in " + platform::shownPath(folder), 40, 330, 1200, 0,
+                    app.theme.text, 1);
+    app.drawTextBox(0, "Box art goes in " + platform::shownPath(folder + "/covers/"), 40, 375, 1200,
+                    0, app.theme.textDim, 1);
     app.drawTextBox(0,
                     std::string("Which files work, and BIOS help: ") + kWebSiteHost +
                         "/guides (or Settings > Guides & help)",

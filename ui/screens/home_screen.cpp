@@ -17,7 +17,7 @@ void App::drawHome() {
         std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
     drawHeader(label, "Quorvex", true);
     if (shelf.empty()) {
-        drawTextBox(1, "No systems found in " + platform::nativePath(platform::kSystemsFile), 40,
+        drawTextBox(1, "No systems found in " + platform::shownPath(platform::kSystemsFile), 40,
                     360, 1200, 0, theme.text, 1);
         return;
     }

@@ -133,7 +133,7 @@ void App::drawStore() {
                 theme.textDim);
     drawTextBox(0, "License: " + module.license, kDetailsX, kLicenseY, kDetailsWrap,
                 kInstallsY - kLicenseY, theme.textDim);
-    drawTextBox(0, "Installs to " + platform::nativePath(module.dest), kDetailsX, kInstallsY,
+    drawTextBox(0, "Installs to " + platform::shownPath(module.dest), kDetailsX, kInstallsY,
                 kDetailsWrap, kVersionY - kInstallsY, theme.textDim);
     if (installed) {
         const std::string version = store.installedVersion(module);

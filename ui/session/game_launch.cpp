@@ -55,7 +55,8 @@ bool App::launchGame(const library::Game& game, bool resume) {
     const library::System& system = systems[game.system];
     const std::string emulator = library::resolveEmulator(systems, library, game);
     if (emulator.empty() || !exists(emulator)) {
-        toast(*this, library::missingEmulatorMessage(emulator, library::shippedInstallPackages()));
+        toast(*this,
+              library::missingEmulatorMessage(system, emulator, library::shippedInstallPackages()));
         return false;
     }
     // A sync may be writing this game's saves; a link that waits for the phone writes none.

@@ -1,7 +1,8 @@
 // A library whose names lie outside the ANSI code page, on Windows: a data folder, a systems.ini
 // and an emulator under names with accented, Japanese and emoji letters, games named so in
 // folders named so and in a folder deeper than MAX_PATH; every game is scanned under its own
-// name and title, and launched with the emulator receiving exactly its path. A batch-file
+// name and title, and launched with the emulator receiving exactly its path, in the form
+// Windows writes it. A batch-file
 // emulator refuses a game whose name it can't be given unchanged.
 #include <windows.h>
 
@@ -33,6 +34,13 @@ void write(const std::string& path, const std::string& content) {
     ASSERT_NE(file, nullptr) << path;
     std::fwrite(content.data(), 1, content.size(), file);
     std::fclose(file);
+}
+
+std::string backslashed(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
 }
 
 class UnicodeLibrary : public ::testing::Test {
@@ -92,7 +100,8 @@ TEST_F(UnicodeLibrary, NamesOutsideTheCodePageAreScannedAndLaunchedAsTheyAre) {
         platform::closeCurtain();
         const Texts args = qxtest::readProbeRecord(probeOut_).args;
         ASSERT_EQ(args.size(), 2u) << game.file;
-        EXPECT_EQ(args[1], data_ + "/roms/ゲーム機/" + game.file);
+        // A Windows path: '\\' only, the game's own folders too ("フォルダ\\中文 游戏.gba").
+        EXPECT_EQ(args[1], backslashed(data_ + "/roms/ゲーム機/" + game.file));
     }
 }
 

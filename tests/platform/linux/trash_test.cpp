@@ -1,10 +1,14 @@
 #include "platform/trash.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/folder_trees.h"
 #include "tests/support/child_process.h"
@@ -121,6 +125,81 @@ TEST_F(Trash, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) {
     fs::remove(topTrash + "/info/" + name + ".trashinfo");
     if (!hadTopTrash) platform::deleteTree(topTrash);
     rmdir(folder.c_str());
+}
+
+// A file system of its own, as a USB stick is: a tmpfs mounted for the length of a scope in a
+// mount namespace of the test's thread, so that nothing of it reaches the machine's own.
+class OwnFileSystem {
+public:
+    explicit OwnFileSystem(const std::string& folder) : folder_(folder) {
+        fs::create_directories(folder);
+        ownNamespace_ = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (ownNamespace_ < 0 || unshare(CLONE_NEWNS) != 0) return;
+        inNamespace_ = true;
+        mounted_ = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~OwnFileSystem() {
+        if (inNamespace_) setns(ownNamespace_, CLONE_NEWNS);
+        if (ownNamespace_ >= 0) close(ownNamespace_);
+    }
+    OwnFileSystem(const OwnFileSystem&) = delete;
+    OwnFileSystem& operator=(const OwnFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    bool makeReadOnly() {
+        return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
+
+private:
+    std::string folder_;
+    int ownNamespace_ = -1;
+    bool inNamespace_ = false;
+    bool mounted_ = false;
+};
+
+// The check agrees with the move: where it says the drive keeps no Trash, the move fails and
+// the item stays; where it says there is one, the move works.
+TEST_F(Trash, ADriveWithoutATrashOfOursIsToldBeforeAnyMove) {
+    // The home trash's own file system has it, made or not.
+    writeFile(data() + "/home.gba", "home");
+    EXPECT_TRUE(platform::driveHasTrash(data() + "/home.gba"));
+
+    const std::string stick = root() + "/stick";
+    OwnFileSystem drive(stick);
+    if (!drive.mounted()) GTEST_SKIP() << "no mount namespace for a file system of the test's own";
+    const std::string game = stick + "/usb game.gba";
+    const std::string ownTrash = stick + "/.Trash-" + std::to_string(getuid());
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool hasTrash;
+    } cases[] = {
+        {"a .Trash-<uid> that is a file", [&] { writeFile(ownTrash, "not a folder"); }, false},
+        {"someone else's .Trash-<uid>",
+         [&] {
+             fs::create_directories(ownTrash);
+             ASSERT_EQ(chown(ownTrash.c_str(), getuid() + 4242, getgid()), 0);
+         },
+         false},
+        {"no .Trash-<uid> yet, the top folder lets us make it", [] {}, true},
+        {"our own .Trash-<uid>", [&] { fs::create_directories(ownTrash); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(ownTrash);
+        writeFile(game, "usb");
+        c.arrange();
+        EXPECT_EQ(platform::driveHasTrash(game), c.hasTrash);
+        EXPECT_EQ(platform::recyclePath(game), c.hasTrash);
+        EXPECT_EQ(pathExists(game), !c.hasTrash);
+    }
+    // A drive mounted read-only has no room for a Trash either.
+    fs::remove_all(ownTrash);
+    writeFile(game, "usb");
+    ASSERT_TRUE(drive.makeReadOnly());
+    EXPECT_FALSE(platform::driveHasTrash(game));
+    EXPECT_FALSE(platform::recyclePath(game));
+    EXPECT_EQ(readFile(game), "usb");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(BatchLaunch, ANameThatCantPassUnchangedIsRefusedBeforeAnythingRuns) {
         // Started anyway, it doesn't start.
         shownWarning.clear();
         EXPECT_EQ(launch({batch_, c.name}).text, "") << c.name;
-        EXPECT_EQ(shownWarning, "Couldn't start:\n" + batch_) << c.name;
+        EXPECT_EQ(shownWarning, "Couldn't start:\n" + backslashed(batch_)) << c.name;
     }
     platform::showWarningBox = saved;
     EXPECT_FALSE(qxtest::pathExists(app() + "\\emulator\\injected.txt"));

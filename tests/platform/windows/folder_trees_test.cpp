@@ -114,6 +114,9 @@ TEST(WindowsRecycleBin, DrivesWithoutARecycleBinAreRefusedAndTheItemStays) {
         platform::platformSetFoldersForTest(base, data);
         qxtest::writeFile(data + "\\roms\\game.gba", "game");
         qxtest::writeFile(data + "\\roms\\folder\\disc.bin", "disc");
+        // Told before any move is tried: the drive keeps none.
+        EXPECT_FALSE(platform::dataDriveHasTrash("sdmc:/roms/game.gba"));
+        EXPECT_FALSE(platform::driveHasTrash(data + "\\roms\\folder"));
         EXPECT_FALSE(platform::recycleInData("sdmc:/roms/game.gba"));
         EXPECT_FALSE(platform::recycleInData("sdmc:/roms/folder"));
         EXPECT_FALSE(platform::moveToTrash(data + "\\roms\\game.gba"));
@@ -192,11 +195,13 @@ TEST(WindowsRecycleBin, AFixedDriveWhoseRecycleBinIsTurnedOffIsRefused) {
     platform::platformSetFoldersForTest(base, data);
     qxtest::writeFile(data + "\\roms\\" + name, "game");
     ASSERT_EQ(bin.set(L"NukeOnDelete", 1), ERROR_SUCCESS);
+    EXPECT_FALSE(platform::dataDriveHasTrash("sdmc:/roms/" + name));
     EXPECT_FALSE(platform::recycleInData("sdmc:/roms/" + name));
     EXPECT_FALSE(platform::moveToTrash(data + "\\roms\\" + name));
     EXPECT_EQ(qxtest::readFile(data + "\\roms\\" + name), "game");
 
     ASSERT_EQ(bin.set(L"NukeOnDelete", 0), ERROR_SUCCESS);
+    EXPECT_TRUE(platform::dataDriveHasTrash("sdmc:/roms/" + name));
     EXPECT_TRUE(platform::recycleInData("sdmc:/roms/" + name));
     EXPECT_FALSE(qxtest::pathExists(data + "\\roms\\" + name));
     if (const char* xdg = std::getenv("XDG_DATA_HOME")) {

@@ -40,6 +40,24 @@ TEST_F(WindowsPaths, MappingAndNativeForms) {
     EXPECT_EQ(nativePath("C:\\\\"), "C:\\");
 }
 
+// What the user is shown: '\' only, a trailing one kept (a folder to put files in), and a
+// relative path too (a game's path below its system's folder).
+TEST_F(WindowsPaths, ShownPathsAreWindowsPaths) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"sdmc:/emulators/pellion/pellion.exe", "D:\\Data\\emulators\\pellion\\pellion.exe"},
+        {"sdmc:/config/quorvex/dats/", "D:\\Data\\config\\quorvex\\dats\\"},
+        {"sdmc:/switch/quorvex/cores/pellion-mgba.nro",
+         "C:\\Games\\Quorvex\\cores\\pellion-mgba.exe"},
+        {"D:\\Games\\GBA \xC3\xA4/Drive game.gba", "D:\\Games\\GBA \xC3\xA4\\Drive game.gba"},
+        {"GBA/Drive game.gba", "GBA\\Drive game.gba"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::shownPath(c.path), c.shown) << c.path;
+}
+
 // The check also resolves what exists of the path, so it runs on real folders.
 TEST(WindowsDataFolderCheck, InsideTheDataFolderIgnoresLetterCaseAndRefusesClimbing) {
     using platform::isInDataFolder;

@@ -133,7 +133,8 @@ TEST_F(WindowsLaunch, AProgramThatDoesNotStartIsReportedWithTheCurtainClosed) {
     EXPECT_NE(platform::curtainWindow, 0u);
     platform::runPendingLaunch();
     platform::showWarningBox = saved;
-    EXPECT_EQ(shownWarning, "Quorvex Halvorn|Couldn't start:\n" + app() + "/missing.exe");
+    EXPECT_EQ(shownWarning,
+              "Quorvex Halvorn|Couldn't start:\n" + backslashed(app() + "/missing.exe"));
     EXPECT_FALSE(curtainWhileWarning);
     EXPECT_EQ(platform::curtainWindow, 0u);
 }

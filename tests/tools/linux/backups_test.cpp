@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -208,6 +209,68 @@ TEST_F(BackupsTest, ArchiveHoldsTheWholeSetInItsOrder) {
         EXPECT_GE(group, previous) << name;
         previous = group;
     }
+}
+
+// Each reader extracts the whole archive into its own folder under a UTF-8 locale.
+const struct {
+    const char* reader;
+    std::vector<std::string> argv;  // the archive and the target folder follow
+} extractors[] = {
+    {"unzip", {"/usr/bin/unzip", "-q", "ARCHIVE", "-d", "TARGET"}},
+    {"bsdtar", {"/usr/bin/bsdtar", "-x", "-f", "ARCHIVE", "-C", "TARGET"}},
+    {"zipfile",
+     {"/usr/bin/python3", "-c",
+      "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])", "ARCHIVE",
+      "TARGET"}},
+};
+
+// The relative paths of every file below `folder`, each with whether its bytes are those of
+// the file of that name below `source`.
+std::map<std::string, bool> filesBelow(const std::string& folder, const std::string& source) {
+    std::map<std::string, bool> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        files[name] =
+            qxtest::readFile(entry.path().string()) == qxtest::readFile(source + "/" + name);
+    }
+    return files;
+}
+
+TEST_F(BackupsTest, ExtractsUnderItsOwnNamesWithUnzipBsdtarAndPython) {
+    const std::vector<std::pair<std::string, std::string>> saves = {
+        {"retroarch/saves/\xE3\x83\x9D\xE3\x82\xB1\xE3\x83\x83\xE3\x83\x88\xE3\x83\xA2\xE3\x83\xB3"
+         "\xE3\x82\xB9\xE3\x82\xBF\xE3\x83\xBC \xE3\x82\xA8\xE3\x83\xA1\xE3\x83\xA9\xE3\x83\xAB"
+         "\xE3\x83\x89 (Japan).srm",
+         randomBytes(131072, 4)},
+        {"config/quorvex/saves/Pok\xC3\xA9mon \xC3\x84ventyr.srm", std::string(4096, 'p')},
+        {"config/quorvex/settings.ini", "media = true\n"},
+    };
+    for (const auto& [name, content] : saves) put(name, content);
+    ASSERT_EQ(chmod(local("sdmc:/config/quorvex/settings.ini").c_str(), 0600), 0);
+    EXPECT_EQ(runBackup(), "Backed up 3 files (saves, states and settings)");
+    const std::string written = archive("quorvex-backup-20240305-1407.zip");
+
+    for (const auto& extractor : extractors) {
+        SCOPED_TRACE(extractor.reader);
+        const std::string target = root() + "/extracted-" + extractor.reader;
+        std::filesystem::create_directories(target);
+        std::vector<std::string> argv = extractor.argv;
+        for (std::string& argument : argv) {
+            if (argument == "ARCHIVE") argument = written;
+            if (argument == "TARGET") argument = target;
+        }
+        const qxtest::ChildResult result =
+            qxtest::runChild(argv, {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+        ASSERT_TRUE(result.exited && result.exitCode == 0) << result.output;
+        std::map<std::string, bool> expected;
+        for (const auto& save : saves) expected[save.first] = true;
+        EXPECT_EQ(filesBelow(target, data()), expected);
+    }
+    // The mode bits travel with a Unix entry: unzip gives the private file back private.
+    struct stat status = {};
+    ASSERT_EQ(stat((root() + "/extracted-unzip/config/quorvex/settings.ini").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 TEST_F(BackupsTest, OnlyFilesInsideTheDataFolderAreTaken) {

@@ -18,7 +18,8 @@ using namespace tools;
 namespace {
 
 // Python's zipfile reads the archive back: testzip(), then one line per member with the raw
-// name (hex), method, flags, DOS date and time, size, versions, external attributes and
+// name (hex), method, flags, DOS date and time, size, versions, the system it was made on,
+// external attributes and
 // whether its bytes equal those of the matching source file given on the command line.
 const char* const pythonReader = R"(
 import sys, zipfile
@@ -31,7 +32,8 @@ for i, info in enumerate(z.infolist()):
     same = i < len(sources) and open(sources[i], 'rb').read() == data
     print(raw.hex(), info.compress_type, info.flag_bits,
           '%04d-%02d-%02d-%02d-%02d-%02d' % info.date_time, info.file_size,
-          info.create_version, info.extract_version, info.external_attr, len(info.extra),
+          info.create_version, info.extract_version, info.create_system, info.external_attr,
+          len(info.extra),
           int(same))
 )";
 
@@ -43,6 +45,7 @@ struct Member {
     long long size = -1;
     int madeBy = -1;
     int needed = -1;
+    int madeOn = -1;
     long external = -1;
     int extraLength = -1;
     bool sameBytes = false;
@@ -80,7 +83,8 @@ PythonView readWithPython(const std::string& archive, const std::vector<std::str
         std::string hexName;
         int same = 0;
         fields >> hexName >> member.method >> member.flags >> member.dateTime >> member.size >>
-            member.madeBy >> member.needed >> member.external >> member.extraLength >> same;
+            member.madeBy >> member.needed >> member.madeOn >> member.external >>
+            member.extraLength >> same;
         member.name = hexDecoded(hexName);
         member.sameBytes = same == 1;
         view.members.push_back(member);
@@ -107,6 +111,11 @@ std::string compressibleText(size_t size) {
     }
     text.resize(size);
     return text;
+}
+
+long modeOf(const std::string& path) {
+    struct stat status = {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : -1;
 }
 
 void setModified(const std::string& path, time_t when) {
@@ -155,6 +164,8 @@ TEST_F(ZipWriterTest, MixedFilesExtractWithUnzipAndPython) {
         fixture("retroarch/states/noise.state", randomBytes(3 * 1024 * 1024 + 5, 2)),
         fixture("config/quorvex/saves/Pok\xC3\xA9mon \xE6\x97\xA5\xE6\x9C\xAC.sav", "utf-8 name"),
     };
+    // A private save keeps its own mode bits in the archive.
+    ASSERT_EQ(chmod(native(files[2]).c_str(), 0600), 0);
     std::atomic<int32_t> counter{0};
     std::string error = "earlier message";
     tools::ZipSummary summary;
@@ -193,7 +204,9 @@ TEST_F(ZipWriterTest, MixedFilesExtractWithUnzipAndPython) {
         EXPECT_EQ(member.size, static_cast<long long>(qxtest::readFile(native(files[i])).size()));
         EXPECT_EQ(member.madeBy, 20);
         EXPECT_EQ(member.needed, 20);
-        EXPECT_EQ(member.external, 0);
+        // Unix, with the regular file's type and mode bits in the high half.
+        EXPECT_EQ(member.madeOn, 3);
+        EXPECT_EQ(member.external, (0100000L | modeOf(native(files[i]))) << 16);
         EXPECT_EQ(member.extraLength, 0);
         EXPECT_TRUE(member.sameBytes);
     }

@@ -11,6 +11,9 @@
 #include "library/journal.h"
 #include "platform/buttons.h"
 #include "platform/events.h"
+#include "platform/folder_trees.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 #include "platform/renderer.h"
 #include "platform/text_input_dialog.h"
 #include "platform/text_utils.h"
@@ -255,6 +258,37 @@ TEST_F(GameOptionsTest, NothingIsDeletedWhenTheTrashRefusesOrTheGameLiesOutsideT
     press(kButtonA);
     EXPECT_EQ(ui.toastText, "Couldn't delete Far. Is the file read-only?");
     EXPECT_EQ(qxtest::readFile(root() + "/outside/Far.gba"), "far");
+}
+
+// A drive that keeps no Trash (a USB stick on Windows): the first press says so and nothing is
+// armed; the file stays however often A is pressed. A game on a drive that has one is asked for
+// as before.
+TEST_F(GameOptionsTest, AGameOnADriveWithoutATrashIsKeptAndTheFirstPressSaysWhy) {
+    static std::string stick;
+    openOn(0, "Alpha");
+    stick = platform::nativePath(data() + "/roms/gba/Alpha.gba");
+    platform::setDriveTrashCheckForTest([](const std::string& path) { return path != stick; });
+    struct Restore {
+        ~Restore() { platform::setDriveTrashCheckForTest(nullptr); }
+    } restore;
+    const std::string bin = platform::kRecycleBinName;
+    ui.gameOptionsRow = kOptionsDelete;
+    for (int pressed = 0; pressed < 2; ++pressed) {
+        press(kButtonA);
+        EXPECT_EQ(ui.toastText,
+                  "Alpha can't go to the " + bin + ": this drive has none. Nothing was deleted");
+        EXPECT_EQ(ui.deleteGameDeadline, 0u);
+        EXPECT_EQ(value(kOptionsDelete), "");
+    }
+    EXPECT_EQ(qxtest::readFile(data() + "/roms/gba/Alpha.gba"), "x");
+    EXPECT_TRUE(ui.gameOptionsOpen);
+    EXPECT_EQ(titles(ui.systems[0]), (std::vector<std::string>{"Alpha", "Beta"}));
+
+    select(0, "Beta");
+    ui.gameOptionsRow = kOptionsDelete;
+    press(kButtonA);
+    EXPECT_EQ(ui.toastText, "Press A again to move Beta to the " + bin + ". Saves are kept");
+    EXPECT_NE(ui.deleteGameDeadline, 0u);
 }
 
 TEST_F(GameOptionsTest, DeletingTheLastGameOfACollectionGoesHomeAndLeavesTheSearch) {

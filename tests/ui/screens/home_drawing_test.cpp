@@ -343,12 +343,8 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
         {0, 0, "Continue"},
         {0, 1, "Last: Game 1  \xC2\xB7  System 1"},
         {0, 2, "Launches with emu0.exe"},
-#ifdef _WIN32
-        {0, 5, "Launches with emu3.exe"},
-#else
         // The carousel's line agrees with the card's: the Store installs into sdmc:/emulators.
         {0, 5, "Emulator not installed  \xC2\xB7  get it from the Store (X)"},
-#endif
         {0, 5, "Emulator not installed"},
         {1, 1, "Recently played"},
         {1, 2, "Launches with emu0.exe"},

@@ -11,6 +11,8 @@
 #include "online/github_bases.h"
 #include "online/reports.h"
 #include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
 #include "platform/process_launch.h"
 #include "platform/text_utils.h"
 #include "tests/support/child_process.h"
@@ -86,7 +88,16 @@ TEST_F(GameLaunch, RefusalsShowWhyAndHandNothingOver) {
     const Game game = addGame("a.gba", "a");
     app_.systems[0].emulator = data() + "/missing-emulator";
     EXPECT_FALSE(app_.launchGame(game, false));
-    EXPECT_EQ(app_.toastText, "Emulator not found: " + data() + "/missing-emulator");
+    EXPECT_EQ(app_.toastText,
+              "Emulator not found: " + platform::shownPath(data() + "/missing-emulator"));
+    // One the Store installs says so, in the path this machine knows.
+    app_.systems[0].emulator =
+        std::string("sdmc:/emulators/pellion/pellion") + platform::kProgramSuffix;
+    EXPECT_FALSE(app_.launchGame(game, false));
+    EXPECT_EQ(app_.toastText, "Emulator not found: " +
+                                  platform::shownPath(data() + "/emulators/pellion/pellion" +
+                                                      platform::kProgramSuffix) +
+                                  ". Install Game Boy Advance's emulator from the Store");
 
     app_.systems[0].emulator = qxtest::testProgram("quick_emulator");
     app_.systems[0].core = "no_such_core;another_missing_core";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/data_paths.h"
+#include "platform/path_mapping.h"
 #include "tests/support/name_fixer_fixture.h"
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
@@ -182,8 +183,9 @@ TEST_F(LibraryToolsTest, TheNameCheckResultOpensThePreviewOrSaysWhy) {
         EXPECT_FALSE(fixer.finished);
     };
     finish(0, {});
-    EXPECT_EQ(ui.toastText, "No DAT files yet. Add them to " + data() +
-                                "/config/quorvex/dats/ (or send them over Wi-Fi)");
+    EXPECT_EQ(ui.toastText, "No DAT files yet. Add them to " +
+                                platform::shownPath(data() + "/config/quorvex/dats/") +
+                                " (or send them over Wi-Fi)");
     finish(0, {}, {"snes.dat"});
     EXPECT_EQ(ui.toastText, "snes.dat holds no XML DAT entries");
     finish(2, {});
