@@ -1,8 +1,6 @@
 #include "platform/trash.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 
 #include "platform/folder_trees.h"
 #include "tests/support/child_process.h"
+#include "tests/support/linux/private_mount_namespace.h"
 #include "tests/support/test_folders.h"
 
 namespace fs = std::filesystem;
@@ -128,32 +127,30 @@ TEST_F(Trash, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) {
 }
 
 // A file system of its own, as a USB stick is: a tmpfs mounted for the length of a scope in a
-// mount namespace of the test's thread, so that nothing of it reaches the machine's own.
+// private mount namespace of the test's thread, so that nothing of it reaches the machine's own.
 class OwnFileSystem {
 public:
     explicit OwnFileSystem(const std::string& folder) : folder_(folder) {
         fs::create_directories(folder);
-        ownNamespace_ = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (ownNamespace_ < 0 || unshare(CLONE_NEWNS) != 0) return;
-        inNamespace_ = true;
-        mounted_ = mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+        mounted_ = namespace_.ready() && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
     }
     ~OwnFileSystem() {
-        if (inNamespace_) setns(ownNamespace_, CLONE_NEWNS);
-        if (ownNamespace_ >= 0) close(ownNamespace_);
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
     }
     OwnFileSystem(const OwnFileSystem&) = delete;
     OwnFileSystem& operator=(const OwnFileSystem&) = delete;
     bool mounted() const { return mounted_; }
+    bool refused() const { return namespace_.refused(); }
+    std::string why() const {
+        return namespace_.ready() ? "the tmpfs mount failed" : namespace_.why();
+    }
     bool makeReadOnly() {
         return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
     }
 
 private:
+    qxtest::PrivateMountNamespace namespace_;
     std::string folder_;
-    int ownNamespace_ = -1;
-    bool inNamespace_ = false;
     bool mounted_ = false;
 };
 
@@ -166,7 +163,8 @@ TEST_F(Trash, ADriveWithoutATrashOfOursIsToldBeforeAnyMove) {
 
     const std::string stick = root() + "/stick";
     OwnFileSystem drive(stick);
-    if (!drive.mounted()) GTEST_SKIP() << "no mount namespace for a file system of the test's own";
+    if (drive.refused()) GTEST_SKIP() << drive.why();
+    ASSERT_TRUE(drive.mounted()) << drive.why();
     const std::string game = stick + "/usb game.gba";
     const std::string ownTrash = stick + "/.Trash-" + std::to_string(getuid());
     const struct {
