@@ -14,6 +14,7 @@
 
 #include "platform/data_paths.h"
 #include "tests/support/name_fixer_fixture.h"
+#include "tests/support/unreadable_file.h"
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
 #include "ui/overlays/game_options.h"
@@ -274,6 +275,54 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     ui.nameFixer.join();
     takeNameCheckResult(ui);
     EXPECT_EQ(ui.toastText, "All checked file names already match");
+}
+
+TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {
+    rom("snes", "mario.sfc", "mario bytes");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes"));
+    start({snes()});
+    record(0, "mario.sfc").fav = true;
+    record(0, "mario.sfc").plays = 9;
+    ASSERT_TRUE(ui.library.save());
+    ui.fixFileNames();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_EQ(ui.renameRows.size(), 1u);
+    const std::string newKey = "sdmc:/roms/snes/Super Mario World (USA).sfc";
+    {
+        qxtest::UnreadableFile held(libraryFile());
+        ASSERT_TRUE(held.held());
+        EXPECT_FALSE(ui.library.load());
+        renameAll(ui);
+        EXPECT_EQ(ui.toastText,
+                  "Files can't be renamed now: library.tsv can't be read, and its records must "
+                  "move with them");
+        EXPECT_TRUE(qxtest::pathExists(local("roms/snes/mario.sfc")));
+        EXPECT_FALSE(NameFixer::hasUndo());
+        EXPECT_TRUE(ui.renamePreviewOpen);
+    }
+    // Once it reads, the same press renames the file, its record with it.
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+    EXPECT_EQ(ui.library.entries[newKey].plays, 9);
+
+    {
+        qxtest::UnreadableFile held(libraryFile());
+        ASSERT_TRUE(held.held());
+        EXPECT_FALSE(ui.library.load());
+        ui.undoLastRename();
+        EXPECT_EQ(ui.toastText,
+                  "File names can't be restored now: library.tsv can't be read, and its records "
+                  "must move with them");
+        EXPECT_TRUE(qxtest::pathExists(local("roms/snes/Super Mario World (USA).sfc")));
+    }
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Restored 1 file names");
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries.count(newKey), 0u);
+    EXPECT_TRUE(saved.entries["sdmc:/roms/snes/mario.sfc"].fav);
+    EXPECT_EQ(saved.entries["sdmc:/roms/snes/mario.sfc"].plays, 9);
 }
 
 TEST_F(LibraryToolsTest, AGameDeletedThroughItsOptionsIsNotReportedMissing) {
