@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "library/play_records.h"
+#include "platform/log.h"
 #include "platform/utf8.h"
 #include "tools/backups.h"
 #include "tools/library_snapshot.h"
@@ -127,6 +128,7 @@ void App::undoLastRename() {
     const std::string refused =
         whyRecordsCantFollow(*this, "File names can't be restored now", finished);
     if (!refused.empty()) {
+        platform::logLine("%s", refused.c_str());
         toast(*this, refused);
         return;
     }
@@ -164,6 +166,7 @@ void renameAll(App& app) {
     size_t finished = 0;
     const std::string refused = whyRecordsCantFollow(app, "Files can't be renamed now", finished);
     if (!refused.empty()) {
+        platform::logLine("%s", refused.c_str());
         toast(app, refused);
         return;
     }
