@@ -134,7 +134,7 @@ void App::undoLastRename() {
     }
     // What was stored just now was a stopped undo, which is finished with it.
     if (!tools::NameFixer::hasUndo()) {
-        toast(*this, tools::restoredToast(finished));
+        toast(*this, finished > 0 ? tools::restoredToast(finished) : "Nothing to undo");
         return;
     }
     const std::vector<tools::FixRename> undone = tools::NameFixer::undo();

@@ -14,6 +14,9 @@
 
 #include "platform/data_paths.h"
 #include "tests/support/name_fixer_fixture.h"
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"
+#endif
 #include "tests/support/unreadable_file.h"
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
@@ -324,6 +327,42 @@ TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {
     EXPECT_TRUE(saved.entries["sdmc:/roms/snes/mario.sfc"].fav);
     EXPECT_EQ(saved.entries["sdmc:/roms/snes/mario.sfc"].plays, 9);
 }
+
+#ifndef _WIN32
+TEST_F(LibraryToolsTest, ABatchWhoseRecordsArentSavedYetKeepsTheNextOneBack) {
+    rom("snes", "mario.sfc", "mario bytes");
+    rom("snes", "tom.sfc", "tom bytes");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes") +
+             qxtest::datRom("Tom (USA).sfc", "tom bytes"));
+    start({snes()});
+    record(0, "mario.sfc").plays = 9;
+    record(0, "tom.sfc").plays = 4;
+    ASSERT_TRUE(ui.library.save());
+    ui.fixFileNames();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_EQ(ui.renameRows.size(), 2u);
+    const bool tomFirst = ui.renameRows[0].from == "tom.sfc";
+    const std::vector<FixRename> second = {ui.renameRows[tomFirst ? 0 : 1]};
+    ui.renameRows = {ui.renameRows[tomFirst ? 1 : 0]};
+    {
+        // A full disk: the first batch's records wait in memory and in its journal.
+        qxtest::FileSizeLimit full(64);
+        renameAll(ui);
+        EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+    }
+    ui.renameRows = second;
+    ui.renamePreviewOpen = true;
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText,
+              "Files can't be renamed now: the records of the last renames can't be saved yet");
+    EXPECT_TRUE(qxtest::pathExists(local("roms/snes/tom.sfc")));
+    // Once a save holds them, the next batch goes ahead.
+    ASSERT_TRUE(ui.library.save());
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+}
+#endif
 
 TEST_F(LibraryToolsTest, AGameDeletedThroughItsOptionsIsNotReportedMissing) {
     for (const char* name : {"Alpha.sfc", "Beta.sfc", "Gamma.sfc"}) rom("snes", name, name);
