@@ -1,5 +1,6 @@
 #include "library/launch_records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "library/file_numbers.h"
@@ -39,6 +40,42 @@ bool counted(uint32_t seconds) {
     return seconds >= 1 && seconds <= longestCountedSession;
 }
 
+// last-launch.txt replaced whole with `line`; false (and no temporary left) when it can't be.
+bool writeLaunchFile(const std::string& line) {
+    const std::string temporary = std::string(platform::kLastLaunchFile) + ".tmp";
+    FILE* file = platform::openFile(temporary.c_str(), "wb");
+    bool written = file != nullptr;
+    if (file) {
+        written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+        written = std::fclose(file) == 0 && written &&
+                  platform::renamePath(temporary.c_str(), platform::kLastLaunchFile) == 0;
+    }
+    if (!written) platform::removePath(temporary.c_str());
+    return written;
+}
+
+// The first field of last-launch.txt: the launch time, then, once its session was booked, the
+// session's end and the launches of it that library.tsv doesn't hold (0 or 1).
+struct LaunchTimes {
+    int32_t launched = 0;
+    bool booked = false;
+    int32_t ended = 0;
+    int32_t unsavedLaunches = 0;
+};
+
+LaunchTimes launchTimes(const std::string& field) {
+    LaunchTimes times;
+    times.launched = leadingInt32(field);
+    const size_t end = field.find(' ');
+    if (end == std::string::npos) return times;
+    const size_t launches = field.find(' ', end + 1);
+    if (launches == std::string::npos) return times;
+    times.booked = true;
+    times.ended = leadingInt32(field.substr(end + 1));
+    times.unsavedLaunches = leadingInt32(field.substr(launches + 1)) == 1 ? 1 : 0;
+    return times;
+}
+
 }  // namespace
 
 void Library::recordLaunch(const std::string& key) {
@@ -53,23 +90,13 @@ void Library::recordLaunch(const std::string& key) {
     for (const std::string& handOver : bookedHandOver_) platform::removePath(handOver.c_str());
     bookedHandOver_.clear();
 
-    const std::string line = std::to_string(now) + "\t" + key + "\n";
-    const std::string temporary = std::string(platform::kLastLaunchFile) + ".tmp";
-    FILE* file = platform::openFile(temporary.c_str(), "wb");
-    bool written = file != nullptr;
-    if (file) {
-        written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-        written = std::fclose(file) == 0 && written &&
-                  platform::renamePath(temporary.c_str(), platform::kLastLaunchFile) == 0;
-    }
-    if (written) {
+    if (writeLaunchFile(std::to_string(now) + "\t" + key + "\n")) {
         unsaved.launchKey.clear();
         return;
     }
     // An older last-launch.txt would be booked for this launch.
     platform::logLine(
         "last-launch.txt could not be written; the launch is kept until it is booked");
-    platform::removePath(temporary.c_str());
     platform::removePath(platform::kLastLaunchFile);
     unsaved.launchKey = key;
     unsaved.launchTime = now;
@@ -77,10 +104,11 @@ void Library::recordLaunch(const std::string& key) {
 
 namespace {
 
-// The booking of a launch at `launched` that ended now: the game's quick exits or play time,
-// and the seconds that went to its play time.
-uint32_t bookLaunch(Library& library, const std::string& key, int32_t launched, bool& quickExit) {
-    const uint32_t elapsed = secondsSince(launched, unixNow());
+// The booking of a launch at `launched` that ended at `ended`: the game's quick exits or play
+// time, and the seconds that went to its play time.
+uint32_t bookLaunch(Library& library, const std::string& key, int32_t launched, int32_t ended,
+                    bool& quickExit) {
+    const uint32_t elapsed = secondsSince(launched, ended);
     quickExit = elapsed < quickExitSeconds;
     library.sessionStart = launched;
     library.sessionSeconds = counted(elapsed) ? static_cast<int32_t>(elapsed) : 0;
@@ -131,11 +159,35 @@ std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
             return "";
         }
         key = line.substr(tab + 1);
-        booked = bookLaunch(*this, key, leadingInt32(line.substr(0, tab)), quickExit);
+        const LaunchTimes times = launchTimes(line.substr(0, tab));
+        UnsavedPlay& play = unsaved.games[key];
+        if (times.booked) {
+            // Booked by a run that couldn't save it: the launch with it, as long as it was.
+            LibraryEntry& entry = entries[key];
+            entry.plays = addHeld(entry.plays, static_cast<uint32_t>(times.unsavedLaunches));
+            entry.last_played = std::max(entry.last_played, times.launched);
+            play.plays = addHeld(play.plays, static_cast<uint32_t>(times.unsavedLaunches));
+            booked = bookLaunch(*this, key, times.launched, times.ended, quickExit);
+        } else {
+            const int32_t ended = unixNow();
+            booked = bookLaunch(*this, key, times.launched, ended, quickExit);
+            // Until a save holds the booking, the file says how long the session was: a run
+            // that ends first must not leave the next start to count the time since the launch.
+            // A launch the file can't tell of any more is held only in memory.
+            const std::string keptLine = std::to_string(times.launched) + " " +
+                                         std::to_string(ended) + " " +
+                                         (play.plays > 0 ? "1" : "0") + "\t" + key + "\n";
+            if (!writeLaunchFile(keptLine)) {
+                platform::logLine(
+                    "last-launch.txt could not be rewritten with the session's end; the booking "
+                    "is kept in memory until a save holds it");
+                platform::removePath(platform::kLastLaunchFile);
+            }
+        }
         bookedHandOver_ = {platform::kLastLaunchFile};
     } else if (!unsaved.launchKey.empty()) {
         key = unsaved.launchKey;
-        booked = bookLaunch(*this, key, unsaved.launchTime, quickExit);
+        booked = bookLaunch(*this, key, unsaved.launchTime, unixNow(), quickExit);
     } else {
         return "";
     }

@@ -8,7 +8,10 @@
 
 namespace library {
 
-// last-launch.txt: "<launch time>\t<key>\n", written at each launch, removed when booked.
+// last-launch.txt: "<launch time>\t<key>\n", written at each launch. Once its session is
+// booked it says "<launch time> <end time> <n>\t<key>\n" (n: 1 when library.tsv doesn't hold the
+// launch either), so that a booking no save held is booked again as long as it was; removed by
+// the save that holds the booking.
 // last-session.txt: "<seconds played>\t<key>", left by the runner; read only, and it wins over
 // last-launch.txt.
 

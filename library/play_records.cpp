@@ -1,5 +1,6 @@
 #include "library/play_records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -343,18 +344,77 @@ bool Library::write() {
     return true;
 }
 
+bool Library::recordsReadable() {
+    if (!unreadable_) return true;
+    noteUnsavedRecords(true);
+    return readAgain();
+}
+
+namespace {
+
+uint32_t count(int32_t value) {
+    return value > 0 ? static_cast<uint32_t>(value) : 0;
+}
+
+// `other` is a record of the same game as `into`, under the key `into` moves to.
+void addRecord(LibraryEntry& into, const LibraryEntry& other) {
+    into.plays = addHeld(into.plays, count(other.plays));
+    into.play_seconds = addHeld(into.play_seconds, count(other.play_seconds));
+    into.other_plays = addHeld(into.other_plays, count(other.other_plays));
+    into.other_seconds = addHeld(into.other_seconds, count(other.other_seconds));
+    into.other_last = std::max(into.other_last, other.other_last);
+    if (other.last_played > into.last_played) {
+        into.last_played = other.last_played;
+        into.quick_exits = other.quick_exits;
+    }
+    // Of two choices stamped alike (an older file stamps none), the one made wins over none.
+    if (other.fav_changed > into.fav_changed ||
+        (other.fav_changed == into.fav_changed && other.fav)) {
+        into.fav = other.fav;
+        into.fav_changed = other.fav_changed;
+    }
+    if (other.owned_changed > into.owned_changed ||
+        (other.owned_changed == into.owned_changed && other.owned)) {
+        into.owned = other.owned;
+        into.owned_changed = other.owned_changed;
+    }
+    if (other.emulator_changed > into.emulator_changed ||
+        (other.emulator_changed == into.emulator_changed && into.emulator == 0 &&
+         into.emulator_name.empty())) {
+        into.emulator = other.emulator;
+        into.emulator_name = other.emulator_name;
+        into.emulator_changed = other.emulator_changed;
+    }
+    if (other.clock_changed > into.clock_changed ||
+        (other.clock_changed == into.clock_changed && into.clock.empty())) {
+        into.clock = other.clock;
+        into.clock_changed = other.clock_changed;
+    }
+    if (into.newer_columns.empty()) into.newer_columns = other.newer_columns;
+}
+
+}  // namespace
+
 void Library::renameKey(const std::string& oldKey, const std::string& newKey) {
     if (oldKey == newKey) return;
     const auto old = entries.find(oldKey);
     if (old == entries.end()) return;
     LibraryEntry moved = std::move(old->second);
     entries.erase(old);
+    const auto there = entries.find(newKey);
+    if (there != entries.end()) addRecord(moved, there->second);
     entries[newKey] = std::move(moved);
     const auto play = unsaved.games.find(oldKey);
     if (play == unsaved.games.end()) return;
     const UnsavedPlay plays = play->second;
     unsaved.games.erase(play);
-    unsaved.games[newKey] = plays;
+    UnsavedPlay& into = unsaved.games[newKey];
+    into.plays = addHeld(into.plays, count(plays.plays));
+    into.seconds = addHeld(into.seconds, count(plays.seconds));
+    if (plays.lastPlayed >= into.lastPlayed) {
+        into.lastPlayed = plays.lastPlayed;
+        into.quickExits = plays.quickExits;
+    }
 }
 
 }  // namespace library

@@ -75,8 +75,14 @@ public:
     bool save();
     // library.tsv exists but couldn't be read, at load or at the last save since.
     bool unreadable() const { return unreadable_; }
+    // True when the records in memory are library.tsv's: it was read at load, or it reads now
+    // (its records then take their place with the unsaved plays on top, as at a save).
+    bool recordsReadable();
     // Moves every field of oldKey's entry, and its unsaved plays, to newKey; nothing when oldKey
-    // has none or the keys are equal. Does not save.
+    // has none or the keys are equal. A record already under newKey (plays counted there while
+    // the old one couldn't follow its file, or a record of an earlier file of that name) is not
+    // dropped: both records' counts add up, the later launch stays, and of each choice the one
+    // set later. Does not save.
     void renameKey(const std::string& oldKey, const std::string& newKey);
 
     // In launch_records.cpp: a launch counted (and kept among the unsaved plays until a save

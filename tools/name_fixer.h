@@ -115,14 +115,20 @@ void renameCovers(const std::string& folder, const std::string& oldName,
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
 // After apply or undo: moves the play records of their renames and saves them, telling
 // rename-undo.tsv within the save; after an undo the journal then goes. False when the save
-// failed: the library's later saves then tell the journal.
+// failed: the library's later saves then tell the journal. False without moving a record while
+// library.tsv can't be read: the journal keeps the renames for finishInterruptedRenames.
 bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
 // At start-up, before the play records are read: brings library.tsv and the covers into line
 // with what rename-undo.tsv says was done when a batch or an undo was stopped part-way. An
-// undo that was stopped is finished, so the whole batch is back. Returns the renames whose
+// undo that was stopped is finished, so the whole batch is back. While library.tsv can't be
+// read it waits and does nothing. Returns the renames whose
 // records it moved, in the order done: the stopped batch's, then the undo's, as one list each
 // (none when there was nothing to finish), for the library check to follow.
 std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library);
+// Whether rename-undo.tsv tells of renames whose play records library.tsv doesn't hold yet: a
+// save that failed, or a start that found library.tsv unreadable. A new batch would put that
+// journal out; finishInterruptedRenames stores them.
+bool renamedRecordsWait();
 // Test-only entry: called before every change on disk that apply, undo, storeRenamedRecords
 // and finishInterruptedRenames make; empty to remove.
 void setRenameStepHookForTest(std::function<void()> hook);

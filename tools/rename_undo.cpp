@@ -248,6 +248,12 @@ bool NameFixer::hasUndo() {
     return exists(platform::kRenameUndoFile);
 }
 
+bool renamedRecordsWait() {
+    const RenameJournal journal = readJournal();
+    if (!journal.present || (!journal.batchMarked && !journal.undoing)) return false;
+    return !(journal.undoing ? journal.recordsRestored : journal.recordsMoved);
+}
+
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames) {
     for (const FixRename& rename : renames) {
         library.renameKey(library::gameKey(rename.folder, rename.from),
@@ -256,6 +262,9 @@ void moveRenamedRecords(library::Library& library, const std::vector<FixRename>&
 }
 
 bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames) {
+    // Moved on records that aren't library.tsv's, they would be lost once it reads, while the
+    // journal said they had moved: the journal keeps them for the next start that reads it.
+    if (!library.recordsReadable()) return false;
     moveRenamedRecords(library, renames);
     const RenameJournal journal = readJournal();
     if (!journal.present) return library.save();
@@ -296,7 +305,11 @@ std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& l
     // An older program's list stored its records right after its batch.
     if (!journal.batchMarked && !journal.undoing) return {};
 
-    library.load();
+    // The records must move with the files; an undo that was stopped goes on only then too.
+    if (!library.load() && library.unreadable()) {
+        platform::logLine("rename-undo.tsv: the renames wait until library.tsv can be read");
+        return {};
+    }
     std::vector<std::vector<FixRename>> batches;
     RenameJournal settled = journal;
     if (!journal.recordsMoved) {

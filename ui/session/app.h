@@ -51,6 +51,15 @@ namespace ui {
 
 // One rendered text of App::textCache. The texture is null when rendering failed; the entry
 // owns it.
+// The settings a session changed that settings.ini doesn't hold yet (it couldn't be read, or
+// its save failed): each key with the value a save writes. The next session of the run starts
+// from them, on top of the file's values once it reads, and a good save forgets them.
+struct HeldSettings {
+    std::map<std::string, std::string> values;
+    // The user was told that settings.ini can't be read; cleared once it reads.
+    bool unreadableTold = false;
+};
+
 struct TextCacheEntry {
     SDL_Texture* texture = nullptr;
     int32_t stamp = 0;  // App::frameCounter when last used
@@ -159,6 +168,9 @@ public:
     // that a privacy switch governs (reports, the account prompt, the update check) is sent, as
     // the user's own choices are unknown.
     bool settingsUnreadable() const { return settingsReadError != 0; }
+    // At the end of a session: what it changed that settings.ini doesn't hold, into
+    // settingsHeld for the next session of the run.
+    void holdUnsavedSettings();
     // Brings settings-sync.ini up to date with settings.ini and the runner's button layouts;
     // the "#set" lines of every synced setting, which the account pushes with its next sync.
     std::string collectSettingsForSync();
@@ -472,6 +484,9 @@ public:
     // Meanwhile: the value a save would have written for each key when the defaults were taken,
     // so that what differs from them is what the session changed.
     std::map<std::string, std::string> settingsReadDefaults;
+    // Handed over by the session before; loadSettings puts them on, holdUnsavedSettings fills
+    // them for the next.
+    HeldSettings settingsHeld;
     // The message shown for the present run of save failures; empty between runs.
     std::string saveFailureShown;
     int32_t boxArtFoundShown = 0;  // Scraper::found when the pictures were last asked for anew

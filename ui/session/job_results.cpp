@@ -75,7 +75,9 @@ void takeSaveFailures(App& app) {
 }
 
 void tellUnreadableSettings(App& app) {
-    if (!app.settingsUnreadable()) return;
+    // Once a run: every return from a game builds a new session.
+    if (!app.settingsUnreadable() || app.settingsHeld.unreadableTold) return;
+    app.settingsHeld.unreadableTold = true;
     tell(app, "Your settings can't be read: " +
                   platform::fileErrorWords(app.settingsReadError, "settings.ini") +
                   ". The defaults are used until they can be");

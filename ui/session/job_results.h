@@ -17,7 +17,7 @@ bool collectJobResults(App& app, uint64_t pressed);
 // by the cause, which a good save of both ends.
 void takeSaveFailures(App& app);
 // The last word of the start-up, so that no other start-up message hides it: a settings.ini
-// that is there but can't be read, and why.
+// that is there but can't be read, and why; once a run until it reads again.
 void tellUnreadableSettings(App& app);
 // At the end of a session: the settings and play records whose last save failed (or waits for
 // settings.ini to read again), and the plays that no save holds, are saved again, since the cause

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "library/play_records.h"
+#include "platform/log.h"
 #include "platform/utf8.h"
 #include "tools/backups.h"
 #include "tools/library_snapshot.h"
@@ -31,6 +32,29 @@ void afterRenames(App& app, const std::vector<tools::FixRename>& renames) {
     tools::storeRenamedRecords(app.library, renames);
     followRenamesInLibraryCheck(app, renames);
     app.rescanAll();
+}
+
+// Why the records can't follow renames now, for a toast that begins with `refused`; empty
+// when they can. Renames of an earlier batch that library.tsv doesn't hold yet are stored first
+// when they can be now (a new batch or an undo would put their journal out); `finished` gets the
+// size of the last of them.
+std::string whyRecordsCantFollow(App& app, const std::string& refused, size_t& finished) {
+    finished = 0;
+    if (!app.library.recordsReadable())
+        return refused + ": library.tsv can't be read, and its records must move with them";
+    if (!tools::renamedRecordsWait()) return "";
+    // This session's saves store them once one succeeds.
+    if (app.library.beforeReplace)
+        return refused + ": the records of the last renames can't be saved yet";
+    for (const std::vector<tools::FixRename>& batch :
+         tools::finishInterruptedRenames(app.library)) {
+        followRenamesInLibraryCheck(app, batch);
+        finished = batch.size();
+    }
+    app.rescanAll();
+    if (tools::renamedRecordsWait())
+        return refused + ": the records of the last renames can't be saved yet";
+    return "";
 }
 
 }  // namespace
@@ -100,6 +124,19 @@ void App::undoLastRename() {
         toast(*this, "Nothing to undo");
         return;
     }
+    size_t finished = 0;
+    const std::string refused =
+        whyRecordsCantFollow(*this, "File names can't be restored now", finished);
+    if (!refused.empty()) {
+        platform::logLine("%s", refused.c_str());
+        toast(*this, refused);
+        return;
+    }
+    // What was stored just now was a stopped undo, which is finished with it.
+    if (!tools::NameFixer::hasUndo()) {
+        toast(*this, finished > 0 ? tools::restoredToast(finished) : "Nothing to undo");
+        return;
+    }
     const std::vector<tools::FixRename> undone = tools::NameFixer::undo();
     afterRenames(*this, undone);
     toast(*this, tools::restoredToast(undone.size()));
@@ -125,6 +162,14 @@ void App::backUpNow() {
 }
 
 void renameAll(App& app) {
+    // Refused before a file moves; the preview stays for another try.
+    size_t finished = 0;
+    const std::string refused = whyRecordsCantFollow(app, "Files can't be renamed now", finished);
+    if (!refused.empty()) {
+        platform::logLine("%s", refused.c_str());
+        toast(app, refused);
+        return;
+    }
     const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows);
     app.renamePreviewOpen = false;
     app.renameRows.clear();

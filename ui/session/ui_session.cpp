@@ -116,6 +116,12 @@ library::UnsavedPlays& unsavedPlaysOfThisRun() {
     return plays;
 }
 
+// The settings that no save held when a session ended, handed on like the plays.
+HeldSettings& heldSettingsOfThisRun() {
+    static HeldSettings settings;
+    return settings;
+}
+
 // Books the game that has just ended: its play time, its journal entry and, for a quick exit,
 // how its program ended when that wasn't cleanly, and the crash-loop rule. The frame loop
 // saves the booking, and the plays that earlier sessions of this run couldn't save, after the
@@ -221,6 +227,7 @@ int runUi() {
 
     App app;
     app.library.unsaved = std::move(unsavedPlaysOfThisRun());
+    app.settingsHeld = std::move(heldSettingsOfThisRun());
     if (!openWindowAndFonts(app)) {
         const std::string reason = SDL_GetError();
         platform::logLine("couldn't open the window and fonts: %s", reason.c_str());
@@ -289,6 +296,8 @@ int runUi() {
     app.saveOpenOverlay();
     retryFailedSaves(app);
     unsavedPlaysOfThisRun() = std::move(app.library.unsaved);
+    app.holdUnsavedSettings();
+    heldSettingsOfThisRun() = std::move(app.settingsHeld);
 
     // A job that talks to a server may take a moment to stop: one frame says so.
     if (app.store.busy.load() || app.cloud.busy.load() || app.account.busy.load() ||

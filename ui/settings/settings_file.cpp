@@ -209,6 +209,7 @@ bool settingsReadAgain(App& app) {
     readSettings(app, values);
     app.settingsReadError = 0;
     app.settingsReadDefaults.clear();
+    app.settingsHeld.unreadableTold = false;
     platform::logLine("settings.ini reads again: the settings it holds are back, saving resumes");
     takeSettingsTheme(app, theme);
     return true;
@@ -219,9 +220,15 @@ bool settingsReadAgain(App& app) {
 void App::loadSettings() {
     std::string text;
     const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
+    const Ini& held = settingsHeld.values;
     if (read.found != platform::FileFound::unreadable) {
         settingsReadError = 0;
-        readSettings(*this, platform::iniValues(text));
+        settingsHeld.unreadableTold = false;
+        Ini values = platform::iniValues(text);
+        for (const auto& [key, value] : held) values[key] = value;
+        readSettings(*this, values);
+        // An earlier session's changes, which the file didn't take then.
+        if (!held.empty()) saveSettings();
         return;
     }
     settingsReadError = read.error;
@@ -231,6 +238,22 @@ void App::loadSettings() {
         platform::fileErrorWords(read.error, "settings.ini").c_str());
     readSettings(*this, {});
     settingsReadDefaults = writtenSettings(*this);
+    if (held.empty()) return;
+    Ini values = settingsReadDefaults;
+    for (const auto& [key, value] : held) values[key] = value;
+    readSettings(*this, values);
+}
+
+void App::holdUnsavedSettings() {
+    Ini& held = settingsHeld.values;
+    held.clear();
+    if (settingsUnreadable()) {
+        for (const auto& [key, value] : writtenSettings(*this)) {
+            if (value != settingsReadDefaults[key]) held[key] = value;
+        }
+    } else if (settingsSaveError != 0) {
+        held = writtenSettings(*this);
+    }
 }
 
 void App::saveSettings() {
@@ -245,6 +268,7 @@ void App::saveSettings() {
     errno = 0;
     if (platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), out)) {
         settingsSaveError = 0;
+        settingsHeld.values.clear();
     } else {
         settingsSaveError = errno != 0 ? errno : EIO;
         platform::logLine("settings.ini could not be written (%s); the old file stays",

@@ -8,6 +8,7 @@
 
 #include "tests/library/held_clock_test.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/unreadable_file.h"
 
 namespace {
 
@@ -155,28 +156,88 @@ TEST_F(LaunchRecordsTest, CountersAtTheTopOfTheRangeStayThere) {
 }
 
 TEST_F(LaunchRecordsTest, AHandOverFileStaysUntilASaveHoldsItsSession) {
-    for (const bool runner : {true, false}) {
-        SCOPED_TRACE(runner ? "last-session.txt" : "last-launch.txt");
-        std::string handOver;
-        ASSERT_TRUE(handOverASession(runner, handOver));
+    std::string handOver;
+    ASSERT_TRUE(handOverASession(true, handOver));
+    {
+        // A full disk: library.tsv can't be written, so the session must stay told of.
+        qxtest::FileSizeLimit fullDisk(16);
+        Library lib;
+        lib.load();
+        bool quickExit = true;
+        EXPECT_EQ(lib.takeLastSession(quickExit), key);
+        EXPECT_EQ(lib.entries[key].play_seconds, 600);
+        EXPECT_TRUE(qxtest::pathExists(handOver));
+    }
+    // The next start books it again, this time for good.
+    Library next;
+    next.load();
+    bool quickExit = true;
+    EXPECT_EQ(next.takeLastSession(quickExit), key);
+    EXPECT_FALSE(qxtest::pathExists(handOver));
+    EXPECT_EQ(savedEntry().play_seconds, 600);
+}
+
+TEST_F(LaunchRecordsTest, ALaunchBookedButNotSavedIsBookedAgainAsLongAsItWasOrNotAtAll) {
+    const std::string records = path("library.tsv");
+    for (const bool launchSaved : {true, false}) {
+        SCOPED_TRACE(launchSaved ? "the launch saved" : "the launch not saved either");
+        std::filesystem::remove(records);
+        Library saved;
+        saved.entries[key].plays = 7;
+        saved.entries[key].play_seconds = 7200;
+        ASSERT_TRUE(saved.save());
+        clock_ = now;
+        Library run;
         {
-            // A full disk: library.tsv can't be written, so the session must stay told of.
-            qxtest::FileSizeLimit fullDisk(16);
-            Library lib;
-            lib.load();
+            // library.tsv can't be read from the launch, or from the return, on.
+            std::optional<qxtest::UnreadableFile> held;
+            if (!launchSaved) held.emplace(records);
+            run.load();
+            run.recordLaunch(key);
+            if (launchSaved) held.emplace(records);
+            clock_ = now + 300;
+            Library back;
+            back.unsaved = std::move(run.unsaved);
+            back.load();
             bool quickExit = true;
-            EXPECT_EQ(lib.takeLastSession(quickExit), key);
-            EXPECT_EQ(lib.entries[key].play_seconds, 600);
-            EXPECT_TRUE(qxtest::pathExists(handOver));
+            EXPECT_EQ(back.takeLastSession(quickExit), key);
+            EXPECT_FALSE(back.save());
+            EXPECT_EQ(qxtest::readFile(launchFile()),
+                      std::to_string(now) + " " + std::to_string(now + 300) + " " +
+                          (launchSaved ? "0" : "1") + "\t" + key + "\n");
         }
-        // The next start books it again, this time for good.
+        // The run ended so; the next start, an hour later, books the session as it was.
+        clock_ = now + 3900;
         Library next;
         next.load();
         bool quickExit = true;
         EXPECT_EQ(next.takeLastSession(quickExit), key);
-        EXPECT_FALSE(qxtest::pathExists(handOver));
-        EXPECT_EQ(savedEntry().play_seconds, 600);
+        EXPECT_FALSE(quickExit);
+        EXPECT_EQ(next.sessionStart, now);
+        EXPECT_EQ(next.sessionSeconds, 300);
+        EXPECT_EQ(savedEntry().plays, 8);
+        EXPECT_EQ(savedEntry().play_seconds, 7500);
+        EXPECT_EQ(savedEntry().last_played, now);
+        EXPECT_FALSE(qxtest::pathExists(launchFile()));
     }
+
+    // On a full disk last-launch.txt can't say how long the session was: the booking is only in
+    // memory, where the first save that finds room stores it.
+    clock_ = now;
+    Library run;
+    run.load();
+    run.recordLaunch(key);
+    clock_ = now + 300;
+    {
+        qxtest::FileSizeLimit fullDisk(16);
+        run.load();
+        bool quickExit = true;
+        EXPECT_EQ(run.takeLastSession(quickExit), key);
+        EXPECT_FALSE(qxtest::pathExists(launchFile()));
+    }
+    ASSERT_TRUE(run.save());
+    EXPECT_EQ(savedEntry().plays, 9);
+    EXPECT_EQ(savedEntry().play_seconds, 7800);
 }
 
 TEST_F(LaunchRecordsTest, ABookingLeftToTheCallerWaitsInMemoryUntilItsSave) {

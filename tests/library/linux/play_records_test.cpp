@@ -271,15 +271,50 @@ TEST_F(PlayRecordsTest, RenameKeyMovesEveryFieldAndDoesNotSave) {
               "sdmc:/roms/gba/sub/Game (USA).gba");
     Library lib;
     lib.entries["old"] = everyColumn(1);
-    lib.entries["new"].plays = 99;
+    lib.unsaved.games["old"] = {2, 60, 2, 4};
     lib.renameKey("old", "new");
     EXPECT_EQ(lib.entries.count("old"), 0u);
     EXPECT_EQ(lib.entries["new"], everyColumn(1));
+    EXPECT_EQ(lib.unsaved.games.count("old"), 0u);
+    EXPECT_EQ(lib.unsaved.games["new"].seconds, 60);
     lib.renameKey("new", "new");
     lib.renameKey("missing", "other");
     EXPECT_EQ(lib.entries.size(), 1u);
     EXPECT_EQ(lib.entries["new"], everyColumn(1));
     EXPECT_FALSE(qxtest::pathExists(file()));
+}
+
+TEST_F(PlayRecordsTest, RenameKeyOntoARecordKeepsBoth) {
+    // Plays counted under the new name while the old record couldn't follow its file: both
+    // records' counts, the later launch, and of each choice the one made later.
+    Library lib;
+    lib.entries["old"] = everyColumn(1);
+    lib.unsaved.games["old"] = {2, 60, 2, 4};
+    LibraryEntry& there = lib.entries["new"];
+    there.plays = 1;
+    there.play_seconds = 300;
+    there.last_played = 5000;
+    there.quick_exits = 0;
+    there.emulator = 2;
+    there.emulator_changed = 6000;
+    lib.unsaved.games["new"] = {1, 300, 5000, 0};
+    lib.renameKey("old", "new");
+
+    LibraryEntry expected = everyColumn(1);
+    expected.plays = 3 + 1;
+    expected.play_seconds = 6 + 300;
+    expected.last_played = 5000;
+    expected.quick_exits = 0;
+    expected.emulator = 2;
+    expected.emulator_name = "";
+    expected.emulator_changed = 6000;
+    ASSERT_EQ(lib.entries.size(), 1u);
+    EXPECT_EQ(lib.entries["new"], expected);
+    const library::UnsavedPlay play = lib.unsaved.games["new"];
+    EXPECT_EQ(play.plays, 3);
+    EXPECT_EQ(play.seconds, 360);
+    EXPECT_EQ(play.lastPlayed, 5000);
+    EXPECT_EQ(play.quickExits, 0);
 }
 
 TEST_F(PlayRecordsTest, SoundFilesAreNeverSetAside) {

@@ -5,6 +5,7 @@
 #include "library/play_records.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/name_fixer_fixture.h"
+#include "tests/support/unreadable_file.h"
 #include "tools/name_fixer.h"
 
 using namespace tools;
@@ -259,4 +260,43 @@ TEST_F(RenameUndoTest, RecordsAFullDiskKeptBackAreStoredByTheNextSaveOrTheNextSt
     EXPECT_EQ(loaded.entries.count(key("a.sfc")), 0u);
     EXPECT_TRUE(NameFixer::hasUndo());
     std::filesystem::remove_all(saved);
+}
+
+TEST_F(RenameUndoTest, RenamesWaitForRecordsThatCantBeReadAndKeepThePlaysMadeMeanwhile) {
+    writeGame("a.sfc", "a");
+    library::Library written;
+    library::LibraryEntry& played = written.entries[key("a.sfc")];
+    played.fav = true;
+    played.plays = 9;
+    played.play_seconds = 5000;
+    ASSERT_TRUE(written.save());
+    const std::string records = data() + "/config/quorvex/library.tsv";
+    const std::string before = readFile(records);
+    ASSERT_EQ(NameFixer::apply({rename("a.sfc", "A.sfc")}).size(), 1u);
+    const std::string journal = readFile(undoFile());
+
+    // The run's library, whose unsaved plays go from one session to the next.
+    library::Library run;
+    {
+        qxtest::UnreadableFile held(records);
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(finishInterruptedRenames(run).empty());
+        EXPECT_FALSE(storeRenamedRecords(run, {rename("a.sfc", "A.sfc")}));
+        EXPECT_TRUE(renamedRecordsWait());
+        // The game is played under its new name meanwhile.
+        run.recordLaunch(key("A.sfc"));
+    }
+    EXPECT_EQ(readFile(records), before);
+    EXPECT_EQ(readFile(undoFile()), journal);
+
+    // The next session's start reads the file: the records follow the file, with the play.
+    EXPECT_EQ(finishInterruptedRenames(run).size(), 1u);
+    EXPECT_FALSE(renamedRecordsWait());
+    library::Library loaded;
+    ASSERT_TRUE(loaded.load());
+    EXPECT_EQ(loaded.entries.count(key("a.sfc")), 0u);
+    const library::LibraryEntry& moved = loaded.entries[key("A.sfc")];
+    EXPECT_EQ(moved.plays, 10);
+    EXPECT_EQ(moved.play_seconds, 5000);
+    EXPECT_TRUE(moved.fav);
 }

@@ -11,6 +11,9 @@
 //   ms" (", held") from the frame that took the file's new text on. A test holds the clock
 //   across the presses of the two-press rules and moves it past their time windows instead of
 //   waiting them out;
+// - the test's wall clock: with QUORVEX_TEST_WALL_CLOCK naming a file that holds "<s>", the
+//   play records' clock runs that many seconds ahead (read at each look, so that a stand-in
+//   emulator can move it by the length of a game, and a test a start by the time it was closed);
 // - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
 //   logs "test build: backup due test held" and goes on only once that file exists, then logs
 //   "test build: backup due test released".
@@ -19,8 +22,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
+#include "library/unix_time.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/program_entry.h"
@@ -97,6 +102,12 @@ void followWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* wallClock = std::getenv("QUORVEX_TEST_WALL_CLOCK")) {
+        library::setUnixClockForTest([file = std::string(wallClock)] {
+            const long ahead = std::strtol(platform::readFileBytes(file).c_str(), nullptr, 10);
+            return static_cast<int32_t>(static_cast<long>(std::time(nullptr)) + ahead);
+        });
+    }
     if (const char* release = std::getenv("QUORVEX_TEST_HOLD_BACKUP_DUE")) {
         tools::setBackupDueHookForTest([file = std::string(release)] {
             platform::logLine("test build: backup due test held");

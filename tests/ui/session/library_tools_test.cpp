@@ -15,6 +15,10 @@
 #include "platform/data_paths.h"
 #include "platform/path_mapping.h"
 #include "tests/support/name_fixer_fixture.h"
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"
+#endif
+#include "tests/support/unreadable_file.h"
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
 #include "ui/overlays/game_options.h"
@@ -277,6 +281,90 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     takeNameCheckResult(ui);
     EXPECT_EQ(ui.toastText, "All checked file names already match");
 }
+
+TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {
+    rom("snes", "mario.sfc", "mario bytes");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes"));
+    start({snes()});
+    record(0, "mario.sfc").fav = true;
+    record(0, "mario.sfc").plays = 9;
+    ASSERT_TRUE(ui.library.save());
+    ui.fixFileNames();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_EQ(ui.renameRows.size(), 1u);
+    const std::string newKey = "sdmc:/roms/snes/Super Mario World (USA).sfc";
+    {
+        qxtest::UnreadableFile held(libraryFile());
+        ASSERT_TRUE(held.held());
+        EXPECT_FALSE(ui.library.load());
+        renameAll(ui);
+        EXPECT_EQ(ui.toastText,
+                  "Files can't be renamed now: library.tsv can't be read, and its records must "
+                  "move with them");
+        EXPECT_TRUE(qxtest::pathExists(local("roms/snes/mario.sfc")));
+        EXPECT_FALSE(NameFixer::hasUndo());
+        EXPECT_TRUE(ui.renamePreviewOpen);
+    }
+    // Once it reads, the same press renames the file, its record with it.
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+    EXPECT_EQ(ui.library.entries[newKey].plays, 9);
+
+    {
+        qxtest::UnreadableFile held(libraryFile());
+        ASSERT_TRUE(held.held());
+        EXPECT_FALSE(ui.library.load());
+        ui.undoLastRename();
+        EXPECT_EQ(ui.toastText,
+                  "File names can't be restored now: library.tsv can't be read, and its records "
+                  "must move with them");
+        EXPECT_TRUE(qxtest::pathExists(local("roms/snes/Super Mario World (USA).sfc")));
+    }
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Restored 1 file names");
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries.count(newKey), 0u);
+    EXPECT_TRUE(saved.entries["sdmc:/roms/snes/mario.sfc"].fav);
+    EXPECT_EQ(saved.entries["sdmc:/roms/snes/mario.sfc"].plays, 9);
+}
+
+#ifndef _WIN32
+TEST_F(LibraryToolsTest, ABatchWhoseRecordsArentSavedYetKeepsTheNextOneBack) {
+    rom("snes", "mario.sfc", "mario bytes");
+    rom("snes", "tom.sfc", "tom bytes");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes") +
+             qxtest::datRom("Tom (USA).sfc", "tom bytes"));
+    start({snes()});
+    record(0, "mario.sfc").plays = 9;
+    record(0, "tom.sfc").plays = 4;
+    ASSERT_TRUE(ui.library.save());
+    ui.fixFileNames();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_EQ(ui.renameRows.size(), 2u);
+    const bool tomFirst = ui.renameRows[0].from == "tom.sfc";
+    const std::vector<FixRename> second = {ui.renameRows[tomFirst ? 0 : 1]};
+    ui.renameRows = {ui.renameRows[tomFirst ? 1 : 0]};
+    {
+        // A full disk: the first batch's records wait in memory and in its journal.
+        qxtest::FileSizeLimit full(64);
+        renameAll(ui);
+        EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+    }
+    ui.renameRows = second;
+    ui.renamePreviewOpen = true;
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText,
+              "Files can't be renamed now: the records of the last renames can't be saved yet");
+    EXPECT_TRUE(qxtest::pathExists(local("roms/snes/tom.sfc")));
+    // Once a save holds them, the next batch goes ahead.
+    ASSERT_TRUE(ui.library.save());
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+}
+#endif
 
 TEST_F(LibraryToolsTest, AGameDeletedThroughItsOptionsIsNotReportedMissing) {
     for (const char* name : {"Alpha.sfc", "Beta.sfc", "Gamma.sfc"}) rom("snes", name, name);

@@ -8,6 +8,9 @@
 
 #include "platform/text_utils.h"
 #include "tests/support/test_folders.h"
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"
+#endif
 #include "tests/support/unreadable_file.h"
 #include "ui/session/app.h"
 #include "ui/session/job_results.h"
@@ -95,6 +98,72 @@ TEST_F(UnreadableSettingsTest, TheDefaultsRunUntilTheFileReadsAndNeitherSideIsLo
     EXPECT_EQ(saved.at("skip_bios"), "false");
     EXPECT_EQ(frameMessage(), "");
 }
+
+TEST_F(UnreadableSettingsTest, ARunsChangesGoFromSessionToSessionAndTheFileIsToldOfOnce) {
+    {
+        qxtest::UnreadableFile held(settingsFile());
+        app.loadSettings();
+        EXPECT_EQ(startMessage(), kHeldMessage);
+        app.crashReports = false;
+        app.textColour = 2;
+        app.saveSettings();
+        ui::retryFailedSaves(app);
+        app.holdUnsavedSettings();
+
+        // Each return from a game builds the session anew.
+        ui::App next;
+        next.settingsHeld = std::move(app.settingsHeld);
+        next.loadSettings();
+        EXPECT_FALSE(next.crashReports);
+        EXPECT_EQ(next.textColour, 2);
+        EXPECT_TRUE(next.audio.soundsOn);
+        ui::tellUnreadableSettings(next);
+        EXPECT_EQ(next.toastText, "");
+        next.holdUnsavedSettings();
+        app.settingsHeld = std::move(next.settingsHeld);
+    }
+    EXPECT_EQ(readFile(settingsFile()), kUsersFile);
+
+    // Read once more, the file's values come back with the run's changes on top, saved.
+    ui::App last;
+    last.settingsHeld = std::move(app.settingsHeld);
+    last.loadSettings();
+    EXPECT_FALSE(last.crashReports);
+    EXPECT_EQ(last.textColour, 2);
+    EXPECT_FALSE(last.audio.soundsOn);
+    const auto saved = platform::readIni(settingsFile());
+    EXPECT_EQ(saved.at("crash_reports"), "false");
+    EXPECT_EQ(saved.at("sounds"), "false");
+    EXPECT_EQ(saved.at("show_all"), "true");
+    EXPECT_EQ(saved.at("text_color"), ui::textColours[2].name);
+    EXPECT_TRUE(last.settingsHeld.values.empty());
+
+    // The next time it can't be read is told again.
+    qxtest::UnreadableFile held(settingsFile());
+    last.loadSettings();
+    ui::tellUnreadableSettings(last);
+    EXPECT_EQ(last.toastText, kHeldMessage);
+}
+
+#ifndef _WIN32
+TEST_F(UnreadableSettingsTest, ChangesAFullDiskKeptOutOfTheFileGoToTheNextSession) {
+    app.loadSettings();
+    {
+        qxtest::FileSizeLimit full(16);
+        app.skipBios = false;
+        app.saveSettings();
+        ui::retryFailedSaves(app);
+        EXPECT_NE(app.settingsSaveError, 0);
+    }
+    app.holdUnsavedSettings();
+    ui::App next;
+    next.settingsHeld = std::move(app.settingsHeld);
+    next.loadSettings();
+    EXPECT_FALSE(next.skipBios);
+    EXPECT_EQ(platform::readIni(settingsFile()).at("skip_bios"), "false");
+    EXPECT_EQ(platform::readIni(settingsFile()).at("show_all"), "true");
+}
+#endif
 
 TEST_F(UnreadableSettingsTest, WhileUnreadableTheAccountSyncNeitherStampsNorMerges) {
     qxtest::UnreadableFile held(settingsFile());
