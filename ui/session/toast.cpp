@@ -67,8 +67,40 @@ void toast(App& app, const std::string& text) {
 }
 
 void toastAt(App& app, const std::string& text, uint32_t now) {
+    if (app.toastIsNotice && text != app.toastText && toastVisible(app, now)) {
+        app.waitingNotices.push_front(app.toastText);
+    }
     app.toastText = text;
     app.toastUntil = now + kToastMs;
+    app.toastIsNotice = false;
+}
+
+void notice(App& app, const std::string& text) {
+    noticeAt(app, text, SDL_GetTicks());
+}
+
+void noticeAt(App& app, const std::string& text, uint32_t now) {
+    if (text.empty()) return;
+    const bool visible = toastVisible(app, now);
+    if (visible && app.toastText == text) return;
+    if (std::find(app.waitingNotices.begin(), app.waitingNotices.end(), text) !=
+        app.waitingNotices.end()) {
+        return;
+    }
+    if (visible) {
+        app.waitingNotices.push_back(text);
+        return;
+    }
+    toastAt(app, text, now);
+    app.toastIsNotice = true;
+}
+
+void showWaitingNotice(App& app, uint32_t now) {
+    if (app.waitingNotices.empty() || toastVisible(app, now)) return;
+    const std::string text = app.waitingNotices.front();
+    app.waitingNotices.pop_front();
+    toastAt(app, text, now);
+    app.toastIsNotice = true;
 }
 
 void drawToast(App& app, int bottomLine) {

@@ -19,6 +19,7 @@
 #include "ui/overlays/game_options.h"
 #include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
+#include "ui/session/toast.h"
 #include "ui/session/ui_session.h"
 
 namespace {
@@ -274,6 +275,31 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     ui.nameFixer.join();
     takeNameCheckResult(ui);
     EXPECT_EQ(ui.toastText, "All checked file names already match");
+}
+
+TEST_F(LibraryToolsTest, RenameAllsResultIsSeenBeforeTheCheckFindingItsRescanBrings) {
+    rom("snes", "mario.sfc", "mario bytes");
+    rom("snes", "tom.sfc", "tom bytes");
+    rom("snes", "Lost.sfc", "lost");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes") +
+             qxtest::datRom("Tom (USA).sfc", "tom bytes"));
+    start({snes()});
+    check();
+    std::filesystem::remove(local("roms/snes/Lost.sfc"));
+    ui.fixFileNames();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_EQ(ui.renameRows.size(), 2u);
+
+    renameAll(ui);
+    ui.librarySnapshot.join();
+    takeLibraryCheckResult(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
+    // The finding follows once the result's time has run out.
+    showWaitingNotice(ui, ui.toastUntil - 1);
+    EXPECT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
+    showWaitingNotice(ui, ui.toastUntil);
+    EXPECT_EQ(ui.toastText, "1 game is missing since last time. See Settings > Library check");
 }
 
 TEST_F(LibraryToolsTest, AGameDeletedThroughItsOptionsIsNotReportedMissing) {
