@@ -62,8 +62,9 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
     drawTextBox(0, gameCount(card->games.size()), x + 15, y + h - 56, w - 30, 0, tc, 1);
     if (!card->installed) {
         fillRoundRectI(*this, x, y, w, h, r, packedColour(0, 0, 0, 120));
-        drawText(0, library::notInstalledLabel(*card), middle, y + h - 90,
-                 packedColour(255, 180, 160), 1);
+        // Inside the card: a long core's name is cut with an ellipsis, clear of the next card.
+        drawTextBox(0, library::notInstalledLabel(*card), x + 15, y + h - 90, w - 30, 0,
+                    packedColour(255, 180, 160), 1);
     }
 }
 

@@ -7,8 +7,10 @@
 #include "ui/drawing/text_layout.h"
 #include "ui/overlays/game_options.h"
 #include "ui/overlays/settings_rows.h"
+#include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
+#include "ui/settings/display_options.h"
 
 namespace ui {
 
@@ -115,9 +117,17 @@ void drawFrameToast(App& app, int line, int firstLine) {
         line == firstLine &&
         ((overlay == Overlay::None && app.screen == Screen::Store) ||
          (overlay == Overlay::Settings && hintRowToastTop(app) >= kSettingsPanelBottom));
+    // The Vexa view's big title and its details fill the room above the progress lines: the
+    // toast lies below the title, over the hints.
+    const bool belowTitle = line == firstLine && overlay == Overlay::None &&
+                            app.screen == Screen::Games && app.gamesView == GamesView::Vexa &&
+                            displayOptions.gameDetails == GameDetails::UnderTheCards;
     if (overHints) {
         app.coverButtonHints();
         drawToast(app, kHintRowToastLine);
+    } else if (belowTitle) {
+        app.coverButtonHints();
+        drawToastIn(app, kToastMaxWidth, vexaTitleTop(app) + app.lineHeight(2), kHintRowToastLine);
     } else if (overlay == Overlay::Settings) {
         drawToastIn(app, kSettingsPanelWidth - 2 * kPanelMargin, 0,
                     std::min(line, kSettingsPanelBottom));

@@ -32,7 +32,8 @@ void drawToast(App& app, int bottomLine);
 // firstLine. The Store screen's panels and the settings' panel end above the hint row: there,
 // with no progress line, the toast lies over the hints instead, on an opaque strip that hides
 // them (below the settings' panel only when it fits there; otherwise inside the panel above its
-// bottom edge). Over the game options it is no wider than their panel and lies between its rows
+// bottom edge). Below the Vexa view's big title it lies over the hints too, never over the title.
+// Over the game options it is no wider than their panel and lies between its rows
 // and its bottom edge, or above the progress lines.
 void drawFrameToast(App& app, int line, int firstLine);
 // The top of the toast's panel when it lies over the hint row.
