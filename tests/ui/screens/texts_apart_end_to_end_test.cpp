@@ -205,7 +205,7 @@ TEST(TextsApartEndToEnd, AMissingCoreStaysInsideItsOwnCard) {
     const Screenshot home = driver.screenshot("1-home");
     ASSERT_TRUE(home.ok());
     int shown = 0, outside = 0, firstX = -1, firstY = -1;
-    for (int y = 470; y < 540; ++y) {
+    for (int y = 440; y < 560; ++y) {
         for (int x = 100; x < 1180; ++x) {
             if (!missingLinePixel(home.at(x, y))) continue;
             ++shown;
