@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${QX_WINDOWS:-}" ] && [ "${CI:-}" = true ]; then
     export QX_WINDOWS=1
 fi
-"$root/setup/install.sh"
+"$root/setup/install.sh" packages.txt test-packages.txt
 "$root/setup/check_format.sh"
 build="$root/build/test"
 "$root/setup/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DQX_WERROR=ON

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building and testing Quorvex needs and is missing on this machine:
-# the Debian packages of setup/packages.txt (with QX_WINDOWS=1 also those of
-# setup/windows/packages.txt) and npm (only when no npm command exists), with which the build
-# fetches the built-in theme's fonts.
+# Installs the Debian packages of the lists given (file names in setup/; setup/packages.txt,
+# what building and running Quorvex needs, when none is given) that are missing on this
+# machine, with QX_WINDOWS=1 also those of setup/windows/packages.txt, and npm (only when no npm
+# command exists), with which the build fetches the built-in theme's fonts.
+#   setup/install.sh                                  # build and run (./run.sh)
+#   setup/install.sh packages.txt test-packages.txt   # and test (./test.sh)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -18,7 +20,11 @@ as_root() {
     fi
 }
 
-lists=("$here/packages.txt")
+lists=()
+for list in "${@:-packages.txt}"; do
+    [ -f "$here/$list" ] || { echo "setup: no package list $here/$list" >&2; exit 1; }
+    lists+=("$here/$list")
+done
 [ "${QX_WINDOWS:-0}" = 1 ] && lists+=("$here/windows/packages.txt")
 missing=()
 while read -r pkg; do

@@ -9,8 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${QX_STRESS_RUNS:-3}"
 workers="${QX_STRESS_WORKERS:-$((3 * $(nproc)))}"
-# stress-ng is in setup/packages.txt; the install also brings what ./test.sh needs.
-command -v stress-ng >/dev/null 2>&1 || "$root/setup/install.sh"
+# stress-ng is in setup/test-packages.txt, with what ./test.sh needs.
+command -v stress-ng >/dev/null 2>&1 || "$root/setup/install.sh" packages.txt test-packages.txt
 
 # stress-ng ends its workers when it is told to end.
 stress-ng --cpu "$workers" --quiet &

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -170,6 +171,11 @@ void NameFixer::run(const std::vector<FixSystem>& systems) {
     total = static_cast<int32_t>(files.size());
 
     std::vector<FixRename> proposals;
+    // The names the proposals so far give, per folder, in lower case: where the file system
+    // ignores letter case (Windows) two names that differ only in case are one file. A later
+    // file the DAT names the same (an identical copy) keeps its name, so that the preview shows
+    // only renames that Rename all does.
+    std::set<std::pair<std::string, std::string>> given;
     for (const FixFile& file : files) {
         if (cancel) break;
         {
@@ -189,6 +195,7 @@ void NameFixer::run(const std::vector<FixSystem>& systems) {
         if (hasPathSeparator(match.rom->name) || !isPlainFileName(newName)) continue;
         if (!isFolderEntryName(file.name)) continue;
         if (nameTaken(folder, file.name, newName)) continue;
+        if (!given.emplace(folder, platform::lowerCased(newName)).second) continue;
         proposals.push_back({folder, file.name, newName, match.sizeOnly});
     }
     if (!cancel) results = std::move(proposals);

@@ -67,6 +67,21 @@ bool hasEntry(const std::string& folder, const std::string& name) {
     return found;
 }
 
+// Whether the path `to` is taken for a move of the file at `from`. Where the file system
+// ignores letter case (Windows), a name that differs from the file's own only in case finds the
+// file itself: it is taken only when the folder holds an entry of exactly that name.
+bool targetTaken(const std::string& from, const std::string& to) {
+    if (!exists(to)) return false;
+    const size_t slash = to.rfind('/');
+    const std::string folder = to.substr(0, slash);
+    const std::string name = to.substr(slash + 1);
+    if (from.rfind(folder + "/", 0) != 0 || from.find('/', slash + 1) != std::string::npos ||
+        platform::lowerCased(from.substr(slash + 1)) != platform::lowerCased(name)) {
+        return true;
+    }
+    return hasEntry(folder, name);
+}
+
 // Every name is checked again here: the records come from the caller or from a file on disk,
 // and a rename must never leave its folder or produce a line the undo can't read back.
 bool isSound(const FixRename& rename, bool targetFromDat) {
@@ -80,7 +95,7 @@ bool isSound(const FixRename& rename, bool targetFromDat) {
 // The game file moves only while its new name is free; the no-replace rename closes the gap
 // between that test and the move, and never deletes a file at the target.
 bool moveFile(const std::string& from, const std::string& to) {
-    if (exists(to)) return false;
+    if (targetTaken(from, to)) return false;
     step();
     return platform::renamePathNoReplace(from.c_str(), to.c_str()) == 0;
 }
@@ -198,7 +213,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames) {
         if (!isSound(rename, true)) continue;
         const std::string oldPath = rename.folder + "/" + rename.from;
         const std::string newPath = rename.folder + "/" + rename.to;
-        if (exists(newPath) || !exists(oldPath)) continue;
+        if (targetTaken(oldPath, newPath) || !exists(oldPath)) continue;
         // The line reaches the file before the rename, so that whatever stops the batch, the
         // next start knows of every file that may have moved. A rename undo would not know of
         // is never done: the batch ends where its line can't be written.
@@ -231,7 +246,7 @@ std::vector<FixRename> NameFixer::undo() {
         if (!isSound(back, false)) continue;
         const std::string currentPath = back.folder + "/" + back.from;
         const std::string oldPath = back.folder + "/" + back.to;
-        if (exists(oldPath) || !exists(currentPath)) continue;
+        if (targetTaken(currentPath, oldPath) || !exists(currentPath)) continue;
         if (!writeLine(record, renameLine(back))) break;
         if (!moveFile(currentPath, oldPath)) {
             recording = writeLine(record, kSkippedMark);

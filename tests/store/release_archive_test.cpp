@@ -1,6 +1,6 @@
 // The release archive that the build makes installs through the update installer: the program
 // and its shipped data land in the app folder byte for byte; its systems.ini names this
-// edition's own emulators only; it holds the built-in theme's fonts.
+// edition's own emulators only; it holds the built-in theme's fonts and their licences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,19 +100,33 @@ TEST(ReleaseArchive, ItsSystemsNameThisEditionsProgramsOnly) {
 }
 
 // The fonts are fetched, not kept in the tree: an archive packed without them draws every
-// screen in the system font.
-TEST(ReleaseArchive, HoldsTheBuiltInThemesFonts) {
+// screen in the system font. Their licence (SIL Open Font License) travels with them.
+TEST(ReleaseArchive, HoldsTheBuiltInThemesFontsWithTheirLicences) {
     platform::FileHandle zip(std::fopen(QX_RELEASE_ARCHIVE, "rb"));
     ASSERT_TRUE(zip) << QX_RELEASE_ARCHIVE;
     std::vector<store::ZipFileEntry> entries;
     ASSERT_TRUE(store::readZipDirectory(zip.get(), entries));
-    for (const char* font : {QX_REGULAR_FONT, QX_BOLD_FONT, QX_TITLE_FONT}) {
-        const std::string name = std::string("Quorvex-Halvorn/data/config/quorvex/fonts/") + font;
+    std::vector<std::string> files = {QX_REGULAR_FONT, QX_BOLD_FONT, QX_TITLE_FONT};
+    const std::vector<std::string> licences = platform::splitFields(QX_FONT_LICENCES, ',');
+    // One licence for each family: Space Grotesk (regular and bold) and Unbounded.
+    EXPECT_EQ(licences.size(), 2u) << QX_FONT_LICENCES;
+    files.insert(files.end(), licences.begin(), licences.end());
+    for (const std::string& file : files) {
+        const std::string name = "Quorvex-Halvorn/data/config/quorvex/fonts/" + file;
         const auto entry =
             std::find_if(entries.begin(), entries.end(),
                          [&](const store::ZipFileEntry& e) { return e.name == name; });
         ASSERT_TRUE(entry != entries.end()) << name << " is not in " << QX_RELEASE_ARCHIVE;
         EXPECT_GT(entry->size, 0u) << name;
+    }
+    // The data folder that the install lays out (and the archive packs) holds each licence's
+    // text.
+    for (const std::string& licence : licences) {
+        const std::string path =
+            std::string(QX_SHIPPED_DATA_DIR) + "/config/quorvex/fonts/" + licence;
+        EXPECT_NE(platform::readFileText(path).find("SIL Open Font License, Version 1.1"),
+                  std::string::npos)
+            << path;
     }
 }
 

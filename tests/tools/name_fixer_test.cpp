@@ -173,21 +173,27 @@ TEST_F(NameCheckTest, HostileDatNamesAreNeverProposed) {
 
 TEST_F(NameCheckTest, NoProposalOntoATakenNameButCaseOnlyWhenFree) {
     writeDat(datRom("Taken (USA).sfc", "taken") + datRom("Super Mario.sfc", "mario") +
-             datRom("Twice (USA).sfc", "same"));
+             datRom("Twice (USA).sfc", "same") + datRom("Case (USA).smc", "case") +
+             datRom("CASE (usa).smc", "CASE"));
     writeGame("taken.sfc", "taken");
     writeGame("Taken (USA).sfc", "someone else");
     writeGame("super mario.sfc", "mario");
-    writeGame("one.sfc", "same");
-    writeGame("two.sfc", "same");
+    // Identical copies and names that differ only in case: one rename each, whichever file
+    // the folder lists first; the others keep their names.
+    for (const char* copy : {"one.sfc", "two.sfc", "three.sfc"}) writeGame(copy, "same");
+    writeGame("c1.smc", "case");
+    writeGame("c2.smc", "CASE");
     std::vector<tools::FixRename> results = check({snes()});
     std::sort(results.begin(), results.end(),
-              [](const FixRename& a, const FixRename& b) { return a.from < b.from; });
-    const std::vector<tools::FixRename> expected = {
-        {folder, "one.sfc", "Twice (USA).sfc", false},
-        {folder, "super mario.sfc", "Super Mario.sfc", false},
-        {folder, "two.sfc", "Twice (USA).sfc", false},
-    };
-    EXPECT_EQ(results, expected);
+              [](const FixRename& a, const FixRename& b) { return a.to < b.to; });
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].to == "CASE (usa).smc" || results[0].to == "Case (USA).smc");
+    EXPECT_EQ(results[1], (FixRename{folder, "super mario.sfc", "Super Mario.sfc", false}));
+    EXPECT_EQ(results[2].to, "Twice (USA).sfc");
+    EXPECT_TRUE(results[2].from == "one.sfc" || results[2].from == "two.sfc" ||
+                results[2].from == "three.sfc");
+    // What the check proposes is what applying it does.
+    EXPECT_EQ(NameFixer::apply(results).size(), results.size());
 }
 
 TEST_F(NameCheckTest, DatsAreFoundPerFolderNameAsDatThenXml) {

@@ -19,6 +19,11 @@ constexpr uint32_t kQuickExitRed = packedColour(230, 80, 70, 230);
 // The cards' band: below the header's title line, above the hint row.
 constexpr int kGridTop = 95;
 constexpr int kGridBottom = 662;
+// The first row's top at no scroll.
+constexpr int kGridFirstRow = 112;
+// How far the selected card reaches past its row's box: 8 px larger on each side, and the
+// ring of 5 px around it.
+constexpr int kSelectedReach = 13;
 
 // The integer form of fittedBox: the grid's cards sit on whole pixels.
 SDL_Rect fittedRect(SDL_Texture* texture, int x, int y, int w, int h) {
@@ -48,7 +53,7 @@ void drawGridCard(App& app, const library::System& entry, int i, bool selected, 
     // The system's name lies on the line of the Owned badge and the favourite's mark: between
     // them where they are.
     const auto drawSystemName = [&](int inset, int top) {
-        const int left = record.owned ? rightOfOwnedBadge(x + 8) : x + inset;
+        const int left = record.owned ? rightOfOwnedBadge(app, x + 8) : x + inset;
         const int right = record.fav ? x + w - 40 - kMarkGap : x + w - inset;
         app.drawTextBox(0, system.name, left, top, right - left, 0, withAlpha(cardText, 170), 1);
     };
@@ -90,12 +95,18 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
     const int cw = cardMetrics.gridCardWidth, ch = cardMetrics.gridCardHeight;
     const int gap = cardMetrics.gridColumnGap, pitch = ch + cardMetrics.gridRowGap;
 
-    // The selected row is always the first or the second visible one.
+    // The selected row is always the first or the second visible one, and shows whole between
+    // the header and the hint row, the selected card's larger size and its ring too: the rows
+    // above it give way where the two don't fit the band.
     const int r = sel / C;
     if (r < app.gamesGridRow) app.gamesGridRow = r;
     if (r > app.gamesGridRow + 1) app.gamesGridRow = r - 1;
-    app.gamesGridScroll += (app.gamesGridRow * pitch - app.gamesGridScroll) *
-                           std::min(0.25f * app.animationScale, 1.0f);
+    const int rowTop = r * pitch + kGridFirstRow;
+    const int fitsBelow = rowTop + ch + kSelectedReach - kGridBottom;
+    const int fitsAbove = rowTop - kSelectedReach - kGridTop;
+    const int target = std::min(std::max(app.gamesGridRow * pitch, fitsBelow), fitsAbove);
+    app.gamesGridScroll +=
+        (target - app.gamesGridScroll) * std::min(0.25f * app.animationScale, 1.0f);
 
     const int rr = app.theme.radius > 9 ? app.theme.radius / 2 : 4;
     const int x0 = (1280 - ((C - 1) * gap + C * cw)) / 2;
@@ -107,7 +118,7 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
     const SDL_Rect band{0, kGridTop, 1280, kGridBottom - kGridTop};
     SDL_RenderSetClipRect(app.renderer, &band);
     for (int i = firstRow * C; i < n; ++i) {
-        const int y = static_cast<int>((i / C) * pitch + 112 - app.gamesGridScroll);
+        const int y = static_cast<int>((i / C) * pitch + kGridFirstRow - app.gamesGridScroll);
         if (y > 660) break;
         if (y + ch <= 95) continue;
         const int x = x0 + (gap + cw) * (i % C);

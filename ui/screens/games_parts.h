@@ -32,9 +32,11 @@ inline constexpr int kMarkGap = 6;
 // A card's "Owned" badge with its top left corner at (x, y), and where a text on its line may
 // begin right of it.
 void drawOwnedBadge(App& app, int x, int y);
-int rightOfOwnedBadge(int x);
+int rightOfOwnedBadge(App& app, int x);
 
 void drawGamesVexa(App& app, library::System& entry, uint32_t ticks);
+// The top of the Vexa view's big title when its details are drawn below the cards.
+int vexaTitleTop(const App& app);
 void drawGamesGrid(App& app, library::System& entry, uint32_t ticks);
 void drawGamesShelf(App& app, library::System& entry, uint32_t ticks);
 // The guidance of an entry without games.

@@ -61,7 +61,7 @@ void drawOpenSpine(App& app, const library::System& entry, const library::Game& 
     } else {
         fillRoundRectI(app, xs, 198, kOpenWidth, 350, 6, scaleColour(system.colour, 0.9f));
         // Right of the Owned badge, which lies on the same line.
-        const int nameLeft = record.owned ? rightOfOwnedBadge(xs + 8) : xs + 12;
+        const int nameLeft = record.owned ? rightOfOwnedBadge(app, xs + 8) : xs + 12;
         app.drawTextBox(0, system.name, nameLeft, 212, xs + 238 - nameLeft, 0,
                         withAlpha(app.theme.cardText, 170), 1);
         app.drawTextBox(1, game.title, xs + 12, 268, 226, 270, app.theme.cardText, 1);

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "library/play_records.h"
 #include "library/resume_states.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
+#include "ui/drawing/text_layout.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
@@ -22,6 +24,17 @@ namespace {
 
 constexpr uint32_t kBlack = packedColour(0, 0, 0);
 constexpr uint32_t kWhite = packedColour(255, 255, 255);
+// The big title's line, centred on the screen.
+constexpr int kTitleWidth = 1080;
+
+int vexaCardWidth(const App& app) {
+    const int base = app.tvLayout ? 270 : 250;
+    return static_cast<int>(base * cardScale[cardSizeIndex(displayOptions.cardSize)]);
+}
+
+int vexaCardHeight(const App& app) {
+    return static_cast<int>(vexaCardWidth(app) * 1.38f);
+}
 
 struct VexaCard {
     int index;
@@ -132,8 +145,7 @@ void drawVexaCard(App& app, const library::System& entry, int i, int sel, int W,
     }
 }
 
-void drawVexaDetails(App& app, const library::System& entry, int sel, int half, float p0,
-                     uint32_t ticks) {
+void drawVexaDetails(App& app, const library::System& entry, int sel, float p0, uint32_t ticks) {
     if (sel != app.detailsSelection) {
         app.detailsSelection = sel;
         app.detailsChangedAt = ticks;
@@ -145,18 +157,26 @@ void drawVexaDetails(App& app, const library::System& entry, int sel, int half, 
     }
     const bool top = displayOptions.gameDetails == GameDetails::AtTheTop;
     if (displayOptions.gameDetails == GameDetails::Hidden) return;
-    const int y =
-        top ? 86 + static_cast<int>((1 - f) * -14) : half + 398 + static_cast<int>((1 - f) * 18);
+    const int y = top ? 86 + static_cast<int>((1 - f) * -14)
+                      : vexaTitleTop(app) + static_cast<int>((1 - f) * 18);
     const int alpha = static_cast<int>(255 * f);
     if (alpha <= 0) return;
     const library::Game& game = entry.games[sel];
-    // One line each: the details line sits right below the title.
-    app.drawTextBox(2, game.title, 100, y, 1080, 0, withAlpha(app.theme.text, alpha), 1);
+    // One line each: the details line sits right below the title. A title too long for its
+    // line gives way in its middle, so that its tags at the end, "(Japan) (Rev 1)", stay in
+    // sight.
+    const TextMeasure measure = [&app](const std::string& part) { return app.textWidth(2, part); };
+    const std::vector<std::string> title = wrapKeepingEnd(game.title, kTitleWidth, 1, measure);
+    if (!title.empty()) app.drawText(2, title[0], 640, y, withAlpha(app.theme.text, alpha), 1);
     app.drawTextBox(0, gameDetailsText(app, game), 100, y + (top ? 44 : 52), 1080, 0,
                     withAlpha(app.theme.textDim, alpha), 1);
 }
 
 }  // namespace
+
+int vexaTitleTop(const App& app) {
+    return vexaCardHeight(app) / 2 + 398;
+}
 
 void drawGamesVexa(App& app, library::System& entry, uint32_t ticks) {
     const int n = static_cast<int>(entry.games.size());
@@ -164,9 +184,8 @@ void drawGamesVexa(App& app, library::System& entry, uint32_t ticks) {
     const float t = ticks / 1000.0f;
     easeScroll(app, sel);
 
-    const int base = app.tvLayout ? 270 : 250;
-    const int W = static_cast<int>(base * cardScale[cardSizeIndex(displayOptions.cardSize)]);
-    const int HB = static_cast<int>(W * 1.38f);
+    const int W = vexaCardWidth(app);
+    const int HB = vexaCardHeight(app);
     const int half = HB / 2;
 
     // Far cards first, so that the nearest is drawn on top; against the eased scroll, so the
@@ -183,7 +202,7 @@ void drawGamesVexa(App& app, library::System& entry, uint32_t ticks) {
                      colourBlue(app.theme.accent), p0);
     for (const VexaCard& card : cards) drawVexaCard(app, entry, card.index, sel, W, HB, t, ticks);
 
-    drawVexaDetails(app, entry, sel, half, p0, ticks);
+    drawVexaDetails(app, entry, sel, p0, ticks);
 
     char position[32];
     std::snprintf(position, sizeof position, "%d / %d", sel + 1, n);

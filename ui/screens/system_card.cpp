@@ -55,15 +55,23 @@ void App::drawSystemCard(int x, int y, int w, int h, bool selected, int32_t entr
     const bool fan = drawCoverFan(entry, x + 10, y + 100, w - 20, h - 170, selected ? 255 : 200);
     // The name ends above the covers, or above the line under it; in the title font only when
     // each of its words fits a line, so that no word is broken that the medium font would keep.
+    // The line of a system that can't launch takes a second line for a long core's name,
+    // which then moves it and the name's bottom up.
+    const std::string missing = card->installed ? "" : library::notInstalledLabel(*card);
+    const int extraLines =
+        missing.empty() ? 0 : static_cast<int>(textLines(0, missing, w - 30, 2).size()) - 1;
+    const int missingTop = y + h - 90 - extraLines * lineHeight(0);
     const int nameTop = fan ? y + 28 : y + h / 2 - 50;
-    const int nameBottom = fan ? y + 100 : card->installed ? y + h - 60 : y + h - 94;
+    const int nameBottom = fan ? y + 100 : card->installed ? y + h - 60 : missingTop - 4;
     const int nameFont = selected && wordsFit(2, card->name, w - 30) ? 2 : 1;
     drawTextBox(nameFont, card->name, x + 15, nameTop, w - 30, nameBottom - nameTop, tc, 1);
     drawTextBox(0, gameCount(card->games.size()), x + 15, y + h - 56, w - 30, 0, tc, 1);
     if (!card->installed) {
         fillRoundRectI(*this, x, y, w, h, r, packedColour(0, 0, 0, 120));
-        drawText(0, library::notInstalledLabel(*card), middle, y + h - 90,
-                 packedColour(255, 180, 160), 1);
+        // Inside the card, clear of the next one; a core's name too long for its line ends
+        // with an ellipsis.
+        drawTextBox(0, missing, x + 15, missingTop, w - 30, (extraLines + 1) * lineHeight(0),
+                    packedColour(255, 180, 160), 1);
     }
 }
 

@@ -477,6 +477,10 @@ public:
     uint32_t backgroundTint = packedColour(23, 12, 41);
     std::string toastText;
     uint32_t toastUntil = 0;
+    // The toast shows a standing notice (not the result of something the user did).
+    bool toastIsNotice = false;
+    // Standing notices waiting for the toast slot, oldest first.
+    std::deque<std::string> waitingNotices;
     int settingsSaveError = 0;  // errno of the last settings save that failed; 0 after a good one
     // errno of the failed read of a settings.ini that is there but can't be read; 0 once it
     // was read or while it is missing.

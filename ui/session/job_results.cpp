@@ -23,6 +23,7 @@
 namespace ui {
 
 bool collectJobResults(App& app, uint64_t pressed) {
+    showWaitingNotice(app, SDL_GetTicks());
     collectBoxArtResult(app);
     takeLibraryCheckResult(app);
     collectCloudResult(app);
@@ -92,7 +93,7 @@ void takeLibraryCheckResult(App& app) {
     if (!app.librarySnapshot.ready.exchange(false)) return;
     const std::string message = tools::libraryCheckMessage(app.librarySnapshot.missing().size(),
                                                            app.librarySnapshot.changed().size());
-    if (!message.empty()) toast(app, message);
+    notice(app, message);
 }
 
 void takeBackupResult(App& app) {
@@ -100,7 +101,12 @@ void takeBackupResult(App& app) {
     const std::string message = app.backups.message();
     // The start-up backup speaks only when it failed.
     if (app.backups.automatic && message.rfind("Backup failed", 0) != 0) return;
-    if (!message.empty()) toast(app, message);
+    // Nobody asked for the start-up backup: its failure waits for the slot like a finding.
+    if (app.backups.automatic) {
+        notice(app, message);
+    } else if (!message.empty()) {
+        toast(app, message);
+    }
 }
 
 void takeNameCheckResult(App& app) {

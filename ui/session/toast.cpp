@@ -7,8 +7,10 @@
 #include "ui/drawing/text_layout.h"
 #include "ui/overlays/game_options.h"
 #include "ui/overlays/settings_rows.h"
+#include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
+#include "ui/settings/display_options.h"
 
 namespace ui {
 
@@ -67,8 +69,40 @@ void toast(App& app, const std::string& text) {
 }
 
 void toastAt(App& app, const std::string& text, uint32_t now) {
+    if (app.toastIsNotice && text != app.toastText && toastVisible(app, now)) {
+        app.waitingNotices.push_front(app.toastText);
+    }
     app.toastText = text;
     app.toastUntil = now + kToastMs;
+    app.toastIsNotice = false;
+}
+
+void notice(App& app, const std::string& text) {
+    noticeAt(app, text, SDL_GetTicks());
+}
+
+void noticeAt(App& app, const std::string& text, uint32_t now) {
+    if (text.empty()) return;
+    const bool visible = toastVisible(app, now);
+    if (visible && app.toastText == text) return;
+    if (std::find(app.waitingNotices.begin(), app.waitingNotices.end(), text) !=
+        app.waitingNotices.end()) {
+        return;
+    }
+    if (visible) {
+        app.waitingNotices.push_back(text);
+        return;
+    }
+    toastAt(app, text, now);
+    app.toastIsNotice = true;
+}
+
+void showWaitingNotice(App& app, uint32_t now) {
+    if (app.waitingNotices.empty() || toastVisible(app, now)) return;
+    const std::string text = app.waitingNotices.front();
+    app.waitingNotices.pop_front();
+    toastAt(app, text, now);
+    app.toastIsNotice = true;
 }
 
 void drawToast(App& app, int bottomLine) {
@@ -83,9 +117,17 @@ void drawFrameToast(App& app, int line, int firstLine) {
         line == firstLine &&
         ((overlay == Overlay::None && app.screen == Screen::Store) ||
          (overlay == Overlay::Settings && hintRowToastTop(app) >= kSettingsPanelBottom));
+    // The Vexa view's big title and its details fill the room above the progress lines: the
+    // toast lies below the title, over the hints.
+    const bool belowTitle = line == firstLine && overlay == Overlay::None &&
+                            app.screen == Screen::Games && app.gamesView == GamesView::Vexa &&
+                            displayOptions.gameDetails == GameDetails::UnderTheCards;
     if (overHints) {
         app.coverButtonHints();
         drawToast(app, kHintRowToastLine);
+    } else if (belowTitle) {
+        app.coverButtonHints();
+        drawToastIn(app, kToastMaxWidth, vexaTitleTop(app) + app.lineHeight(2), kHintRowToastLine);
     } else if (overlay == Overlay::Settings) {
         drawToastIn(app, kSettingsPanelWidth - 2 * kPanelMargin, 0,
                     std::min(line, kSettingsPanelBottom));

@@ -1,6 +1,8 @@
 #pragma once
 // The toast: the single message slot through which background jobs and actions talk to the
-// user. A new message replaces the old one at once and restarts its time.
+// user. A new message replaces the old one at once and restarts its time. A standing notice
+// (a finding no action of the user's asked for just now) never replaces a message: it waits
+// until the slot is free, and one that a message replaces waits for its turn again.
 #include <cstdint>
 #include <string>
 
@@ -14,6 +16,12 @@ inline constexpr uint32_t kToastMs = 4000;
 void toast(App& app, const std::string& text);
 // The same at a given tick.
 void toastAt(App& app, const std::string& text, uint32_t now);
+// A standing notice: shown now when the slot is free, otherwise once it is (a notice already
+// shown or waiting is not added twice).
+void notice(App& app, const std::string& text);
+void noticeAt(App& app, const std::string& text, uint32_t now);
+// Shows the oldest waiting notice once the toast's time has run out; called every frame.
+void showWaitingNotice(App& app, uint32_t now);
 // The toast has a text and its time has not run out at `now`; compared by subtraction, so a
 // wrap of the tick counter does no harm.
 bool toastVisible(const App& app, uint32_t now);
@@ -24,7 +32,8 @@ void drawToast(App& app, int bottomLine);
 // firstLine. The Store screen's panels and the settings' panel end above the hint row: there,
 // with no progress line, the toast lies over the hints instead, on an opaque strip that hides
 // them (below the settings' panel only when it fits there; otherwise inside the panel above its
-// bottom edge). Over the game options it is no wider than their panel and lies between its rows
+// bottom edge). Below the Vexa view's big title it lies over the hints too, never over the title.
+// Over the game options it is no wider than their panel and lies between its rows
 // and its bottom edge, or above the progress lines.
 void drawFrameToast(App& app, int line, int firstLine);
 // The top of the toast's panel when it lies over the hint row.

@@ -372,7 +372,7 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
 
 #ifndef _WIN32
 // A system whose emulator is there but none of its cores: the veil and the line under the cards
-// both name the core.
+// both name the core; on the card, whose width the whole line passes, on a line of its own.
 TEST_F(HomeDrawingTest, AMissingCoreIsNamedByTheVeilAndTheInfoLine) {
     app.systems[0].installed = false;
     app.systems[0].missingCore = "mednafen_psx";
@@ -384,7 +384,8 @@ TEST_F(HomeDrawingTest, AMissingCoreIsNamedByTheVeilAndTheInfoLine) {
         clear();
         app.drawHome();
         if (layout == HomeLayout::Carousel) {
-            EXPECT_TRUE(drewText(app, named));
+            EXPECT_TRUE(drewText(app, "Core missing:"));
+            EXPECT_TRUE(drewText(app, "mednafen_psx"));
         }
         EXPECT_TRUE(drewText(app, named + "  \xC2\xB7  get it from the Store (X)"));
         EXPECT_FALSE(drewText(app, "Emulator not installed"));

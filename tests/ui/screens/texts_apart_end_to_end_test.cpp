@@ -1,7 +1,10 @@
-// End to end: texts of the games screen and of the game options that used to lie over one
-// another, on the real program's screen. The Delete game prompt leaves with its confirmation and
-// never stays over the games screen's title; the Owned badge and the favourite's mark leave the
-// system's name room of its own on a card; the note column begins below the position counter.
+// End to end: texts of the home and games screens and of the game options that used to lie over
+// one another or past their boxes, on the real program's screen. The Delete game prompt leaves
+// with its confirmation and never stays over the games screen's title; the Owned badge and the
+// favourite's mark leave the system's name room of its own on a card, and the badge's word stays
+// in its pill; the note column begins below the position counter; a missing core's line stays in
+// its home card; the grid's selected row shows whole above the hint row; the big title keeps a
+// long name's end in sight, and a toast lies below it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -161,6 +164,149 @@ TEST(TextsApartEndToEnd, TheNoteColumnBeginsBelowThePositionCounter) {
         }
     }
     EXPECT_GE(counterBottom - counterTop, 12) << options.path;
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+// The home carousel's cards, the second one selected (its body, inside the ring): the box of
+// each card's text, 15 px inside its sides.
+struct Span {
+    int left, right;
+};
+constexpr Span kHomeCardTexts[] = {
+    {176 + 15, 437 - 15}, {481 + 15, 799 - 15}, {844 + 15, 1105 - 15}};
+
+// A pixel of the line "Core missing: ..." (or "Emulator not installed"), drawn in a light
+// salmon over the veiled cards.
+bool missingLinePixel(qxtest::Rgb c) {
+    return c.r > 200 && c.g > 130 && c.g < 210 && c.b > 110 && c.b < 200;
+}
+
+TEST(TextsApartEndToEnd, AMissingCoreStaysInsideItsOwnCard) {
+    UiDriver driver(qxtest::testBuild());
+    driver.writeAppFile("emus/default.sh", "#!/bin/sh\nexit 0\n");
+    struct Entry {
+        const char *name, *folder, *colour, *core;
+    };
+    std::string systems;
+    for (const Entry e : {Entry{"NES", "nes", "#C82828", "nestopia"},
+                          Entry{"SNES", "snes", "#2828C8", "bsnes_mercury_performance"},
+                          Entry{"Game Boy", "gb", "#28C828", "gambatte"}}) {
+        const std::string folder = e.folder;
+        systems += std::string(e.name) + " | sdmc:/roms/" + folder + " | sdmc:/emus/default.sh | " +
+                   folder + " | rom | " + e.colour + " | core=" + e.core + "\n";
+        driver.writeAppFile("roms/" + folder + "/game." + folder, "rom");
+    }
+    driver.writeSystems(systems);
+    driver.writeSettings();
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    driver.pressKey("Right");
+    ASSERT_TRUE(driver.waitForFrame());
+    const Screenshot home = driver.screenshot("1-home");
+    ASSERT_TRUE(home.ok());
+    int shown = 0, outside = 0, firstX = -1, firstY = -1;
+    for (int y = 440; y < 560; ++y) {
+        for (int x = 100; x < 1180; ++x) {
+            if (!missingLinePixel(home.at(x, y))) continue;
+            ++shown;
+            bool inside = false;
+            for (const Span& card : kHomeCardTexts) {
+                inside = inside || (x >= card.left && x <= card.right);
+            }
+            if (!inside && outside++ == 0) firstX = x, firstY = y;
+        }
+    }
+    EXPECT_GT(shown, 0) << home.path;
+    EXPECT_EQ(outside, 0) << home.path << ": first at (" << firstX << ", " << firstY << ")";
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+// Whether every pixel of the Owned badge's dark word on the rows from y to y + 28, between x
+// and x + w, has the pill's accent on both its sides: the word lies inside the pill.
+bool wordInsidePill(const Screenshot& shot, int x, int y, int w) {
+    int wordPixels = 0;
+    for (int yy = y; yy < y + 28; ++yy) {
+        int left = -1, right = -1;
+        for (int xx = x; xx < x + w; ++xx) {
+            if (!qxtest::showsColour(shot, xx, yy, qxtest::kBuiltInAccent, 30)) continue;
+            if (left < 0) left = xx;
+            right = xx;
+        }
+        for (int xx = x; xx < x + w; ++xx) {
+            const qxtest::Rgb c = shot.at(xx, yy);
+            if (c.r >= 50 || c.g >= 30 || c.b >= 60) continue;
+            ++wordPixels;
+            if (xx <= left || xx >= right) return false;
+        }
+    }
+    return wordPixels > 0;
+}
+
+TEST(TextsApartEndToEnd, TheGridShowsTheSelectedRowWholeAndTheOwnedWordInsideItsPill) {
+    UiDriver driver(qxtest::testBuild());
+    prepare(driver, "view=1\n");
+    // Two rows of four and more: the second row reaches past the hint row's edge at no scroll.
+    std::string records = qxtest::readFile(driver.app() + "/config/quorvex/library.tsv");
+    for (int i = 0; i < 7; ++i) {
+        const std::string game = "Game " + std::to_string(i) + ".nes";
+        driver.writeAppFile("roms/nes/" + game, "rom");
+        records += "sdmc:/roms/nes/" + game + "\t1\t\t0\t0\t0\t0\t1\t0\t0\t0\t0\t0\t0\t\t0\t0\n";
+    }
+    driver.writeAppFile("config/quorvex/library.tsv", records);
+    ASSERT_TRUE(driver.start());
+    const Screenshot games = openGames(driver);
+    // The second card of the first row, 204 px wide at (406, 112): its badge from (414, 120).
+    EXPECT_TRUE(wordInsidePill(games, 406, 120, 120)) << games.path;
+
+    // Down to the second row's first card, 228 px wide at x 130 once selected: the bottom edge
+    // of its ring shows below the card's body, above the hint row.
+    driver.pressKey("Down");
+    ASSERT_TRUE(driver.waitForFrame());
+    Screenshot previous;
+    const Screenshot second = screenShowing(driver, "2-second-row", [&](const Screenshot& s) {
+        const bool still = previous.ok() && !qxtest::changedIn(s, previous, 0, 0, 1280, 720);
+        previous = s;
+        return still;
+    });
+    int ringBottom = -1;
+    for (int y = 400; y < 720; ++y) {
+        if (qxtest::showsColour(second, 244, y, qxtest::kBuiltInAccent, 30)) ringBottom = y;
+    }
+    // The card is 280 px high: the accent found lowest is the ring's bottom edge, not its top.
+    EXPECT_GT(ringBottom, 600) << second.path;
+    EXPECT_LT(ringBottom, 662) << second.path;
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+// The Vexa view's big title and its details line below the cards.
+constexpr int kTitleTop = 580, kTitleHeight = 80;
+
+TEST(TextsApartEndToEnd, TheBigTitleKeepsItsEndInSightAndAToastLiesBelowIt) {
+    UiDriver driver(qxtest::testBuild());
+    driver.writeAppFile("emus/default.sh", "#!/bin/sh\nexit 0\n");
+    driver.writeSystems("Game Boy | sdmc:/roms/gb | sdmc:/emus/default.sh | gb | rom | #2828C8\n");
+    driver.writeSettings();
+    // Two names alike up to their tags: told apart only when the title keeps its end.
+    const std::string name =
+        "Pocket Monsters Kin - Gold Version Special Edition of Generation 2 - Extra Long";
+    driver.writeAppFile("roms/gb/" + name + " (Japan) (Rev 1).gb", "rom");
+    driver.writeAppFile("roms/gb/" + name + " (Japan) (Rev 2).gb", "rom");
+    ASSERT_TRUE(driver.start());
+    const Screenshot first = openGames(driver);
+    driver.pressKey("Right");
+    ASSERT_TRUE(driver.waitForFrame());
+    const Screenshot second = screenShowing(driver, "2-second", [&](const Screenshot& s) {
+        return qxtest::changedIn(s, first, 0, kTitleTop, 1280, kTitleHeight);
+    });
+    EXPECT_TRUE(qxtest::changedIn(second, first, 0, kTitleTop, 1280, kTitleHeight))
+        << second.path << " against " << first.path;
+
+    // "Nothing to undo": the toast shows, and the title and its details stay as they were.
+    driver.pressKey("F6");
+    const Screenshot told = screenShowing(driver, "3-toast", toastShown);
+    ASSERT_TRUE(toastShown(told)) << told.path;
+    EXPECT_FALSE(qxtest::changedIn(told, second, 0, kTitleTop, 1280, kTitleHeight))
+        << told.path << " against " << second.path;
     EXPECT_EQ(driver.stop(), 0);
 }
 

@@ -24,6 +24,7 @@
 #include "ui/overlays/game_options.h"
 #include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
+#include "ui/session/toast.h"
 #include "ui/session/ui_session.h"
 
 namespace {
@@ -365,6 +366,31 @@ TEST_F(LibraryToolsTest, ABatchWhoseRecordsArentSavedYetKeepsTheNextOneBack) {
     EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
 }
 #endif
+
+TEST_F(LibraryToolsTest, RenameAllsResultIsSeenBeforeTheCheckFindingItsRescanBrings) {
+    rom("snes", "mario.sfc", "mario bytes");
+    rom("snes", "tom.sfc", "tom bytes");
+    rom("snes", "Lost.sfc", "lost");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes") +
+             qxtest::datRom("Tom (USA).sfc", "tom bytes"));
+    start({snes()});
+    check();
+    std::filesystem::remove(local("roms/snes/Lost.sfc"));
+    ui.fixFileNames();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_EQ(ui.renameRows.size(), 2u);
+
+    renameAll(ui);
+    ui.librarySnapshot.join();
+    takeLibraryCheckResult(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
+    // The finding follows once the result's time has run out.
+    showWaitingNotice(ui, ui.toastUntil - 1);
+    EXPECT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
+    showWaitingNotice(ui, ui.toastUntil);
+    EXPECT_EQ(ui.toastText, "1 game is missing since last time. See Settings > Library check");
+}
 
 TEST_F(LibraryToolsTest, AGameDeletedThroughItsOptionsIsNotReportedMissing) {
     for (const char* name : {"Alpha.sfc", "Beta.sfc", "Gamma.sfc"}) rom("snes", name, name);

@@ -34,6 +34,46 @@ TEST(Toast, OneMessageForFourSecondsANewOneReplacesIt) {
     EXPECT_FALSE(toastVisible(app, 3001));
 }
 
+TEST(Toast, AStandingNoticeWaitsForTheSlotAndNeverReplacesAMessage) {
+    App app;
+    // The slot is free: the notice shows at once.
+    noticeAt(app, "2 games are missing", 1000);
+    EXPECT_EQ(app.toastText, "2 games are missing");
+    // A message takes the slot; the notice it replaced waits its turn again.
+    toastAt(app, "Installed mGBA", 2000);
+    EXPECT_EQ(app.toastText, "Installed mGBA");
+    // A notice that comes while the message shows waits behind the one already waiting, and
+    // one already waiting isn't added twice.
+    noticeAt(app, "Backup failed: disk full", 2500);
+    noticeAt(app, "2 games are missing", 2600);
+    EXPECT_EQ(app.toastText, "Installed mGBA");
+    ASSERT_EQ(app.waitingNotices.size(), 2u);
+
+    struct Step {
+        uint32_t now;
+        const char* shown;
+    };
+    for (const Step step :
+         {Step{5999, "Installed mGBA"}, Step{6000, "2 games are missing"},
+          Step{9999, "2 games are missing"}, Step{10000, "Backup failed: disk full"},
+          Step{14000, "Backup failed: disk full"}}) {
+        showWaitingNotice(app, step.now);
+        EXPECT_EQ(app.toastText, step.shown) << step.now;
+    }
+    EXPECT_TRUE(app.waitingNotices.empty());
+    EXPECT_FALSE(toastVisible(app, 14000));
+
+    // A notice whose time ran out is gone: a message after it doesn't bring it back, and the
+    // same notice while it shows doesn't restart it.
+    toastAt(app, "Renamed 1 file", 15000);
+    showWaitingNotice(app, 19000);
+    EXPECT_FALSE(toastVisible(app, 19000));
+    noticeAt(app, "1 changed", 20000);
+    noticeAt(app, "1 changed", 21000);
+    EXPECT_EQ(app.toastUntil, 24000u);
+    EXPECT_TRUE(app.waitingNotices.empty());
+}
+
 TEST(Toast, SurvivesTheTickWrap) {
     App app;
     toastAt(app, "wrapping", 0xFFFFFF00u);
