@@ -45,6 +45,9 @@ void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& 
 }
 
 void startLibrarySnapshot(App& app) {
+    // Without the systems the games of systems.ini are not looked for, and would all be
+    // reported missing.
+    if (app.systemsReadError != 0) return;
     std::vector<tools::SnapFile> files;
     for (const library::System& system : app.systems) {
         for (const library::Game& game : system.games) {
