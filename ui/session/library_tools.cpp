@@ -128,12 +128,13 @@ void App::backUpNow() {
 }
 
 void renameAll(App& app) {
-    const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows);
+    int refusal = 0;
+    const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows, &refusal);
     app.renamePreviewOpen = false;
     app.renameRows.clear();
     afterRenames(app, done);
     app.settingsRefreshedAt = 0;
-    toast(app, tools::renamedToast(done.size()));
+    toast(app, tools::renamedToast(done.size(), refusal));
 }
 
 std::optional<ProgressLine> nameCheckProgress(const App& app) {
