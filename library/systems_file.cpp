@@ -1,6 +1,7 @@
 #include "library/systems_file.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "library/art_names.h"
 #include "library/colour_text.h"
@@ -98,11 +99,16 @@ bool parseSystemLine(const std::string& rawLine, System& system) {
     return true;
 }
 
-std::vector<System> loadSystems(bool* tooMany) {
+std::vector<System> loadSystems(bool* tooMany, int* readError) {
     std::vector<System> systems;
     bool more = false;
     size_t longLines = 0;
-    const std::string text = platform::readFileText(platform::kSystemsFile);
+    std::string text;
+    const platform::StoredRead read = platform::readStoredText(platform::kSystemsFile, text);
+    if (readError) *readError = read.error;
+    if (read.found == platform::FileFound::unreadable) {
+        platform::logLine("systems.ini can't be read (%s)", std::strerror(read.error));
+    }
     platform::forEachLine(text, [&](std::string_view line) {
         if (more) return;
         if (line.size() > kMaxSystemsLineBytes) {

@@ -21,8 +21,9 @@ inline constexpr size_t kMaxSystemsFileBytes = kMaxSystems * kMaxSystemsLineByte
 
 // The systems of systems.ini in file order, each with its ROM folder scanned; a missing or
 // unreadable file gives none. At most kMaxSystems: when the file lists more, the rest are left
-// out, a log line says so and `tooMany` (when given) is set.
-std::vector<System> loadSystems(bool* tooMany = nullptr);
+// out, a log line says so and `tooMany` (when given) is set. `readError` (when given) gets the
+// errno of a file that is there but can't be read, 0 otherwise.
+std::vector<System> loadSystems(bool* tooMany = nullptr, int* readError = nullptr);
 // One line of the file into system (which should hold the defaults). False for a comment,
 // an empty line or a line with fewer than four fields; system may then be partly filled.
 bool parseSystemLine(const std::string& line, System& system);

@@ -89,9 +89,13 @@ std::string localPathForRemote(const std::string& remotePath, bool signedIn) {
     return "";
 }
 
-std::map<std::string, std::string> walkLocalFiles(bool signedIn) {
+std::map<std::string, std::string> walkLocalFiles(bool signedIn, int* foldersLeftOut) {
     std::vector<std::string> paths;
-    for (const char* folder : cloudSyncedFolders) platform::listFilesRecursive(folder, paths);
+    int leftOut = 0;
+    for (const char* folder : cloudSyncedFolders) {
+        leftOut += platform::listFilesRecursive(folder, paths);
+    }
+    if (foldersLeftOut) *foldersLeftOut = leftOut;
     if (!signedIn) paths.push_back(playRecordsPath);
     std::map<std::string, std::string> local;
     for (const std::string& path : paths) {
@@ -174,7 +178,7 @@ std::string savesIndex(CloudProvider provider, const StateMap& state) {
 }
 
 std::string syncSummary(int32_t uploaded, int32_t downloaded, int32_t conflicts, int32_t failed,
-                        const std::string& firstError, bool quiet) {
+                        const std::string& firstError, bool quiet, int foldersLeftOut) {
     std::string message;
     if (uploaded != 0 || downloaded != 0) {
         message = "Cloud saves: " + std::to_string(uploaded) + " uploaded, " +
@@ -191,6 +195,8 @@ std::string syncSummary(int32_t uploaded, int32_t downloaded, int32_t conflicts,
         message = failure;
     }
     if (message.empty() && !quiet) message = "Cloud saves are up to date";
+    const std::string leftOut = platform::foldersLeftOutWords(foldersLeftOut);
+    if (!message.empty() && !leftOut.empty()) message += "; " + leftOut;
     return message;
 }
 
@@ -230,7 +236,8 @@ void Cloud::runSync() {
         return;
     }
 
-    const std::map<std::string, std::string> local = walkLocalFiles(signedIn);
+    int foldersLeftOut = 0;
+    const std::map<std::string, std::string> local = walkLocalFiles(signedIn, &foldersLeftOut);
     run.state = readSyncState(platform::kCloudSyncStateFile);
     std::set<std::string> keys;
     for (const auto& entry : local) keys.insert(entry.first);
@@ -309,8 +316,8 @@ void Cloud::runSync() {
         std::lock_guard<std::mutex> lock(mutex_);
         libraryDownloaded_ = playRecordsWritten;
     }
-    finish(
-        syncSummary(run.uploaded, run.downloaded, conflicts, run.failed, run.firstError, quiet_));
+    finish(syncSummary(run.uploaded, run.downloaded, conflicts, run.failed, run.firstError, quiet_,
+                       foldersLeftOut));
 }
 
 }  // namespace online

@@ -26,7 +26,8 @@ std::string localPathForRemote(const std::string& remotePath, bool signedIn);
 
 // The local files of a run by sync key, from the synced folders and, while signed out, the
 // play records: regular files of at most 64 MiB that aren't ".part", ".tmp" or ".conflict".
-std::map<std::string, std::string> walkLocalFiles(bool signedIn);
+// `foldersLeftOut`, when given, gets how many folders lay too deep to be walked.
+std::map<std::string, std::string> walkLocalFiles(bool signedIn, int* foldersLeftOut = nullptr);
 
 // What one key of a run does.
 enum class SyncStep {
@@ -50,8 +51,10 @@ bool writeSyncState(const std::string& path, const StateMap& state);
 // The saves index for the account service: "#provider\t<name>\n", then key, size and mtime.
 std::string savesIndex(CloudProvider provider, const StateMap& state);
 
-// The summary of a run's counters; empty only for a quiet run with nothing to report.
+// The summary of a run's counters; empty only for a quiet run with nothing to report. Folders
+// too deep to be walked are named after it ("; 1 folder more than 64 levels deep was left
+// out"), so that a run is not told as whole.
 std::string syncSummary(int32_t uploaded, int32_t downloaded, int32_t conflicts, int32_t failed,
-                        const std::string& firstError, bool quiet);
+                        const std::string& firstError, bool quiet, int foldersLeftOut = 0);
 
 }  // namespace online

@@ -1,5 +1,6 @@
 #include "online/cloud_transfers.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "online/cloud_endpoints.h"
 #include "online/sha256.h"
 #include "online/web_request.h"
+#include "platform/file_error_words.h"
 #include "platform/folder_trees.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
@@ -39,6 +41,15 @@ int64_t decimal64(const std::string& text) {
 
 std::string relOf(const std::string& localPath) {
     return localPath.size() > 6 ? localPath.substr(6) : std::string();
+}
+
+// Why a download couldn't be written: a full disk and a read-only data folder by their cause,
+// which holds for every file of the run, anything else by the file.
+std::string writeFailure(const std::string& rel, int error) {
+    if (platform::isDiskFullError(error) || error == EROFS) {
+        return platform::fileErrorWords(error, rel);
+    }
+    return "couldn't write " + rel;
 }
 
 void makeParentFolders(const std::string& path) {
@@ -239,7 +250,7 @@ bool SyncRun::download(const std::string& key, const RemoteFile& file, const std
     makeParentFolders(target);
     FILE* out = platform::openNewFile(part.c_str(), "wb", 0644);
     if (!out) {
-        fail("couldn't write " + rel);
+        fail(writeFailure(rel, errno));
         return false;
     }
     HttpRequest request;
@@ -251,19 +262,27 @@ bool SyncRun::download(const std::string& key, const RemoteFile& file, const std
         request.headers = {authHeader,
                            "Dropbox-API-Arg: {\"path\":" + platform::jsonQuote(file.path) + "}"};
     }
-    request.answerFile = out;
+    // Written here rather than through answerFile, so that a refused write keeps its cause.
+    int writeError = 0;
+    request.answerSink = [&](const char* bytes, size_t length) {
+        if (std::fwrite(bytes, 1, length, out) == length) return true;
+        writeError = errno != 0 ? errno : EIO;
+        return false;
+    };
     request.answerLimit = largestTransfer;
     request.totalSeconds = transferSeconds;
     request.stop = cancel;
     const HttpResult reply = httpRequest(request);
     const bool closed = std::fclose(out) == 0;
+    // The last bytes reach the disk only as the file closes.
+    if (!closed && writeError == 0) writeError = errno != 0 ? errno : EIO;
     platform::FileStat status;
     const bool isFile = platform::statPath(part.c_str(), &status) == 0 && status.isFile;
     const int64_t got = isFile ? status.size : 0;
 
     // Every download is measured: against the announced length, and against the listed size
     // whenever the listing gave one, so a file cut short never takes the place of a whole one.
-    std::string reason = reply.error;
+    std::string reason = writeError != 0 ? writeFailure(rel, writeError) : reply.error;
     bool complete = reason.empty() && closed && isFile;
     if (complete && reply.contentLength >= 0) {
         complete = got == reply.contentLength && reply.downloaded == reply.contentLength;

@@ -21,7 +21,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 struct Walk {
     std::vector<std::string>& out;
-    bool passedOver = false;  // a folder below the deepest walked level was left out
+    int passedOver = 0;  // folders below the deepest walked level, left out
 };
 
 // `folder` is the console path the listed names are joined to, `local` the same folder on this
@@ -35,7 +35,7 @@ void listFiles(const std::string& folder, const std::string& local, int depth, W
         const std::string localPath = local + kFolderSeparator + entry.name;
         if (entry.kind == EntryKind::Folder) {
             if (depth == kDeepestWalkedLevel) {
-                walk.passedOver = true;
+                ++walk.passedOver;
             } else {
                 listFiles(path, localPath, depth + 1, walk);
             }
@@ -73,17 +73,25 @@ std::vector<std::string> folderEntryNames(const std::string& folder) {
     return names;
 }
 
-void listFilesRecursive(const std::string& folder, std::vector<std::string>& out) {
+int listFilesRecursive(const std::string& folder, std::vector<std::string>& out) {
     // The one path resolution of the walk: nor is a folder walked that is itself a link out of
     // the data folder.
     const std::string local = nativePath(folder);
-    if (!isInDataFolder(local)) return;
+    if (!isInDataFolder(local)) return 0;
     Walk walk{out};
     listFiles(folder, local, 0, walk);
-    if (walk.passedOver) {
+    if (walk.passedOver > 0) {
         logLine("%s: folders more than %d levels deep were passed over", folder.c_str(),
                 kDeepestWalkedLevel);
     }
+    return walk.passedOver;
+}
+
+std::string foldersLeftOutWords(int count) {
+    if (count <= 0) return "";
+    return std::to_string(count) + (count == 1 ? " folder" : " folders") + " more than " +
+           std::to_string(kDeepestWalkedLevel) + " levels deep " + (count == 1 ? "was" : "were") +
+           " left out";
 }
 
 }  // namespace platform

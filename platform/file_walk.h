@@ -21,7 +21,12 @@ std::vector<std::string> folderEntryNames(const std::string& folder);
 // more than kDeepestWalkedLevel levels below `folder` are passed over, with one log line for
 // the walk, which so also ends in a folder that a bind mount makes its own ancestor. Only
 // `folder` itself is resolved: below it each folder is listed once by name and each file's
-// status read once, so the cost is linear in the entries visited.
-void listFilesRecursive(const std::string& folder, std::vector<std::string>& out);
+// status read once, so the cost is linear in the entries visited. Returns how many folders
+// were passed over (those one level below the deepest walked level), for the messages that
+// would otherwise tell a partial walk as a whole one.
+int listFilesRecursive(const std::string& folder, std::vector<std::string>& out);
+// What a walk's passed-over folders mean to the user: "1 folder more than 64 levels deep was
+// left out"; empty for none.
+std::string foldersLeftOutWords(int count);
 
 }  // namespace platform

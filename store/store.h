@@ -90,6 +90,9 @@ public:
     std::atomic<bool>& busy = job_.busy;
     std::atomic<bool>& finished = job_.finished;
     std::atomic<bool> catalogChanged{false};
+    // The errno of the last catalog refresh whose store-pc.ini the system refused (a read-only
+    // data folder, a full disk); 0 after one that was saved or that brought no catalog.
+    std::atomic<int> catalogWriteError{0};
     std::atomic<bool> quiet{false};
     // 0 to 1: the running transfer's fraction, or the check job's share of modules done.
     std::atomic<float> progress{0.0f};

@@ -61,6 +61,7 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
         result.error = answer.error;
     } else if (answer.end == online::HttpEnd::notKept) {
         result.error = downloadNotWritten;
+        if (file) result.writeError = file->error();
     } else if (answer.end != online::HttpEnd::completed) {
         result.error = answer.error;
     } else {
@@ -82,11 +83,13 @@ bool downloadToFile(const std::atomic<bool>& cancel, const std::string& url,
     PartFile file;
     if (!file.open(path)) {
         result.error = downloadNotWritten;
+        result.writeError = file.error();
         return false;
     }
     if (!transfer(cancel, url, result, false, &file)) return false;  // the part file goes
     if (!file.commit()) {
         result.error = downloadNotWritten;
+        result.writeError = file.error();
         return false;
     }
     return true;

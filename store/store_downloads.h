@@ -25,6 +25,8 @@ struct FetchResult {
     std::atomic<float>* progress = nullptr;
     // Empty on success, else why the request failed (for the log and the messages).
     std::string error;
+    // With downloadNotWritten: the errno of the write the disk refused.
+    int writeError = 0;
 };
 
 // Lookup key ("owner/repo/latest" or ".../list") to release JSON, "" after a failed lookup;

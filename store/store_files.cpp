@@ -19,15 +19,15 @@ void makeParentDirs(const std::string& path) {
     platform::makeFolderPath(local.substr(0, slash), 0755);
 }
 
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t length) {
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length, int* error) {
     PartFile file;
-    if (!file.open(path)) return false;
-    if (!file.write(bytes, length)) return false;
-    return file.commit();
+    const bool written = file.open(path) && file.write(bytes, length) && file.commit();
+    if (error) *error = file.error();
+    return written;
 }
 
-bool writeFileAtomic(const std::string& path, const std::string& bytes) {
-    return writeFileAtomic(path, bytes.data(), bytes.size());
+bool writeFileAtomic(const std::string& path, const std::string& bytes, int* error) {
+    return writeFileAtomic(path, bytes.data(), bytes.size(), error);
 }
 
 PartFile::~PartFile() {
@@ -40,8 +40,10 @@ bool PartFile::open(const std::string& path, unsigned mode) {
     target_ = platform::mapPath(path);
     part_ = target_ + ".part";
     failed_ = false;
+    error_ = 0;
     // A stale part file (or a link planted under its name) goes first; the new one is ours alone.
     fd_ = platform::openNewDescriptor(part_.c_str(), mode);
+    if (fd_ < 0) error_ = errno != 0 ? errno : EIO;
     return fd_ >= 0;
 }
 
@@ -53,6 +55,8 @@ bool PartFile::write(const void* bytes, size_t length) {
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             failed_ = true;
+            // A write of nothing is the disk refusing more.
+            error_ = wrote < 0 && errno != 0 ? errno : ENOSPC;
             return false;
         }
         next += wrote;
@@ -63,11 +67,16 @@ bool PartFile::write(const void* bytes, size_t length) {
 
 bool PartFile::commit() {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && fsync(fd_) == 0;
-    if (::close(fd_) != 0) ok = false;
+    // The first cause stays.
+    const auto refused = [this] {
+        if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+        return false;
+    };
+    bool ok = !failed_ && (fsync(fd_) == 0 || refused());
+    if (::close(fd_) != 0) ok = refused();
     fd_ = -1;
     // renamePath replaces the old file in one step, so there is no moment without one.
-    if (ok && platform::renamePath(part_.c_str(), target_.c_str()) != 0) ok = false;
+    if (ok && platform::renamePath(part_.c_str(), target_.c_str()) != 0) ok = refused();
     if (!ok) platform::removePath(part_.c_str());
     part_.clear();
     return ok;

@@ -12,9 +12,10 @@ void makeParentDirs(const std::string& path);
 
 // Replaces the file at an sdmc:/ path with exactly these bytes (none for a length of 0); parents
 // are created. True when the file now holds them; on false the old file is untouched and no
-// ".part" file is left.
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t length);
-bool writeFileAtomic(const std::string& path, const std::string& bytes);
+// ".part" file is left, and `error` (when given) holds the errno of the refused step.
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t length,
+                     int* error = nullptr);
+bool writeFileAtomic(const std::string& path, const std::string& bytes, int* error = nullptr);
 
 // One "<file>.part" being written: open() replaces any stale one (a link there is not
 // followed), write() appends, commit() syncs, closes and renames it over the target, and
@@ -32,10 +33,14 @@ public:
     bool write(const void* bytes, size_t length);
     bool commit();
     void abandon();
+    // The errno of the first step that failed (the open, a write, the sync, the close or the
+    // rename), 0 while none has.
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
     std::string target_;
     std::string part_;
 };

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
@@ -64,7 +65,11 @@ std::string releaseLookupError(long code) {
 std::string downloadError(const FetchResult& result) {
     if (result.error == transferCancelled) return cancelledMessage;
     if (result.error == downloadTooLarge) return "The download is larger than the Store allows";
-    if (result.error == downloadNotWritten) return "Couldn't save the download";
+    if (result.error == downloadNotWritten) {
+        if (result.writeError == 0) return "Couldn't save the download";
+        return "Couldn't save the download: " +
+               platform::fileErrorWords(result.writeError, "the download");
+    }
     // The server said yes, but the bytes stopped before the end.
     if (result.httpCode == 200) return "The download was cut short. Try again";
     return "Download failed (HTTP " + std::to_string(result.httpCode) + ")";

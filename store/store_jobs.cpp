@@ -79,9 +79,12 @@ void Store::checkUpdates() {
 void Store::fetchCatalog(const std::string& address) {
     try {
         FetchResult result;
-        if (fetchUrl(storeCancel, address, result) && looksLikeCatalog(result.body) &&
-            writeFileAtomic(platform::kStoreCatalogFile, result.body)) {
-            catalogChanged.exchange(true);
+        if (fetchUrl(storeCancel, address, result) && looksLikeCatalog(result.body)) {
+            int error = 0;
+            if (writeFileAtomic(platform::kStoreCatalogFile, result.body, &error)) {
+                catalogChanged.exchange(true);
+            }
+            catalogWriteError.exchange(error);
         }
     } catch (const std::exception&) {
         // The catalog job is silent: the saved catalog stays as it was.

@@ -50,8 +50,12 @@ bool startsWith(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }
 
-void gatherCandidates(std::vector<std::string>& out, bool onlyExistingFiles) {
-    for (const char* folder : backupFolders) platform::listFilesRecursive(folder, out);
+// Returns how many folders lay too deep to be walked.
+int gatherCandidates(std::vector<std::string>& out, bool onlyExistingFiles) {
+    int foldersLeftOut = 0;
+    for (const char* folder : backupFolders) {
+        foldersLeftOut += platform::listFilesRecursive(folder, out);
+    }
     for (const char* file : backupFiles) {
         platform::FileStat status;
         // Like the folders' files, a record that is a link out of the data folder stays out.
@@ -60,6 +64,7 @@ void gatherCandidates(std::vector<std::string>& out, bool onlyExistingFiles) {
             out.push_back(file);
         }
     }
+    return foldersLeftOut;
 }
 
 int32_t lowBits(int64_t seconds) {
@@ -110,13 +115,16 @@ void Backups::join() {
 }
 
 void Backups::run() {
-    const std::vector<std::string> files = backupSet();
+    int foldersLeftOut = 0;
+    const std::vector<std::string> files = backupSet(&foldersLeftOut);
     total = static_cast<int32_t>(files.size());
     if (workerHook()) workerHook()();
 
     std::string outcome;
     if (files.empty()) {
         outcome = "Nothing to back up yet";
+        const std::string leftOut = platform::foldersLeftOutWords(foldersLeftOut);
+        if (!leftOut.empty()) outcome += "; " + leftOut;
     } else {
         platform::makeDir(platform::kConfigRoot, 0777);
         platform::makeDir(platform::kConfigFolder, 0777);
@@ -130,19 +138,20 @@ void Backups::run() {
         } else if (summary.entries == 0) {
             // An empty archive would stand in as the newest backup and push out a real one.
             platform::removePath(path.c_str());
-            outcome = backupMessage(summary, static_cast<int>(files.size()));
+            outcome = backupMessage(summary, static_cast<int>(files.size()), foldersLeftOut);
         } else {
             keepNewestArchives(name);
-            outcome = backupMessage(summary, static_cast<int>(files.size()));
+            outcome = backupMessage(summary, static_cast<int>(files.size()), foldersLeftOut);
         }
     }
 
     job_.setMessage(outcome);
 }
 
-std::vector<std::string> backupSet() {
+std::vector<std::string> backupSet(int* foldersLeftOut) {
     std::vector<std::string> files;
-    gatherCandidates(files, true);
+    const int leftOut = gatherCandidates(files, true);
+    if (foldersLeftOut) *foldersLeftOut = leftOut;
     return files;
 }
 
@@ -211,21 +220,25 @@ std::string backupArchiveName(int32_t when) {
     return name;
 }
 
-std::string backupMessage(const ZipSummary& summary, int collected) {
+std::string backupMessage(const ZipSummary& summary, int collected, int foldersLeftOut) {
     const int missing = summary.skipped + summary.leftOut;
+    std::string text;
     if (missing == 0) {
-        return "Backed up " + std::to_string(summary.entries) +
-               " files (saves, states and settings)";
+        text =
+            "Backed up " + std::to_string(summary.entries) + " files (saves, states and settings)";
+    } else {
+        std::string reasons;
+        if (summary.skipped > 0) reasons = std::to_string(summary.skipped) + " couldn't be read";
+        if (summary.leftOut > 0) {
+            if (!reasons.empty()) reasons += ", ";
+            reasons += std::to_string(summary.leftOut) + " didn't fit in the archive";
+        }
+        text = "Backup failed for " + std::to_string(missing) + " of " + std::to_string(collected) +
+               " files (" + reasons + ")";
+        if (summary.entries > 0) text += "; " + std::to_string(summary.entries) + " backed up";
     }
-    std::string reasons;
-    if (summary.skipped > 0) reasons = std::to_string(summary.skipped) + " couldn't be read";
-    if (summary.leftOut > 0) {
-        if (!reasons.empty()) reasons += ", ";
-        reasons += std::to_string(summary.leftOut) + " didn't fit in the archive";
-    }
-    std::string text = "Backup failed for " + std::to_string(missing) + " of " +
-                       std::to_string(collected) + " files (" + reasons + ")";
-    if (summary.entries > 0) text += "; " + std::to_string(summary.entries) + " backed up";
+    const std::string leftOut = platform::foldersLeftOutWords(foldersLeftOut);
+    if (!leftOut.empty()) text += "; " + leftOut;
     return text;
 }
 

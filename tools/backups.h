@@ -50,8 +50,9 @@ public:
 };
 
 // The files a backup holds, in archive order: the six data folders' files, then those of the
-// five record and settings files that exist.
-std::vector<std::string> backupSet();
+// five record and settings files that exist; `foldersLeftOut`, when given, gets how many
+// folders lay too deep to be walked.
+std::vector<std::string> backupSet(int* foldersLeftOut = nullptr);
 
 // Names (not paths) of the archives in the backups folder, greatest (newest) first; empty when
 // the folder can't be listed. An archive is any name "quorvex-backup-*.zip".
@@ -78,8 +79,9 @@ std::string backupArchiveName(int32_t when);
 
 // The user's message for an archive written with `summary` from a set of `collected` files:
 // "Backed up N files (saves, states and settings)" when every file went in, otherwise a
-// message beginning "Backup failed" that says how many did not.
-std::string backupMessage(const ZipSummary& summary, int collected);
+// message beginning "Backup failed" that says how many did not; folders too deep to be walked
+// are named after it ("; 1 folder more than 64 levels deep was left out").
+std::string backupMessage(const ZipSummary& summary, int collected, int foldersLeftOut = 0);
 
 // Test-only entry: called on the worker thread once each backup has collected its set, before
 // the archive is written; empty to remove.

@@ -18,6 +18,7 @@ const char* const noBoxArtSourceToast = "No box art source for ";
 const char* const offlineBoxArtToast =
     "Box art stopped: the picture servers couldn't be reached (check Wi-Fi)";
 const char* const diskFullBoxArtToast = "Box art stopped: the disk is full";
+const char* const readOnlyBoxArtToast = "Box art stopped: the data folder is read-only";
 
 namespace {
 
@@ -117,6 +118,7 @@ std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool
                               ScrapeCut cut) {
     if (cut == ScrapeCut::offline) return offlineBoxArtToast;
     if (cut == ScrapeCut::diskFull) return diskFullBoxArtToast;
+    if (cut == ScrapeCut::readOnly) return readOnlyBoxArtToast;
     if (automatic) {
         if (found == 0) return "";
         return "Downloaded box art for " + std::to_string(found) +

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
@@ -231,8 +232,13 @@ std::string nameCheckProgress(int32_t checked, int32_t total, const std::string&
            " \xC2\xB7 " + current.substr(0, cut);
 }
 
-std::string renamedToast(size_t done) {
-    return "Renamed " + std::to_string(done) + " files. Undo is in Settings";
+std::string renamedToast(size_t done, int refusal) {
+    if (refusal != 0 && done == 0) {
+        return "Couldn't rename the files: " + platform::fileErrorWords(refusal, "");
+    }
+    std::string text = "Renamed " + std::to_string(done) + " files. Undo is in Settings";
+    if (refusal != 0) text += ". The rest couldn't be: " + platform::fileErrorWords(refusal, "");
+    return text;
 }
 
 std::string restoredToast(size_t undone) {

@@ -79,8 +79,11 @@ public:
 
     // Renames on the calling thread, each only while its target is free; returns the renames
     // done, in order, and records them in rename-undo.tsv as the batch that undo reverses,
-    // each before it is done. storeRenamedRecords then moves their play records.
-    static std::vector<FixRename> apply(const std::vector<FixRename>& renames);
+    // each before it is done. storeRenamedRecords then moves their play records. `refusal`
+    // (when given) gets the errno of the first rename or record the system refused (0 when
+    // none was): a read-only data folder, a permission; a file taken or gone meanwhile is not.
+    static std::vector<FixRename> apply(const std::vector<FixRename>& renames,
+                                        int* refusal = nullptr);
     // Reverses the recorded batch, last first; one record per reversal done, `from` being the
     // name before the undo and `to` the name restored. The batch is forgotten once
     // storeRenamedRecords has put the play records back.
@@ -140,7 +143,9 @@ std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
                              const std::vector<std::string>& emptyDats = {});
 // The progress line: "Checking names %d/%d · %s" with at most 40 bytes of the current name.
 std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current);
-std::string renamedToast(size_t done);     // "Renamed N files. Undo is in Settings"
+// "Renamed N files. Undo is in Settings"; with the errno of a refusal, what it kept from being
+// renamed: "Couldn't rename the files: the data folder is read-only" when nothing was.
+std::string renamedToast(size_t done, int refusal = 0);
 std::string restoredToast(size_t undone);  // "Restored N file names"
 
 }  // namespace tools

@@ -8,6 +8,7 @@
 //   #records moved      library.tsv.renamed holds the batch's records at their new keys
 //   #undo               the undo began; the rename lines after it are its reversals
 //   #records restored   library.tsv.renamed holds the records back at their old keys
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -95,7 +96,10 @@ bool isSound(const FixRename& rename, bool targetFromDat) {
 // The game file moves only while its new name is free; the no-replace rename closes the gap
 // between that test and the move, and never deletes a file at the target.
 bool moveFile(const std::string& from, const std::string& to) {
-    if (targetTaken(from, to)) return false;
+    if (targetTaken(from, to)) {
+        errno = EEXIST;
+        return false;
+    }
     step();
     return platform::renamePathNoReplace(from.c_str(), to.c_str()) == 0;
 }
@@ -195,14 +199,22 @@ void renameCovers(const std::string& folder, const std::string& oldName,
     }
 }
 
-std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames) {
+std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, int* refusal) {
+    int refused = 0;
+    // A file taken or gone since the preview is that file's own matter, not a cause for all.
+    const auto noteRefusal = [&refused](int error) {
+        if (refused == 0 && error != 0 && error != EEXIST && error != ENOENT) refused = error;
+    };
     step();
     FILE* record = platform::openFile(platform::kRenameUndoFile, "w");
+    const int recordError = record ? 0 : errno;
     // Without a record of this batch, an older batch's record must not stay behind: undo
     // would then reverse renames the user never asked to reverse.
     if (!record && platform::removePath(platform::kRenameUndoFile) != 0 &&
-        exists(platform::kRenameUndoFile))
+        exists(platform::kRenameUndoFile)) {
+        if (refusal) *refusal = recordError;
         return {};
+    }
     if (record && !writeLine(record, kBatchMark)) {
         std::fclose(record);
         platform::removePath(platform::kRenameUndoFile);
@@ -219,6 +231,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames) {
         // is never done: the batch ends where its line can't be written.
         if (record && !writeLine(record, renameLine(rename))) break;
         if (!moveFile(oldPath, newPath)) {
+            noteRefusal(errno);
             if (record && !writeLine(record, kSkippedMark)) break;
             continue;
         }
@@ -230,6 +243,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames) {
         step();
         platform::removePath(platform::kRenameUndoFile);
     }
+    if (refusal) *refusal = refused;
     return done;
 }
 

@@ -1,6 +1,9 @@
 #include "tools/scrape_conditions.h"
 
 #include <bitset>
+#include <cerrno>
+
+#include "platform/file_error_words.h"
 
 namespace tools {
 
@@ -12,12 +15,16 @@ void ScrapeConditions::noteRequest(ThumbSource source, bool reached) {
     }
 }
 
-void ScrapeConditions::noteDiskFull() {
-    diskFull_ = true;
+void ScrapeConditions::noteRefusedWrite(int error) {
+    if (refusedWrite_ == 0 && (platform::isDiskFullError(error) || error == EROFS)) {
+        refusedWrite_ = error;
+    }
 }
 
 ScrapeCut ScrapeConditions::cut() const {
-    if (diskFull_) return ScrapeCut::diskFull;
+    if (refusedWrite_ != 0) {
+        return platform::isDiskFullError(refusedWrite_) ? ScrapeCut::diskFull : ScrapeCut::readOnly;
+    }
     // The web service's proxy may be out of reach while GitHub serves, or the other way round:
     // only two sources out of reach, and none answering, say the device is offline.
     if (!answered_ && std::bitset<32>(unreachable_).count() >= 2) return ScrapeCut::offline;

@@ -11,6 +11,7 @@ enum class ScrapeCut {
     none,      // the run went through its list, or a stop request ended it
     offline,   // before any server answered, two of the sources couldn't be reached
     diskFull,  // the disk refused a picture or a list cache
+    readOnly,  // the data folder is read-only: no picture nor list cache can be written
 };
 
 // Where the run's requests go (tools/thumbnail_sources.h).
@@ -25,14 +26,15 @@ class ScrapeConditions {
 public:
     // A request to `source` ended; `reached` is false when no connection to it could be made.
     void noteRequest(ThumbSource source, bool reached);
-    // The disk refused a file for want of room.
-    void noteDiskFull();
+    // A write was refused with `error`: a full disk or a read-only data folder cuts the run,
+    // since no other picture could be written either; another cause is the file's own.
+    void noteRefusedWrite(int error);
     ScrapeCut cut() const;
 
 private:
     bool answered_ = false;     // some request reached its server
     uint32_t unreachable_ = 0;  // a bit per source found out of reach before any answer
-    bool diskFull_ = false;
+    int refusedWrite_ = 0;      // the errno of the write that cut the run
 };
 
 }  // namespace tools

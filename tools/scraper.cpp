@@ -98,9 +98,8 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
         for (const ScrapeJob& job : jobs) {
             if (stopRequested) break;
             if (onJobStart) onJobStart(job);
-            if (platform::makeDir(folderOf(job.path).c_str(), 0777) != 0 &&
-                platform::isDiskFullError(errno)) {
-                conditions.noteDiskFull();
+            if (platform::makeDir(folderOf(job.path).c_str(), 0777) != 0) {
+                conditions.noteRefusedWrite(errno);
             }
             const ThumbDownload context{&session, &job, &stopRequested, retryPauseMs, &conditions};
             const ThumbIndex& index = indexes.of(job, job.kind);
@@ -160,9 +159,11 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
             "box art: no picture server could be reached; the run ends after %d of %d",
             processed.load(), total.load());
         pauseBoxArtForNewGames(steadySeconds());
-    } else if (cut == ScrapeCut::diskFull) {
-        platform::logLine("box art: the disk is full; the run ends after %d of %d",
-                          processed.load(), total.load());
+    } else if (cut == ScrapeCut::diskFull || cut == ScrapeCut::readOnly) {
+        platform::logLine(
+            "box art: %s; the run ends after %d of %d",
+            cut == ScrapeCut::diskFull ? "the disk is full" : "the data folder is read-only",
+            processed.load(), total.load());
     }
     if (cachesChanged) {
         std::lock_guard<std::mutex> lock(scrapeCacheMutex);

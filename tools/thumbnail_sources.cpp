@@ -135,11 +135,11 @@ void readTreeListing(online::HttpSession& session, const std::string& repository
 }
 
 // Writes one kind's list beside its cache file and renames it over; a ".part" file that cannot
-// be written leaves the previous cache in use. False when the disk had no room for it.
-bool writeListCache(const std::string& cachePath, const std::vector<std::string>& names) {
+// be written leaves the previous cache in use. The errno of a refused write, 0 when written.
+int writeListCache(const std::string& cachePath, const std::vector<std::string>& names) {
     const std::string temporary = cachePath + ".part";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
-    if (!file) return !platform::isDiskFullError(errno);
+    if (!file) return errno != 0 ? errno : EIO;
     int error = 0;
     for (const std::string& name : names) {
         if (std::fwrite(name.data(), 1, name.size(), file) != name.size() ||
@@ -149,10 +149,11 @@ bool writeListCache(const std::string& cachePath, const std::vector<std::string>
         }
     }
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    if (error != 0 || platform::renamePath(temporary.c_str(), cachePath.c_str()) != 0) {
-        platform::removePath(temporary.c_str());
+    if (error == 0 && platform::renamePath(temporary.c_str(), cachePath.c_str()) != 0) {
+        error = errno != 0 ? errno : EIO;
     }
-    return !platform::isDiskFullError(error);
+    if (error != 0) platform::removePath(temporary.c_str());
+    return error;
 }
 
 bool isFresh(const std::string& cachePath) {
@@ -192,7 +193,9 @@ PictureSave askForPicture(const ThumbDownload& context, ThumbSource source, cons
     const PictureSave save = downloadToFile(*context.session, url, context.job->path, status);
     if (!context.conditions) return save;
     if (save == PictureSave::diskFull) {
-        context.conditions->noteDiskFull();
+        context.conditions->noteRefusedWrite(ENOSPC);
+    } else if (save == PictureSave::readOnly) {
+        context.conditions->noteRefusedWrite(EROFS);
     } else if (save != PictureSave::unwritable) {
         context.conditions->noteRequest(source, save != PictureSave::unreachable);
     }
@@ -254,11 +257,11 @@ void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const st
         if (countNames(lists) > 0) {
             makeDirs(platform::kThumbListsFolder);
             for (const char* eachKind : thumbKinds) {
-                if (!writeListCache(thumbListCachePath(platform::kThumbListsFolder, job, eachKind),
-                                    lists[eachKind])) {
-                    if (conditions) conditions->noteDiskFull();
-                    break;
-                }
+                const int error =
+                    writeListCache(thumbListCachePath(platform::kThumbListsFolder, job, eachKind),
+                                   lists[eachKind]);
+                if (error != 0 && conditions) conditions->noteRefusedWrite(error);
+                if (!going(conditions)) break;
             }
         }
     }
@@ -274,7 +277,8 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
         const int error = errno;
         platform::logLine("box art: %s can't be written (%s)", temporary.c_str(),
                           std::strerror(error));
-        return platform::isDiskFullError(error) ? PictureSave::diskFull : PictureSave::unwritable;
+        if (platform::isDiskFullError(error)) return PictureSave::diskFull;
+        return error == EROFS ? PictureSave::readOnly : PictureSave::unwritable;
     }
     online::HttpRequest request = pictureRequest(url, pictureTimeoutSeconds);
     // Written here rather than through answerFile, so that a refused write keeps its cause.
@@ -331,7 +335,7 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
         // Asking again, or asking the proxy, can't help a file that can't be written, nor bring
         // a smaller body than the one just refused.
         if (save == PictureSave::unwritable || save == PictureSave::tooLarge ||
-            save == PictureSave::diskFull || status == 404) {
+            save == PictureSave::diskFull || save == PictureSave::readOnly || status == 404) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));

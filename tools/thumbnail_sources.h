@@ -45,6 +45,7 @@ enum class PictureSave {
     unwritable,   // the ".part" file could not be created, so no request was made
     tooLarge,     // the body passed the 20 MiB a picture may have: stopped there, logged
     diskFull,     // the disk had no room for the ".part" file or its bytes: logged
+    readOnly,     // the ".part" file could not be created on a read-only data folder: logged
 };
 // Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Saved only for status
 // 200 with an "image/" content type and a body of at most 20 MiB that begins like a PNG or JPEG

@@ -6,6 +6,24 @@
 
 namespace platform {
 
+namespace {
+
+// A move over a file that another program holds open without sharing its deletion is refused
+// as access denied, as one the user may not make is: opening the file for deletion, while
+// sharing everything, fails with a sharing violation only in the first case.
+bool isHeldByAnotherProgram(const std::string& target) {
+    const HANDLE file = CreateFileW(widePath(target).c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
 int errnoOfWrite(DWORD error, const std::string& target) {
     switch (error) {
         case ERROR_DISK_FULL:
@@ -23,7 +41,8 @@ int errnoOfWrite(DWORD error, const std::string& target) {
             const DWORD attributes = GetFileAttributesW(widePath(target).c_str());
             const bool folder = attributes != INVALID_FILE_ATTRIBUTES &&
                                 (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            return folder ? EISDIR : EACCES;
+            if (folder) return EISDIR;
+            return isHeldByAnotherProgram(target) ? EBUSY : EACCES;
         }
         default:
             return EIO;

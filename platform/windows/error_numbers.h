@@ -8,7 +8,8 @@
 namespace platform {
 
 // The errno of a failed create, write or move of `target`. Windows refuses a move over a folder
-// as it refuses one it may not make: the folder is looked for, and gives EISDIR.
+// as it refuses one it may not make, and so a move over a file another program holds open: the
+// folder is looked for, and gives EISDIR; the holder is looked for, and gives EBUSY.
 int errnoOfWrite(DWORD error, const std::string& target);
 
 }  // namespace platform

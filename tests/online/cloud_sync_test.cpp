@@ -111,6 +111,7 @@ TEST(CloudSyncRules, SummaryTexts) {
         const char* error;
         bool quiet;
         const char* message;
+        int foldersLeftOut = 0;
     };
     const Case cases[] = {
         {3, 0, 0, 0, "", false, "Cloud saves: 3 uploaded, 0 downloaded"},
@@ -125,9 +126,15 @@ TEST(CloudSyncRules, SummaryTexts) {
          "Cloud sync: 2 files failed (download incomplete)"},
         {0, 0, 0, 0, "", false, "Cloud saves are up to date"},
         {0, 0, 0, 0, "", true, ""},
+        {1, 0, 0, 0, "", true,
+         "Cloud saves: 1 uploaded, 0 downloaded; 1 folder more than 64 levels deep was left out",
+         1},
+        {0, 0, 0, 0, "", false,
+         "Cloud saves are up to date; 2 folders more than 64 levels deep were left out", 2},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(online::syncSummary(c.u, c.d, c.c, c.f, c.error, c.quiet), c.message);
+        EXPECT_EQ(online::syncSummary(c.u, c.d, c.c, c.f, c.error, c.quiet, c.foldersLeftOut),
+                  c.message);
     }
 }
 

@@ -58,7 +58,8 @@ TEST_F(DeepFileWalk, ASavesTreeAThousandLevelsDeepIsWalkedToItsBoundAndSaysSo) {
     platform::openLog(data() + "/config/quorvex/logs");
 
     std::vector<std::string> files;
-    platform::listFilesRecursive("sdmc:/config/quorvex/saves", files);
+    // The two folders below the deepest level walked, whatever lies in them.
+    EXPECT_EQ(platform::listFilesRecursive("sdmc:/config/quorvex/saves", files), 2);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{
                          levelsDown(0) + "/0.srm",

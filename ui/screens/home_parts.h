@@ -3,6 +3,7 @@
 // grid's columns, and the two layouts drawn at a given tick (drawHome passes SDL's ticks;
 // tests pass their own, so that a frame can be drawn again exactly).
 #include <cstdint>
+#include <string>
 
 #include "library/system.h"
 
@@ -12,6 +13,10 @@ class App;
 
 // Columns of the home grid by card size: 5 small, 4 medium, 3 large.
 int homeGridColumns();
+
+// What the home screen says when it has no systems to show: why systems.ini can't be read, or
+// that it lists none.
+std::string noSystemsText(const App& app);
 
 // The carousel: cards, the glow line and the info line.
 void drawHomeCarousel(App& app, uint32_t ticks);

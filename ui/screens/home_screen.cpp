@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/path_mapping.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/screens/home_parts.h"
@@ -12,13 +13,20 @@
 
 namespace ui {
 
+std::string noSystemsText(const App& app) {
+    if (app.systemsReadError != 0) {
+        return "systems.ini can't be read: " +
+               platform::fileErrorWords(app.systemsReadError, "systems.ini");
+    }
+    return "No systems found in " + platform::shownPath(platform::kSystemsFile);
+}
+
 void App::drawHome() {
     const std::string label =
         std::to_string(systems.size()) + " systems" + (showAll ? " (showing all)" : "");
     drawHeader(label, "Quorvex", true);
     if (shelf.empty()) {
-        drawTextBox(1, "No systems found in " + platform::shownPath(platform::kSystemsFile), 40,
-                    360, 1200, 0, theme.text, 1);
+        drawTextBox(1, noSystemsText(*this), 40, 360, 1200, 0, theme.text, 1);
         return;
     }
     const uint32_t ticks = SDL_GetTicks();

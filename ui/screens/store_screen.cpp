@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_error_words.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "ui/drawing/button_hint.h"
@@ -48,6 +49,14 @@ std::string storeSourceLine(const store::StoreModule& module) {
     return std::string("From libretro's official ") + platform::kSystemName + " builds";
 }
 
+std::string missingCatalogLine(int catalogWriteError) {
+    if (catalogWriteError != 0) {
+        return "It couldn't be saved: " +
+               platform::fileErrorWords(catalogWriteError, "store-pc.ini") + ".";
+    }
+    return "Connect to the internet and open the Store again to get the list of emulators.";
+}
+
 std::string downloadHost(const std::string& address) {
     const std::string scheme = "https://";
     // The catalog allows only https addresses here; anything else is shown as it stands.
@@ -69,9 +78,7 @@ void App::drawStore() {
                "Store", false);
     if (n == 0) {
         drawText(1, "The Store catalog is missing", 640, 320, theme.text, 1);
-        drawText(0,
-                 "Connect to the internet and open the Store again to get the list of emulators.",
-                 640, 365, theme.textDim, 1);
+        drawText(0, missingCatalogLine(store.catalogWriteError.load()), 640, 365, theme.textDim, 1);
         drawButtonHints({buttonHint(kGlyphB, "Back")});
         return;
     }

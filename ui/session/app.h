@@ -400,6 +400,7 @@ public:
 
     // 7. Library and screens
     std::vector<library::System> systems;
+    int systemsReadError = 0;  // errno of a systems.ini that is there but can't be read
     // 0 Search, 1 Recently played, 2 Favourites, 3 My collection, 4 Continue: an array, so
     // that Continue goes first when the App is destroyed.
     std::array<library::System, library::kCollectionCount> collections = initialCollections();

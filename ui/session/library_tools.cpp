@@ -69,6 +69,9 @@ void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& 
 }
 
 void startLibrarySnapshot(App& app) {
+    // Without the systems the games of systems.ini are not looked for, and would all be
+    // reported missing.
+    if (app.systemsReadError != 0) return;
     std::vector<tools::SnapFile> files;
     for (const library::System& system : app.systems) {
         for (const library::Game& game : system.games) {
@@ -170,12 +173,13 @@ void renameAll(App& app) {
         toast(app, refused);
         return;
     }
-    const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows);
+    int refusal = 0;
+    const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows, &refusal);
     app.renamePreviewOpen = false;
     app.renameRows.clear();
     afterRenames(app, done);
     app.settingsRefreshedAt = 0;
-    toast(app, tools::renamedToast(done.size()));
+    toast(app, tools::renamedToast(done.size(), refusal));
 }
 
 std::optional<ProgressLine> nameCheckProgress(const App& app) {

@@ -27,7 +27,8 @@ struct ProgressLine {
     float fill = 0;
 };
 
-// Hands every game of every system, in order, to the library check (ignored while one runs).
+// Hands every game of every system, in order, to the library check (ignored while one runs,
+// and while systems.ini can't be read).
 void startLibrarySnapshot(App& app);
 // The library check learns of renames the program made itself, so that it doesn't report the
 // old names missing (LibrarySnapshot::followRenames; a running check writes them with its

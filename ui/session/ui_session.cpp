@@ -260,7 +260,7 @@ int runUi() {
         followRenamesInLibraryCheck(app, batch);
     }
     bool tooManySystems = false;
-    app.systems = library::loadSystems(&tooManySystems);
+    app.systems = library::loadSystems(&tooManySystems, &app.systemsReadError);
     if (tooManySystems) {
         toast(app, "systems.ini lists more than " + std::to_string(library::kMaxSystems) +
                        " systems: only the first " + std::to_string(library::kMaxSystems) +

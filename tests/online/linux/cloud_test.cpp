@@ -7,6 +7,7 @@
 
 #include "online/cloud_endpoints.h"
 #include "tests/online/cloud_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 using namespace online;
 
@@ -343,6 +344,22 @@ TEST_F(CloudTest, UnlinkRevokesAndForgets) {
     cloud.unlink();
     EXPECT_TRUE(cloud.linked());
     cloud.busy = false;
+}
+
+// A file size limit stands in for the full disk.
+TEST_F(CloudTest, ADownloadTheDiskRefusesSaysTheDiskIsFull) {
+    linkedToDropbox();
+    const std::string bytes(300000, 's');
+    dropbox->put("/config/quorvex/saves/a.srm", bytes);
+    {
+        qxtest::FileSizeLimit full(65536);
+        EXPECT_EQ(syncOnce(cloud), "Cloud sync: 1 file failed (the disk is full)");
+    }
+    EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/saves/a.srm"));
+    EXPECT_TRUE(partFiles().empty());
+    fakeMillis += 60000;
+    EXPECT_EQ(syncOnce(cloud), "Cloud saves: 0 uploaded, 1 downloaded");
+    EXPECT_EQ(read("config/quorvex/saves/a.srm"), bytes);
 }
 
 }  // namespace

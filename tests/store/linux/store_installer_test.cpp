@@ -21,6 +21,7 @@
 #include "store/seven_zip.h"
 #include "store/store.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/local_https.h"
 #include "tests/support/store_sources.h"
 #include "tests/support/test_folders.h"
@@ -433,6 +434,22 @@ TEST_F(StoreInstallTest, EveryFailureSaysOneThingAndLeavesThePreviousInstall) {
     }
     EXPECT_FALSE(qxtest::pathExists(root() + "/x"));
     EXPECT_FALSE(qxtest::pathExists(data() + "/x"));
+}
+
+TEST_F(StoreInstallTest, ADownloadTheDiskRefusesSaysTheDiskIsFull) {
+    Store store;
+    installVersionOne(store);
+    const auto before = updatetest::snapshot(data() + "/emulators");
+    publish("v2",
+            zipOf({{"Emu-2.0/emu", program("v2") + std::string(300000, 'x'), false, 0100755}}));
+    std::string error;
+    {
+        qxtest::FileSizeLimit full(65536);
+        EXPECT_FALSE(install(store, githubEmu(), error));
+    }
+    EXPECT_EQ(error, "Couldn't save the download: the disk is full");
+    EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), before);
+    EXPECT_EQ(store.installedVersion(githubEmu()), "v1@" + StoreSources::publishedAt);
 }
 
 TEST_F(StoreInstallTest, ReleasesAndDownloadsThatCantBeUsedAreRefusedBeforeAnyDownload) {

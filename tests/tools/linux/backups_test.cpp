@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "library/unix_time.h"
+#include "platform/file_walk.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_folders.h"
@@ -305,6 +306,16 @@ TEST_F(BackupsTest, NothingToBackUp) {
     EXPECT_FALSE(tools::backupDue());
 }
 
+TEST_F(BackupsTest, SavesTooDeepToBeWalkedAreNamedInTheMessage) {
+    std::string deep = "config/quorvex/saves";
+    for (int level = 0; level <= platform::kDeepestWalkedLevel; ++level) deep += "/d";
+    put(deep + "/far.srm", "far");
+    put("config/quorvex/saves/near.srm", "near");
+    EXPECT_EQ(runBackup(),
+              "Backed up 1 files (saves, states and settings); 1 folder more than 64 levels deep "
+              "was left out");
+}
+
 TEST_F(BackupsTest, SeventhBackupLeavesTheFiveNewest) {
     put("config/quorvex/saves/a.srm", "a");
     put("config/quorvex/backups/notes.txt", "not an archive");
@@ -559,6 +570,7 @@ TEST(BackupMessage, SaysWhatWasLeftOut) {
         ZipSummary summary;
         int collected;
         const char* message;
+        int foldersLeftOut = 0;
     };
     const Case cases[] = {
         {{7, 0, 0}, 7, "Backed up 7 files (saves, states and settings)"},
@@ -568,8 +580,20 @@ TEST(BackupMessage, SaysWhatWasLeftOut) {
          "Backup failed for 3 of 5 files (1 couldn't be read, 2 didn't fit in the archive); 2 "
          "backed up"},
         {{0, 4, 0}, 4, "Backup failed for 4 of 4 files (4 couldn't be read)"},
+        {{4, 0, 0},
+         4,
+         "Backed up 4 files (saves, states and settings); 3 folders more than 64 levels deep "
+         "were left out",
+         3},
+        {{2, 1, 0},
+         3,
+         "Backup failed for 1 of 3 files (1 couldn't be read); 2 backed up; 1 folder more than 64 "
+         "levels deep was left out",
+         1},
     };
-    for (const Case& c : cases) EXPECT_EQ(tools::backupMessage(c.summary, c.collected), c.message);
+    for (const Case& c : cases) {
+        EXPECT_EQ(tools::backupMessage(c.summary, c.collected, c.foldersLeftOut), c.message);
+    }
 }
 
 // Holds the worker at its start until released; only the first backup is held.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "library/play_records.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/linux/read_only_folder.h"
 #include "tests/support/name_fixer_fixture.h"
 #include "tests/support/unreadable_file.h"
 #include "tools/name_fixer.h"
@@ -215,6 +217,42 @@ TEST_F(RenameUndoTest, WithoutAnyUndoRecordTheRenamesGoAheadButAStaleOneBlocksTh
 }
 
 }  // namespace
+
+TEST_F(RenameUndoTest, ARefusedBatchIsToldByItsCause) {
+    writeGame("a.sfc", "a");
+    writeGame("b.sfc", "b");
+    const std::vector<tools::FixRename> batch = {rename("a.sfc", "A.sfc"),
+                                                 rename("b.sfc", "B.sfc")};
+    struct Case {
+        const char* what;
+        bool staleRecord;  // an older batch's record is there, which can't be replaced either
+    };
+    for (const Case& c : {Case{"no record yet", false}, Case{"an older record", true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(undoFile());
+        if (c.staleRecord) qxtest::writeFile(undoFile(), "#renames\n");
+        std::vector<tools::FixRename> done;
+        int refusal = 0;
+        {
+            qxtest::ReadOnlyFolder readOnly(data());
+            ASSERT_TRUE(readOnly.mounted()) << "a read-only mount could not be made here";
+            done = NameFixer::apply(batch, &refusal);
+        }
+        EXPECT_TRUE(done.empty());
+        EXPECT_EQ(refusal, EROFS);
+        EXPECT_EQ(tools::renamedToast(done.size(), refusal),
+                  "Couldn't rename the files: the data folder is read-only");
+        EXPECT_EQ(readFile(local("a.sfc")), "a");
+    }
+    // Some renamed, the rest refused.
+    EXPECT_EQ(tools::renamedToast(1, EACCES),
+              "Renamed 1 files. Undo is in Settings. The rest couldn't be: permission denied");
+    // A file taken meanwhile is no refusal.
+    writeGame("B.sfc", "taken");
+    int refusal = -1;
+    EXPECT_EQ(NameFixer::apply(batch, &refusal).size(), 1u);
+    EXPECT_EQ(refusal, 0);
+}
 
 TEST_F(RenameUndoTest, RecordsAFullDiskKeptBackAreStoredByTheNextSaveOrTheNextStart) {
     writeGame("a.sfc", "a");

@@ -1,5 +1,6 @@
-// Box art on a full disk (a file size limit stands in for it): the run ends at the first write
-// the disk refuses, asks for no picture again, and leaves no partial file.
+// Box art on a full disk (a file size limit stands in for it) and on a data folder mounted
+// read-only: the run ends at the first write the disk refuses, asks for no picture again, leaves
+// no partial file, and says why.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/linux/read_only_folder.h"
 #include "tests/support/thumb_server.h"
+#include "tools/box_art_requests.h"
 #include "tools/scraper.h"
 
 namespace {
@@ -92,6 +95,50 @@ TEST_F(ScraperFullDiskTest, TheRunEndsAtTheFirstRefusedWriteAndAsksForNothingAga
         for (const char* kind : {"Named_Boxarts", "Named_Snaps", "Named_Titles"}) {
             EXPECT_FALSE(qxtest::pathExists(listCache(kind) + ".part")) << kind;
         }
+    }
+}
+
+TEST_F(ScraperFullDiskTest, AReadOnlyDataFolderEndsTheRunAtOnceAndIsToldAsSuch) {
+    const std::string list = "Named_Boxarts/A (USA)\nNamed_Boxarts/B (USA)\n";
+    struct Case {
+        const char* what;
+        bool listCached;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        // The picture's ".part" file can't be made: nothing is asked for.
+        {"with the list cached", true, {}},
+        {"the list's cache", false, {proxyListTarget}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data() + "/config/quorvex/cache");
+        tools::forgetScrapeCaches();
+        auto server =
+            serve({{proxyListTarget, {200, "text/plain", list}},
+                   {rawTarget("Named_Boxarts", "A%20%28USA%29"), thumbtest::picture(pngBytes_)},
+                   {rawTarget("Named_Boxarts", "B%20%28USA%29"), thumbtest::picture(pngBytes_)}});
+        if (c.listCached) qxtest::writeFile(listCache("Named_Boxarts"), "A (USA)\nB (USA)\n");
+        std::vector<ScrapeJob> jobs;
+        for (const char* title : {"A", "B"}) {
+            jobs.push_back({thumbtest::artName, title,
+                            std::string("sdmc:/roms/gb/covers/") + title + ".png",
+                            "Named_Boxarts"});
+        }
+        {
+            qxtest::ReadOnlyFolder readOnly(data());
+            ASSERT_TRUE(readOnly.mounted()) << "a read-only mount could not be made here";
+            scraper_.start(jobs, "Game Boy", false);
+            scraper_.join();
+        }
+        EXPECT_TRUE(scraper_.finished.exchange(false));
+        EXPECT_EQ(scraper_.cut, ScrapeCut::readOnly);
+        EXPECT_EQ(scraper_.processed, 0);
+        EXPECT_EQ(server->targets(), c.asked);
+        EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.failed, false,
+                                           scraper_.cut),
+                  "Box art stopped: the data folder is read-only");
+        EXPECT_TRUE(coverFiles().empty()) << coverFiles().front();
     }
 }
 

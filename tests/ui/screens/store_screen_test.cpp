@@ -2,6 +2,7 @@
 // results the frame loop takes, the automatic update-all, and the list drawn with its badges.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -266,6 +267,13 @@ protected:
     }
     DisplayOptions savedOptions_;
 };
+
+TEST(StoreMissingCatalog, SaysWhyTheDownloadedOneIsntThere) {
+    EXPECT_EQ(ui::missingCatalogLine(0),
+              "Connect to the internet and open the Store again to get the list of emulators.");
+    EXPECT_EQ(ui::missingCatalogLine(EROFS), "It couldn't be saved: the data folder is read-only.");
+    EXPECT_EQ(ui::missingCatalogLine(ENOSPC), "It couldn't be saved: the disk is full.");
+}
 
 TEST_F(StoreDrawTest, EachRowShowsItsStateAndTheListPages) {
     qxtest::writeFile(data() + "/config/quorvex/store-pc.ini", catalog(10));

@@ -12,6 +12,7 @@
 #include "library/collections.h"
 #include "library/play_records.h"
 #include "library/rom_scan.h"
+#include "platform/file_walk.h"
 #include "tests/online/cloud_fixture.h"
 #include "tests/support/waits.h"
 #include "ui/overlays/qr_overlay.h"
@@ -122,6 +123,20 @@ TEST_F(CloudJobsTest, ARunThatOnlyUploadedShowsItsSummary) {
     collectCloudResult(app_);
     EXPECT_EQ(app_.toastText, "Cloud saves: 1 uploaded, 0 downloaded");
     EXPECT_TRUE(dropbox->has("/config/quorvex/saves/game one.srm"));
+}
+
+TEST_F(CloudJobsTest, SavesTooDeepToBeWalkedAreNamedInTheSummary) {
+    std::string deep = "config/quorvex/saves";
+    for (int level = 0; level <= platform::kDeepestWalkedLevel; ++level) deep += "/d";
+    put(deep + "/Far.srm", "far");
+    put("config/quorvex/saves/Game One.srm", "save");
+    linkApp("dropbox", dropbox->grant(), site->dropboxClientId);
+    app_.cloud.sync(true);
+    waitForTheJob();
+    collectCloudResult(app_);
+    EXPECT_EQ(app_.toastText,
+              "Cloud saves: 1 uploaded, 0 downloaded; 1 folder more than 64 levels deep was left "
+              "out");
 }
 
 TEST_F(CloudJobsTest, TheFirstRowLinksDropboxWithTheQrOverlayThenSyncs) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/systems_file.h"
 #include "platform/data_paths.h"
 #include "platform/path_mapping.h"
 #include "tests/support/name_fixer_fixture.h"
@@ -22,6 +23,7 @@
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
 #include "ui/overlays/game_options.h"
+#include "ui/screens/home_parts.h"
 #include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/toast.h"
@@ -420,6 +422,32 @@ TEST_F(LibraryToolsTest, AGameDeletedThroughItsOptionsIsNotReportedMissing) {
     ASSERT_TRUE(gate.awaitReached());
     deleteGame("Gamma");
     gate.release();
+    ui.librarySnapshot.join();
+    ui.toastText.clear();
+    takeLibraryCheckResult(ui);
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(), std::vector<std::string>{"sdmc:/roms/snes/Alpha.sfc"});
+}
+
+TEST_F(LibraryToolsTest, AnUnreadableSystemsFileIsToldByItsCauseAndItsGamesAreNotMissing) {
+    rom("snes", "Alpha.sfc", "Alpha.sfc");
+    start({snes()});
+    check();
+    qxtest::writeFile(local("config/quorvex/systems.ini"),
+                      "SNES|sdmc:/roms/snes|sdmc:/switch/quorvex/cores/snes.nro|sfc|rom|#3050A0\n");
+    {
+        qxtest::UnreadableFile held(local("config/quorvex/systems.ini"));
+        ASSERT_TRUE(held.held());
+        ui.systems = library::loadSystems(nullptr, &ui.systemsReadError);
+    }
+    EXPECT_TRUE(ui.systems.empty());
+#ifdef _WIN32
+    EXPECT_EQ(noSystemsText(ui), "systems.ini can't be read: another program is using systems.ini");
+#else
+    EXPECT_EQ(noSystemsText(ui), "systems.ini can't be read: permission denied");
+#endif
+    ui.rescanAll();
     ui.librarySnapshot.join();
     ui.toastText.clear();
     takeLibraryCheckResult(ui);
