@@ -22,7 +22,8 @@ TEST_F(StoreReadOnlyTest, ACatalogThatCantBeSavedKeepsItsCause) {
     store::Store store;
     {
         qxtest::ReadOnlyFolder readOnly(data());
-        ASSERT_TRUE(readOnly.mounted()) << "a read-only mount could not be made here";
+        if (readOnly.refused()) GTEST_SKIP() << readOnly.why();
+        ASSERT_TRUE(readOnly.mounted()) << readOnly.why();
         store.refresh(sources_->site() + "/store-pc.ini");
         ASSERT_TRUE(qxtest::takeWhenRaised(store.finished));
     }

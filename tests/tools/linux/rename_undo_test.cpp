@@ -235,7 +235,8 @@ TEST_F(RenameUndoTest, ARefusedBatchIsToldByItsCause) {
         int refusal = 0;
         {
             qxtest::ReadOnlyFolder readOnly(data());
-            ASSERT_TRUE(readOnly.mounted()) << "a read-only mount could not be made here";
+            if (readOnly.refused()) GTEST_SKIP() << readOnly.why();
+            ASSERT_TRUE(readOnly.mounted()) << readOnly.why();
             done = NameFixer::apply(batch, &refusal);
         }
         EXPECT_TRUE(done.empty());

@@ -127,7 +127,8 @@ TEST_F(ScraperFullDiskTest, AReadOnlyDataFolderEndsTheRunAtOnceAndIsToldAsSuch) 
         }
         {
             qxtest::ReadOnlyFolder readOnly(data());
-            ASSERT_TRUE(readOnly.mounted()) << "a read-only mount could not be made here";
+            if (readOnly.refused()) GTEST_SKIP() << readOnly.why();
+            ASSERT_TRUE(readOnly.mounted()) << readOnly.why();
             scraper_.start(jobs, "Game Boy", false);
             scraper_.join();
         }
