@@ -87,13 +87,14 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     driver.screenshot("3-back");
     EXPECT_EQ(driver.stop(), 0);
 
-    // The program joins its data folder with '/' once it has started.
+    // The emulator is handed a Windows path, with backslashes only.
     std::string app = driver.app();
     for (char& c : app) {
-        if (c == '\\') c = '/';
+        if (c == '/') c = '\\';
     }
     const std::string record = qxtest::readFile(probe);
-    EXPECT_NE(record.find("arg:" + app + "/roms/test/Short Game.bin"), std::string::npos) << record;
+    EXPECT_NE(record.find("arg:" + app + "\\roms\\test\\Short Game.bin"), std::string::npos)
+        << record;
     EXPECT_EQ(bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin").first, 1);
 }
 
