@@ -129,12 +129,17 @@ StartedProcess startProcess(const std::vector<std::string>& argv, const std::str
         started.error = GetLastError();
         return started;
     }
+    started.ok = true;
+    // A program of the machine underneath (no Windows image) Wine starts outside Windows: it
+    // says so with no process handle, and leaves the thread's handle and the ids as they were,
+    // which can be the value of a handle this process holds. Closing that would close another
+    // part's thread, lock or socket.
+    if (!process.hProcess) return started;
     if (creationFlags & CREATE_SUSPENDED) {
         started.thread = process.hThread;
-    } else if (process.hThread) {
+    } else {
         CloseHandle(process.hThread);
     }
-    started.ok = true;
     started.process = process.hProcess;
     return started;
 }

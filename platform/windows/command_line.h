@@ -28,6 +28,7 @@ struct StartedProcess {
     bool ok = false;
     HANDLE process = nullptr;  // null for a program that Wine runs outside Windows
     HANDLE thread = nullptr;   // its first thread, kept only for a start with CREATE_SUSPENDED
+                               // (null with `process`)
     DWORD error = 0;           // GetLastError of a failed start
 };
 

@@ -288,15 +288,19 @@ TEST_F(AccountTest, ASignInAfterAFailedLinkPairingIsAPlainSignIn) {
 }
 
 TEST_F(AccountTest, CancelDuringTheWaitEndsQuietlyAndKeepsThePhonePage) {
-    std::promise<void> polled;
-    fake->answerPolls([&](int poll, httplib::Response&) {
-        if (poll == 1) polled.set_value();
+    // Shared with the server's handler, which outlives a test that failed before the poll.
+    const auto polled = std::make_shared<std::promise<void>>();
+    std::future<void> firstPoll = polled->get_future();
+    fake->answerPolls([polled](int poll, httplib::Response&) {
+        if (poll == 1) polled->set_value();
     });
     account.cancelPairing();  // nothing waits yet: no effect on what follows
     // Real pauses here, so the cancel lands in the wait between polls.
     account.pauseForTest = nullptr;
     account.signIn("PC", "linux", true);
-    polled.get_future().wait();
+    // A pairing that ended before its first poll says why.
+    ASSERT_EQ(firstPoll.wait_for(qxtest::kWaitLimit), std::future_status::ready)
+        << account.message();
     account.cancelPairing();
     ASSERT_TRUE(finished(account));
     EXPECT_EQ(account.message(), "");

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -25,8 +31,9 @@
 
 namespace webtest {
 
-// A self-signed certificate made fresh by OpenSSL, for localhost (by name and address) unless
-// told otherwise.
+// A self-signed certificate made fresh with OpenSSL, for localhost (by name and address) unless
+// told otherwise. It is valid from a day before it was made: a TLS client whose clock reads a
+// moment behind the one that stamped it would refuse a certificate valid only from "now".
 struct Certificate {
     std::string cert;
     std::string key;
@@ -35,11 +42,58 @@ struct Certificate {
 inline Certificate makeCertificate(const std::string& folder, const std::string& name,
                                    const std::string& altName = "DNS:localhost,IP:127.0.0.1") {
     Certificate made{folder + "/" + name + ".pem", folder + "/" + name + "-key.pem"};
-    const qxtest::ChildResult result = qxtest::runChild(
-        {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=quorvex test",
-         "-addext", "subjectAltName=" + altName, "-keyout", made.key, "-out", made.cert});
-    EXPECT_TRUE(result.exited && result.exitCode == 0) << result.output;
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    BIGNUM* serial = BN_new();
+    bool ok = key && certificate && serial && X509_set_version(certificate, 2) &&
+              BN_rand(serial, 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) &&
+              BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(certificate)) &&
+              X509_gmtime_adj(X509_getm_notBefore(certificate), -24 * 60 * 60) &&
+              X509_gmtime_adj(X509_getm_notAfter(certificate), 2 * 24 * 60 * 60) &&
+              X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate), "CN", MBSTRING_ASC,
+                                         reinterpret_cast<const unsigned char*>("quorvex test"), -1,
+                                         -1, 0) &&
+              X509_set_issuer_name(certificate, X509_get_subject_name(certificate)) &&
+              X509_set_pubkey(certificate, key);
+    // What `openssl req -x509` adds by Debian's configuration, and the names.
+    const std::pair<int, std::string> extensions[] = {
+        {NID_subject_key_identifier, "hash"},
+        {NID_authority_key_identifier, "keyid:always,issuer"},
+        {NID_basic_constraints, "critical,CA:true"},
+        {NID_subject_alt_name, altName}};
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    for (const auto& [nid, value] : extensions) {
+        if (!ok) break;
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+        ok = extension && X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    ok = ok && X509_sign(certificate, key, EVP_sha256()) > 0;
+    const auto pem = [](const std::function<int(BIO*)>& write) {
+        BIO* memory = BIO_new(BIO_s_mem());
+        std::string text;
+        if (memory && write(memory) == 1) {
+            char* bytes = nullptr;
+            const long length = BIO_get_mem_data(memory, &bytes);
+            text.assign(bytes, static_cast<size_t>(length));
+        }
+        BIO_free(memory);
+        return text;
+    };
+    const std::string certificateText =
+        ok ? pem([&](BIO* out) { return PEM_write_bio_X509(out, certificate); }) : "";
+    const std::string keyText = ok ? pem([&](BIO* out) {
+        return PEM_write_bio_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    })
+                                   : "";
+    BN_free(serial);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    EXPECT_FALSE(certificateText.empty() || keyText.empty()) << "no certificate for " << altName;
+    qxtest::writeFile(made.cert, certificateText);
+    qxtest::writeFile(made.key, keyText);
     return made;
 }
 
@@ -130,6 +184,15 @@ private:
         server_->Put(".*", answer);
         server_->Patch(".*", answer);
         server_->Delete(".*", answer);
+#ifdef _WIN32
+        // The port is this server's alone. cpp-httplib's own choice adds SO_REUSEADDR, which lets
+        // another socket bind the same port on Windows, and which Wine passes on as SO_REUSEPORT.
+        server_->set_socket_options([](socket_t socket) {
+            const BOOL yes = TRUE;
+            setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+                       sizeof yes);
+        });
+#endif
         port_ = server_->bind_to_any_port("127.0.0.1");
         EXPECT_GT(port_, 0);
         thread_ = std::thread([this] { server_->listen_after_bind(); });

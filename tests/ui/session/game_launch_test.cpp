@@ -1,5 +1,6 @@
 // The launch from a picked game to the handed-over command, its side files and its records.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,7 +160,11 @@ public:
         thread_ = std::thread([this] {
             while (true) {
                 const int client = accept(fd_, nullptr, nullptr);
-                if (client < 0 || stop_) break;
+                if (client < 0) break;
+                if (stop_) {
+                    close(client);
+                    break;
+                }
                 ++count_;
                 close(client);
             }
@@ -167,8 +172,16 @@ public:
     }
     ~ConnectionCounter() {
         stop_ = true;
-        shutdown(fd_, SHUT_RDWR);
+        // A connection of its own wakes the accept: shutdown() of a listening socket does on
+        // Linux, but not under Winsock.
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port_));
+        const int waker = socket(AF_INET, SOCK_STREAM, 0);
+        connect(waker, reinterpret_cast<sockaddr*>(&address), sizeof address);
         thread_.join();
+        close(waker);
         close(fd_);
     }
     int port() const { return port_; }
