@@ -78,8 +78,9 @@ TEST(FullScreenEndToEnd, WithoutAWindowManagerFullScreenCoversTheDisplayAndF11Gi
 // openbox on the display, ended with the test.
 class Openbox {
 public:
-    Openbox(const std::string& display, const std::string& home) {
+    Openbox(const std::string& display, const std::string& home) : running_(home + "/running") {
         std::filesystem::create_directories(home);
+        const std::string startup = "touch " + running_;
         pid_ = fork();
         if (pid_ == 0) {
             const int devnull = open("/dev/null", O_WRONLY);
@@ -88,7 +89,8 @@ public:
             setenv("DISPLAY", display.c_str(), 1);
             setenv("HOME", home.c_str(), 1);
             unsetenv("XDG_CONFIG_HOME");
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -100,11 +102,14 @@ public:
     Openbox(const Openbox&) = delete;
     Openbox& operator=(const Openbox&) = delete;
 
-    // Once it has taken the display: its check window stands on the root window.
+    // Once it manages new windows: its check window stands on the root window, and it has run
+    // its start-up command. The check window comes early in its start, and a window mapped
+    // between the two is never managed: SDL then waits for ever for the window to show.
     bool manages(const std::string& display) const {
         if (pid_ <= 0) return false;
         return qxtest::waitUntil(
             [&] {
+                if (!std::filesystem::exists(running_)) return false;
                 const qxtest::ChildResult xprop =
                     qxtest::runChild({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
                                      {{"DISPLAY", display}});
@@ -114,6 +119,7 @@ public:
     }
 
 private:
+    std::string running_;
     pid_t pid_ = -1;
 };
 
