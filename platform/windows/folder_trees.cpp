@@ -151,18 +151,11 @@ void clearFolder(const std::string& folder) {
     }
 }
 
-std::string withBackslashes(std::string path) {
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
-
 }  // namespace
 
 bool makeFolderPath(const std::string& path, unsigned) {
     if (path.empty()) return false;
-    const std::string native = withBackslashes(path);
+    const std::string native = withFolderSeparators(path);
     // A drive ("C:\") or a share ("\\server\share\") is not created, only what lies below it.
     size_t start = 1;
     if (native.size() > 2 && native[1] == ':') start = 3;
@@ -188,15 +181,15 @@ bool deleteTree(const std::string& folder) {
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {
-    copyFolder(withBackslashes(source), withBackslashes(target), false, true);
+    copyFolder(withFolderSeparators(source), withFolderSeparators(target), false, true);
 }
 
 bool copyTreeReplace(const std::string& source, const std::string& target) {
-    return copyFolder(withBackslashes(source), withBackslashes(target), true, true);
+    return copyFolder(withFolderSeparators(source), withFolderSeparators(target), true, true);
 }
 
 bool copyTreeCarry(const std::string& source, const std::string& target) {
-    return copyFolder(withBackslashes(source), withBackslashes(target), true, true, true);
+    return copyFolder(withFolderSeparators(source), withFolderSeparators(target), true, true, true);
 }
 
 // A running program file can't be deleted on Windows, but it can be renamed: the update puts

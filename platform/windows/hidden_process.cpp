@@ -18,11 +18,7 @@ bool runHidden(const std::string& program, const std::string& arguments, int tim
     argv.push_back(nativePath(program));
     const std::string dataRoot = dataFolder + "/";
     for (const std::string& argument : splitArguments(arguments)) {
-        std::string mapped = replaceAll(argument, "sdmc:/", dataRoot);
-        for (char& c : mapped) {
-            if (c == '/') c = '\\';
-        }
-        argv.push_back(mapped);
+        argv.push_back(withFolderSeparators(replaceAll(argument, "sdmc:/", dataRoot)));
     }
     const std::string folder = programFolder(argv[0]);
 

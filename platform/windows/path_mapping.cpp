@@ -11,10 +11,7 @@ namespace platform {
 
 // The form the Win32 calls take: '\' only, and no trailing separator except a drive root's.
 std::string nativePath(const std::string& path) {
-    std::string result = mapPath(path);
-    for (char& c : result) {
-        if (c == '/') c = '\\';
-    }
+    std::string result = shownPath(path);
     while (result.size() > 3 && result.back() == '\\') result.pop_back();
     return result;
 }
