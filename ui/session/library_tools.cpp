@@ -34,7 +34,7 @@ void afterRenames(App& app, const std::vector<tools::FixRename>& renames) {
     app.rescanAll();
 }
 
-// Why the records can't follow renames now, for a toast that begins with `refused`; empty
+// Why the records can't follow renames now, for a message that begins with `refused`; empty
 // when they can. Renames of an earlier batch that library.tsv doesn't hold yet are stored first
 // when they can be now (a new batch or an undo would put their journal out); `finished` gets the
 // size of the last of them.
@@ -55,6 +55,15 @@ std::string whyRecordsCantFollow(App& app, const std::string& refused, size_t& f
     if (tools::renamedRecordsWait())
         return refused + ": the records of the last renames can't be saved yet";
     return "";
+}
+
+// True when the records can't follow renames now, which the log and the toast then say.
+bool refusedWhileRecordsCantFollow(App& app, const std::string& refused, size_t& finished) {
+    const std::string why = whyRecordsCantFollow(app, refused, finished);
+    if (why.empty()) return false;
+    platform::logLine("%s", why.c_str());
+    toast(app, why);
+    return true;
 }
 
 }  // namespace
@@ -128,13 +137,7 @@ void App::undoLastRename() {
         return;
     }
     size_t finished = 0;
-    const std::string refused =
-        whyRecordsCantFollow(*this, "File names can't be restored now", finished);
-    if (!refused.empty()) {
-        platform::logLine("%s", refused.c_str());
-        toast(*this, refused);
-        return;
-    }
+    if (refusedWhileRecordsCantFollow(*this, "File names can't be restored now", finished)) return;
     // What was stored just now was a stopped undo, which is finished with it.
     if (!tools::NameFixer::hasUndo()) {
         toast(*this, finished > 0 ? tools::restoredToast(finished) : "Nothing to undo");
@@ -167,12 +170,7 @@ void App::backUpNow() {
 void renameAll(App& app) {
     // Refused before a file moves; the preview stays for another try.
     size_t finished = 0;
-    const std::string refused = whyRecordsCantFollow(app, "Files can't be renamed now", finished);
-    if (!refused.empty()) {
-        platform::logLine("%s", refused.c_str());
-        toast(app, refused);
-        return;
-    }
+    if (refusedWhileRecordsCantFollow(app, "Files can't be renamed now", finished)) return;
     int refusal = 0;
     const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows, &refusal);
     app.renamePreviewOpen = false;
