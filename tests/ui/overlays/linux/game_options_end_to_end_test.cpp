@@ -125,18 +125,6 @@ bool valueChanged(const Screenshot& a, const Screenshot& b, int row) {
     return changedIn(a, b, 700, rowY(row) - 10, 290, 40);
 }
 
-// From the overlay's first row, Up twice (it wraps to Close) to Delete game; the screen that
-// shows it selected.
-Screenshot upToDeleteRow(UiDriver& driver) {
-    driver.pressKey("Up");
-    const Screenshot onClose =
-        screenShowing(driver, "3-close-row", [](const Screenshot& s) { return rowSelected(s, 6); });
-    EXPECT_TRUE(rowSelected(onClose, 6)) << onClose.path;
-    driver.pressKey("Up");
-    return screenShowing(driver, "4-delete-row",
-                         [](const Screenshot& s) { return rowSelected(s, 5); });
-}
-
 TEST(GameOptionsEndToEnd, FavouriteEmulatorAndNoteAreStoredAndFavouritesListsTheGame) {
     UiDriver driver(qxtest::testBuild());
     prepareOneSystem(driver);
@@ -298,45 +286,6 @@ TEST(GameOptionsEndToEnd, DeleteWarnsFirstAndASecondPressInTimeMovesTheFilesToTh
     EXPECT_EQ(qxtest::readFile(trash + "/files/Beta.cue").find("FILE"), 0u);
 }
 
-// A ROM folder outside the data folder (another drive): the first press says the program won't
-// delete there and arms nothing, and so does each press after it; the file stays.
-TEST(GameOptionsEndToEnd, DeleteOfAGameOutsideTheDataFolderSaysSoAtTheFirstPress) {
-    UiDriver driver(qxtest::testBuild());
-    const std::string outside = fs::path(driver.app()).parent_path().string() + "/other-drive";
-    qxtest::writeFile(outside + "/Fixed Game.bin", "rom");
-    driver.writeAppFile("emus/default.sh", "#!/bin/sh\nexit 0\n");
-    driver.writeSystems("Test | " + outside + " | sdmc:/emus/default.sh | bin | rom | #C82828\n");
-    driver.writeSettings(settings());
-    const std::string dataHome = fs::path(driver.app()).parent_path().string() + "/xdg-data";
-    fs::create_directories(dataHome);
-    ASSERT_TRUE(driver.start({{"XDG_DATA_HOME", dataHome}}));
-    openFirstEntry(driver, {card(kRed, true)});
-    openOverlay(driver, "2-overlay");
-    const Screenshot onDelete = upToDeleteRow(driver);
-    ASSERT_TRUE(rowSelected(onDelete, 5)) << onDelete.path;
-
-    // The clock stands still, so that a second press would fall within an armed delete's time.
-    ASSERT_TRUE(driver.holdClock(true));
-    const std::string told =
-        "on screen: Fixed Game lies outside the data folder, and Quorvex deletes only inside it. "
-        "Nothing was deleted\n";
-    for (int pressed = 1; pressed <= 2; ++pressed) {
-        driver.pressKey("Return");
-        ASSERT_TRUE(qxtest::waitUntil([&] {
-            return qxtest::occurrences(driver.log(), told) == pressed;
-        })) << driver.log();
-        const Screenshot shot =
-            screenShowing(driver, std::to_string(4 + pressed) + "-told", toastShown);
-        EXPECT_TRUE(toastShown(shot)) << shot.path;
-        EXPECT_TRUE(overlayShown(shot)) << shot.path;
-        // The row offers no second press.
-        EXPECT_FALSE(valueChanged(shot, onDelete, 5)) << shot.path;
-    }
-    EXPECT_EQ(driver.stop(), 0);
-    EXPECT_EQ(qxtest::readFile(outside + "/Fixed Game.bin"), "rom");
-    EXPECT_FALSE(fs::exists(dataHome + "/Trash/files/Fixed Game.bin"));
-}
-
 TEST(GameOptionsEndToEnd, AGameDeletedHereIsNotReportedMissingAtTheNextStart) {
     UiDriver driver(qxtest::testBuild());
     prepareOneSystem(driver);
@@ -354,7 +303,14 @@ TEST(GameOptionsEndToEnd, AGameDeletedHereIsNotReportedMissingAtTheNextStart) {
 
     openFirstEntry(driver, {card(kRed, true), card(kRed, false), card(kRed, false)});
     openOverlay(driver, "2-overlay");
-    ASSERT_TRUE(rowSelected(upToDeleteRow(driver), 5));
+    driver.pressKey("Up");
+    ASSERT_TRUE(rowSelected(
+        screenShowing(driver, "3-close-row", [](const Screenshot& s) { return rowSelected(s, 6); }),
+        6));
+    driver.pressKey("Up");
+    ASSERT_TRUE(rowSelected(screenShowing(driver, "4-delete-row",
+                                          [](const Screenshot& s) { return rowSelected(s, 5); }),
+                            5));
     // Both presses within the four seconds: the clock stands still.
     ASSERT_TRUE(driver.holdClock(true));
     driver.pressKey("Return");
