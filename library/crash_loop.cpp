@@ -36,9 +36,8 @@ std::string applyCrashLoopRule(const std::vector<System>& systems, Library& libr
     for (size_t k = current + 1; k <= alternatives.size(); ++k) {
         const std::string& next = alternatives[k - 1];
         if (next == system.emulator || !exists(next)) continue;
-        const std::string& from = current >= 1 && current <= alternatives.size()
-                                      ? alternatives[current - 1]
-                                      : system.emulator;
+        // The one that ran, which is the default or another when the chosen one is missing.
+        const std::string from = resolveEmulator(systems, library, game);
         const std::string message = stem + " kept closing with " + platform::fileName(from) +
                                     ", so Quorvex will try " + platform::fileName(next) +
                                     " next time. Y on the game to change it";

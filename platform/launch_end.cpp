@@ -32,6 +32,9 @@ std::string howItEnded(const LaunchEnd& end) {
     return "";
 }
 
+// Windows' STATUS_CONTROL_C_EXIT: the console window closed or Ctrl+C, the user's own doing.
+constexpr uint32_t kControlCExit = 0xC000013Au;
+
 bool isFaultSignal(uint32_t signal) {
 #ifdef _WIN32
     (void)signal;
@@ -42,6 +45,11 @@ bool isFaultSignal(uint32_t signal) {
     }
     return false;
 #endif
+}
+
+bool crashed(const LaunchEnd& end) {
+    return (end.kind == LaunchEndKind::Exception && end.code != kControlCExit) ||
+           (end.kind == LaunchEndKind::Signal && isFaultSignal(end.code));
 }
 
 bool cleanEnd(const LaunchEnd& end) {
@@ -74,13 +82,12 @@ LaunchEnd launchEndOfExitCode(const std::string& program, uint32_t exitCode) {
 
 std::string launchEndLogText(const LaunchEnd& end) {
     if (end.kind == LaunchEndKind::None) return "";
-    const bool crashed = end.kind == LaunchEndKind::Exception ||
-                         (end.kind == LaunchEndKind::Signal && isFaultSignal(end.code));
-    return end.program + (crashed ? " crashed (" : " ended (") + howItEnded(end) + ")";
+    return end.program + (crashed(end) ? " crashed (" : " ended (") + howItEnded(end) + ")";
 }
 
-std::string endedAtOnceWords(const LaunchEnd& end) {
-    if (cleanEnd(end)) return "";
+std::string launchEndScreenText(const LaunchEnd& end, bool endedAtOnce) {
+    if (crashed(end)) return launchEndLogText(end);
+    if (!endedAtOnce || cleanEnd(end)) return "";
     return end.program + " ended at once (" + howItEnded(end) + ")";
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // How the program of the last launch ended, in the log's words and in the words the next UI
-// session shows when it ended at once and not cleanly.
+// session shows: a crash at any length of play, any other unclean end when it came at once.
 #include <cstdint>
 #include <string>
 
@@ -30,11 +30,12 @@ std::string programFileName(const std::string& path);
 LaunchEnd launchEndOfExitCode(const std::string& program, uint32_t exitCode);
 // "retroarch ended (status 1)", "retroarch crashed (signal 11, Segmentation fault)",
 // "retroarch.exe crashed (exception 0xC0000005)"; a signal that isn't a fault ends the
-// program rather than crashing it ("ended (signal 9, Killed)").
+// program rather than crashing it ("ended (signal 9, Killed)"), and so does Windows' exit code
+// for a console closed or Ctrl+C ("ended (exception 0xC000013A)").
 std::string launchEndLogText(const LaunchEnd& end);
-// For a program that ended at once: "" when it ended cleanly (status 0) or no end is known,
-// else "retroarch ended at once (status 1)", "(signal 11, Segmentation fault)" or
-// "(exception 0xC0000005)".
-std::string endedAtOnceWords(const LaunchEnd& end);
+// What the next session tells: a crash as the log says it, however long the program ran; for a
+// program that ended at once, any other end but a clean one (status 0) as "retroarch ended at
+// once (status 1)" or "(signal 9, Killed)"; else "".
+std::string launchEndScreenText(const LaunchEnd& end, bool endedAtOnce);
 
 }  // namespace platform

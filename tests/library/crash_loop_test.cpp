@@ -111,6 +111,17 @@ TEST_F(CrashLoopTest, FromTheDefaultTheDefaultIsNeverProposed) {
     EXPECT_EQ(library::emulatorIdentity(systems[1], "sdmc:/emulators/c"), "c");
 }
 
+// The chosen b is not installed, so the default ran in its place: the message names the one
+// that kept closing.
+TEST_F(CrashLoopTest, AMissingChoiceIsToldByTheEmulatorThatRanInItsPlace) {
+    choose(2);
+    closedAfter(1);
+    EXPECT_EQ(closedAfter(1),
+              "Disc \"One\" kept closing with default, so Quorvex will try c next time. Y on the "
+              "game to change it");
+    EXPECT_EQ(saved().emulator, 3);
+}
+
 TEST_F(CrashLoopTest, WithoutAlternativesOnlyAHint) {
     systems[1].alternatives.clear();
     closedAfter(2);

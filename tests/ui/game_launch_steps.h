@@ -1,15 +1,19 @@
 #pragma once
 // Steps the end-to-end tests share to start a game: the RetroArch configuration that needs no
-// screen, sound or pad, a test that runs itself again inside a D-Bus session (Linux), and the
-// keys from the home screen to a game that has ended.
+// screen, sound or pad, a test that runs itself again inside a D-Bus session (Linux), an
+// emulator that crashes after a game of a given length, and the keys from the home screen to a
+// game that has ended.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 
+#include "platform/platform_names.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
@@ -23,6 +27,25 @@ inline const char* const kRetroArchConfig =
     "video_driver = \"null\"\naudio_driver = \"null\"\n"
     "input_driver = \"null\"\njoypad_driver = \"null\"\n"
     "menu_driver = \"null\"\nconfig_save_on_exit = \"false\"\n";
+
+// A system with the one game Short Game.bin, whose emulator <app>/emus/retroarch (retroarch.exe
+// on Windows) is the crashing stand-in; its game lasts `seconds` by the test build's wall clock.
+// The environment that tells the program, and so the stand-in, of that clock and that length.
+inline std::map<std::string, std::string> writeACrashingEmulator(UiDriver& driver, int seconds) {
+    const std::string emulator = std::string("emus/retroarch") + platform::kProgramSuffix;
+    driver.writeAppFile(emulator);
+    std::filesystem::copy_file(testProgram("crashing_emulator"), driver.app() + "/" + emulator,
+                               std::filesystem::copy_options::overwrite_existing);
+    driver.writeSystems("Test System | sdmc:/roms/test | sdmc:/" + emulator +
+                        " | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/Short Game.bin", "x");
+    const std::string wallClock = driver.app() + "-wall-clock";
+    const std::string played = driver.app() + "-played";
+    writeFile(wallClock, "0");
+    writeFile(played, std::to_string(seconds));
+    return {{"QUORVEX_TEST_WALL_CLOCK", wallClock}, {"QX_PLAY_SECONDS", played}};
+}
 
 #ifndef _WIN32
 // RetroArch aborts without a D-Bus session. Outside one, runs the named test of this program

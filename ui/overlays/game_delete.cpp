@@ -5,6 +5,7 @@
 #include "library/game_files.h"
 #include "library/rom_scan.h"
 #include "platform/folder_trees.h"
+#include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
@@ -32,6 +33,14 @@ bool anyFileHasTrash(const std::vector<std::string>& files) {
     return files.empty() || std::any_of(files.begin(), files.end(), platform::dataDriveHasTrash);
 }
 
+// The program deletes nothing outside its data folder (a ROM folder on another drive): there a
+// second press would only fail.
+bool allOutsideTheData(const std::vector<std::string>& files) {
+    return !files.empty() && std::none_of(files.begin(), files.end(), [](const std::string& file) {
+        return platform::isInDataFolder(file);
+    });
+}
+
 std::string deletePrompt(const library::Game& game) {
     return "Press A again to move " + game.title + " to the " + platform::kRecycleBinName +
            ". Saves are kept";
@@ -48,9 +57,15 @@ void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
     library::System& system = app.systems[static_cast<size_t>(game.system)];
     const std::vector<std::string> files = library::filesOfGame(system.romFolder, game.file);
     if (!gameDeletePending(app, now)) {
+        if (allOutsideTheData(files)) {
+            tell(app, game.title +
+                          " lies outside the data folder, and Quorvex deletes only inside it. "
+                          "Nothing was deleted");
+            return;
+        }
         if (!anyFileHasTrash(files)) {
-            toast(app, game.title + " can't go to the " + platform::kRecycleBinName +
-                           ": this drive has none. Nothing was deleted");
+            tell(app, game.title + " can't go to the " + platform::kRecycleBinName +
+                          ": this drive has none. Nothing was deleted");
             return;
         }
         app.deleteGameDeadline = now + kDeleteConfirmMs;

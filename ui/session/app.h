@@ -222,9 +222,10 @@ public:
     // splash; true when the command was handed over and the session must end, false with a
     // toast saying why nothing started.
     bool launchGame(const library::Game& game, bool resume);
-    // The splash shown while the session hands the game over.
+    // The splash shown while the session hands the game over, with notes (an emulator that
+    // stands in for the chosen one, a skipped clock profile) on lines below the starting line.
     void drawLaunchSplash(const library::Game& game, bool resume, const std::string& emulatorFile,
-                          const std::string& clockLine);
+                          const std::vector<std::string>& notes);
 
     // Collections and search
 

@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "library/emulator_choice.h"
 #include "library/install_hints.h"
@@ -12,8 +15,10 @@
 #include "platform/clock_profiles.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
+#include "platform/path_mapping.h"
 #include "platform/process_launch.h"
 #include "platform/renderer.h"
+#include "platform/text_utils.h"
 #include "tools/cheat_files.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
@@ -25,6 +30,20 @@ namespace ui {
 namespace {
 
 void (*splashPause)(uint32_t) = SDL_Delay;
+
+StandInEmulator standInOfLastLaunch;
+
+// "crash.sh is not installed, so retroarch runs instead"; two emulators of one file name are
+// told apart by their paths.
+std::string standInText(const std::string& chosen, const std::string& ran, const char* verb) {
+    std::string chosenName = platform::fileName(chosen);
+    std::string ranName = platform::fileName(ran);
+    if (chosenName == ranName) {
+        chosenName = platform::shownPath(chosen);
+        ranName = platform::shownPath(ran);
+    }
+    return chosenName + " is not installed, so " + ranName + " " + verb + " instead";
+}
 
 bool exists(const std::string& path) {
     platform::FileStat status;
@@ -48,6 +67,12 @@ void fetchMissingCheats(const library::System& system, const library::Game& game
 
 void setLaunchSplashPauseForTest(void (*pause)(uint32_t)) {
     splashPause = pause ? pause : SDL_Delay;
+}
+
+StandInEmulator takeStandInOfLastLaunch() {
+    StandInEmulator standIn = std::move(standInOfLastLaunch);
+    standInOfLastLaunch = {};
+    return standIn;
 }
 
 bool App::launchGame(const library::Game& game, bool resume) {
@@ -105,6 +130,18 @@ bool App::launchGame(const library::Game& game, bool resume) {
         library::removeSessionFile();
     }
 
+    // The launch leaves the screen at once: the splash says it, and the session after the game
+    // says it again where it can be read.
+    const std::string chosen = library::chosenEmulator(systems, library, game);
+    std::vector<std::string> notes;
+    standInOfLastLaunch = {};
+    if (chosen != emulator) {
+        notes.push_back(standInText(chosen, emulator, "runs"));
+        platform::logLine("%s", notes.back().c_str());
+        standInOfLastLaunch = {key, standInText(chosen, emulator, "ran")};
+    }
+    if (!clockLine.empty()) notes.push_back(clockLine);
+
     platform::logLine("launching %s", plan.command.quotedText().c_str());
     platform::setPendingLaunch(plan.command);
     library.recordLaunch(key);
@@ -112,15 +149,15 @@ bool App::launchGame(const library::Game& game, bool resume) {
     library::writeNowPlaying(game.title, system.name, plan.emulatorFile);
 
     if (renderer) {
-        drawLaunchSplash(game, resume, plan.emulatorFile, clockLine);
+        drawLaunchSplash(game, resume, plan.emulatorFile, notes);
         platform::presentFrame(renderer);
     }
-    splashPause(clockLine.empty() ? 300 : 900);
+    splashPause(notes.empty() ? 300 : 900);
     return true;
 }
 
 void App::drawLaunchSplash(const library::Game& game, bool resume, const std::string& emulatorFile,
-                           const std::string& clockLine) {
+                           const std::vector<std::string>& notes) {
     const library::System& system = systems[game.system];
     drawBackground(scaleColour(system.colour, 0.5f));
     drawSparkle(renderer, 640, 240, 34, theme.accent);
@@ -130,7 +167,11 @@ void App::drawLaunchSplash(const library::Game& game, bool resume, const std::st
                 std::string(resume ? "Resuming " : "Starting ") + system.name + " with " +
                     emulatorFile + "...",
                 100, 400, 1080, 0, theme.textDim, 1);
-    drawText(0, clockLine, 640, 436, theme.textDim, 1);
+    int y = 436;
+    for (const std::string& note : notes) {
+        drawTextBox(0, note, 100, y, 1080, 0, theme.textDim, 1);
+        y += 36;
+    }
 }
 
 }  // namespace ui

@@ -7,7 +7,6 @@
 
 #include "platform/buttons.h"
 #include "platform/file_error_words.h"
-#include "platform/log.h"
 #include "tools/library_check_message.h"
 #include "tools/name_fixer.h"
 #include "ui/overlays/settings_actions.h"
@@ -54,11 +53,6 @@ std::string saveFailureMessage(const App& app) {
     }
     return "Your changes can't be saved: " +
            platform::fileErrorWords(app.library.saveError, "library.tsv");
-}
-
-void tell(App& app, const std::string& message) {
-    platform::logLine("on screen: %s", message.c_str());
-    toast(app, message);
 }
 
 }  // namespace

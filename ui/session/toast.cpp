@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/log.h"
 #include "ui/drawing/text_layout.h"
 #include "ui/overlays/game_options.h"
 #include "ui/overlays/settings_rows.h"
@@ -75,6 +76,11 @@ void toastAt(App& app, const std::string& text, uint32_t now) {
     app.toastText = text;
     app.toastUntil = now + kToastMs;
     app.toastIsNotice = false;
+}
+
+void tell(App& app, const std::string& text) {
+    platform::logLine("on screen: %s", text.c_str());
+    toast(app, text);
 }
 
 void notice(App& app, const std::string& text) {

@@ -16,6 +16,9 @@ inline constexpr uint32_t kToastMs = 4000;
 void toast(App& app, const std::string& text);
 // The same at a given tick.
 void toastAt(App& app, const std::string& text, uint32_t now);
+// toast, with the text logged as "on screen: <text>": for what went wrong, which the log then
+// tells beside what the program did.
+void tell(App& app, const std::string& text);
 // A standing notice: shown now when the slot is free, otherwise once it is (a notice already
 // shown or waiting is not added twice).
 void notice(App& app, const std::string& text);

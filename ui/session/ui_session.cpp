@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "library/crash_loop.h"
 #include "library/journal.h"
@@ -40,6 +41,7 @@
 #include "ui/session/cloud_jobs.h"
 #include "ui/session/collections.h"
 #include "ui/session/frame_loop.h"
+#include "ui/session/game_launch.h"
 #include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/service_addresses.h"
@@ -122,27 +124,34 @@ HeldSettings& heldSettingsOfThisRun() {
     return settings;
 }
 
-// Books the game that has just ended: its play time, its journal entry and, for a quick exit,
-// how its program ended when that wasn't cleanly, and the crash-loop rule. The frame loop
-// saves the booking, and the plays that earlier sessions of this run couldn't save, after the
-// first frame.
+// Books the game that has just ended: its play time, its journal entry, and for a quick exit
+// the crash-loop rule. How its program ended is told when it crashed, or ended at once and not
+// cleanly, and so is an emulator that ran in place of the chosen one. The frame loop saves the
+// booking, and the plays that earlier sessions of this run couldn't save, after the first frame.
 void bookLastSession(App& app) {
     app.library.load();
     app.bookingUnsaved = !app.library.unsaved.games.empty();
     const platform::LaunchEnd ended = platform::takeLaunchEnd();
+    const StandInEmulator standIn = takeStandInOfLastLaunch();
     bool quickExit = false;
     const std::string key = app.library.takeLastSession(quickExit, library::BookingSave::ByCaller);
-    if (key.empty()) return;
-    app.bookingUnsaved = true;
-    library::recordSession(app.systems, app.library, key, app.library.sessionStart,
-                           app.library.sessionSeconds);
-    if (!quickExit) return;
-    // One toast says both, as the next would replace the first.
-    std::string message = platform::endedAtOnceWords(ended);
-    const std::string rule = library::applyCrashLoopRule(app.systems, app.library, key,
-                                                         online::Reports::runnerClosedRecently());
-    if (!rule.empty()) message += (message.empty() ? "" : ". ") + rule;
-    if (!message.empty()) toast(app, message);
+    // One toast says it all, as the next would replace the first.
+    std::vector<std::string> told = {platform::launchEndScreenText(ended, quickExit)};
+    if (!key.empty()) {
+        app.bookingUnsaved = true;
+        library::recordSession(app.systems, app.library, key, app.library.sessionStart,
+                               app.library.sessionSeconds);
+        if (standIn.key == key) told.push_back(standIn.told);
+        if (quickExit) {
+            told.push_back(library::applyCrashLoopRule(app.systems, app.library, key,
+                                                       online::Reports::runnerClosedRecently()));
+        }
+    }
+    std::string message;
+    for (const std::string& part : told) {
+        if (!part.empty()) message += (message.empty() ? "" : ". ") + part;
+    }
+    if (!message.empty()) tell(app, message);
 }
 
 // The error that the previous run left for the user: its first line becomes a toast.

@@ -238,7 +238,7 @@ TEST_F(GameOptionsTest, DeletingAPlaylistTakesItsDiscsAlong) {
     EXPECT_TRUE(qxtest::pathExists(data() + "/roms/gba/Other/Quest (Disc 2).bin"));
 }
 
-TEST_F(GameOptionsTest, NothingIsDeletedWhenTheTrashRefusesOrTheGameLiesOutsideTheData) {
+TEST_F(GameOptionsTest, NothingIsDeletedWhenTheTrashRefuses) {
     qxtest::writeFile(root() + "/not-a-folder", "x");
     setenv("XDG_DATA_HOME", (root() + "/not-a-folder/xdg").c_str(), 1);
     openOn(0, "Alpha");
@@ -248,41 +248,48 @@ TEST_F(GameOptionsTest, NothingIsDeletedWhenTheTrashRefusesOrTheGameLiesOutsideT
     EXPECT_EQ(qxtest::readFile(data() + "/roms/gba/Alpha.gba"), "x");
     EXPECT_TRUE(ui.gameOptionsOpen);
     EXPECT_TRUE(record(0, "Alpha.gba").fav);
-
-    setenv("XDG_DATA_HOME", xdg().c_str(), 1);
-    qxtest::writeFile(root() + "/outside/Far.gba", "far");
-    ui.systems[0].romFolder = root() + "/outside";
-    library::scanSystem(ui.systems[0], 0);
-    select(0, "Far");
-    press(kButtonA);
-    press(kButtonA);
-    EXPECT_EQ(ui.toastText, "Couldn't delete Far. Is the file read-only?");
-    EXPECT_EQ(qxtest::readFile(root() + "/outside/Far.gba"), "far");
 }
 
-// A drive that keeps no Trash (a USB stick on Windows): the first press says so and nothing is
-// armed; the file stays however often A is pressed. A game on a drive that has one is asked for
-// as before.
-TEST_F(GameOptionsTest, AGameOnADriveWithoutATrashIsKeptAndTheFirstPressSaysWhy) {
+// Where the program won't delete (a game outside the data folder, a drive that keeps no Trash,
+// a USB stick on Windows) the first press says why and nothing is armed; the file stays however
+// often A is pressed. A game on a drive that has one is asked for as before.
+TEST_F(GameOptionsTest, AGameThatWontBeDeletedIsKeptAndTheFirstPressSaysWhy) {
     static std::string stick;
+    qxtest::writeFile(root() + "/outside/Far.gba", "far");
     openOn(0, "Alpha");
+    ui.systems[1].romFolder = root() + "/outside";
+    library::scanSystem(ui.systems[1], 1);
     stick = platform::nativePath(data() + "/roms/gba/Alpha.gba");
     platform::setDriveTrashCheckForTest([](const std::string& path) { return path != stick; });
     struct Restore {
         ~Restore() { platform::setDriveTrashCheckForTest(nullptr); }
     } restore;
     const std::string bin = platform::kRecycleBinName;
-    ui.gameOptionsRow = kOptionsDelete;
-    for (int pressed = 0; pressed < 2; ++pressed) {
-        press(kButtonA);
-        EXPECT_EQ(ui.toastText,
-                  "Alpha can't go to the " + bin + ": this drive has none. Nothing was deleted");
-        EXPECT_EQ(ui.deleteGameDeadline, 0u);
-        EXPECT_EQ(value(kOptionsDelete), "");
+    const struct {
+        int system;
+        std::string title, path, told;
+    } cases[] = {
+        {1, "Far", root() + "/outside/Far.gba",
+         "Far lies outside the data folder, and Quorvex deletes only inside it. Nothing was "
+         "deleted"},
+        {0, "Alpha", data() + "/roms/gba/Alpha.gba",
+         "Alpha can't go to the " + bin + ": this drive has none. Nothing was deleted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string bytes = qxtest::readFile(c.path);
+        select(c.system, c.title);
+        ui.gameOptionsRow = kOptionsDelete;
+        for (int pressed = 0; pressed < 2; ++pressed) {
+            press(kButtonA);
+            EXPECT_EQ(ui.toastText, c.told);
+            EXPECT_EQ(ui.deleteGameDeadline, 0u);
+            EXPECT_EQ(value(kOptionsDelete), "");
+        }
+        EXPECT_EQ(qxtest::readFile(c.path), bytes);
+        EXPECT_TRUE(ui.gameOptionsOpen);
+        EXPECT_EQ(ui.systems[static_cast<size_t>(c.system)].games.size(), c.system == 0 ? 2u : 1u);
     }
-    EXPECT_EQ(qxtest::readFile(data() + "/roms/gba/Alpha.gba"), "x");
-    EXPECT_TRUE(ui.gameOptionsOpen);
-    EXPECT_EQ(titles(ui.systems[0]), (std::vector<std::string>{"Alpha", "Beta"}));
 
     select(0, "Beta");
     ui.gameOptionsRow = kOptionsDelete;

@@ -111,6 +111,27 @@ TEST_F(GameLaunch, RefusalsShowWhyAndHandNothingOver) {
     EXPECT_TRUE(online::Reports::loadUsage().empty());
 }
 
+// The game's chosen alternative is missing: the system's default runs, and the next session is
+// left the words that say so. Once installed, the chosen one runs and nothing is left.
+TEST_F(GameLaunch, AMissingChosenEmulatorLeavesWordsOfTheOneThatRanInstead) {
+    const Game game = addGame("a.gba", "a");
+    const std::string chosen = data() + "/emulators/crash.sh";
+    app_.systems[0].alternatives = {chosen};
+    app_.library.entries["sdmc:/roms/gba/a.gba"].emulator = 1;
+    ASSERT_TRUE(app_.launchGame(game, false));
+    EXPECT_EQ(platform::pendingLaunch.argv[0], app_.systems[0].emulator);
+    const StandInEmulator standIn = takeStandInOfLastLaunch();
+    EXPECT_EQ(standIn.key, "sdmc:/roms/gba/a.gba");
+    EXPECT_EQ(standIn.told, "crash.sh is not installed, so " +
+                                platform::fileName(app_.systems[0].emulator) + " ran instead");
+    EXPECT_EQ(takeStandInOfLastLaunch().key, "") << "taken once";
+
+    qxtest::writeFile(chosen, "");
+    ASSERT_TRUE(app_.launchGame(game, false));
+    EXPECT_EQ(platform::pendingLaunch.argv[0], chosen);
+    EXPECT_EQ(takeStandInOfLastLaunch().key, "");
+}
+
 // A sync may be writing the game's saves: the launch waits for it, but not for a link that
 // waits for the phone.
 TEST_F(GameLaunch, ARunningCloudSyncHoldsTheLaunchBack) {

@@ -165,6 +165,8 @@ TEST(GameLaunchEndToEnd, AnEmulatorThatFailsAtOnceIsToldOf) {
     ASSERT_TRUE(driver.holdClock(true));
     qxtest::launchFirstSystemsGame(driver, 1, "1");
     EXPECT_NE(driver.log().find("false ended (status 1)"), std::string::npos) << driver.log();
+    EXPECT_NE(driver.log().find("on screen: false ended at once (status 1)\n"), std::string::npos)
+        << driver.log();
     const qxtest::Screenshot told = qxtest::screenShowing(driver, "2-told", qxtest::toastShown);
     EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
     EXPECT_EQ(driver.stop(), 0);
@@ -173,6 +175,70 @@ TEST(GameLaunchEndToEnd, AnEmulatorThatFailsAtOnceIsToldOf) {
         bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin");
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(quickExits, 1);
+}
+
+// A crash is told in the next session however long the game ran, after a game of 65 s as at
+// once; the play and the quick exit are booked as for any other end.
+TEST(GameLaunchEndToEnd, ACrashIsToldAfterALongGameAsAfterAQuickOne) {
+    const struct {
+        int seconds;
+        int quickExits;
+    } cases[] = {{65, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        // The test build, whose clock the test holds so that the toast can't time out unseen,
+        // and whose wall clock the emulator moves on by the length of its game.
+        qxtest::UiDriver driver(qxtest::testBuild());
+        ASSERT_TRUE(driver.start(qxtest::writeACrashingEmulator(driver, c.seconds)));
+        ASSERT_TRUE(driver.waitForLog("first frame shown"));
+        ASSERT_TRUE(driver.holdClock(true));
+        qxtest::launchFirstSystemsGame(driver, 1, "1");
+        EXPECT_NE(
+            driver.log().find("on screen: retroarch crashed (signal 11, Segmentation fault)\n"),
+            std::string::npos)
+            << driver.log();
+        const qxtest::Screenshot told = qxtest::screenShowing(driver, "2-told", qxtest::toastShown);
+        EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
+        EXPECT_EQ(driver.stop(), 0);
+
+        const std::vector<std::string> record =
+            qxtest::libraryRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin");
+        ASSERT_GT(record.size(), qxtest::kPlaySecondsColumn);
+        EXPECT_EQ(record[qxtest::kPlaysColumn], "1");
+        EXPECT_EQ(std::stoi(record[qxtest::kQuickExitsColumn]), c.quickExits);
+        EXPECT_GE(std::stoi(record[qxtest::kPlaySecondsColumn]), c.quickExits == 0 ? 65 : 0);
+    }
+}
+
+// The game's chosen emulator is missing: the launch says so and which one runs instead, and the
+// next session names the one that ran as it tells how it ended.
+TEST(GameLaunchEndToEnd, AChosenEmulatorThatIsMissingIsToldWithTheOneThatRanInstead) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    driver.writeSystems(
+        "Test System | sdmc:/roms/test | /bin/false | bin | rom | #2E3A87 | "
+        "alt=sdmc:/emus/crash.sh\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/Short Game.bin", "x");
+    driver.writeAppFile("config/quorvex/library.tsv",
+                        "sdmc:/roms/test/Short Game.bin\t0\t\t1600000000\t1\t0\t1\n");
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    ASSERT_TRUE(driver.holdClock(true));
+    qxtest::launchFirstSystemsGame(driver, 1, "1");
+    const std::string log = driver.log();
+    const size_t launched = log.find("launching");
+    ASSERT_NE(launched, std::string::npos) << log;
+    EXPECT_NE(log.rfind("crash.sh is not installed, so false runs instead\n", launched),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("on screen: false ended at once (status 1). crash.sh is not installed, so "
+                       "false ran instead\n",
+                       launched),
+              std::string::npos)
+        << log;
+    const qxtest::Screenshot told = qxtest::screenShowing(driver, "2-told", qxtest::toastShown);
+    EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
+    EXPECT_EQ(driver.stop(), 0);
 }
 
 TEST(GameLaunchEndToEnd, AGamePlayedWhileLibraryTsvCantBeReadIsAddedToItOnceItReads) {

@@ -26,6 +26,7 @@
 #include "tests/support/unreadable_file.h"
 #include "tests/support/waits.h"
 #include "tests/ui/eighth_play_steps.h"
+#include "tests/ui/game_launch_steps.h"
 
 namespace {
 
@@ -96,6 +97,38 @@ TEST(WindowsGameLaunchEndToEnd, TheEmulatorRunsWithTheGameAndTheNextSessionCount
     EXPECT_NE(record.find("arg:" + app + "\\roms\\test\\Short Game.bin"), std::string::npos)
         << record;
     EXPECT_EQ(bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin").first, 1);
+}
+
+// A crash is told in the next session however long the game ran, after a game of 65 s as at
+// once; the play and the quick exit are booked as for any other end.
+TEST(WindowsGameLaunchEndToEnd, ACrashIsToldAfterALongGameAsAfterAQuickOne) {
+    const struct {
+        int seconds;
+        int quickExits;
+    } cases[] = {{65, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        // The test build, whose clock the test holds so that the toast can't time out unseen,
+        // and whose wall clock the emulator moves on by the length of its game.
+        qxtest::UiDriver driver;
+        ASSERT_TRUE(driver.start(qxtest::writeACrashingEmulator(driver, c.seconds)));
+        ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+        ASSERT_TRUE(driver.holdClock(true));
+        ASSERT_NO_FATAL_FAILURE(startTheSelectedGame(driver));
+        waitForTheNextSession(driver);
+        ASSERT_EQ(occurrences(driver.log(), "main loop starting"), 2) << driver.log();
+        EXPECT_NE(driver.log().find("on screen: retroarch.exe crashed (exception 0xC0000005)"),
+                  std::string::npos)
+            << driver.log();
+        const qxtest::Screenshot told = qxtest::screenShowing(driver, "3-told", qxtest::toastShown);
+        EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
+        EXPECT_EQ(driver.stop(), 0);
+
+        const auto [plays, quickExits] =
+            bookedRecord(driver.configFolder(), "sdmc:/roms/test/Short Game.bin");
+        EXPECT_EQ(plays, 1);
+        EXPECT_EQ(quickExits, c.quickExits);
+    }
 }
 
 TEST(WindowsGameLaunchEndToEnd, AGamePlayedWhileAnotherProgramHoldsLibraryTsvIsAddedToItLater) {
