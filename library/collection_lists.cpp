@@ -39,6 +39,25 @@ void fillRecordCollections(const std::vector<System>& systems, const Library& li
     owned.games = std::move(ownedGames);
 }
 
+int lastPlayedIndex(const std::vector<System>& systems, const Library& library,
+                    const std::vector<Game>& games) {
+    int found = -1;
+    int32_t latest = 0;
+    for (size_t i = 0; i < games.size(); ++i) {
+        const Game& game = games[i];
+        if (game.system < 0 || static_cast<size_t>(game.system) >= systems.size()) continue;
+        const auto entry = library.entries.find(
+            gameKey(systems[static_cast<size_t>(game.system)].romFolder, game.file));
+        if (entry == library.entries.end()) continue;
+        const int32_t played = std::max(entry->second.last_played, entry->second.other_last);
+        if (played > latest) {
+            latest = played;
+            found = static_cast<int>(i);
+        }
+    }
+    return found;
+}
+
 std::vector<Game> gamesMatching(const std::vector<System>& systems, const std::string& part) {
     const std::string wanted = platform::lowerCased(part);
     std::vector<Game> found;

@@ -17,6 +17,12 @@ void fillRecordCollections(const std::vector<System>& systems, const Library& li
                            System& recentlyPlayed, System& favourites, System& owned);
 inline constexpr std::size_t kRecentlyPlayedLength = 15;
 
+// The index in `games` (a collection's, each game naming its own system) of the game played
+// last on any device: the latest last_played or other_last above 0, the earlier in the list of
+// two played at one time; -1 when none of them has been played.
+int lastPlayedIndex(const std::vector<System>& systems, const Library& library,
+                    const std::vector<Game>& games);
+
 // Copies of every game of every system whose lower-cased title holds the lower-cased part,
 // sorted by title.
 std::vector<Game> gamesMatching(const std::vector<System>& systems, const std::string& part);

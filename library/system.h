@@ -41,6 +41,7 @@ struct System {
     bool installed = false;                  // an emulator for the system exists
     std::string missingCore;                 // first core, when the emulator has none of them
     int selected = 0;                        // index of the selected game in games
+    int lastPlayedGame = -1;  // a collection's: index in games of the one played last; -1 none
 };
 
 }  // namespace library

@@ -61,9 +61,20 @@ struct ButtonEvents {
     uint64_t pressedAgain = 0;  // down again after going up
 };
 ButtonEvents sinceReading;
-// Return went down with Alt held (Alt+Return, the full-screen toggle) and hasn't come up since:
-// until it does, Return is no A, whether Alt is released first or not.
-bool returnInChord = false;
+// The Enter keys, which are A alone and, with Alt, the full-screen toggle (Alt+Return).
+constexpr SDL_Scancode kEnterKeys[] = {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER};
+constexpr int kEnterKeyCount = 2;
+// Each Enter key that went down with Alt held and hasn't come up since: until it does, it is no
+// A, whether Alt is released first or not. Indexed like kEnterKeys.
+bool enterInChord[kEnterKeyCount] = {};
+
+// The key's place in kEnterKeys; -1 for any other key.
+int enterKeyIndex(SDL_Scancode key) {
+    for (int i = 0; i < kEnterKeyCount; ++i) {
+        if (kEnterKeys[i] == key) return i;
+    }
+    return -1;
+}
 
 uint64_t buttonOf(const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
@@ -96,21 +107,21 @@ void buttonStateInit(ButtonState& state) {
     state.held = 0;
     state.previous = 0;
     sinceReading = {};
-    returnInChord = false;
+    for (bool& inChord : enterInChord) inChord = false;
 }
 
 void noteButtonEvent(const SDL_Event& event) {
     const uint64_t button = buttonOf(event);
     if (button == 0) return;
-    const bool isReturn = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
-                          event.key.keysym.scancode == SDL_SCANCODE_RETURN;
-    if (isReturn && event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+    const bool isKey = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+    const int enter = isKey ? enterKeyIndex(event.key.keysym.scancode) : -1;
+    if (enter >= 0 && event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
         (event.key.keysym.mod & KMOD_ALT) != 0) {
-        returnInChord = true;
+        enterInChord[enter] = true;
     }
-    // The chord's Return, its repeats and its key-up never reach the buttons.
-    if (isReturn && returnInChord) {
-        if (event.type == SDL_KEYUP) returnInChord = false;
+    // The chord's Enter, its repeats and its key-up never reach the buttons.
+    if (enter >= 0 && enterInChord[enter]) {
+        if (event.type == SDL_KEYUP) enterInChord[enter] = false;
         return;
     }
     if (event.type == SDL_KEYUP || event.type == SDL_CONTROLLERBUTTONUP) {
@@ -127,11 +138,12 @@ uint64_t maskFromKeys(const uint8_t* keys, int keyCount) {
     uint64_t mask = 0;
     if (keys == nullptr) return 0;
     const auto down = [&](SDL_Scancode key) { return key < keyCount && keys[key] != 0; };
-    // Alt+Return toggles full screen: while Alt is held, or while the Return of that chord is
-    // still down after Alt came up, Return is not A.
+    // Alt with either Enter key toggles full screen: while Alt is held, or while the Enter of
+    // that chord is still down after Alt came up, that Enter is not A.
     const bool alt = down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
     for (const KeyBit& entry : kKeyMap) {
-        if ((alt || returnInChord) && entry.key == SDL_SCANCODE_RETURN) continue;
+        const int enter = enterKeyIndex(entry.key);
+        if (enter >= 0 && (alt || enterInChord[enter])) continue;
         if (down(entry.key)) mask |= entry.mask;
     }
     return mask;

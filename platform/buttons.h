@@ -54,8 +54,9 @@ void noteButtonEvent(const SDL_Event& event);
 void readButtons(ButtonState& state);
 
 // The mask of a keyboard state array indexed by SDL scancode (as SDL_GetKeyboardState gives);
-// Return counts as A only while neither Alt key is held, and not while the Return of an
-// Alt+Return noted by noteButtonEvent is down (its key-up not noted yet).
+// Return and the keypad's Enter count as A only while neither Alt key is held, and not while
+// the Enter of an Alt chord (the full-screen toggle) noted by noteButtonEvent is down (its
+// key-up not noted yet).
 uint64_t maskFromKeys(const uint8_t* keys, int keyCount);
 // The mask of one controller.
 uint64_t maskFromPad(const PadReading& pad);

@@ -19,7 +19,8 @@ constexpr int kHiddenWaitMs = 200;
 bool onKeyDown(const SDL_KeyboardEvent& key) {
     const SDL_Keycode code = key.keysym.sym;
     const uint16_t mods = key.keysym.mod;
-    if (code == SDLK_F11 || (code == SDLK_RETURN && (mods & KMOD_ALT) != 0)) {
+    const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+    if (code == SDLK_F11 || (enter && (mods & KMOD_ALT) != 0)) {
         toggleFullScreen();
     } else if (code == SDLK_q && (mods & KMOD_CTRL) != 0) {
         quitRequested = true;

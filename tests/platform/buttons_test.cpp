@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,15 +45,19 @@ TEST(ButtonMask, KeysCombineAndAShortStateArrayReadsNoFurther) {
     EXPECT_EQ(maskFromKeys(nullptr, 0), 0u);
 }
 
-TEST(ButtonMask, ReturnWithAltTogglesFullScreenAndIsNotA) {
-    for (const SDL_Scancode alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) {
-        std::vector<uint8_t> keys(SDL_NUM_SCANCODES, 0);
-        keys[alt] = 1;
-        keys[SDL_SCANCODE_RETURN] = 1;
-        EXPECT_EQ(maskFromKeys(keys.data(), SDL_NUM_SCANCODES), 0u) << SDL_GetScancodeName(alt);
-        // Space and keypad Enter are still A.
-        keys[SDL_SCANCODE_SPACE] = 1;
-        EXPECT_EQ(maskFromKeys(keys.data(), SDL_NUM_SCANCODES), 0x1u);
+// Either Enter key with Alt toggles full screen and is not A.
+TEST(ButtonMask, EnterWithAltTogglesFullScreenAndIsNotA) {
+    for (const SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+        for (const SDL_Scancode alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) {
+            SCOPED_TRACE(std::string(SDL_GetScancodeName(alt)) + "+" + SDL_GetScancodeName(enter));
+            std::vector<uint8_t> keys(SDL_NUM_SCANCODES, 0);
+            keys[alt] = 1;
+            keys[enter] = 1;
+            EXPECT_EQ(maskFromKeys(keys.data(), SDL_NUM_SCANCODES), 0u);
+            // Space is still A.
+            keys[SDL_SCANCODE_SPACE] = 1;
+            EXPECT_EQ(maskFromKeys(keys.data(), SDL_NUM_SCANCODES), 0x1u);
+        }
     }
 }
 
@@ -65,38 +70,41 @@ SDL_Event keyEvent(uint32_t type, SDL_Scancode key, uint16_t mods, uint8_t repea
     return event;
 }
 
-// The Return of Alt+Return is no A from its key-down to its key-up, in its events and in the
-// keyboard state, even once Alt is up (released first, or a repeat without Alt's mark); the
-// next Return of its own is A again.
-TEST(ButtonMask, TheReturnOfAltReturnIsNoAUntilItComesUp) {
-    std::vector<uint8_t> returnOnly(SDL_NUM_SCANCODES, 0);
-    returnOnly[SDL_SCANCODE_RETURN] = 1;
-    for (const bool altUpFirst : {true, false}) {
-        SCOPED_TRACE(altUpFirst ? "Alt up first" : "Return up first");
-        ButtonState state;
-        buttonStateInit(state);
-        noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT));
-        noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT));
-        readButtons(state);
-        EXPECT_EQ(state.held & kButtonA, 0u);
-        if (altUpFirst) {
-            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE));
-            noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE, 1));
+// The Enter of an Alt chord (Return or the keypad's) is no A from its key-down to its key-up,
+// in its events and in the keyboard state, even once Alt is up (released first, or a repeat
+// without Alt's mark); the next press of it alone is A again.
+TEST(ButtonMask, TheEnterOfAnAltChordIsNoAUntilItComesUp) {
+    for (const SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+        std::vector<uint8_t> enterOnly(SDL_NUM_SCANCODES, 0);
+        enterOnly[enter] = 1;
+        for (const bool altUpFirst : {true, false}) {
+            SCOPED_TRACE(std::string(SDL_GetScancodeName(enter)) +
+                         (altUpFirst ? ", Alt up first" : ", Enter up first"));
+            ButtonState state;
+            buttonStateInit(state);
+            noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT));
+            noteButtonEvent(keyEvent(SDL_KEYDOWN, enter, KMOD_LALT));
             readButtons(state);
             EXPECT_EQ(state.held & kButtonA, 0u);
-            EXPECT_EQ(maskFromKeys(returnOnly.data(), SDL_NUM_SCANCODES), 0u);
-            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE));
-        } else {
-            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT));
-            noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE));
+            if (altUpFirst) {
+                noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE));
+                noteButtonEvent(keyEvent(SDL_KEYDOWN, enter, KMOD_NONE, 1));
+                readButtons(state);
+                EXPECT_EQ(state.held & kButtonA, 0u);
+                EXPECT_EQ(maskFromKeys(enterOnly.data(), SDL_NUM_SCANCODES), 0u);
+                noteButtonEvent(keyEvent(SDL_KEYUP, enter, KMOD_NONE));
+            } else {
+                noteButtonEvent(keyEvent(SDL_KEYUP, enter, KMOD_LALT));
+                noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE));
+            }
+            readButtons(state);
+            EXPECT_EQ(state.held & kButtonA, 0u);
+            EXPECT_EQ(maskFromKeys(enterOnly.data(), SDL_NUM_SCANCODES), kButtonA);
+            noteButtonEvent(keyEvent(SDL_KEYDOWN, enter, KMOD_NONE));
+            noteButtonEvent(keyEvent(SDL_KEYUP, enter, KMOD_NONE));
+            readButtons(state);
+            EXPECT_EQ(state.held & kButtonA, kButtonA);
         }
-        readButtons(state);
-        EXPECT_EQ(state.held & kButtonA, 0u);
-        EXPECT_EQ(maskFromKeys(returnOnly.data(), SDL_NUM_SCANCODES), kButtonA);
-        noteButtonEvent(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE));
-        noteButtonEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE));
-        readButtons(state);
-        EXPECT_EQ(state.held & kButtonA, kButtonA);
     }
 }
 

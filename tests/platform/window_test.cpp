@@ -156,10 +156,12 @@ TEST_F(WindowTest, QuitKeysAndButtonsEndTheSessionAndToggleKeysSwitchFullScreen)
         {"close button far corner", mouse(SDL_MOUSEBUTTONDOWN, 1269, 23), true, false},
         {"Q alone", keyDown(SDLK_q), false, false},
         {"Return alone", keyDown(SDLK_RETURN), false, false},
+        {"keypad Enter alone", keyDown(SDLK_KP_ENTER), false, false},
         {"right of the close button", mouse(SDL_MOUSEBUTTONDOWN, 1270, 20), false, false},
         {"below the close button", mouse(SDL_MOUSEBUTTONDOWN, 1240, 24), false, false},
         {"F11", keyDown(SDLK_F11), false, true},
         {"Alt+Return", keyDown(SDLK_RETURN, KMOD_LALT), false, true},
+        {"Alt+keypad Enter", keyDown(SDLK_KP_ENTER, KMOD_RALT), false, true},
         {"full-screen button", mouse(SDL_MOUSEBUTTONDOWN, 1176, 0), false, true},
     };
     for (const Case& c : cases) {
@@ -170,8 +172,7 @@ TEST_F(WindowTest, QuitKeysAndButtonsEndTheSessionAndToggleKeysSwitchFullScreen)
         EXPECT_EQ(platform::quitRequested, c.quits);
         EXPECT_EQ(fullScreen(), c.toggles ? !wasFullScreen : wasFullScreen);
     }
-    // Three toggles left a window; the next one goes back to full-screen on the desktop.
-    platform::filterEvent(keyDown(SDLK_F11));
+    // Four toggles: the last went from a window back to full-screen on the desktop.
     EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP,
               static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
 }

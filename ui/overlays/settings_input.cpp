@@ -91,7 +91,11 @@ void settingsInputAt(App& app, const FrameInput& input, uint32_t now) {
         SettingsPress press;
         press.now = now;
         const SettingsRowEntry* entry = settingsRowEntry(app.settingsRow);
-        if (entry != nullptr && triggered(entry->trigger, input, press)) entry->act(app, press);
+        if (entry != nullptr && triggered(entry->trigger, input, press)) {
+            entry->act(app, press);
+            // A switch turned and turned back before the overlay saves is a choice all the same.
+            app.noteSettingsChanges();
+        }
         if ((pressed & platform::kButtonA) != 0 || input.directions.left ||
             input.directions.right) {
             app.settingsRefreshedAt = 0;

@@ -30,10 +30,15 @@ std::string carouselInfoLine(const App& app, int32_t id) {
         return "Pick up right where you stopped  \xC2\xB7  " + std::to_string(n) +
                (n == 1 ? " game" : " games");
     }
-    const library::Game& first = entry->games.front();
-    std::string line = "Last: " + first.title + "  \xC2\xB7  ";
-    if (first.system >= 0 && static_cast<size_t>(first.system) < app.systems.size()) {
-        line += app.systems[first.system].name;
+    // The game the collection played last; none of them played, no line.
+    if (entry->lastPlayedGame < 0 ||
+        static_cast<size_t>(entry->lastPlayedGame) >= entry->games.size()) {
+        return "";
+    }
+    const library::Game& last = entry->games[static_cast<size_t>(entry->lastPlayedGame)];
+    std::string line = "Last: " + last.title + "  \xC2\xB7  ";
+    if (last.system >= 0 && static_cast<size_t>(last.system) < app.systems.size()) {
+        line += app.systems[last.system].name;
     }
     return line;
 }

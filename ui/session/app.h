@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,6 +169,9 @@ public:
     // that a privacy switch governs (reports, the account prompt, the update check) is sent, as
     // the user's own choices are unknown.
     bool settingsUnreadable() const { return settingsReadError != 0; }
+    // Marks each setting whose value differs from the last look as changed by the user; the
+    // settings actions look after each press, and every save looks first.
+    void noteSettingsChanges();
     // At the end of a session: what it changed that settings.ini doesn't hold, into
     // settingsHeld for the next session of the run.
     void holdUnsavedSettings();
@@ -487,9 +491,12 @@ public:
     // errno of the failed read of a settings.ini that is there but can't be read; 0 once it
     // was read or while it is missing.
     int settingsReadError = 0;
-    // Meanwhile: the value a save would have written for each key when the defaults were taken,
-    // so that what differs from them is what the session changed.
-    std::map<std::string, std::string> settingsReadDefaults;
+    // The value a save would write for each key, as of the last look (the load, each save, each
+    // settings action): a key whose value differs from it now has been changed since.
+    std::map<std::string, std::string> settingsLastSeen;
+    // The keys the user changed, whatever their values, that settings.ini may not hold yet:
+    // this session's and those an earlier session handed on. A save that went through empties it.
+    std::set<std::string> settingsChanged;
     // Handed over by the session before; loadSettings puts them on, holdUnsavedSettings fills
     // them for the next.
     HeldSettings settingsHeld;

@@ -30,6 +30,8 @@ void rebuildCollections(App& app) {
     for (library::System& collection : app.collections) {
         const int last = std::max(static_cast<int>(collection.games.size()) - 1, 0);
         collection.selected = std::clamp(collection.selected, 0, last);
+        collection.lastPlayedGame =
+            library::lastPlayedIndex(app.systems, app.library, collection.games);
     }
 }
 
@@ -40,6 +42,7 @@ void App::searchGames() {
     library::System& search = collections[library::kSearchCollection];
     search.games = library::gamesMatching(systems, answer);
     search.selected = 0;
+    search.lastPlayedGame = library::lastPlayedIndex(systems, library, search.games);
     if (search.games.empty()) {
         toast(*this, "No games match \"" + answer + "\"");
         return;

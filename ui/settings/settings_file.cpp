@@ -194,21 +194,26 @@ Ini writtenSettings(const App& app) {
     return values;
 }
 
+// The file's values with the user's changes on top: every changed key takes the value a save
+// would write now, whether or not that is its default.
+Ini withChanges(const App& app, Ini values) {
+    for (const auto& [key, value] : writtenSettings(app)) {
+        if (app.settingsChanged.count(key) != 0) values[key] = value;
+    }
+    return values;
+}
+
 // While settings.ini can't be read, nothing is written over it. Once it reads again (or is gone),
-// its values come back with this session's changes on top, so that neither is lost; false while
-// it still can't be read.
+// its values come back with the user's changes on top, so that neither is lost; false while it
+// still can't be read.
 bool settingsReadAgain(App& app) {
     std::string text;
     const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
     if (read.found == platform::FileFound::unreadable) return false;
-    Ini values = platform::iniValues(text);
-    for (const auto& [key, value] : writtenSettings(app)) {
-        if (value != app.settingsReadDefaults[key]) values[key] = value;
-    }
     const int32_t theme = app.themeIndex;
-    readSettings(app, values);
+    readSettings(app, withChanges(app, platform::iniValues(text)));
+    app.settingsLastSeen = writtenSettings(app);
     app.settingsReadError = 0;
-    app.settingsReadDefaults.clear();
     app.settingsHeld.unreadableTold = false;
     platform::logLine("settings.ini reads again: the settings it holds are back, saving resumes");
     takeSettingsTheme(app, theme);
@@ -221,12 +226,15 @@ void App::loadSettings() {
     std::string text;
     const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
     const Ini& held = settingsHeld.values;
+    // An earlier session's changes are changes of this one until the file holds them.
+    for (const auto& [key, value] : held) settingsChanged.insert(key);
     if (read.found != platform::FileFound::unreadable) {
         settingsReadError = 0;
         settingsHeld.unreadableTold = false;
         Ini values = platform::iniValues(text);
         for (const auto& [key, value] : held) values[key] = value;
         readSettings(*this, values);
+        settingsLastSeen = writtenSettings(*this);
         // An earlier session's changes, which the file didn't take then.
         if (!held.empty()) saveSettings();
         return;
@@ -237,26 +245,36 @@ void App::loadSettings() {
         "switch governs is sent, and the file is left as it is",
         platform::fileErrorWords(read.error, "settings.ini").c_str());
     readSettings(*this, {});
-    settingsReadDefaults = writtenSettings(*this);
-    if (held.empty()) return;
-    Ini values = settingsReadDefaults;
-    for (const auto& [key, value] : held) values[key] = value;
-    readSettings(*this, values);
+    if (!held.empty()) {
+        Ini values = writtenSettings(*this);
+        for (const auto& [key, value] : held) values[key] = value;
+        readSettings(*this, values);
+    }
+    settingsLastSeen = writtenSettings(*this);
+}
+
+void App::noteSettingsChanges() {
+    Ini now = writtenSettings(*this);
+    for (const auto& [key, value] : now) {
+        const auto seen = settingsLastSeen.find(key);
+        if (seen == settingsLastSeen.end() || seen->second != value) settingsChanged.insert(key);
+    }
+    settingsLastSeen = std::move(now);
 }
 
 void App::holdUnsavedSettings() {
+    noteSettingsChanges();
     Ini& held = settingsHeld.values;
     held.clear();
     if (settingsUnreadable()) {
-        for (const auto& [key, value] : writtenSettings(*this)) {
-            if (value != settingsReadDefaults[key]) held[key] = value;
-        }
+        held = withChanges(*this, {});
     } else if (settingsSaveError != 0) {
         held = writtenSettings(*this);
     }
 }
 
 void App::saveSettings() {
+    noteSettingsChanges();
     if (settingsUnreadable() && !settingsReadAgain(*this)) return;
     platform::makeDir(platform::kConfigRoot, 0777);
     platform::makeDir(platform::kConfigFolder, 0777);
@@ -268,6 +286,7 @@ void App::saveSettings() {
     errno = 0;
     if (platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), out)) {
         settingsSaveError = 0;
+        settingsChanged.clear();
         settingsHeld.values.clear();
     } else {
         settingsSaveError = errno != 0 ? errno : EIO;

@@ -129,25 +129,27 @@ void xdotool(qxtest::UiDriver& ui, const std::vector<std::string>& steps) {
     qxtest::runChild(argv, {{"DISPLAY", ui.display()}});
 }
 
-// Alt and Return as a chord, read by a frame while both are down; then either Return comes up
-// before Alt, or Alt comes up first and a frame reads Return held alone before it comes up too.
-void pressAltReturn(qxtest::UiDriver& ui, bool returnUpFirst) {
-    xdotool(ui, {"keydown", "alt", "keydown", "Return"});
+// Alt and an Enter key (xdotool's "Return" or "KP_Enter") as a chord, read by a frame while both
+// are down; then either Enter comes up before Alt, or Alt comes up first and a frame reads Enter
+// held alone before it comes up too.
+void pressAltEnter(qxtest::UiDriver& ui, const std::string& enter, bool enterUpFirst) {
+    xdotool(ui, {"keydown", "alt", "keydown", enter});
     EXPECT_TRUE(ui.waitForFrame()) << ui.log();
-    if (returnUpFirst) {
-        xdotool(ui, {"keyup", "Return", "keyup", "alt"});
+    if (enterUpFirst) {
+        xdotool(ui, {"keyup", enter, "keyup", "alt"});
     } else {
         xdotool(ui, {"keyup", "alt"});
         EXPECT_TRUE(ui.waitForFrame()) << ui.log();
-        xdotool(ui, {"keyup", "Return"});
+        xdotool(ui, {"keyup", enter});
     }
     EXPECT_TRUE(ui.waitForFrame()) << ui.log();
 }
 
-// Under a window manager F11 gives the window and Alt+Return the full screen back, and the
-// Return of that chord is no A: it neither opens the selected card on the home screen nor starts
-// the selected game in a games list, whichever of the chord's keys comes up first.
-TEST(FullScreenEndToEnd, UnderAWindowManagerAltReturnSwitchesTheWindowAndIsNoA) {
+// Under a window manager F11 gives the window and Alt+Return, or Alt with the keypad's Enter,
+// the full screen back, and the Enter of that chord is no A: it neither opens the selected card
+// on the home screen nor starts the selected game in a games list, whichever of the chord's
+// keys comes up first.
+TEST(FullScreenEndToEnd, UnderAWindowManagerAltWithEitherEnterSwitchesTheWindowAndIsNoA) {
     if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed";
     qxtest::UiDriver ui(qxtest::testBuild());
     const std::string probe = ui.app() + "/probe.txt";
@@ -168,9 +170,11 @@ TEST(FullScreenEndToEnd, UnderAWindowManagerAltReturnSwitchesTheWindowAndIsNoA) 
     const auto windowed = [&](const qxtest::Screenshot& shot) { return !whole(shot); };
     struct Step {
         const char* name;
-        bool returnUpFirst;
+        const char* enter;
+        bool enterUpFirst;
     };
-    for (const Step step : {Step{"home", true}, Step{"games", false}}) {
+    for (const Step step : {Step{"home", "Return", true}, Step{"games", "Return", false},
+                            Step{"games-keypad", "KP_Enter", false}}) {
         SCOPED_TRACE(step.name);
         const Screenshot before =
             qxtest::screenShowing(ui, std::string(step.name) + "-full", whole);
@@ -180,7 +184,7 @@ TEST(FullScreenEndToEnd, UnderAWindowManagerAltReturnSwitchesTheWindowAndIsNoA) 
         const Screenshot window =
             qxtest::screenShowing(ui, std::string(step.name) + "-window", windowed);
         ASSERT_TRUE(window.ok() && !whole(window)) << window.path;
-        pressAltReturn(ui, step.returnUpFirst);
+        pressAltEnter(ui, step.enter, step.enterUpFirst);
         const Screenshot back =
             qxtest::screenShowing(ui, std::string(step.name) + "-full-again", whole);
         ASSERT_TRUE(whole(back)) << back.path;

@@ -18,6 +18,7 @@
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/collections.h"
 #include "ui/session/frame_input.h"
 #include "ui/settings/display_options.h"
 
@@ -329,7 +330,9 @@ bool drewText(const App& app, const std::string& text) {
 TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
     library::System& continued = app.collections[library::kContinueCollection];
     continued.games = {app.systems[1].games[0], app.systems[2].games[0]};
-    app.collections[library::kRecentlyPlayedCollection].games = {app.systems[1].games[0]};
+    library::System& recent = app.collections[library::kRecentlyPlayedCollection];
+    recent.games = {app.systems[1].games[0]};
+    recent.lastPlayedGame = 0;
     app.systems[3].installed = false;
     app.showAll = true;
     rebuildShelf(app);
@@ -368,6 +371,40 @@ TEST_F(HomeDrawingTest, HeaderAndInfoLinesNameTheSelectedEntry) {
     app.clearTextCaches();
     app.drawHome();
     EXPECT_TRUE(drewText(app, "Pick up right where you stopped  \xC2\xB7  1 game"));
+}
+
+// A collection's line names the game it played last, on this device or another, wherever it
+// stands in the list; with none of its games played it has no line.
+TEST_F(HomeDrawingTest, ACollectionsLineNamesTheGameItPlayedLastOrNone) {
+    const auto record = [&](int system) -> library::LibraryEntry& {
+        return app.library.entries[library::gameKey(app.systems[system].romFolder, "g.bin")];
+    };
+    for (int i = 0; i < 4; ++i) record(i).fav = true;  // Favourites: Game 0 to Game 3
+    record(1).last_played = 1700000000;
+    record(2).other_last = 1700000500;  // later, on another device
+    record(3).last_played = 1600000000;
+    record(4).owned = true;  // My collection: never played
+    rebuildCollections(app);
+    rebuildShelf(app);
+    const auto drewALastLine = [&] {
+        for (const auto& [key, entry] : app.textCache)
+            if (key.find("|Last: ") != std::string::npos) return true;
+        return false;
+    };
+    for (const int id : {library::collectionId(library::kFavouritesCollection),
+                         library::collectionId(library::kMyCollection)}) {
+        SCOPED_TRACE(id);
+        selectShelfEntry(app, id);
+        ASSERT_EQ(app.shelf[static_cast<size_t>(app.shelfSelection)], id);
+        app.clearTextCaches();
+        clear();
+        app.drawHome();
+        if (id == library::collectionId(library::kFavouritesCollection)) {
+            EXPECT_TRUE(drewText(app, "Last: Game 2  \xC2\xB7  System 2"));
+        } else {
+            EXPECT_FALSE(drewALastLine());
+        }
+    }
 }
 
 #ifndef _WIN32

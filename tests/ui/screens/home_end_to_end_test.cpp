@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
 
@@ -112,6 +113,36 @@ TEST(HomeEndToEnd, GridShowsTheSameSystems) {
 
     EXPECT_EQ(driver.stop(), 0);
     EXPECT_NE(driver.log().find("Quorvex closed (0)"), std::string::npos) << driver.log();
+}
+
+// Alt with the keypad's Enter, as Alt+Return, is the full-screen toggle and no A: pressed
+// twice each (to a window and back), they leave the home screen as it was, and the keypad's
+// Enter alone then opens the selected system. (Where the screen is larger than the picture, the
+// full-screen test shows the window they switch to.)
+TEST(HomeEndToEnd, AltWithEitherEnterIsNoA) {
+    UiDriver driver(qxtest::testBuild());
+    // An Enter taken as A would open the system and then start its game, which ends at once.
+    driver.writeSystems("Alpha | sdmc:/roms/alpha | " + qxtest::testProgram("quick_emulator") +
+                        " | bin | rom | #C82828\n");
+    driver.writeAppFile("roms/alpha/One.bin", "x");
+    driver.writeSettings();
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+    const Screenshot home = homeShown(driver, "1-home", kCardX, kCardY, kAlpha);
+    ASSERT_TRUE(qxtest::near(home.at(kCardX, kCardY), kAlpha)) << home.path;
+    for (const char* chord : {"alt+KP_Enter", "alt+Return"}) {
+        driver.pressKey(chord);
+        driver.pressKey(chord);
+    }
+    // An Enter that reached the screen has been acted on two frames later. Below the header,
+    // whose logo turns, the screen is as it was.
+    ASSERT_TRUE(driver.waitForFrame());
+    ASSERT_TRUE(driver.waitForFrame());
+    const Screenshot after = driver.screenshot("2-after");
+    EXPECT_FALSE(qxtest::changedIn(home, after, 0, 150, 1280, 570)) << after.path;
+    EXPECT_EQ(driver.log().find("launching"), std::string::npos) << driver.log();
+    driver.pressKey("KP_Enter");
+    EXPECT_TRUE(driver.screenshotChangedIn("3-opened", after, 0, 150, 1280, 570).ok());
+    EXPECT_EQ(driver.stop(), 0);
 }
 
 }  // namespace

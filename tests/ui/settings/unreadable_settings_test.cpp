@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
+#include "platform/buttons.h"
 #include "platform/text_utils.h"
 #include "tests/support/test_folders.h"
 #ifndef _WIN32
 #include "tests/support/file_size_limit.h"
 #endif
 #include "tests/support/unreadable_file.h"
+#include "ui/overlays/settings_rows.h"
 #include "ui/session/app.h"
+#include "ui/session/frame_input.h"
 #include "ui/session/job_results.h"
 #include "ui/settings/display_options.h"
 
@@ -143,6 +149,97 @@ TEST_F(UnreadableSettingsTest, ARunsChangesGoFromSessionToSessionAndTheFileIsTol
     last.loadSettings();
     ui::tellUnreadableSettings(last);
     EXPECT_EQ(last.toastText, kHeldMessage);
+}
+
+// A run of sessions (each return from a game builds the App anew) while settings.ini can't be
+// read, or reads but refuses a save, ends with the user's last choice in the file once it reads
+// and takes a save, even where that choice is the default and the file said otherwise.
+TEST_F(UnreadableSettingsTest, TheUsersLastChoiceEndsInTheFileEvenWhenItIsTheDefault) {
+    enum class File { Unreadable, RefusesSaves };
+    struct Session {
+        File file;
+        std::function<void(ui::App&)> change;
+    };
+    const auto usageStats = [](bool on) {
+        return [on](ui::App& a) {
+            a.usageStats = on;  // as the row does, saved at once
+            a.saveSettings();
+        };
+    };
+    // Menu sounds, turned off and on again before the overlay closes and saves.
+    const auto soundsOffAndOn = [](ui::App& a) {
+        ui::openSettings(a, 0);
+        a.settingsRow = ui::SettingsRow::MenuSounds;
+        for (int press = 0; press < 2; ++press)
+            ui::settingsInputAt(a, ui::FrameInput{platform::kButtonA, {}}, 0);
+        ui::settingsInputAt(a, ui::FrameInput{platform::kButtonB, {}}, 0);
+    };
+    const auto nothing = [](ui::App&) {};
+    struct Case {
+        const char* name;
+        std::vector<Session> sessions;
+        const char* key;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"On then Off while unreadable",
+         {{File::Unreadable,
+           [&](ui::App& a) {
+               usageStats(true)(a);
+               usageStats(false)(a);
+           }}},
+         "usage_stats",
+         "false"},
+        {"On in one unreadable session, Off in the next",
+         {{File::Unreadable, usageStats(true)}, {File::Unreadable, usageStats(false)}},
+         "usage_stats",
+         "false"},
+        {"Off in a session whose save failed, the next one unreadable",
+         {{File::RefusesSaves, usageStats(false)}, {File::Unreadable, nothing}},
+         "usage_stats",
+         "false"},
+        {"sounds off and on again before a save",
+         {{File::Unreadable, soundsOffAndOn}},
+         "sounds",
+         "true"},
+    };
+    const std::string file = std::string(kUsersFile) + "usage_stats = true\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qxtest::writeFile(settingsFile(), file);
+        ui::HeldSettings held;
+        for (const Session& session : c.sessions) {
+            ui::App app;
+            app.settingsHeld = std::move(held);
+            {
+                std::optional<qxtest::UnreadableFile> unreadable;
+                // A folder in the place of the file that a save writes first.
+                const std::string inTheWay = settingsFile() + ".tmp";
+                if (session.file == File::Unreadable) {
+                    unreadable.emplace(settingsFile());
+                    ASSERT_TRUE(unreadable->held());
+                } else {
+                    std::filesystem::create_directory(inTheWay);
+                }
+                app.loadSettings();
+                session.change(app);
+                ui::retryFailedSaves(app);
+                std::filesystem::remove(inTheWay);
+            }
+            EXPECT_EQ(readFile(settingsFile()), file);
+            app.holdUnsavedSettings();
+            held = std::move(app.settingsHeld);
+        }
+        ui::App last;
+        last.settingsHeld = std::move(held);
+        last.loadSettings();
+        const auto saved = platform::readIni(settingsFile());
+        EXPECT_EQ(saved.at(c.key), c.chosen);
+        // The file's other values stay under the choice.
+        EXPECT_EQ(saved.at("show_all"), "true");
+        EXPECT_EQ(saved.at("crash_reports"), "false");
+        EXPECT_TRUE(last.settingsHeld.values.empty());
+    }
 }
 
 #ifndef _WIN32
