@@ -230,13 +230,13 @@ void finishFolderSwaps(const std::string& parent) {
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
             // A folder that keeps the marker outside a swap is what a kill left of one.
-            if (!name.empty() && name[0] != '.' && isStoreWorkingFolder(parent + "/" + name)) {
-                folders.insert(parent + "/" + name);
-            }
+            const std::string path = parent + kFolderSeparator + name;
+            if (!name.empty() && name[0] != '.' && isStoreWorkingFolder(path)) folders.insert(path);
             if (name.size() < 2 || name[0] != '.') continue;
             for (const std::string& ending : {freshEnding, previousEnding}) {
                 if (endsWith(name, ending) && name.size() > ending.size() + 1) {
-                    folders.insert(parent + "/" + name.substr(1, name.size() - 1 - ending.size()));
+                    folders.insert(parent + kFolderSeparator +
+                                   name.substr(1, name.size() - 1 - ending.size()));
                 }
             }
         }

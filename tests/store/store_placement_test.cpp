@@ -99,21 +99,18 @@ TEST_F(StorePlacementTest, ANewVersionWithFilesWhereTheUserHasALinkIsRefusedAndT
     const std::string elsewhere = root() + "/elsewhere";
     qxtest::writeFile(elsewhere + "/data/mine.bin", "the user's");
     qxtest::writeFile(elsewhere + "/notes.txt", "the user's notes");
-    ASSERT_NO_FATAL_FAILURE(link(elsewhere + "/data", emulators() + "/emu/data"));
-    ASSERT_NO_FATAL_FAILURE(link(elsewhere + "/notes.txt", emulators() + "/emu/notes.txt"));
-    const auto before = updatetest::snapshot(emulators());
-    const auto outside = updatetest::snapshot(elsewhere);
-    const std::string recordsBefore = records();
     const std::string rule = "nothing is written through a link, so the old version stays";
 
     struct Case {
         const char* what;
+        std::string link;  // below the emulator's folder, to the same name below `elsewhere`
         std::vector<ArchiveEntry> version;
         std::string error;
         std::string logged;  // a file of the new version that the log names
     };
     const Case cases[] = {
         {"files for a linked folder",
+         "data",
          {{"emu" + exe, program("v2"), true, 0100755},
           {"data/a.bin", "a", true, 0100644},
           {"data/b.bin", "b", true, 0100644},
@@ -123,13 +120,22 @@ TEST_F(StorePlacementTest, ANewVersionWithFilesWhereTheUserHasALinkIsRefusedAndT
              "there: " +
              rule,
          "data/sub/c.bin"},
+#ifndef _WIN32
+        // Wine shows a link to a file, made on the Linux side, as the file itself.
         {"a file where the user has a link",
+         "notes.txt",
          {{"emu" + exe, program("v2"), true, 0100755}, {"notes.txt", "shipped", true, 0100644}},
          shown("sdmc:/emulators/emu/notes.txt") +
              " is a link, and the new version has 1 file to put there: " + rule,
          "notes.txt"},
+#endif
     };
     for (const Case& c : cases) {
+        const std::string name = emulators() + "/emu/" + c.link;
+        ASSERT_NO_FATAL_FAILURE(link(elsewhere + "/" + c.link, name)) << c.what;
+        const auto before = updatetest::snapshot(emulators());
+        const auto outside = updatetest::snapshot(elsewhere);
+        const std::string recordsBefore = records();
         serve(c.version);
         std::string error;
         EXPECT_FALSE(install(error)) << c.what;
@@ -138,6 +144,7 @@ TEST_F(StorePlacementTest, ANewVersionWithFilesWhereTheUserHasALinkIsRefusedAndT
         EXPECT_EQ(updatetest::snapshot(emulators()), before) << c.what;
         EXPECT_EQ(updatetest::snapshot(elsewhere), outside) << c.what;
         EXPECT_EQ(records(), recordsBefore) << c.what;
+        qxtest::runChild({"/bin/rm", "-f", qxtest::hostPath(name)});
     }
 }
 
