@@ -29,12 +29,6 @@ bool folderExists(const std::string& path) {
     return statPath(path.c_str(), &status) == 0 && status.isDir && !isSymbolicLink(path.c_str());
 }
 
-// A file, folder or link at the path, a link not followed.
-bool entryExists(const std::string& path) {
-    FileStat status;
-    return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
-}
-
 // The parent and the name of a local path, split at its last separator.
 void splitPath(const std::string& folder, std::string& parent, std::string& name) {
     const size_t slash = folder.find_last_of(kPathSeparators);
@@ -180,7 +174,8 @@ bool swapFolderIn(const std::string& folder, TreeFailure* failure) {
     }
     if (!swapStepAllowed()) return false;
     if (renamePathNoReplace(fresh.c_str(), folder.c_str()) != 0) {
-        noteRefusedMove(failure, entryExists(folder) ? folder : fresh, errno);
+        const int error = errno;
+        noteRefusedMove(failure, entryExists(folder) ? folder : fresh, error);
         if (hadOld) {
             renamePathNoReplace(previous.c_str(), folder.c_str());
             unmarkFolder(folder);

@@ -43,12 +43,6 @@ bool sameFolder(const std::string& a, const std::string& b) {
            samePathText(first.c_str(), second.c_str(), first.size());
 }
 
-// A file, folder or link at the path, a link not followed.
-bool entryExists(const std::string& path) {
-    FileStat status;
-    return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
-}
-
 bool isNonFolder(const std::string& path) {
     FileStat status;
     return statPath(path.c_str(), &status) == 0 && !status.isDir;
@@ -110,6 +104,11 @@ void addLinksInTheWay(const std::string& source, const std::string& target,
 }
 
 }  // namespace
+
+bool entryExists(const std::string& path) {
+    FileStat status;
+    return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
+}
 
 void putStoreMarkerLast(std::vector<FolderEntry>& entries) {
     std::stable_partition(entries.begin(), entries.end(),

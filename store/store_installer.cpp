@@ -250,11 +250,6 @@ std::string installedMarkerIn(const std::string& folder) {
     return folder + platform::kFolderSeparator + installedMarker;
 }
 
-bool hasEntry(const std::string& path) {
-    platform::FileStat status;
-    return platform::isSymbolicLink(path.c_str()) || platform::statPath(path.c_str(), &status) == 0;
-}
-
 // The working folder of an install, made anew and marked as the Store's, so that the start-up
 // repair deletes what a kill leaves of it (platform::repairStoreInstalls): "<id>" in the
 // Store's working place, or "<id>.2", "<id>.3"... while a folder of the user's (one without the
@@ -265,7 +260,7 @@ std::string startStaging(const StoreModule& module, int& error) {
         const std::string staging =
             storeStagingFolder + module.id + (attempt == 1 ? "" : "." + std::to_string(attempt));
         const std::string local = platform::nativePath(staging);
-        if (hasEntry(local) && !platform::isStoreWorkingFolder(local)) {
+        if (platform::entryExists(local) && !platform::isStoreWorkingFolder(local)) {
             platform::logLine("Store: %s is not one of the Store's working folders: left as it is",
                               local.c_str());
             continue;
