@@ -20,4 +20,8 @@ struct FolderEntry {
 // entered.
 bool listFolderEntries(const std::string& folder, std::vector<FolderEntry>& entries, bool top);
 
+// Moves the Store's working-folder marker (kStoreWorkMarker) to the end of a listing, for the
+// deletions that must remove it after everything else.
+void putStoreMarkerLast(std::vector<FolderEntry>& entries);
+
 }  // namespace platform

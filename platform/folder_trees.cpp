@@ -2,9 +2,11 @@
 // an update and look for folders and cores, over listFolderEntries and the file shims.
 #include "platform/folder_trees.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/folder_listing.h"
 #include "platform/path_mapping.h"
@@ -41,12 +43,6 @@ bool sameFolder(const std::string& a, const std::string& b) {
            samePathText(first.c_str(), second.c_str(), first.size());
 }
 
-// A file, folder or link at the path, a link not followed.
-bool entryExists(const std::string& path) {
-    FileStat status;
-    return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
-}
-
 bool isNonFolder(const std::string& path) {
     FileStat status;
     return statPath(path.c_str(), &status) == 0 && !status.isDir;
@@ -70,7 +66,66 @@ void removeOldFilesIn(const std::string& folder, int depth, bool skipDataFolders
     }
 }
 
+// The files (and links) below a local folder, by their paths below it after `prefix`.
+void addFilesBelow(const std::string& folder, const std::string& prefix,
+                   std::vector<std::string>& files) {
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(folder, entries, false)) return;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == EntryKind::Folder) {
+            addFilesBelow(folder + kFolderSeparator + entry.name, prefix + entry.name + "/", files);
+        } else if (entry.kind != EntryKind::Other) {
+            files.push_back(prefix + entry.name);
+        }
+    }
+}
+
+void addLinksInTheWay(const std::string& source, const std::string& target,
+                      const std::string& prefix, std::vector<LinkInTheWay>& links) {
+    std::vector<FolderEntry> entries;
+    if (!listFolderEntries(source, entries, prefix.empty())) return;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == EntryKind::Other) continue;
+        const std::string from = source + kFolderSeparator + entry.name;
+        const std::string to = target + kFolderSeparator + entry.name;
+        const std::string rel = prefix + entry.name;
+        if (isSymbolicLink(to.c_str())) {
+            LinkInTheWay link{rel, {}};
+            if (entry.kind == EntryKind::Folder) {
+                addFilesBelow(from, rel + "/", link.files);
+            } else {
+                link.files.push_back(rel);
+            }
+            if (!link.files.empty()) links.push_back(std::move(link));
+        } else if (entry.kind == EntryKind::Folder) {
+            addLinksInTheWay(from, to, rel + "/", links);
+        }
+    }
+}
+
 }  // namespace
+
+bool entryExists(const std::string& path) {
+    FileStat status;
+    return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
+}
+
+void putStoreMarkerLast(std::vector<FolderEntry>& entries) {
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const FolderEntry& entry) { return entry.name != kStoreWorkMarker; });
+}
+
+std::vector<LinkInTheWay> linksInTheWay(const std::string& source, const std::string& target) {
+    std::vector<LinkInTheWay> links;
+    if (isSymbolicLink(target.c_str())) {
+        LinkInTheWay top{"", {}};
+        addFilesBelow(source, "", top.files);
+        if (!top.files.empty()) links.push_back(std::move(top));
+        return links;
+    }
+    addLinksInTheWay(source, target, "", links);
+    return links;
+}
 
 void removeOldFiles(const std::string& folder, int depth) {
     removeOldFilesIn(folder, depth, false, false);

@@ -7,9 +7,12 @@
 //
 // Every failure leaves the module's folder as it was: the download, the unpacking and the
 // checks all happen in sdmc:/emulators/.quorvex/<id>, which goes afterwards, and the copy is
-// made beside the folder and swapped in whole (platform/folder_swap.h).
+// made beside the folder and swapped in whole (platform/folder_swap.h). A new version that
+// can't be placed whole (a file of it would go through a link of the user's) is refused before
+// the copy, with the link named. Only folders the Store made and marked are ever deleted.
 // The staging folder holds only plain files and folders when the copy starts: links, devices
 // and pipes an archive brought are dropped, so nothing placed can point outside the data folder.
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/data_paths.h"
@@ -17,6 +20,7 @@
 #include "platform/file_shims.h"
 #include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
+#include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/text_utils.h"
@@ -246,12 +250,112 @@ std::string installedMarkerIn(const std::string& folder) {
     return folder + platform::kFolderSeparator + installedMarker;
 }
 
-// A fresh working folder for an install, marked as the Store's, so that the start-up repair
-// deletes what a kill leaves of it (platform::repairStoreInstalls). Without the marker (it
-// couldn't be written) the install goes on; the download itself says why it fails.
-void startStaging(const std::string& staging) {
-    platform::deleteTreeInData(staging);
-    writeFileAtomic(staging + "/" + platform::kStoreWorkMarker, "");
+// The working folder of an install, made anew and marked as the Store's, so that the start-up
+// repair deletes what a kill leaves of it (platform::repairStoreInstalls): "<id>" in the
+// Store's working place, or "<id>.2", "<id>.3"... while a folder of the user's (one without the
+// marker) has the name, which is left as it is. Ids hold no '.', so no other module's name is
+// taken. "" with the errno of the refusal when none could be made.
+std::string startStaging(const StoreModule& module, int& error) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string staging =
+            storeStagingFolder + module.id + (attempt == 1 ? "" : "." + std::to_string(attempt));
+        const std::string local = platform::nativePath(staging);
+        if (platform::entryExists(local) && !platform::isStoreWorkingFolder(local)) {
+            platform::logLine("Store: %s is not one of the Store's working folders: left as it is",
+                              local.c_str());
+            continue;
+        }
+        platform::deleteStoreWorkingFolder(local);
+        if (!platform::makeStoreWorkingFolder(local, error)) return "";
+        return staging;
+    }
+    error = EEXIST;
+    return "";
+}
+
+void endStaging(const std::string& staging) {
+    platform::deleteStoreWorkingFolder(platform::nativePath(staging));
+}
+
+std::string stagingError(int error) {
+    return "Couldn't save the download: " + platform::fileErrorWords(error, "the download");
+}
+
+const char* const linkRule = "nothing is written through a link, so the old version stays";
+
+std::string filesText(size_t count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+// The new version has files to put where the module's folder has links of the user's: said by
+// the first link and the count, each link logged with the files it stands in the way of.
+std::string linksError(const StoreModule& module,
+                       const std::vector<platform::LinkInTheWay>& links) {
+    const size_t shownNames = 5;
+    size_t files = 0;
+    for (const platform::LinkInTheWay& link : links) {
+        files += link.files.size();
+        std::string names;
+        for (size_t i = 0; i < link.files.size() && i < shownNames; ++i) {
+            names += (i ? ", " : "") + link.files[i];
+        }
+        if (link.files.size() > shownNames) {
+            names += " and " + std::to_string(link.files.size() - shownNames) + " more";
+        }
+        const std::string shown =
+            platform::shownPath(module.folder + (link.rel.empty() ? "" : "/" + link.rel));
+        platform::logLine("Store: %s is a link, and %s's new version has %s for it (%s): %s",
+                          shown.c_str(), module.name.c_str(), filesText(link.files.size()).c_str(),
+                          names.c_str(), linkRule);
+    }
+    const std::string first =
+        platform::shownPath(module.folder + (links[0].rel.empty() ? "" : "/" + links[0].rel));
+    if (links.size() == 1) {
+        return first + " is a link, and the new version has " + filesText(files) +
+               " to put there: " + linkRule;
+    }
+    const size_t others = links.size() - 1;
+    return first + " and " + std::to_string(others) +
+           (others == 1 ? " other link" : " other links") + " are where the new version has " +
+           filesText(files) + ": " + linkRule;
+}
+
+// A path of the copy into place as the user knows it: the copy is made in the fresh folder
+// beside the module's folder, whose name it then takes.
+std::string shownInFolder(const std::string& path, const std::string& folder) {
+    const std::string native = platform::withFolderSeparators(path);
+    const std::string fresh = platform::withFolderSeparators(platform::freshFolderFor(folder));
+    if (native.size() > fresh.size() && native.compare(0, fresh.size(), fresh) == 0 &&
+        native.compare(fresh.size(), 1, platform::kFolderSeparator) == 0) {
+        return platform::shownPath(folder + native.substr(fresh.size()));
+    }
+    return platform::shownPath(native);
+}
+
+// Why the copy into place failed, in the words of the other save failures; "is it running?"
+// only for a file another program holds.
+std::string placementError(const StoreModule& module, const std::string& folder,
+                           const platform::TreeFailure& failure) {
+    const std::string start = "Couldn't copy " + module.name + " into place: ";
+    const int error = failure.error;
+    if (error == 0) return "Couldn't copy " + module.name + " into place";
+    if (platform::isDiskFullError(error)) return start + "the disk is full";
+    if (error == EROFS) return start + platform::fileErrorWords(error, "");
+    const std::string shown = shownInFolder(failure.path, folder);
+    switch (error) {
+        case EBUSY:
+            return start + "another program is using " + shown + " (is it running?)";
+        case EEXIST:
+            return start + shown + " is in the way: it isn't the Store's, so it was left as it is";
+        case ENOTDIR:
+            return start + shown + " is a file, where the new version has a folder";
+        case EISDIR:
+            return start + shown + " is a folder, where the new version has a file";
+        default:
+            break;
+    }
+    return start + shown + (failure.reading ? " can't be read: " : " can't be written: ") +
+           platform::fileErrorWords(error, shown);
 }
 
 // Whether the relative path below `folder` is reached through folders alone: a link of the
@@ -272,32 +376,57 @@ bool placeModule(Store& store, const StoreModule& module, const std::string& sta
     const std::string rel = module.dest.substr(module.folder.size() + 1);
     const std::string root = platform::findFolderContaining(staging + "/files", rel);
     if (root.empty()) {
-        platform::deleteTreeInData(staging);
+        endStaging(staging);
         error = "The download doesn't have " + rel;
         return false;
     }
     if (store.storeCancel.load()) {
-        platform::deleteTreeInData(staging);
+        endStaging(staging);
         error = cancelledMessage;
+        return false;
+    }
+    const std::string folder = platform::nativePath(module.folder);
+    // A version of which a file would be passed over is no new version: the old one stays whole.
+    const std::vector<platform::LinkInTheWay> links = platform::linksInTheWay(root, folder);
+    if (!links.empty()) {
+        endStaging(staging);
+        error = linksError(module, links);
         return false;
     }
     // The new tree goes into a whole copy of the folder beside it, which then takes the
     // folder's place: a kill part-way leaves the old install or the new one, never a mix that
     // the record would offer to update again.
-    const std::string folder = platform::nativePath(module.folder);
     platform::finishFolderSwap(folder);
-    bool placed = platform::prepareFreshFolder(root, folder);
-    platform::deleteTreeInData(staging);
-    // The program must start whatever bits the archive gave it.
+    platform::TreeFailure failure;
+    bool placed = platform::prepareFreshFolder(root, folder, &failure);
+    endStaging(staging);
     const std::string fresh = platform::freshFolderFor(folder);
     const std::string program = fresh + "/" + rel;
-    placed = placed && reachedWithoutLinks(fresh, rel) &&
-             platform::makeExecutable(program.c_str()) == 0 && isRegularFile(program);
-    placed = placed && writeFileAtomic(installedMarkerIn(fresh),
-                                       module.id + "\t" + installedText(version) + "\n");
+    if (placed && !reachedWithoutLinks(fresh, rel)) {
+        platform::finishFolderSwap(folder);
+        error = platform::shownPath(module.dest) + " is reached through a link: " + linkRule;
+        return false;
+    }
+    // The program must start whatever bits the archive gave it.
+    if (placed && platform::makeExecutable(program.c_str()) != 0) {
+        failure = {program, false, errno};
+        placed = false;
+    }
+    if (placed && !isRegularFile(program)) {
+        platform::finishFolderSwap(folder);
+        error = "The download doesn't have " + rel;
+        return false;
+    }
+    int markerError = 0;
+    if (placed &&
+        !writeFileAtomic(installedMarkerIn(fresh), module.id + "\t" + installedText(version) + "\n",
+                         &markerError)) {
+        failure = {installedMarkerIn(fresh), false, markerError};
+        placed = false;
+    }
     if (!placed) platform::finishFolderSwap(folder);
-    if (!placed || !platform::swapFolderIn(folder)) {
-        error = "Couldn't copy " + module.name + " into place (is it running?)";
+    if (!placed || !platform::swapFolderIn(folder, &failure)) {
+        error = placementError(module, folder, failure);
         return false;
     }
     if (recordInstalled(store, module, version)) {
@@ -339,8 +468,12 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
         }
     }
 
-    const std::string staging = storeStagingFolder + module.id;
-    startStaging(staging);
+    int stagingRefusal = 0;
+    const std::string staging = startStaging(module, stagingRefusal);
+    if (staging.empty()) {
+        error = stagingError(stagingRefusal);
+        return false;
+    }
     store.setStatus("Downloading " + module.name);
     store.progress.exchange(0.0f);
     const std::string archive = staging + (named == DownloadKind::Zip        ? "/download.zip"
@@ -349,7 +482,7 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
     FetchResult download;
     download.progress = &store.progress;
     if (!downloadToFile(store.storeCancel, address, archive, download)) {
-        platform::deleteTreeInData(staging);
+        endStaging(staging);
         error = store.storeCancel.load() ? cancelledMessage : downloadError(download);
         return false;
     }
@@ -366,14 +499,14 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
         error = kind == DownloadKind::Other && named == DownloadKind::Zip
                     ? "The download isn't a valid zip"
                     : "The download isn't a kind Quorvex can unpack";
-        platform::deleteTreeInData(staging);
+        endStaging(staging);
         return false;
     }
     if (kind == DownloadKind::SevenZip && !fetchedExtractor && extractor.empty()) {
         extractor = findSevenZip();
         if (extractor.empty()) {
             error = noSevenZip;
-            platform::deleteTreeInData(staging);
+            endStaging(staging);
             return false;
         }
     }
@@ -393,11 +526,11 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
     platform::removePath(archive.c_str());
     if (unpacked && platform::pruneToPlainTree(platform::mapPath(files)) > storeUnpackLimit()) {
         error = tooLargeToUnpack;
-        platform::deleteTreeInData(staging);
+        endStaging(staging);
         return false;
     }
     if (!unpacked) {
-        platform::deleteTreeInData(staging);
+        endStaging(staging);
         return false;
     }
     return placeModule(store, module, staging, version, error);
@@ -426,13 +559,17 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
     platform::makeFolderPath(platform::nativePath(storeCoresFolder), 0755);
     store.setStatus("Downloading " + module.name);
     store.progress.exchange(0.0f);
-    const std::string staging = storeStagingFolder + module.id;
-    startStaging(staging);
+    int stagingRefusal = 0;
+    const std::string staging = startStaging(module, stagingRefusal);
+    if (staging.empty()) {
+        error = stagingError(stagingRefusal);
+        return false;
+    }
     const std::string archive = staging + "/download.zip";
     FetchResult download;
     download.progress = &store.progress;
     if (!downloadToFile(store.storeCancel, buildbotCoreUrl(module.source), archive, download)) {
-        platform::deleteTreeInData(staging);
+        endStaging(staging);
         error = store.storeCancel.load() ? cancelledMessage : downloadError(download);
         return false;
     }
@@ -459,7 +596,7 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
             }
         }
     }
-    platform::deleteTreeInData(staging);
+    endStaging(staging);
     if (!written) {
         error = coreEntryError(found ? outcome : ZipExtract::Done, file, module.dest);
         return false;

@@ -19,11 +19,14 @@ namespace platform {
 
 namespace {
 
-// mkdir that accepts an existing folder.
+// mkdir that accepts an existing folder; errno ENOTDIR when something else has the name.
 bool ensureFolder(const std::string& path, mode_t mode) {
     if (mkdir(path.c_str(), mode) == 0) return true;
+    if (errno != EEXIST) return false;
     struct stat status;
-    return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 struct CopyWalk {
@@ -32,6 +35,15 @@ struct CopyWalk {
     // An emulator's folder carried into its new version: links whatever their target, pipes,
     // and the folders' permission bits come along.
     bool carry = false;
+    TreeFailure* failure = nullptr;
+
+    // Keeps the first refused step, `error` taken from errno unless given; false, for the
+    // caller to return.
+    bool failed(const std::string& path, bool reading, int error = 0) const {
+        if (error == 0) error = errno != 0 ? errno : EIO;
+        if (failure && failure->error == 0) *failure = {path, reading, error};
+        return false;
+    }
 
     // What a link holds, read without following it; "" when it can't be read.
     static std::string linkText(const std::string& linkPath) {
@@ -60,11 +72,13 @@ struct CopyWalk {
         if (!replace && there) return false;
         if (there && S_ISLNK(existing.st_mode)) return true;  // a link in the target stays
         const int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (in < 0) return false;
+        if (in < 0) return failed(source, true);
         struct stat status;
-        if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool statted = fstat(in, &status) == 0;
+        if (!statted || !S_ISREG(status.st_mode)) {
+            const int error = statted ? EINVAL : errno;
             close(in);
-            return false;
+            return failed(source, true, error);
         }
         // Written under a temporary name first, so that a half-copied file never sits
         // under the real name (a kept copy would never be repaired).
@@ -73,6 +87,7 @@ struct CopyWalk {
         const int out =
             open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0) {
+            failed(target, false);
             close(in);
             return false;
         }
@@ -81,13 +96,13 @@ struct CopyWalk {
         for (;;) {
             const ssize_t got = read(in, block, sizeof block);
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) ok = false;
+            if (got < 0) ok = failed(source, true);
             if (got <= 0) break;
             for (ssize_t done = 0; done < got && ok;) {
                 const ssize_t wrote = write(out, block + done, got - done);
                 if (wrote < 0 && errno == EINTR) continue;
                 if (wrote <= 0)
-                    ok = false;
+                    ok = failed(target, false, wrote == 0 ? ENOSPC : errno);
                 else
                     done += wrote;
             }
@@ -95,9 +110,9 @@ struct CopyWalk {
         }
         close(in);
         // The permission bits travel with the file: installed emulators need their execute bit.
-        if (fchmod(out, status.st_mode & 0777) != 0) ok = false;
-        if (close(out) != 0) ok = false;
-        if (ok) ok = publish(temporary, target);
+        if (fchmod(out, status.st_mode & 0777) != 0) ok = failed(target, false);
+        if (close(out) != 0) ok = failed(target, false);
+        if (ok && !publish(temporary, target)) ok = failed(target, false);
         if (!ok) unlink(temporary.c_str());
         return ok;
     }
@@ -119,7 +134,8 @@ struct CopyWalk {
 
     bool copyLink(const std::string& source, const std::string& target) const {
         const std::string linkTarget = carry ? linkText(source) : linkToKeep(source);
-        if (linkTarget.empty()) return carry ? false : true;  // skipped by rule, not a failure
+        // Skipped by rule, not a failure, unless carried.
+        if (linkTarget.empty()) return carry ? failed(source, true) : true;
         if (!replace) {
             symlink(linkTarget.c_str(), target.c_str());
             return true;
@@ -128,8 +144,9 @@ struct CopyWalk {
         if (lstat(target.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) return true;
         const std::string temporary = target + ".qxtmp";
         unlink(temporary.c_str());
-        if (symlink(linkTarget.c_str(), temporary.c_str()) != 0) return false;
+        if (symlink(linkTarget.c_str(), temporary.c_str()) != 0) return failed(target, false);
         if (rename(temporary.c_str(), target.c_str()) == 0) return true;
+        failed(target, false);
         unlink(temporary.c_str());
         return false;
     }
@@ -139,15 +156,16 @@ struct CopyWalk {
     // made it listens, and a device takes root to make.
     bool copySpecial(const std::string& source, const std::string& target) const {
         struct stat status;
-        if (lstat(source.c_str(), &status) != 0) return false;
+        if (lstat(source.c_str(), &status) != 0) return failed(source, true);
         if (!S_ISFIFO(status.st_mode)) return true;
         const std::string temporary = target + ".qxtmp";
         unlink(temporary.c_str());
-        if (mkfifo(temporary.c_str(), 0600) != 0) return false;
+        if (mkfifo(temporary.c_str(), 0600) != 0) return failed(target, false);
         if (chmod(temporary.c_str(), status.st_mode & 07777) == 0 &&
             rename(temporary.c_str(), target.c_str()) == 0) {
             return true;
         }
+        failed(target, false);
         unlink(temporary.c_str());
         return false;
     }
@@ -159,17 +177,17 @@ struct CopyWalk {
         // written through it, whatever the copy brings under its name.
         if (replace && !top && there && S_ISLNK(existing.st_mode)) return true;
         struct stat own;
-        if (carry && lstat(source.c_str(), &own) != 0) return false;
+        if (carry && lstat(source.c_str(), &own) != 0) return failed(source, true);
         // A folder the copy can't write into is opened for it, and closed again afterwards.
         const mode_t kept = existing.st_mode & 07777;
         const bool opened = there && S_ISDIR(existing.st_mode) && (kept & S_IRWXU) != S_IRWXU &&
                             chmod(target.c_str(), kept | S_IRWXU) == 0;
-        const bool created = ensureFolder(target, carry ? 0700 : 0755);
+        const bool created = ensureFolder(target, carry ? 0700 : 0755) || failed(target, false);
         std::vector<FolderEntry> entries;
-        bool ok = created && listFolderEntries(source, entries, top);
+        bool ok = created && (listFolderEntries(source, entries, top) || failed(source, true));
         if (ok) ok = copyEntries(source, target, entries);
         if (carry && created) {
-            ok = chmod(target.c_str(), own.st_mode & 07777) == 0 && ok;
+            ok = (chmod(target.c_str(), own.st_mode & 07777) == 0 || failed(target, false)) && ok;
         } else if (opened) {
             chmod(target.c_str(), kept);
         }
@@ -202,12 +220,14 @@ struct CopyWalk {
     }
 };
 
-CopyWalk makeWalk(const std::string& source, bool replace, bool carry = false) {
+CopyWalk makeWalk(const std::string& source, bool replace, bool carry = false,
+                  TreeFailure* failure = nullptr) {
     CopyWalk walk;
     char buffer[PATH_MAX];
     if (realpath(source.c_str(), buffer)) walk.realRoot = buffer;
     walk.replace = replace;
     walk.carry = carry;
+    walk.failure = failure;
     return walk;
 }
 
@@ -221,6 +241,7 @@ void clearFolder(const std::string& folder) {
     }
     std::vector<FolderEntry> entries;
     if (!listFolderEntries(folder, entries, false)) return;
+    putStoreMarkerLast(entries);
     for (const FolderEntry& entry : entries) {
         const std::string child = folder + "/" + entry.name;
         if (entry.kind == EntryKind::Folder) {
@@ -256,12 +277,16 @@ void copyTreeKeep(const std::string& source, const std::string& target) {
     makeWalk(source, false).copyFolder(source, target, true);
 }
 
-bool copyTreeReplace(const std::string& source, const std::string& target) {
-    return makeWalk(source, true).copyFolder(source, target, true);
+bool copyTreeReplace(const std::string& source, const std::string& target, TreeFailure* failure) {
+    return makeWalk(source, true, false, failure).copyFolder(source, target, true);
 }
 
-bool copyTreeCarry(const std::string& source, const std::string& target) {
-    return makeWalk(source, true, true).copyFolder(source, target, true);
+bool copyTreeCarry(const std::string& source, const std::string& target, TreeFailure* failure) {
+    return makeWalk(source, true, true, failure).copyFolder(source, target, true);
+}
+
+std::string fileHeldOpenIn(const std::string&) {
+    return "";
 }
 
 void moveAsideForUpdate(const std::string& path) {

@@ -6,8 +6,6 @@
 
 namespace platform {
 
-namespace {
-
 // A move over a file that another program holds open without sharing its deletion is refused
 // as access denied, as one the user may not make is: opening the file for deletion, while
 // sharing everything, fails with a sharing violation only in the first case.
@@ -21,8 +19,6 @@ bool isHeldByAnotherProgram(const std::string& target) {
     }
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
-
-}  // namespace
 
 int errnoOfWrite(DWORD error, const std::string& target) {
     switch (error) {
@@ -44,6 +40,21 @@ int errnoOfWrite(DWORD error, const std::string& target) {
             if (folder) return EISDIR;
             return isHeldByAnotherProgram(target) ? EBUSY : EACCES;
         }
+        default:
+            return EIO;
+    }
+}
+
+int errnoOfRead(DWORD error) {
+    switch (error) {
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EBUSY;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
         default:
             return EIO;
     }

@@ -4,6 +4,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/path_mapping.h"
 #include "platform/ticks.h"
 #include "platform/trash.h"
+#include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_path.h"
 
 namespace platform {
@@ -35,44 +37,79 @@ bool ensureFolder(const std::string& path) {
     return CreateDirectoryW(widePath(path).c_str(), nullptr) || isFolder(path);
 }
 
-// Copies one file through a temporary name, so a half-copied file never sits under the real
-// name; without `replace` an existing target is kept.
-bool copyFile(const std::string& source, const std::string& target, bool replace) {
-    if (!replace && attributesOf(target) != INVALID_FILE_ATTRIBUTES) return false;
-    const std::string temporary = target + ".qxtmp";
-    DeleteFileW(widePath(temporary).c_str());
-    if (!CopyFileW(widePath(source).c_str(), widePath(temporary).c_str(), TRUE)) return false;
-    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (MoveFileExW(widePath(temporary).c_str(), widePath(target).c_str(), flags)) return true;
-    DeleteFileW(widePath(temporary).c_str());
-    return false;
-}
+// One tree copy: over the target or beside what it keeps (`replace`), an emulator's folder
+// carried into its new version (`carry`: copyTreeCarry, its links and its folders' attributes
+// along), and the first step that failed.
+struct TreeCopy {
+    bool replace = false;
+    bool carry = false;
+    TreeFailure* failure = nullptr;
+
+    // Keeps the first refused step, worded by Windows' error; false, for the caller to return.
+    bool failed(const std::string& path, bool reading, DWORD error) const {
+        if (failure && failure->error == 0) {
+            *failure = {path, reading, reading ? errnoOfRead(error) : errnoOfWrite(error, path)};
+        }
+        return false;
+    }
+
+    // A failed CopyFile says nothing of which side refused: the source is opened to tell.
+    bool copyFailed(const std::string& source, const std::string& temporary) const {
+        const DWORD error = GetLastError();
+        const HANDLE in = CreateFileW(widePath(source).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (in == INVALID_HANDLE_VALUE) return failed(source, true, GetLastError());
+        CloseHandle(in);
+        return failed(temporary, false, error);
+    }
+
+    // Copies one file through a temporary name, so a half-copied file never sits under the
+    // real name; without `replace` an existing target is kept.
+    bool copyFile(const std::string& source, const std::string& target) const {
+        if (!replace && attributesOf(target) != INVALID_FILE_ATTRIBUTES) return false;
+        const std::string temporary = target + ".qxtmp";
+        DeleteFileW(widePath(temporary).c_str());
+        if (!CopyFileW(widePath(source).c_str(), widePath(temporary).c_str(), TRUE)) {
+            return copyFailed(source, temporary);
+        }
+        const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING : 0;
+        if (MoveFileExW(widePath(temporary).c_str(), widePath(target).c_str(), flags)) return true;
+        failed(target, false, GetLastError());
+        DeleteFileW(widePath(temporary).c_str());
+        return false;
+    }
+
+    bool copyReparsePoint(const std::string& source, const std::string& target) const;
+    bool copyFolder(const std::string& source, const std::string& target, bool top) const;
+};
 
 // A link or junction made again under the target's name from the source's own reparse data,
 // never followed. Setting a symbolic link's data takes the right to make links: without it the
 // copy fails rather than pass the link over.
-bool copyReparsePoint(const std::string& source, const std::string& target) {
+bool TreeCopy::copyReparsePoint(const std::string& source, const std::string& target) const {
     const DWORD attributes = attributesOf(source);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failed(source, true, GetLastError());
     const DWORD openFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
     DWORD size = 0;
     HANDLE in = CreateFileW(widePath(source).c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
                             OPEN_EXISTING, openFlags, nullptr);
-    if (in == INVALID_HANDLE_VALUE) return false;
+    if (in == INVALID_HANDLE_VALUE) return failed(source, true, GetLastError());
     const bool read = DeviceIoControl(in, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
                                       static_cast<DWORD>(data.size()), &size, nullptr);
+    const DWORD readError = GetLastError();
     CloseHandle(in);
-    if (!read) return false;
+    if (!read) return failed(source, true, readError);
     const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
     const std::wstring to = widePath(target);
     if (folder) {
-        if (!CreateDirectoryW(to.c_str(), nullptr)) return false;
+        if (!CreateDirectoryW(to.c_str(), nullptr)) return failed(target, false, GetLastError());
     } else {
         HANDLE made = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (made == INVALID_HANDLE_VALUE) return false;
+        if (made == INVALID_HANDLE_VALUE) return failed(target, false, GetLastError());
         CloseHandle(made);
     }
     HANDLE out =
@@ -81,8 +118,10 @@ bool copyReparsePoint(const std::string& source, const std::string& target) {
     const bool written =
         out != INVALID_HANDLE_VALUE && DeviceIoControl(out, FSCTL_SET_REPARSE_POINT, data.data(),
                                                        size, nullptr, 0, &unused, nullptr);
+    const DWORD writeError = GetLastError();
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (written) return true;
+    failed(target, false, writeError);
     if (folder) {
         RemoveDirectoryW(to.c_str());
     } else {
@@ -101,24 +140,26 @@ const DWORD kUserFolderAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// `carry`: an emulator's folder carried into its new version (copyTreeCarry), its links and
-// its folders' attributes along.
-bool copyFolder(const std::string& source, const std::string& target, bool replace, bool top,
-                bool carry = false) {
+bool TreeCopy::copyFolder(const std::string& source, const std::string& target, bool top) const {
     // A link in the target being replaced (the user's, carried) stays as it is: nothing is
     // written through it.
     if (replace && !top && isReparsePoint(target)) return true;
-    const bool created = ensureFolder(target);
+    bool created = ensureFolder(target);
+    if (!created) {
+        const bool taken = attributesOf(target) != INVALID_FILE_ATTRIBUTES;
+        if (taken && failure && failure->error == 0) *failure = {target, false, ENOTDIR};
+        if (!taken) failed(target, false, GetLastError());
+    }
     std::vector<FolderEntry> entries;
-    if (!listFolderEntries(source, entries, top)) return false;
+    if (!listFolderEntries(source, entries, top)) return failed(source, true, GetLastError());
     bool ok = created;
     for (const FolderEntry& entry : entries) {
         const std::string from = source + "\\" + entry.name;
         const std::string to = target + "\\" + entry.name;
         if (entry.kind == EntryKind::Folder) {
-            ok = copyFolder(from, to, replace, false, carry) && ok;
+            ok = copyFolder(from, to, false) && ok;
         } else if (entry.kind == EntryKind::File) {
-            if (!(replace && isReparsePoint(to))) ok = copyFile(from, to, replace) && ok;
+            if (!(replace && isReparsePoint(to))) ok = copyFile(from, to) && ok;
         } else if (entry.kind == EntryKind::Link && carry) {
             ok = copyReparsePoint(from, to) && ok;
         }
@@ -126,9 +167,9 @@ bool copyFolder(const std::string& source, const std::string& target, bool repla
     }
     if (carry && created) {
         const DWORD attributes = attributesOf(source);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kUserFolderAttributes)) {
-            ok = SetFileAttributesW(widePath(target).c_str(), attributes & kUserFolderAttributes) &&
-                 ok;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kUserFolderAttributes) &&
+            !SetFileAttributesW(widePath(target).c_str(), attributes & kUserFolderAttributes)) {
+            ok = failed(target, false, GetLastError());
         }
     }
     return ok;
@@ -137,6 +178,7 @@ bool copyFolder(const std::string& source, const std::string& target, bool repla
 void clearFolder(const std::string& folder) {
     std::vector<FolderEntry> entries;
     if (!listFolderEntries(folder, entries, false)) return;
+    putStoreMarkerLast(entries);
     for (const FolderEntry& entry : entries) {
         const std::string child = folder + "\\" + entry.name;
         SetFileAttributesW(widePath(child).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -181,15 +223,33 @@ bool deleteTree(const std::string& folder) {
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {
-    copyFolder(withFolderSeparators(source), withFolderSeparators(target), false, true);
+    TreeCopy{}.copyFolder(withFolderSeparators(source), withFolderSeparators(target), true);
 }
 
-bool copyTreeReplace(const std::string& source, const std::string& target) {
-    return copyFolder(withFolderSeparators(source), withFolderSeparators(target), true, true);
+bool copyTreeReplace(const std::string& source, const std::string& target, TreeFailure* failure) {
+    return TreeCopy{true, false, failure}.copyFolder(withFolderSeparators(source),
+                                                     withFolderSeparators(target), true);
 }
 
-bool copyTreeCarry(const std::string& source, const std::string& target) {
-    return copyFolder(withFolderSeparators(source), withFolderSeparators(target), true, true, true);
+bool copyTreeCarry(const std::string& source, const std::string& target, TreeFailure* failure) {
+    return TreeCopy{true, true, failure}.copyFolder(withFolderSeparators(source),
+                                                    withFolderSeparators(target), true);
+}
+
+std::string fileHeldOpenIn(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    const std::string native = withFolderSeparators(folder);
+    if (!listFolderEntries(native, entries, false)) return "";
+    for (const FolderEntry& entry : entries) {
+        const std::string child = native + "\\" + entry.name;
+        if (entry.kind == EntryKind::Folder) {
+            const std::string held = fileHeldOpenIn(child);
+            if (!held.empty()) return held;
+        } else if (entry.kind == EntryKind::File && isHeldByAnotherProgram(child)) {
+            return child;
+        }
+    }
+    return "";
 }
 
 // A running program file can't be deleted on Windows, but it can be renamed: the update puts

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
+#include "platform/folder_trees.h"
+#include "platform/log.h"
+#include "platform/path_mapping.h"
 #include "platform/update_swap.h"
 #include "tests/support/test_folders.h"
 
@@ -22,6 +26,8 @@ class FolderSwap : public qxtest::FoldersTest {
 protected:
     void TearDown() override {
         platform::setSwapStepHookForTest({});
+        if (platform::logFile) std::fclose(platform::logFile);
+        platform::logFile = nullptr;
         qxtest::FoldersTest::TearDown();
     }
 };
@@ -79,19 +85,33 @@ TEST_F(FolderSwap, AStopAtEveryStepLeavesTheOldFolderOrTheNewOne) {
     }
 }
 
-// What kills left of three installs: one stopped between the swap's renames, one while its
-// fresh copy was made, one while it downloaded. The start-up repair puts the first folder back
-// and deletes the Store's working folders (those it marked); the kept extractor and the user's
-// own folders there stay, one of them holding a folder the Store marked.
-TEST_F(FolderSwap, TheStartUpRepairFinishesTheSwapsAndRemovesOnlyTheStoresWorkingFolders) {
+// What kills left of installs, among folders of the user's under the same names. The start-up
+// repair moves and deletes only the folders the Store marked: an old folder moved aside goes
+// back in place, or goes once the new one is in (which gives up its marker); a fresh copy goes;
+// and so do the working folders in emulators/.quorvex. The user's folders under working names
+// stay, each logged: a fresh name, an old one beside a folder of its name, one without; so do
+// the kept extractor and the user's folders in the working place, one of them holding a folder
+// the Store marked.
+TEST_F(FolderSwap, TheStartUpRepairMovesAndDeletesOnlyTheFoldersTheStoreMarked) {
+    ASSERT_TRUE(platform::makeFolderPath(data() + "/config/quorvex/logs", 0755));
+    platform::openLog(data() + "/config/quorvex/logs");
     const std::string emulators = data() + "/emulators";
-    const Tree users = {{".quorvex/mine/notes.txt", "mine"},
-                        {".quorvex/mine/.qxwork-not/x", "mine too"},
-                        {".quorvex/kept/inner/.qxwork", ""},
-                        {".quorvex/.qxwork", "a file, not a folder"}};
+    const Tree users = {
+        {".quorvex/mine/notes.txt", "mine"},     {".quorvex/mine/.qxwork-not/x", "mine too"},
+        {".quorvex/kept/inner/.qxwork", ""},     {".quorvex/.qxwork", "a file, not a folder"},
+        {".notes.qxnew/todo.txt", "the user's"}, {"mine/b.txt", "the user's"},
+        {".mine.qxprev/a.txt", "the user's"},    {".photos.qxprev/p.jpg", "the user's"}};
     writeTree(emulators, users);
     writeTree(emulators, {{".emu.qxprev/emu", "old emu"},
+                          {".emu.qxprev/.qxwork", ""},
+                          {".emu.qxnew/emu", "half"},
+                          {".emu.qxnew/.qxwork", ""},
+                          {"done/done", "new done"},
+                          {"done/.qxwork", ""},
+                          {".done.qxprev/done", "old done"},
+                          {".done.qxprev/.qxwork", ""},
                           {".other.qxnew/other", "half"},
+                          {".other.qxnew/.qxwork", ""},
                           {".quorvex/other/.qxwork", ""},
                           {".quorvex/other/files/Other/other", "unpacked"},
                           {".quorvex/third/.qxwork", ""},
@@ -100,8 +120,16 @@ TEST_F(FolderSwap, TheStartUpRepairFinishesTheSwapsAndRemovesOnlyTheStoresWorkin
     platform::repairStoreInstalls();
     Tree left = users;
     left["emu/emu"] = "old emu";
+    left["done/done"] = "new done";
     left[".quorvex/7zr.exe"] = "the extractor";
     EXPECT_EQ(qxtest::filesBelow(emulators), left);
+    const std::string log = qxtest::readFile(data() + "/config/quorvex/logs/halvorn.log");
+    for (const std::string name :
+         {".notes.qxnew", ".mine.qxprev", ".photos.qxprev", ".quorvex/mine"}) {
+        EXPECT_NE(log.find(platform::nativePath("sdmc:/emulators/" + name)), std::string::npos)
+            << name << "\n"
+            << log;
+    }
 }
 
 // The user's links in an emulator's folder come through its update as the links they are, to

@@ -137,8 +137,11 @@ TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
     writeFile(app_ + "/quorvex-update.qxswap",
               "forward\nreadme.txt\treadme.txt.qxold\ndocs/new.txt\t\n");
     writeFile(app_ + "/stray.bin.qxtmp", "cut short");
+    // The working folders of the Store carry its marker.
     writeFile(app_ + "/emulators/.emu.qxprev/emu", "old emu");
+    writeFile(app_ + "/emulators/.emu.qxprev/.qxwork", "");
     writeFile(app_ + "/emulators/.other.qxnew/half", "half");
+    writeFile(app_ + "/emulators/.other.qxnew/.qxwork", "");
     writeFile(app_ + "/emulators/.quorvex/other/.qxwork", "");
     writeFile(app_ + "/emulators/.quorvex/other/files/Other/other", "unpacked");
     writeFile(app_ + "/emulators/.quorvex/mine/notes.txt", "the user's");
@@ -147,9 +150,10 @@ TEST_F(StartUp, WhatAKilledUpdateOrInstallLeftIsRepairedAtStart) {
     expectStarted(run({}, app_), app_);
     EXPECT_EQ(readFile(app_ + "/readme.txt"), "new readme");
     EXPECT_EQ(readFile(app_ + "/docs/new.txt"), "new doc");
-    for (const char* gone : {"readme.txt.qxold", "readme.txt.qxtmp", "docs/new.txt.qxtmp",
-                             "quorvex-update.qxswap", "stray.bin.qxtmp", "emulators/.emu.qxprev",
-                             "emulators/.other.qxnew", "emulators/.quorvex/other"}) {
+    for (const char* gone :
+         {"readme.txt.qxold", "readme.txt.qxtmp", "docs/new.txt.qxtmp", "quorvex-update.qxswap",
+          "stray.bin.qxtmp", "emulators/.emu.qxprev", "emulators/.other.qxnew",
+          "emulators/.quorvex/other", "emulators/emu/.qxwork"}) {
         EXPECT_FALSE(pathExists(app_ + "/" + gone)) << gone;
     }
     EXPECT_EQ(readFile(app_ + "/emulators/emu/emu"), "old emu");

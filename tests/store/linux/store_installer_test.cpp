@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "store/installed_cache.h"
 #include "store/seven_zip.h"
@@ -141,8 +142,7 @@ TEST_F(StoreInstallTest, AGithubReleaseZipWithATopFolderIsPlacedAndRuns) {
 
 // What the user put into the emulator's folder comes through an update as it was: links to
 // outside the data folder, to a sibling folder and to nothing, a pipe, and the permission bits
-// of the folders and files. Nothing is written through a link, not even what the new version
-// brings under the link's name.
+// of the folders and files. Nothing is read or written through a link.
 TEST_F(StoreInstallTest, AnUpdateKeepsTheUsersLinksPipesAndPermissionBits) {
     Store store;
     installVersionOne(store);
@@ -163,11 +163,11 @@ TEST_F(StoreInstallTest, AnUpdateKeepsTheUsersLinksPipesAndPermissionBits) {
     const auto biosBefore = updatetest::snapshot(data() + "/emulators/shared-bios");
 
     publish("v2", zipOf({{"Emu-2.0/emu", program("v2"), true, 0100755},
-                         {"Emu-2.0/bios/bundled.bin", "bundled", true, 0100644},
-                         {"Emu-2.0/saves/slot1.sav", "blank", true, 0100644}}));
+                         {"Emu-2.0/lib/core.dat", "core", true, 0100644}}));
     std::string error;
     ASSERT_TRUE(install(store, githubEmu(), error)) << error;
     EXPECT_EQ(runProgram(emu + "/emu"), "emu v2\n");
+    EXPECT_EQ(qxtest::readFile(emu + "/lib/core.dat"), "core");
     EXPECT_EQ(fs::read_symlink(emu + "/saves"), outside);
     EXPECT_EQ(fs::read_symlink(emu + "/bios"), "../shared-bios");
     EXPECT_EQ(fs::read_symlink(emu + "/stale"), "nowhere");
@@ -188,7 +188,8 @@ TEST_F(StoreInstallTest, AnUpdateKeepsTheUsersLinksPipesAndPermissionBits) {
 }
 
 // A link of the user's where the new version's program goes would lead the program's checks
-// (and its run bit) out of the folder: the update is refused and the old install stays.
+// (and its run bit) out of the folder: the update is refused, says so, and the old install
+// stays.
 TEST_F(StoreInstallTest, AnUpdateWhoseProgramPathIsTheUsersLinkLeavesTheOldInstall) {
     const StoreModule module = catalogModule(
         "[emu]\nname=Emu\nkind=github\nsource=owner/emu\ndest=sdmc:/emulators/emu/bin/emu\n"
@@ -206,7 +207,9 @@ TEST_F(StoreInstallTest, AnUpdateWhoseProgramPathIsTheUsersLinkLeavesTheOldInsta
 
     publish("v2", zipOf({{"bin/emu", program("v2"), true, 0100755}}));
     EXPECT_FALSE(install(store, module, error));
-    EXPECT_EQ(error, "Couldn't copy Emu into place (is it running?)");
+    EXPECT_EQ(error, platform::shownPath("sdmc:/emulators/emu/bin") +
+                         " is a link, and the new version has 1 file to put there: nothing is "
+                         "written through a link, so the old version stays");
     EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), before);
     EXPECT_EQ(updatetest::modeOf(root() + "/elsewhere/emu"), 0644u);
 }
@@ -416,7 +419,8 @@ TEST_F(StoreInstallTest, EveryFailureSaysOneThingAndLeavesThePreviousInstall) {
         {"a copy that fails part-way",
          {200, zipOf({{"Emu-2.0/emu", program("v2"), false, 0100755},
                       {"Emu-2.0/emu.cfg/inner", "x", false, 0100644}})},
-         "Couldn't copy Emu into place (is it running?)"},
+         "Couldn't copy Emu into place: " + platform::shownPath("sdmc:/emulators/emu/emu.cfg") +
+             " is a file, where the new version has a folder"},
         {"claimed sizes past the cap",
          {200, zipOf({{"Emu-2.0/emu", std::string(600000, 'a'), true, 0100755}})},
          "The download is too large to unpack"},
@@ -436,7 +440,9 @@ TEST_F(StoreInstallTest, EveryFailureSaysOneThingAndLeavesThePreviousInstall) {
     EXPECT_FALSE(qxtest::pathExists(data() + "/x"));
 }
 
-TEST_F(StoreInstallTest, ADownloadTheDiskRefusesSaysTheDiskIsFull) {
+// A full disk, whether it refuses the download or the copy of the old version's files into the
+// new one's folder, is said as such.
+TEST_F(StoreInstallTest, ADownloadOrACopyTheDiskRefusesSaysTheDiskIsFull) {
     Store store;
     installVersionOne(store);
     const auto before = updatetest::snapshot(data() + "/emulators");
@@ -449,6 +455,18 @@ TEST_F(StoreInstallTest, ADownloadTheDiskRefusesSaysTheDiskIsFull) {
     }
     EXPECT_EQ(error, "Couldn't save the download: the disk is full");
     EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), before);
+    EXPECT_EQ(store.installedVersion(githubEmu()), "v1@" + StoreSources::publishedAt);
+
+    // The download and what it unpacks fit; the user's large save, carried along, doesn't.
+    qxtest::writeFile(data() + "/emulators/emu/saves/big.sav", std::string(300000, 's'));
+    const auto withSave = updatetest::snapshot(data() + "/emulators");
+    publish("v2", zipOf({{"Emu-2.0/emu", program("v2"), false, 0100755}}));
+    {
+        qxtest::FileSizeLimit full(65536);
+        EXPECT_FALSE(install(store, githubEmu(), error));
+    }
+    EXPECT_EQ(error, "Couldn't copy Emu into place: the disk is full");
+    EXPECT_EQ(updatetest::snapshot(data() + "/emulators"), withSave);
     EXPECT_EQ(store.installedVersion(githubEmu()), "v1@" + StoreSources::publishedAt);
 }
 
