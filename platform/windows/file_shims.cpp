@@ -136,7 +136,10 @@ int statPath(const char* path, FileStat* status) {
 }
 
 int makeDir(const char* path, unsigned) {
-    return CreateDirectoryW(wideLocal(path).c_str(), nullptr) ? 0 : -1;
+    if (CreateDirectoryW(wideLocal(path).c_str(), nullptr)) return 0;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ALREADY_EXISTS ? EEXIST : errnoOfWrite(error, mapPath(path));
+    return -1;
 }
 
 DIR* openDir(const char* path) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -18,6 +19,8 @@
 #include "platform/file_walk.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/linux/read_only_folder.h"
+#include "tests/support/linux/unwritable_folder.h"
 #include "tests/support/test_folders.h"
 
 using namespace tools;
@@ -494,6 +497,48 @@ TEST_F(BackupsTest, BackupsFolderThatCannotBeCreated) {
     EXPECT_EQ(qxtest::readFile(backups()), "a file where the folder belongs");
     EXPECT_EQ(folderEntries(data() + "/config/quorvex"),
               (std::vector<std::string>{"backups", "saves"}));
+}
+
+TEST_F(BackupsTest, AFolderThatRefusesTheArchiveIsToldByItsCause) {
+    put("config/quorvex/saves/a.srm", "a");
+    struct Case {
+        const char* what;
+        bool readOnlyMount;  // else the folders' write bits are gone
+        bool backupsFolder;  // else it has yet to be made
+        const char* told;
+    };
+    const char* const readOnly =
+        "Backup failed: Couldn't create the backup file: the data folder is read-only";
+    const char* const denied = "Backup failed: Couldn't create the backup file: permission denied";
+    const Case cases[] = {
+        {"read-only, the backups folder there", true, true, readOnly},
+        {"read-only, no backups folder yet", true, false, readOnly},
+        {"not the user's to write, the backups folder there", false, true, denied},
+        {"not the user's to write, no backups folder yet", false, false, denied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(backups());
+        if (c.backupsFolder) std::filesystem::create_directories(backups());
+        std::string message;
+        {
+            std::optional<qxtest::ReadOnlyFolder> mounted;
+            std::optional<qxtest::UnwritableFolder> unwritable;
+            if (c.readOnlyMount) {
+                mounted.emplace(data());
+                if (mounted->refused()) GTEST_SKIP() << mounted->why();
+                ASSERT_TRUE(mounted->mounted()) << mounted->why();
+            } else {
+                unwritable.emplace(data());
+            }
+            message = runBackup();
+        }
+        EXPECT_EQ(message, c.told);
+        EXPECT_EQ(qxtest::pathExists(backups()), c.backupsFolder);
+        if (c.backupsFolder) {
+            EXPECT_TRUE(folderEntries(backups()).empty());
+        }
+    }
 }
 
 TEST_F(BackupsTest, FullDiskLeavesNoPartialArchiveAndRemovesNone) {
