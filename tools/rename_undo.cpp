@@ -93,15 +93,53 @@ bool isSound(const FixRename& rename, bool targetFromDat) {
     return targetFromDat ? isPlainFileName(rename.to) : isFolderEntryName(rename.to);
 }
 
+// Where a move that changes only letter case stops on its way.
+std::string caseMoveStop(const std::string& from) {
+    return from + ".qxcase";
+}
+
+bool isCaseOnlyMove(const std::string& from, const std::string& to) {
+    return from != to && platform::lowerCased(from) == platform::lowerCased(to);
+}
+
+// One rename, believed only once the file is found under its new name and no longer under the
+// old one: a file system may report a rename done that it didn't do. The two names differ in
+// more than letter case, so that finding one can't be finding the other.
+bool moveOnce(const std::string& from, const std::string& to) {
+    step();
+    if (platform::renamePathNoReplace(from.c_str(), to.c_str()) != 0) return false;
+    if (exists(to) && !exists(from)) return true;
+    platform::logLine("rename: %s was reported moved to %s, but it isn't there", from.c_str(),
+                      to.c_str());
+    errno = EIO;
+    return false;
+}
+
 // The game file moves only while its new name is free; the no-replace rename closes the gap
-// between that test and the move, and never deletes a file at the target.
+// between that test and the move, and never deletes a file at the target. Where the file system
+// ignores letter case (Windows, Wine), a rename to the same name in other letters may be
+// reported done and keep the old ones, so such a move goes through a name of its own.
 bool moveFile(const std::string& from, const std::string& to) {
     if (targetTaken(from, to)) {
         errno = EEXIST;
         return false;
     }
-    step();
-    return platform::renamePathNoReplace(from.c_str(), to.c_str()) == 0;
+    if (!isCaseOnlyMove(from, to)) return moveOnce(from, to);
+    const std::string stop = caseMoveStop(from);
+    if (!moveOnce(from, stop)) return false;
+    if (moveOnce(stop, to)) return true;
+    const int error = errno;
+    moveOnce(stop, from);
+    errno = error;
+    return false;
+}
+
+// A move stopped between its two steps (a kill, a power cut) leaves the file at its stop: it
+// goes on to its new name, or back when it can't.
+void finishCaseMove(const std::string& from, const std::string& to) {
+    const std::string stop = caseMoveStop(from);
+    if (!isCaseOnlyMove(from, to) || !exists(stop)) return;
+    if (!moveOnce(stop, to)) moveOnce(stop, from);
 }
 
 bool writeLine(FILE* file, const std::string& line) {
@@ -180,6 +218,7 @@ bool appendToJournal(const std::string& line) {
 void settleLastRename(std::vector<FixRename>& renames) {
     if (renames.empty()) return;
     const FixRename& last = renames.back();
+    finishCaseMove(last.folder + "/" + last.from, last.folder + "/" + last.to);
     if (hasEntry(last.folder, last.to) && !hasEntry(last.folder, last.from)) {
         renameCovers(last.folder, last.from, last.to);
         return;
@@ -195,6 +234,7 @@ void renameCovers(const std::string& folder, const std::string& oldName,
     for (const char* extension : {".png", ".jpg"}) {
         const std::string oldCover = folder + "/covers/" + fileStem(oldName) + extension;
         const std::string newCover = folder + "/covers/" + fileStem(newName) + extension;
+        finishCaseMove(oldCover, newCover);
         if (exists(oldCover)) moveFile(oldCover, newCover);
     }
 }

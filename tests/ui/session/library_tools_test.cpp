@@ -285,6 +285,50 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     EXPECT_EQ(ui.toastText, "All checked file names already match");
 }
 
+TEST_F(LibraryToolsTest, ACaseOnlyRenameTakesTheNewLettersAndTheCheckStillKnowsTheGame) {
+    rom("snes", "super mario.sfc", "mario bytes");
+    rom("snes", "covers/super mario.png", "mario cover");
+    writeDat(qxtest::datRom("Super Mario.sfc", "mario bytes"));
+    start({snes()});
+    record(0, "super mario.sfc").plays = 7;
+    ASSERT_TRUE(ui.library.save());
+    check();
+    // The folder's entries as it lists them, letter for letter.
+    const auto names = [&](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(local(folder))) {
+            if (entry.is_regular_file()) found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+
+    ui.fixFileNames();
+    ui.nameFixer.join();
+    takeNameCheckResult(ui);
+    ASSERT_EQ(ui.renameRows.size(), 1u);
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+    EXPECT_EQ(names("roms/snes"), std::vector<std::string>{"Super Mario.sfc"});
+    EXPECT_EQ(names("roms/snes/covers"), std::vector<std::string>{"Super Mario.png"});
+    EXPECT_EQ(titles(ui.systems[0]), std::vector<std::string>{"Super Mario"});
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries["sdmc:/roms/snes/Super Mario.sfc"].plays, 7);
+    // The next check finds the game where its record is: nothing went missing.
+    check();
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(), std::vector<std::string>{"sdmc:/roms/snes/Super Mario.sfc"});
+
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Restored 1 file names");
+    EXPECT_EQ(names("roms/snes"), std::vector<std::string>{"super mario.sfc"});
+    EXPECT_EQ(names("roms/snes/covers"), std::vector<std::string>{"super mario.png"});
+    check();
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(), std::vector<std::string>{"sdmc:/roms/snes/super mario.sfc"});
+}
+
 TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {
     rom("snes", "mario.sfc", "mario bytes");
     writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes"));
