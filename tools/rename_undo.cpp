@@ -8,6 +8,7 @@
 //   #records moved      library.tsv.renamed holds the batch's records at their new keys
 //   #undo               the undo began; the rename lines after it are its reversals
 //   #records restored   library.tsv.renamed holds the records back at their old keys
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -287,29 +288,45 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
     return done;
 }
 
-std::vector<FixRename> NameFixer::undo() {
+std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
     const RenameJournal journal = readJournal();
     if (!journal.present) return {};
+    const auto lastError = [] { return errno != 0 ? errno : EIO; };
     FILE* record = openJournalForMore(journal);
-    if (!record) return {};
-    bool recording = journal.undoing || writeLine(record, kUndoMark);
+    // Once the journal can't be written, no file moves: the next start must know of each.
+    int stopped = record ? 0 : lastError();
+    if (record && !journal.undoing && !writeLine(record, kUndoMark)) stopped = lastError();
     std::vector<FixRename> undone;
-    for (auto entry = journal.applied.rbegin(); recording && entry != journal.applied.rend();
-         ++entry) {
+    std::vector<KeptName> keeping;
+    for (auto entry = journal.applied.rbegin(); entry != journal.applied.rend(); ++entry) {
         const FixRename back{entry->folder, entry->to, entry->from, false};
         if (!isSound(back, false)) continue;
+        // Reversed already by an undo that was stopped and is being finished now.
+        if (std::find(journal.undone.begin(), journal.undone.end(), back) != journal.undone.end())
+            continue;
         const std::string currentPath = back.folder + "/" + back.from;
         const std::string oldPath = back.folder + "/" + back.to;
-        if (targetTaken(currentPath, oldPath) || !exists(currentPath)) continue;
-        if (!writeLine(record, renameLine(back))) break;
-        if (!moveFile(currentPath, oldPath)) {
-            recording = writeLine(record, kSkippedMark);
-            continue;
+        int error = stopped;
+        if (error == 0 && !exists(currentPath)) error = ENOENT;
+        if (error == 0 && targetTaken(currentPath, oldPath)) error = EEXIST;
+        if (error == 0) {
+            if (!writeLine(record, renameLine(back))) {
+                error = stopped = lastError();
+            } else if (!moveFile(currentPath, oldPath)) {
+                error = lastError();
+                if (!writeLine(record, kSkippedMark)) stopped = lastError();
+            } else {
+                renameCovers(back.folder, back.from, back.to);
+                undone.push_back(back);
+                continue;
+            }
         }
-        renameCovers(back.folder, back.from, back.to);
-        undone.push_back(back);
+        platform::logLine("rename undo: %s couldn't be restored to %s: %s", currentPath.c_str(),
+                          back.to.c_str(), keptNameWords(error).c_str());
+        keeping.push_back({back, error});
     }
-    std::fclose(record);
+    if (record) std::fclose(record);
+    if (kept) *kept = std::move(keeping);
     return undone;
 }
 
