@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <future>
 #include <map>
-#include <optional>
 #include <random>
 #include <sstream>
 
@@ -19,8 +18,7 @@
 #include "platform/file_walk.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/linux/read_only_folder.h"
-#include "tests/support/linux/unwritable_folder.h"
+#include "tests/support/linux/refused_writes.h"
 #include "tests/support/test_folders.h"
 
 using namespace tools;
@@ -503,18 +501,20 @@ TEST_F(BackupsTest, AFolderThatRefusesTheArchiveIsToldByItsCause) {
     put("config/quorvex/saves/a.srm", "a");
     struct Case {
         const char* what;
-        bool readOnlyMount;  // else the folders' write bits are gone
+        qxtest::Refusal refusal;
         bool backupsFolder;  // else it has yet to be made
         const char* told;
     };
     const char* const readOnly =
         "Backup failed: Couldn't create the backup file: the data folder is read-only";
     const char* const denied = "Backup failed: Couldn't create the backup file: permission denied";
+    const qxtest::Refusal mount = qxtest::Refusal::readOnlyMount;
+    const qxtest::Refusal bits = qxtest::Refusal::noWriteBits;
     const Case cases[] = {
-        {"read-only, the backups folder there", true, true, readOnly},
-        {"read-only, no backups folder yet", true, false, readOnly},
-        {"not the user's to write, the backups folder there", false, true, denied},
-        {"not the user's to write, no backups folder yet", false, false, denied},
+        {"read-only, the backups folder there", mount, true, readOnly},
+        {"read-only, no backups folder yet", mount, false, readOnly},
+        {"unwritable, the backups folder there", bits, true, denied},
+        {"unwritable, no backups folder yet", bits, false, denied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -522,15 +522,9 @@ TEST_F(BackupsTest, AFolderThatRefusesTheArchiveIsToldByItsCause) {
         if (c.backupsFolder) std::filesystem::create_directories(backups());
         std::string message;
         {
-            std::optional<qxtest::ReadOnlyFolder> mounted;
-            std::optional<qxtest::UnwritableFolder> unwritable;
-            if (c.readOnlyMount) {
-                mounted.emplace(data());
-                if (mounted->refused()) GTEST_SKIP() << mounted->why();
-                ASSERT_TRUE(mounted->mounted()) << mounted->why();
-            } else {
-                unwritable.emplace(data());
-            }
+            qxtest::RefusedWrites refused(c.refusal, data());
+            if (refused.skipped()) GTEST_SKIP() << refused.why();
+            ASSERT_TRUE(refused.held()) << refused.why();
             message = runBackup();
         }
         EXPECT_EQ(message, c.told);

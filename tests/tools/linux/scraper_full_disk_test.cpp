@@ -5,13 +5,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
-#include "tests/support/linux/read_only_folder.h"
-#include "tests/support/linux/unwritable_folder.h"
+#include "tests/support/linux/refused_writes.h"
 #include "tests/support/thumb_server.h"
 #include "tools/box_art_requests.h"
 #include "tools/scraper.h"
@@ -106,20 +104,22 @@ TEST_F(ScraperFullDiskTest, ADataFolderThatRefusesWritesEndsTheRunAtOnceAndSaysW
     const std::string list = "Named_Boxarts/A (USA)\nNamed_Boxarts/B (USA)\n";
     struct Case {
         const char* what;
-        bool readOnlyMount;  // else the folders' write bits are gone
+        qxtest::Refusal refusal;
         bool listCached;
         std::vector<std::string> asked;
-        int refusal;
+        int error;
         const char* told;
     };
     const char* const readOnly = "Box art stopped: the data folder is read-only";
     const char* const denied = "Box art stopped: permission denied";
+    const qxtest::Refusal mount = qxtest::Refusal::readOnlyMount;
+    const qxtest::Refusal bits = qxtest::Refusal::noWriteBits;
     const Case cases[] = {
         // The picture's ".part" file can't be made: nothing is asked for.
-        {"read-only, the list cached", true, true, {}, EROFS, readOnly},
-        {"read-only, the list's cache", true, false, {proxyListTarget}, EROFS, readOnly},
-        {"unwritable, the list cached", false, true, {}, EACCES, denied},
-        {"unwritable, the list's cache", false, false, {proxyListTarget}, EACCES, denied},
+        {"read-only, the list cached", mount, true, {}, EROFS, readOnly},
+        {"read-only, the list's cache", mount, false, {proxyListTarget}, EROFS, readOnly},
+        {"unwritable, the list cached", bits, true, {}, EACCES, denied},
+        {"unwritable, the list's cache", bits, false, {proxyListTarget}, EACCES, denied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,21 +137,15 @@ TEST_F(ScraperFullDiskTest, ADataFolderThatRefusesWritesEndsTheRunAtOnceAndSaysW
                             "Named_Boxarts"});
         }
         {
-            std::optional<qxtest::ReadOnlyFolder> readOnly;
-            std::optional<qxtest::UnwritableFolder> unwritable;
-            if (c.readOnlyMount) {
-                readOnly.emplace(data());
-                if (readOnly->refused()) GTEST_SKIP() << readOnly->why();
-                ASSERT_TRUE(readOnly->mounted()) << readOnly->why();
-            } else {
-                unwritable.emplace(data());
-            }
+            qxtest::RefusedWrites refused(c.refusal, data());
+            if (refused.skipped()) GTEST_SKIP() << refused.why();
+            ASSERT_TRUE(refused.held()) << refused.why();
             scraper_.start(jobs, "Game Boy", false);
             scraper_.join();
         }
         EXPECT_TRUE(scraper_.finished.exchange(false));
         EXPECT_EQ(scraper_.cut, ScrapeCut::refusedWrite);
-        EXPECT_EQ(scraper_.refusedWrite, c.refusal);
+        EXPECT_EQ(scraper_.refusedWrite, c.error);
         EXPECT_EQ(scraper_.processed, 0);
         EXPECT_EQ(scraper_.failed, 0);
         EXPECT_EQ(server->targets(), c.asked);
