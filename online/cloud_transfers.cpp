@@ -43,10 +43,10 @@ std::string relOf(const std::string& localPath) {
     return localPath.size() > 6 ? localPath.substr(6) : std::string();
 }
 
-// Why a download couldn't be written: a full disk and a read-only data folder by their cause,
-// which holds for every file of the run, anything else by the file.
+// Why a download couldn't be written: a refused write (a full disk, a read-only folder, a
+// permission) by its cause, which holds for every file of the folder, anything else by the file.
 std::string writeFailure(const std::string& rel, int error) {
-    if (platform::isDiskFullError(error) || error == EROFS) {
+    if (platform::isRefusedWrite(error)) {
         return platform::fileErrorWords(error, rel);
     }
     return "couldn't write " + rel;

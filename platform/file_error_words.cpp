@@ -12,6 +12,10 @@ bool isDiskFullError(int error) {
     return error == ENOSPC || error == EFBIG;
 }
 
+bool isRefusedWrite(int error) {
+    return isDiskFullError(error) || error == EROFS || error == EACCES || error == EPERM;
+}
+
 std::string fileErrorWords(int error, const std::string& name) {
     if (isDiskFullError(error)) return "the disk is full";
     switch (error) {

@@ -39,7 +39,7 @@ void makeFilePrivate(FILE* file);
 int statPath(const char* path, FileStat* status);
 // True when the entry itself is a symbolic link (lstat).
 bool isSymbolicLink(const char* path);
-// 0 when the folder was created, -1 otherwise (also when it exists).
+// 0 when the folder was created, else -1 with errno set (EEXIST when it exists already).
 int makeDir(const char* path, unsigned mode);
 DIR* openDir(const char* path);
 int removePath(const char* path);

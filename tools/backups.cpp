@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "library/unix_time.h"
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/file_walk.h"
 #include "platform/path_mapping.h"
@@ -88,6 +90,21 @@ void keepNewestArchives(const std::string& written) {
     }
 }
 
+// Makes the backups folder and the folders above it. The errno of a write the system refused
+// when that left the folder unmade (the archive's own failure would only say it isn't there),
+// else 0.
+int makeBackupsFolder() {
+    int refused = 0;
+    for (const char* folder :
+         {platform::kConfigRoot, platform::kConfigFolder, platform::kBackupsFolder}) {
+        if (platform::makeDir(folder, 0777) == 0) continue;
+        const int error = errno;
+        if (refused == 0 && platform::isRefusedWrite(error)) refused = error;
+    }
+    platform::FileStat status;
+    return platform::statPath(platform::kBackupsFolder, &status) == 0 ? 0 : refused;
+}
+
 }  // namespace
 
 void Backups::start(bool isAutomatic) {
@@ -126,14 +143,14 @@ void Backups::run() {
         const std::string leftOut = platform::foldersLeftOutWords(foldersLeftOut);
         if (!leftOut.empty()) outcome += "; " + leftOut;
     } else {
-        platform::makeDir(platform::kConfigRoot, 0777);
-        platform::makeDir(platform::kConfigFolder, 0777);
-        platform::makeDir(platform::kBackupsFolder, 0777);
+        const int folderRefused = makeBackupsFolder();
         const std::string name = backupArchiveName(library::unixNow());
         const std::string path = std::string(platform::kBackupsFolder) + "/" + name;
         std::string error;
         ZipSummary summary;
-        if (!writeZip(path, files, error, &done, &summary)) {
+        if (folderRefused != 0) {
+            outcome = "Backup failed: " + zipNotCreatedError(folderRefused);
+        } else if (!writeZip(path, files, error, &done, &summary)) {
             outcome = "Backup failed: " + error;
         } else if (summary.entries == 0) {
             // An empty archive would stand in as the newest backup and push out a real one.

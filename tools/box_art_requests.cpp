@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/art_names.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "tools/scraper.h"
 
@@ -17,8 +18,6 @@ const char* const stoppingBoxArtToast = "Stopping box art download...";
 const char* const noBoxArtSourceToast = "No box art source for ";
 const char* const offlineBoxArtToast =
     "Box art stopped: the picture servers couldn't be reached (check Wi-Fi)";
-const char* const diskFullBoxArtToast = "Box art stopped: the disk is full";
-const char* const readOnlyBoxArtToast = "Box art stopped: the data folder is read-only";
 
 namespace {
 
@@ -115,10 +114,11 @@ float boxArtProgressFraction(int32_t processed, int32_t total) {
 }
 
 std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,
-                              ScrapeCut cut) {
+                              ScrapeCut cut, int refusedWrite) {
     if (cut == ScrapeCut::offline) return offlineBoxArtToast;
-    if (cut == ScrapeCut::diskFull) return diskFullBoxArtToast;
-    if (cut == ScrapeCut::readOnly) return readOnlyBoxArtToast;
+    if (cut == ScrapeCut::refusedWrite) {
+        return "Box art stopped: " + platform::fileErrorWords(refusedWrite, "");
+    }
     if (automatic) {
         if (found == 0) return "";
         return "Downloaded box art for " + std::to_string(found) +

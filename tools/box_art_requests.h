@@ -67,10 +67,11 @@ float boxArtProgressFraction(int32_t processed, int32_t total);
 // The toast when a run has finished (after clearing the picture cache): "Box art done: found
 // %d of %d", with ". N couldn't be reached (check Wi-Fi); Quorvex tries again later" when some
 // failed; an automatic run gets "Downloaded box art for N game(s)", and nothing when it found
-// none. A run that was cut short says why, automatic or not: offlineBoxArtToast,
-// diskFullBoxArtToast or readOnlyBoxArtToast.
+// none. A run that was cut short says why, automatic or not: offlineBoxArtToast, or for a
+// refused write "Box art stopped: " and its cause ("the disk is full", "the data folder is
+// read-only", "permission denied") from the errno `refusedWrite`.
 std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,
-                              ScrapeCut cut);
+                              ScrapeCut cut, int refusedWrite);
 // The settings row: "Download box art now", or "Stop box art download" while a run is going.
 std::string boxArtActionLabel(bool running);
 
@@ -78,7 +79,5 @@ extern const char* const stoppingBoxArtToast;  // "Stopping box art download..."
 extern const char* const noBoxArtSourceToast;  // "No box art source for " + the system's name
 // "Box art stopped: the picture servers couldn't be reached (check Wi-Fi)"
 extern const char* const offlineBoxArtToast;
-extern const char* const diskFullBoxArtToast;  // "Box art stopped: the disk is full"
-extern const char* const readOnlyBoxArtToast;  // "Box art stopped: the data folder is read-only"
 
 }  // namespace tools

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
@@ -150,7 +152,8 @@ bool LibrarySnapshot::accept(std::string& message) {
     if (!save(platform::kLibrarySnapshotFile, rows)) {
         // The findings stay: the file on disk still holds the old state, so the next check
         // would report them again anyway.
-        message = notSavedMessage;
+        message = std::string(notSavedMessage) + ": " +
+                  platform::fileErrorWords(errno, "library-snapshot.tsv");
         return false;
     }
     missing_.clear();

@@ -53,7 +53,7 @@ public:
     // Makes the files as the last completed check saw them the new snapshot and clears the
     // findings. False, with everything left as it was, while a check runs, before any check
     // has completed, or when the snapshot can't be written. `message` gets the text for the
-    // user in every case.
+    // user in every case: a snapshot that can't be written is told by its cause.
     bool accept(std::string& message);
     // Waits for the worker when there is one.
     void join();
@@ -75,7 +75,7 @@ public:
     static bool fileCrc(const std::string& path, uint32_t& crc);
     // Writes the rows, in this order, as a snapshot file at `path` (rows whose path or system
     // holds a TAB or line feed are left out). The file is replaced whole; the file it replaces
-    // becomes "<path>.prev". True when the new file is in place.
+    // becomes "<path>.prev". True when the new file is in place; else errno tells why.
     static bool save(const std::string& path, const std::vector<SnapRecord>& rows);
     // Reads a snapshot file; malformed lines are skipped. True when the file could be opened.
     static bool load(const std::string& path, std::vector<SnapRecord>& rows);

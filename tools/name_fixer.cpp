@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <utility>
 
@@ -234,15 +235,43 @@ std::string nameCheckProgress(int32_t checked, int32_t total, const std::string&
 
 std::string renamedToast(size_t done, int refusal) {
     if (refusal != 0 && done == 0) {
-        return "Couldn't rename the files: " + platform::fileErrorWords(refusal, "");
+        return "Couldn't rename the files: " + platform::fileErrorWords(refusal, "the file");
     }
     std::string text = "Renamed " + std::to_string(done) + " files. Undo is in Settings";
-    if (refusal != 0) text += ". The rest couldn't be: " + platform::fileErrorWords(refusal, "");
+    if (refusal != 0) {
+        text += ". The rest couldn't be: " + platform::fileErrorWords(refusal, "the file");
+    }
     return text;
 }
 
-std::string restoredToast(size_t undone) {
-    return "Restored " + std::to_string(undone) + " file names";
+std::string keptNameWords(int error) {
+    if (error == EEXIST) return "another file has its old name";
+    if (error == ENOENT) return "the file isn't there any more";
+    return platform::fileErrorWords(error, "the file");
+}
+
+std::string restoredToast(size_t undone, const std::vector<KeptName>& kept) {
+    std::string text = "Restored " + std::to_string(undone) + " file names";
+    if (kept.empty()) return text;
+    // Each cause once, in the order met, with its count when there are several.
+    std::vector<std::pair<std::string, size_t>> causes;
+    for (const KeptName& name : kept) {
+        const std::string words = keptNameWords(name.error);
+        auto cause = std::find_if(causes.begin(), causes.end(),
+                                  [&](const auto& known) { return known.first == words; });
+        if (cause == causes.end()) {
+            causes.emplace_back(words, 1);
+        } else {
+            ++cause->second;
+        }
+    }
+    text += ". " + std::to_string(kept.size()) + " couldn't be: ";
+    if (causes.size() == 1) return text + causes[0].first;
+    for (size_t i = 0; i < causes.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += causes[i].first + " (" + std::to_string(causes[i].second) + ")";
+    }
+    return text;
 }
 
 }  // namespace tools

@@ -36,6 +36,15 @@ struct FixRename {
     bool operator==(const FixRename&) const = default;
 };
 
+// A file an undo couldn't give its old name back, and why: EEXIST when another file has that
+// name now, ENOENT when the file is gone, else the errno of the write the system refused.
+struct KeptName {
+    FixRename rename;  // as the undo would have done it: `from` the name the file keeps
+    int error = 0;
+
+    bool operator==(const KeptName&) const = default;
+};
+
 class NameFixer {
 public:
     // The proposals of the last finished check. Written by the worker before `finished`; read
@@ -85,9 +94,10 @@ public:
     static std::vector<FixRename> apply(const std::vector<FixRename>& renames,
                                         int* refusal = nullptr);
     // Reverses the recorded batch, last first; one record per reversal done, `from` being the
-    // name before the undo and `to` the name restored. The batch is forgotten once
-    // storeRenamedRecords has put the play records back.
-    static std::vector<FixRename> undo();
+    // name before the undo and `to` the name restored. No file is moved onto a name that is
+    // taken. Each file that keeps its name is logged and, when `kept` is given, listed there.
+    // The batch is forgotten once storeRenamedRecords has put the play records back.
+    static std::vector<FixRename> undo(std::vector<KeptName>* kept = nullptr);
     static bool hasUndo();
 
 private:
@@ -146,6 +156,11 @@ std::string nameCheckProgress(int32_t checked, int32_t total, const std::string&
 // "Renamed N files. Undo is in Settings"; with the errno of a refusal, what it kept from being
 // renamed: "Couldn't rename the files: the data folder is read-only" when nothing was.
 std::string renamedToast(size_t done, int refusal = 0);
-std::string restoredToast(size_t undone);  // "Restored N file names"
+// Why an undo left a file its name (KeptName::error): "another file has its old name", "the
+// file isn't there any more", or the cause of the refused write.
+std::string keptNameWords(int error);
+// "Restored N file names"; with the files an undo couldn't restore, how many and why:
+// "Restored 1 file names. 1 couldn't be: another file has its old name".
+std::string restoredToast(size_t undone, const std::vector<KeptName>& kept = {});
 
 }  // namespace tools

@@ -8,6 +8,7 @@
 //   #records moved      library.tsv.renamed holds the batch's records at their new keys
 //   #undo               the undo began; the rename lines after it are its reversals
 //   #records restored   library.tsv.renamed holds the records back at their old keys
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -93,15 +94,53 @@ bool isSound(const FixRename& rename, bool targetFromDat) {
     return targetFromDat ? isPlainFileName(rename.to) : isFolderEntryName(rename.to);
 }
 
+// Where a move that changes only letter case stops on its way.
+std::string caseMoveStop(const std::string& from) {
+    return from + ".qxcase";
+}
+
+bool isCaseOnlyMove(const std::string& from, const std::string& to) {
+    return from != to && platform::lowerCased(from) == platform::lowerCased(to);
+}
+
+// One rename, believed only once the file is found under its new name and no longer under the
+// old one: a file system may report a rename done that it didn't do. The two names differ in
+// more than letter case, so that finding one can't be finding the other.
+bool moveOnce(const std::string& from, const std::string& to) {
+    step();
+    if (platform::renamePathNoReplace(from.c_str(), to.c_str()) != 0) return false;
+    if (exists(to) && !exists(from)) return true;
+    platform::logLine("rename: %s was reported moved to %s, but it isn't there", from.c_str(),
+                      to.c_str());
+    errno = EIO;
+    return false;
+}
+
 // The game file moves only while its new name is free; the no-replace rename closes the gap
-// between that test and the move, and never deletes a file at the target.
+// between that test and the move, and never deletes a file at the target. Where the file system
+// ignores letter case (Windows, Wine), a rename to the same name in other letters may be
+// reported done and keep the old ones, so such a move goes through a name of its own.
 bool moveFile(const std::string& from, const std::string& to) {
     if (targetTaken(from, to)) {
         errno = EEXIST;
         return false;
     }
-    step();
-    return platform::renamePathNoReplace(from.c_str(), to.c_str()) == 0;
+    if (!isCaseOnlyMove(from, to)) return moveOnce(from, to);
+    const std::string stop = caseMoveStop(from);
+    if (!moveOnce(from, stop)) return false;
+    if (moveOnce(stop, to)) return true;
+    const int error = errno;
+    moveOnce(stop, from);
+    errno = error;
+    return false;
+}
+
+// A move stopped between its two steps (a kill, a power cut) leaves the file at its stop: it
+// goes on to its new name, or back when it can't.
+void finishCaseMove(const std::string& from, const std::string& to) {
+    const std::string stop = caseMoveStop(from);
+    if (!isCaseOnlyMove(from, to) || !exists(stop)) return;
+    if (!moveOnce(stop, to)) moveOnce(stop, from);
 }
 
 bool writeLine(FILE* file, const std::string& line) {
@@ -180,6 +219,7 @@ bool appendToJournal(const std::string& line) {
 void settleLastRename(std::vector<FixRename>& renames) {
     if (renames.empty()) return;
     const FixRename& last = renames.back();
+    finishCaseMove(last.folder + "/" + last.from, last.folder + "/" + last.to);
     if (hasEntry(last.folder, last.to) && !hasEntry(last.folder, last.from)) {
         renameCovers(last.folder, last.from, last.to);
         return;
@@ -195,6 +235,7 @@ void renameCovers(const std::string& folder, const std::string& oldName,
     for (const char* extension : {".png", ".jpg"}) {
         const std::string oldCover = folder + "/covers/" + fileStem(oldName) + extension;
         const std::string newCover = folder + "/covers/" + fileStem(newName) + extension;
+        finishCaseMove(oldCover, newCover);
         if (exists(oldCover)) moveFile(oldCover, newCover);
     }
 }
@@ -247,29 +288,45 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
     return done;
 }
 
-std::vector<FixRename> NameFixer::undo() {
+std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
     const RenameJournal journal = readJournal();
     if (!journal.present) return {};
+    const auto lastError = [] { return errno != 0 ? errno : EIO; };
     FILE* record = openJournalForMore(journal);
-    if (!record) return {};
-    bool recording = journal.undoing || writeLine(record, kUndoMark);
+    // Once the journal can't be written, no file moves: the next start must know of each.
+    int stopped = record ? 0 : lastError();
+    if (record && !journal.undoing && !writeLine(record, kUndoMark)) stopped = lastError();
     std::vector<FixRename> undone;
-    for (auto entry = journal.applied.rbegin(); recording && entry != journal.applied.rend();
-         ++entry) {
+    std::vector<KeptName> keeping;
+    for (auto entry = journal.applied.rbegin(); entry != journal.applied.rend(); ++entry) {
         const FixRename back{entry->folder, entry->to, entry->from, false};
         if (!isSound(back, false)) continue;
+        // Reversed already by an undo that was stopped and is being finished now.
+        if (std::find(journal.undone.begin(), journal.undone.end(), back) != journal.undone.end())
+            continue;
         const std::string currentPath = back.folder + "/" + back.from;
         const std::string oldPath = back.folder + "/" + back.to;
-        if (targetTaken(currentPath, oldPath) || !exists(currentPath)) continue;
-        if (!writeLine(record, renameLine(back))) break;
-        if (!moveFile(currentPath, oldPath)) {
-            recording = writeLine(record, kSkippedMark);
-            continue;
+        int error = stopped;
+        if (error == 0 && !exists(currentPath)) error = ENOENT;
+        if (error == 0 && targetTaken(currentPath, oldPath)) error = EEXIST;
+        if (error == 0) {
+            if (!writeLine(record, renameLine(back))) {
+                error = stopped = lastError();
+            } else if (!moveFile(currentPath, oldPath)) {
+                error = lastError();
+                if (!writeLine(record, kSkippedMark)) stopped = lastError();
+            } else {
+                renameCovers(back.folder, back.from, back.to);
+                undone.push_back(back);
+                continue;
+            }
         }
-        renameCovers(back.folder, back.from, back.to);
-        undone.push_back(back);
+        platform::logLine("rename undo: %s couldn't be restored to %s: %s", currentPath.c_str(),
+                          back.to.c_str(), keptNameWords(error).c_str());
+        keeping.push_back({back, error});
     }
-    std::fclose(record);
+    if (record) std::fclose(record);
+    if (kept) *kept = std::move(keeping);
     return undone;
 }
 

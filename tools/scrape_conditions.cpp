@@ -1,7 +1,6 @@
 #include "tools/scrape_conditions.h"
 
 #include <bitset>
-#include <cerrno>
 
 #include "platform/file_error_words.h"
 
@@ -16,15 +15,11 @@ void ScrapeConditions::noteRequest(ThumbSource source, bool reached) {
 }
 
 void ScrapeConditions::noteRefusedWrite(int error) {
-    if (refusedWrite_ == 0 && (platform::isDiskFullError(error) || error == EROFS)) {
-        refusedWrite_ = error;
-    }
+    if (refusedWrite_ == 0 && platform::isRefusedWrite(error)) refusedWrite_ = error;
 }
 
 ScrapeCut ScrapeConditions::cut() const {
-    if (refusedWrite_ != 0) {
-        return platform::isDiskFullError(refusedWrite_) ? ScrapeCut::diskFull : ScrapeCut::readOnly;
-    }
+    if (refusedWrite_ != 0) return ScrapeCut::refusedWrite;
     // The web service's proxy may be out of reach while GitHub serves, or the other way round:
     // only two sources out of reach, and none answering, say the device is offline.
     if (!answered_ && std::bitset<32>(unreachable_).count() >= 2) return ScrapeCut::offline;

@@ -8,10 +8,10 @@ namespace tools {
 
 // Why a run ended before its list did, when its surroundings ended it.
 enum class ScrapeCut {
-    none,      // the run went through its list, or a stop request ended it
-    offline,   // before any server answered, two of the sources couldn't be reached
-    diskFull,  // the disk refused a picture or a list cache
-    readOnly,  // the data folder is read-only: no picture nor list cache can be written
+    none,          // the run went through its list, or a stop request ended it
+    offline,       // before any server answered, two of the sources couldn't be reached
+    refusedWrite,  // the system refused a picture or a list cache: a full disk, a read-only
+                   // folder or one the user may not write to
 };
 
 // Where the run's requests go (tools/thumbnail_sources.h).
@@ -26,10 +26,12 @@ class ScrapeConditions {
 public:
     // A request to `source` ended; `reached` is false when no connection to it could be made.
     void noteRequest(ThumbSource source, bool reached);
-    // A write was refused with `error`: a full disk or a read-only data folder cuts the run,
+    // A write failed with `error`: a refused write (platform::isRefusedWrite) cuts the run,
     // since no other picture could be written either; another cause is the file's own.
     void noteRefusedWrite(int error);
     ScrapeCut cut() const;
+    // The errno of the write that cut the run, 0 when none did.
+    int refusedWrite() const { return refusedWrite_; }
 
 private:
     bool answered_ = false;     // some request reached its server

@@ -70,6 +70,7 @@ void Scraper::start(std::vector<ScrapeJob> jobs, const std::string& runLabel, bo
     found = 0;
     failed = 0;
     cut = ScrapeCut::none;
+    refusedWrite = 0;
     finished = false;
     const int32_t count = static_cast<int32_t>(jobs.size());
     platform::logLine("box art: %s, %d pictures to fetch", label.c_str(), count);
@@ -153,17 +154,17 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
             ++processed;
         }
     }
+    refusedWrite = conditions.refusedWrite();
     cut = conditions.cut();
     if (cut == ScrapeCut::offline) {
         platform::logLine(
             "box art: no picture server could be reached; the run ends after %d of %d",
             processed.load(), total.load());
         pauseBoxArtForNewGames(steadySeconds());
-    } else if (cut == ScrapeCut::diskFull || cut == ScrapeCut::readOnly) {
-        platform::logLine(
-            "box art: %s; the run ends after %d of %d",
-            cut == ScrapeCut::diskFull ? "the disk is full" : "the data folder is read-only",
-            processed.load(), total.load());
+    } else if (cut == ScrapeCut::refusedWrite) {
+        platform::logLine("box art: %s; the run ends after %d of %d",
+                          platform::fileErrorWords(refusedWrite, "").c_str(), processed.load(),
+                          total.load());
     }
     if (cachesChanged) {
         std::lock_guard<std::mutex> lock(scrapeCacheMutex);

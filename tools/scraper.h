@@ -27,6 +27,8 @@ public:
     std::atomic<int32_t> failed{0};      // jobs that went to the retry cache
     // Why the run ended before its list did; the job under way then is left as it was.
     std::atomic<ScrapeCut> cut{ScrapeCut::none};
+    // The errno of the write the system refused, when that cut the run; 0 otherwise.
+    std::atomic<int> refusedWrite{0};
 
     // Pause after the first failed attempt at the raw host (doubled after the second). Tests
     // shorten it; set it only while no run is going.

@@ -190,12 +190,12 @@ bool attemptsGoOn(const ThumbDownload& context) {
 // One picture request, noted in the run's conditions.
 PictureSave askForPicture(const ThumbDownload& context, ThumbSource source, const std::string& url,
                           int32_t& status) {
-    const PictureSave save = downloadToFile(*context.session, url, context.job->path, status);
+    int writeError = 0;
+    const PictureSave save =
+        downloadToFile(*context.session, url, context.job->path, status, &writeError);
     if (!context.conditions) return save;
-    if (save == PictureSave::diskFull) {
-        context.conditions->noteRefusedWrite(ENOSPC);
-    } else if (save == PictureSave::readOnly) {
-        context.conditions->noteRefusedWrite(EROFS);
+    if (save == PictureSave::refusedWrite) {
+        context.conditions->noteRefusedWrite(writeError);
     } else if (save != PictureSave::unwritable) {
         context.conditions->noteRequest(source, save != PictureSave::unreachable);
     }
@@ -269,7 +269,7 @@ void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const st
 }
 
 PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
-                           const std::string& path, int32_t& status) {
+                           const std::string& path, int32_t& status, int* refusal) {
     const std::string temporary = path + ".part";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     status = 0;
@@ -277,8 +277,9 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
         const int error = errno;
         platform::logLine("box art: %s can't be written (%s)", temporary.c_str(),
                           std::strerror(error));
-        if (platform::isDiskFullError(error)) return PictureSave::diskFull;
-        return error == EROFS ? PictureSave::readOnly : PictureSave::unwritable;
+        if (!platform::isRefusedWrite(error)) return PictureSave::unwritable;
+        if (refusal) *refusal = error;
+        return PictureSave::refusedWrite;
     }
     online::HttpRequest request = pictureRequest(url, pictureTimeoutSeconds);
     // Written here rather than through answerFile, so that a refused write keeps its cause.
@@ -294,11 +295,12 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
     // The last bytes reach the disk only as the file closes.
     if (!closed && writeError == 0) writeError = errno != 0 ? errno : EIO;
     status = result.status;
-    if (platform::isDiskFullError(writeError)) {
+    if (platform::isRefusedWrite(writeError)) {
         platform::removePath(temporary.c_str());
         platform::logLine("box art: %s can't be written (%s)", temporary.c_str(),
                           std::strerror(writeError));
-        return PictureSave::diskFull;
+        if (refusal) *refusal = writeError;
+        return PictureSave::refusedWrite;
     }
     if (result.end == online::HttpEnd::unreachable) {
         platform::removePath(temporary.c_str());
@@ -335,7 +337,7 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
         // Asking again, or asking the proxy, can't help a file that can't be written, nor bring
         // a smaller body than the one just refused.
         if (save == PictureSave::unwritable || save == PictureSave::tooLarge ||
-            save == PictureSave::diskFull || save == PictureSave::readOnly || status == 404) {
+            save == PictureSave::refusedWrite || status == 404) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));

@@ -40,19 +40,21 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
 // How one picture download ended.
 enum class PictureSave {
     saved,
-    refused,      // no answer, or one that is no picture: `status` tells which
-    unreachable,  // no connection to the server could be made
-    unwritable,   // the ".part" file could not be created, so no request was made
-    tooLarge,     // the body passed the 20 MiB a picture may have: stopped there, logged
-    diskFull,     // the disk had no room for the ".part" file or its bytes: logged
-    readOnly,     // the ".part" file could not be created on a read-only data folder: logged
+    refused,       // no answer, or one that is no picture: `status` tells which
+    unreachable,   // no connection to the server could be made
+    unwritable,    // the ".part" file could not be created for a cause of its own (a folder
+                   // in its place, no folder for it), so no request was made
+    tooLarge,      // the body passed the 20 MiB a picture may have: stopped there, logged
+    refusedWrite,  // the system refused the ".part" file or its bytes (a full disk, a read-only
+                   // folder, a permission: platform::isRefusedWrite): logged
 };
 // Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Saved only for status
 // 200 with an "image/" content type and a body of at most 20 MiB that begins like a PNG or JPEG
 // file; the target is then replaced whole, else left as it was and no ".part" file remains.
-// `status` is the reply's, 0 when none came. A ".part" file that can't be written is logged.
+// `status` is the reply's, 0 when none came. A ".part" file that can't be written is logged;
+// `refusal`, when given, gets the errno of a refused write.
 PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
-                           const std::string& path, int32_t& status);
+                           const std::string& path, int32_t& status, int* refusal = nullptr);
 
 // directory + "/" + artName + " - " + kind + ".txt".
 std::string thumbListCachePath(const std::string& directory, const ScrapeJob& job,

@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/platform_names.h"
 #include "platform/utf8.h"
@@ -143,7 +145,16 @@ bool writeAll(FILE* file, const std::string& bytes) {
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+std::string withRefusal(const char* words, int error) {
+    if (!platform::isRefusedWrite(error)) return words;
+    return std::string(words) + ": " + platform::fileErrorWords(error, "");
+}
+
 }  // namespace
+
+std::string zipNotCreatedError(int error) {
+    return withRefusal("Couldn't create the backup file", error);
+}
 
 void putU16(std::string& bytes, uint16_t value) {
     bytes += static_cast<char>(value & 0xFF);
@@ -180,7 +191,7 @@ bool writeZip(const std::string& zipPath, const std::vector<std::string>& files,
     const std::string temporary = zipPath + ".tmp";
     FILE* file = platform::openFile(temporary.c_str(), "wb");
     if (!file) {
-        error = "Couldn't create the backup file";
+        error = zipNotCreatedError(errno);
         return false;
     }
 
@@ -263,7 +274,7 @@ bool writeZip(const std::string& zipPath, const std::vector<std::string>& files,
     }
     // rename() replaces the older archive in one step, so a failed rename keeps it.
     if (platform::renamePath(temporary.c_str(), zipPath.c_str()) != 0) {
-        error = "Couldn't save the backup";
+        error = withRefusal("Couldn't save the backup", errno);
         return false;
     }
     made.entries = static_cast<int>(count);

@@ -27,11 +27,16 @@ struct ZipSummary {
 // Writes the files (sdmc:/ paths, in this order) into a new archive at zipPath, which replaces
 // an older archive of that name only once it is complete. Each file is stored under its path
 // below "sdmc:/". `counter`, when given, grows by one as each listed file is taken. On failure
-// `error` gets the message for the user; a file that can't be read, or a limit reached, is no
-// failure (see `summary`).
+// `error` gets the message for the user, with the cause of a write the system refused; a file
+// that can't be read, or a limit reached, is no failure (see `summary`).
 bool writeZip(const std::string& zipPath, const std::vector<std::string>& files, std::string& error,
               std::atomic<int32_t>* counter = nullptr, ZipSummary* summary = nullptr,
               const ZipLimits& limits = {});
+
+// The failure of an archive whose file couldn't be created, with the cause when the system
+// refused the write (platform::isRefusedWrite): "Couldn't create the backup file: permission
+// denied".
+std::string zipNotCreatedError(int error);
 
 // The entry name of a file: its path without a leading "sdmc:/" and without leading '/'.
 std::string zipEntryName(const std::string& path);

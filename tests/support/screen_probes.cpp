@@ -36,6 +36,11 @@ bool libraryPanelShown(const Screenshot& shot) {
            showsColour(shot, 1125, 400, kBuiltInPanel);
 }
 
+bool renamePreviewShown(const Screenshot& shot) {
+    return showsColour(shot, 144, 96, kBuiltInAccent, 30) &&
+           showsColour(shot, 1170, 400, kBuiltInPanel);
+}
+
 Screenshot screenShowing(UiDriver& driver, const std::string& name,
                          const std::function<bool(const Screenshot&)>& shows, double timeoutSeconds,
                          int pauseMs) {

@@ -26,6 +26,9 @@ bool toastShown(const Screenshot& shot);
 // The library-check panel (140, 70, 1000, 560) with its sparkle at (194, 126), where the screens
 // beneath draw nothing of the accent colour.
 bool libraryPanelShown(const Screenshot& shot);
+// The rename preview (90, 40, 1100, 600) with its sparkle at (144, 96), where the screens
+// beneath draw nothing of the accent colour.
+bool renamePreviewShown(const Screenshot& shot);
 
 // Screenshots every pauseMs until one satisfies `shows`, for up to the time-out (however long
 // each screenshot takes) or until the program has ended; the last one taken.

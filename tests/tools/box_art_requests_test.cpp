@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
@@ -305,27 +306,33 @@ TEST(BoxArtMessages, ProgressAndDoneTexts) {
         int32_t found, total, failed;
         bool automatic;
         ScrapeCut cut;
+        int refusedWrite;
         std::string text;
     };
     const std::string offline =
         "Box art stopped: the picture servers couldn't be reached (check Wi-Fi)";
     const Case cases[] = {
-        {0, 0, 0, false, ScrapeCut::none, "Box art done: found 0 of 0"},
-        {5, 9, 0, false, ScrapeCut::none, "Box art done: found 5 of 9"},
-        {5, 9, 3, false, ScrapeCut::none,
+        {0, 0, 0, false, ScrapeCut::none, 0, "Box art done: found 0 of 0"},
+        {5, 9, 0, false, ScrapeCut::none, 0, "Box art done: found 5 of 9"},
+        {5, 9, 3, false, ScrapeCut::none, 0,
          "Box art done: found 5 of 9. 3 couldn't be reached (check Wi-Fi); Quorvex tries again "
          "later"},
-        {0, 4, 4, true, ScrapeCut::none, ""},
-        {1, 4, 0, true, ScrapeCut::none, "Downloaded box art for 1 game"},
-        {2, 4, 1, true, ScrapeCut::none, "Downloaded box art for 2 games"},
+        {0, 4, 4, true, ScrapeCut::none, 0, ""},
+        {1, 4, 0, true, ScrapeCut::none, 0, "Downloaded box art for 1 game"},
+        {2, 4, 1, true, ScrapeCut::none, 0, "Downloaded box art for 2 games"},
         // A cut run says why, whether the user asked for it or not.
-        {0, 9, 0, false, ScrapeCut::offline, offline},
-        {0, 9, 0, true, ScrapeCut::offline, offline},
-        {2, 9, 0, false, ScrapeCut::diskFull, "Box art stopped: the disk is full"},
-        {2, 9, 0, true, ScrapeCut::diskFull, "Box art stopped: the disk is full"},
+        {0, 9, 0, false, ScrapeCut::offline, 0, offline},
+        {0, 9, 0, true, ScrapeCut::offline, 0, offline},
+        {2, 9, 0, false, ScrapeCut::refusedWrite, ENOSPC, "Box art stopped: the disk is full"},
+        {2, 9, 0, true, ScrapeCut::refusedWrite, EFBIG, "Box art stopped: the disk is full"},
+        {0, 9, 0, false, ScrapeCut::refusedWrite, EROFS,
+         "Box art stopped: the data folder is read-only"},
+        {0, 9, 0, true, ScrapeCut::refusedWrite, EACCES, "Box art stopped: permission denied"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tools::boxArtDoneMessage(c.found, c.total, c.failed, c.automatic, c.cut), c.text);
+        EXPECT_EQ(tools::boxArtDoneMessage(c.found, c.total, c.failed, c.automatic, c.cut,
+                                           c.refusedWrite),
+                  c.text);
     }
     EXPECT_EQ(tools::boxArtActionLabel(false), "Download box art now");
     EXPECT_EQ(tools::boxArtActionLabel(true), "Stop box art download");

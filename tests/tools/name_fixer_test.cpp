@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/path_mapping.h"
@@ -192,8 +193,17 @@ TEST_F(NameCheckTest, NoProposalOntoATakenNameButCaseOnlyWhenFree) {
     EXPECT_EQ(results[2].to, "Twice (USA).sfc");
     EXPECT_TRUE(results[2].from == "one.sfc" || results[2].from == "two.sfc" ||
                 results[2].from == "three.sfc");
-    // What the check proposes is what applying it does.
+    // What the check proposes is what applying it does: each file is listed under its new
+    // name, letter for letter, where the file system ignores case too.
     EXPECT_EQ(NameFixer::apply(results).size(), results.size());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(local(""))) {
+        names.insert(entry.path().filename().string());
+    }
+    for (const FixRename& rename : results) {
+        EXPECT_EQ(names.count(rename.to), 1u) << rename.to;
+        EXPECT_EQ(names.count(rename.from), 0u) << rename.from;
+    }
 }
 
 TEST_F(NameCheckTest, DatsAreFoundPerFolderNameAsDatThenXml) {

@@ -41,8 +41,9 @@ void collectBoxArtResult(App& app) {
     if (scraper.finished.exchange(false)) {
         app.clearPictureCache();
         app.boxArtFoundShown = 0;
-        const std::string message = tools::boxArtDoneMessage(
-            scraper.found, scraper.total, scraper.failed, scraper.automatic, scraper.cut);
+        const std::string message =
+            tools::boxArtDoneMessage(scraper.found, scraper.total, scraper.failed,
+                                     scraper.automatic, scraper.cut, scraper.refusedWrite);
         if (!message.empty()) toast(app, message);
         return;
     }

@@ -143,9 +143,10 @@ void App::undoLastRename() {
         toast(*this, finished > 0 ? tools::restoredToast(finished) : "Nothing to undo");
         return;
     }
-    const std::vector<tools::FixRename> undone = tools::NameFixer::undo();
+    std::vector<tools::KeptName> kept;
+    const std::vector<tools::FixRename> undone = tools::NameFixer::undo(&kept);
     afterRenames(*this, undone);
-    toast(*this, tools::restoredToast(undone.size()));
+    toast(*this, tools::restoredToast(undone.size(), kept));
 }
 
 void App::openLibraryCheck() {

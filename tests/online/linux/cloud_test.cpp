@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "online/cloud_endpoints.h"
 #include "tests/online/cloud_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/linux/unwritable_folder.h"
 
 using namespace online;
 
@@ -360,6 +362,21 @@ TEST_F(CloudTest, ADownloadTheDiskRefusesSaysTheDiskIsFull) {
     fakeMillis += 60000;
     EXPECT_EQ(syncOnce(cloud), "Cloud saves: 0 uploaded, 1 downloaded");
     EXPECT_EQ(read("config/quorvex/saves/a.srm"), bytes);
+}
+
+// The saves folder's write bits gone, for a user who keeps to them.
+TEST_F(CloudTest, ADownloadIntoAFolderTheUserMayNotWriteToSaysPermissionDenied) {
+    linkedToDropbox();
+    dropbox->put("/config/quorvex/saves/a.srm", "a save");
+    std::filesystem::create_directories(data() + "/config/quorvex/saves");
+    {
+        qxtest::UnwritableFolder unwritable(data() + "/config/quorvex/saves");
+        EXPECT_EQ(syncOnce(cloud), "Cloud sync: 1 file failed (permission denied)");
+    }
+    EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/saves/a.srm"));
+    fakeMillis += 60000;
+    EXPECT_EQ(syncOnce(cloud), "Cloud saves: 0 uploaded, 1 downloaded");
+    EXPECT_EQ(read("config/quorvex/saves/a.srm"), "a save");
 }
 
 }  // namespace

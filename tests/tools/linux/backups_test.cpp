@@ -18,6 +18,7 @@
 #include "platform/file_walk.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/linux/refused_writes.h"
 #include "tests/support/test_folders.h"
 
 using namespace tools;
@@ -494,6 +495,44 @@ TEST_F(BackupsTest, BackupsFolderThatCannotBeCreated) {
     EXPECT_EQ(qxtest::readFile(backups()), "a file where the folder belongs");
     EXPECT_EQ(folderEntries(data() + "/config/quorvex"),
               (std::vector<std::string>{"backups", "saves"}));
+}
+
+TEST_F(BackupsTest, AFolderThatRefusesTheArchiveIsToldByItsCause) {
+    put("config/quorvex/saves/a.srm", "a");
+    struct Case {
+        const char* what;
+        qxtest::Refusal refusal;
+        bool backupsFolder;  // else it has yet to be made
+        const char* told;
+    };
+    const char* const readOnly =
+        "Backup failed: Couldn't create the backup file: the data folder is read-only";
+    const char* const denied = "Backup failed: Couldn't create the backup file: permission denied";
+    const qxtest::Refusal mount = qxtest::Refusal::readOnlyMount;
+    const qxtest::Refusal bits = qxtest::Refusal::noWriteBits;
+    const Case cases[] = {
+        {"read-only, the backups folder there", mount, true, readOnly},
+        {"read-only, no backups folder yet", mount, false, readOnly},
+        {"unwritable, the backups folder there", bits, true, denied},
+        {"unwritable, no backups folder yet", bits, false, denied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(backups());
+        if (c.backupsFolder) std::filesystem::create_directories(backups());
+        std::string message;
+        {
+            qxtest::RefusedWrites refused(c.refusal, data());
+            if (refused.skipped()) GTEST_SKIP() << refused.why();
+            ASSERT_TRUE(refused.held()) << refused.why();
+            message = runBackup();
+        }
+        EXPECT_EQ(message, c.told);
+        EXPECT_EQ(qxtest::pathExists(backups()), c.backupsFolder);
+        if (c.backupsFolder) {
+            EXPECT_TRUE(folderEntries(backups()).empty());
+        }
+    }
 }
 
 TEST_F(BackupsTest, FullDiskLeavesNoPartialArchiveAndRemovesNone) {

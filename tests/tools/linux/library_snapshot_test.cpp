@@ -378,7 +378,7 @@ TEST_F(LibrarySnapshotTest, FailedAcceptKeepsFindingsAndFile) {
         qxtest::FileSizeLimit full(16);
         EXPECT_FALSE(snapshot.accept(message));
     }
-    EXPECT_EQ(message, "Couldn't save the library snapshot");
+    EXPECT_EQ(message, "Couldn't save the library snapshot: the disk is full");
     EXPECT_EQ(snapshot.changed().size(), 1u);
     EXPECT_EQ(qxtest::readFile(snapshotFile()), before);
     EXPECT_EQ(qxtest::readFile(snapshotFile() + ".prev"), prevBefore);

@@ -28,13 +28,15 @@ struct Game {
 };
 
 // Two plain renames with covers, a chain (x.sfc moves on, then z.sfc takes its name), a game
-// without a record, and a rename that can't be done because its target is taken.
+// without a record, a rename of the letters' case alone (which goes by a name of its own), and
+// a rename that can't be done because its target is taken.
 const std::vector<Game> games = {
     {"mario.sfc", "Super Mario World (USA).sfc", 1, true, true},
     {"zelda.smc", "Zelda (USA).smc", 2, true, false},
     {"x.sfc", "y.sfc", 3, true, false},
     {"z.sfc", "x.sfc", 4, false, true},
     {"norecord.sfc", "No Record (USA).sfc", 0, true, false},
+    {"kirby.sfc", "Kirby.sfc", 8, true, true},
     {"blocked.sfc", "blocked.sfc", 5, false, false},
     {"Taken.sfc", "Taken.sfc", 6, false, false},
 };
@@ -197,8 +199,8 @@ TEST_F(RenameKillTest, RenameAllStoppedAnywhereKeepsEveryRecordOnItsGameAndCanBe
         undoAll();
         checkAllOldOrAllNew(where + ", then undone", false);
     }
-    // At least a journal line and a move for each of the five renames came under test.
-    EXPECT_GE(stopAt, 10);
+    // At least a journal line and a move for each of the six renames came under test.
+    EXPECT_GE(stopAt, 12);
 }
 
 TEST_F(RenameKillTest, UndoStoppedAnywhereIsFinishedAtTheNextStart) {
@@ -206,7 +208,7 @@ TEST_F(RenameKillTest, UndoStoppedAnywhereIsFinishedAtTheNextStart) {
     for (;; ++stopAt) {
         writeFixture();
         renameAll(batch());
-        ASSERT_EQ(checkWhole("renamed"), std::vector<bool>(5, true));
+        ASSERT_EQ(checkWhole("renamed"), std::vector<bool>(6, true));
         const std::string where = "undo stopped before change " + std::to_string(stopAt);
         const ChildEnd run = runStopped(stopAt, undoAll);
         startUpStoppedAnywhere(where);

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "library/play_records.h"
+#include "platform/log.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/linux/read_only_folder.h"
+#include "tests/support/linux/refused_writes.h"
 #include "tests/support/name_fixer_fixture.h"
 #include "tests/support/unreadable_file.h"
 #include "tools/name_fixer.h"
@@ -144,11 +146,28 @@ TEST_F(RenameUndoTest, UndoSkipsTakenOrMissingEntriesAndForgetsTheBatchAnyway) {
     // A CR LF line end, as the console edition writes, is read as well.
     qxtest::writeFile(undoFile(), readFile(undoFile()) + "no tabs here\r\n" +
                                       "sdmc:/roms/snes\tonly one tab\r\n");
-    const std::vector<tools::FixRename> undone = NameFixer::undo();
+    platform::openLog(data());
+    std::vector<tools::KeptName> kept;
+    const std::vector<tools::FixRename> undone = NameFixer::undo(&kept);
     EXPECT_EQ(undone, (std::vector<tools::FixRename>{rename("C.sfc", "c.sfc")}));
     EXPECT_EQ(readFile(local("a.sfc")), "a new file under the old name");
     EXPECT_EQ(readFile(local("A.sfc")), "a");
     EXPECT_EQ(readFile(local("c.sfc")), "c");
+    // Each file left as it is is told, and logged.
+    EXPECT_EQ(kept, (std::vector<tools::KeptName>{{rename("B.sfc", "b.sfc"), ENOENT},
+                                                  {rename("A.sfc", "a.sfc"), EEXIST}}));
+    EXPECT_EQ(tools::restoredToast(undone.size(), kept),
+              "Restored 1 file names. 2 couldn't be: the file isn't there any more (1), another "
+              "file has its old name (1)");
+    const std::string log = readFile(data() + "/halvorn.log");
+    EXPECT_NE(log.find("rename undo: sdmc:/roms/snes/B.sfc couldn't be restored to b.sfc: the "
+                       "file isn't there any more"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("rename undo: sdmc:/roms/snes/A.sfc couldn't be restored to a.sfc: "
+                       "another file has its old name"),
+              std::string::npos)
+        << log;
     library::Library library;
     ASSERT_TRUE(tools::storeRenamedRecords(library, undone));
     EXPECT_FALSE(pathExists(undoFile()));
@@ -253,6 +272,49 @@ TEST_F(RenameUndoTest, ARefusedBatchIsToldByItsCause) {
     int refusal = -1;
     EXPECT_EQ(NameFixer::apply(batch, &refusal).size(), 1u);
     EXPECT_EQ(refusal, 0);
+}
+
+TEST_F(RenameUndoTest, AnUndoTheSystemRefusesSaysWhyForEachFileAndMovesNothing) {
+    writeGame("a.sfc", "a");
+    writeGame("b.sfc", "b");
+    struct Case {
+        const char* what;
+        qxtest::Refusal refusal;  // of the data folder (a mount) or the ROM folder (its bits)
+        int error;
+        const char* told;
+    };
+    const Case cases[] = {
+        // The undo record can't take the reversals, so none is made.
+        {"a read-only data folder", qxtest::Refusal::readOnlyMount, EROFS,
+         "Restored 0 file names. 2 couldn't be: the data folder is read-only"},
+        {"a ROM folder not the user's to write", qxtest::Refusal::noWriteBits, EACCES,
+         "Restored 0 file names. 2 couldn't be: permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(NameFixer::apply({rename("a.sfc", "A.sfc"), rename("b.sfc", "B.sfc")}).size(),
+                  2u);
+        std::vector<tools::FixRename> undone;
+        std::vector<tools::KeptName> kept;
+        {
+            const bool mount = c.refusal == qxtest::Refusal::readOnlyMount;
+            qxtest::RefusedWrites refused(c.refusal, mount ? data() : local(""));
+            if (refused.skipped()) GTEST_SKIP() << refused.why();
+            ASSERT_TRUE(refused.held()) << refused.why();
+            undone = NameFixer::undo(&kept);
+        }
+        EXPECT_TRUE(undone.empty());
+        EXPECT_EQ(kept, (std::vector<tools::KeptName>{{rename("B.sfc", "b.sfc"), c.error},
+                                                      {rename("A.sfc", "a.sfc"), c.error}}));
+        EXPECT_EQ(tools::restoredToast(undone.size(), kept), c.told);
+        EXPECT_EQ(readFile(local("A.sfc")), "a");
+        EXPECT_EQ(readFile(local("B.sfc")), "b");
+        // Back as they were for the next case.
+        library::Library library;
+        ASSERT_TRUE(tools::storeRenamedRecords(library, undone));
+        std::filesystem::rename(local("A.sfc"), local("a.sfc"));
+        std::filesystem::rename(local("B.sfc"), local("b.sfc"));
+    }
 }
 
 TEST_F(RenameUndoTest, RecordsAFullDiskKeptBackAreStoredByTheNextSaveOrTheNextStart) {

@@ -1,14 +1,15 @@
-// Box art on a full disk (a file size limit stands in for it) and on a data folder mounted
-// read-only: the run ends at the first write the disk refuses, asks for no picture again, leaves
-// no partial file, and says why.
+// Box art on a full disk (a file size limit stands in for it), on a data folder mounted
+// read-only and on one its user may not write to: the run ends at the first write the system
+// refuses, asks for no picture again, leaves no partial file, and says why.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
-#include "tests/support/linux/read_only_folder.h"
+#include "tests/support/linux/refused_writes.h"
 #include "tests/support/thumb_server.h"
 #include "tools/box_art_requests.h"
 #include "tools/scraper.h"
@@ -85,7 +86,8 @@ TEST_F(ScraperFullDiskTest, TheRunEndsAtTheFirstRefusedWriteAndAsksForNothingAga
             scraper_.join();
         }
         EXPECT_TRUE(scraper_.finished.exchange(false));
-        EXPECT_EQ(scraper_.cut, ScrapeCut::diskFull);
+        EXPECT_EQ(scraper_.cut, ScrapeCut::refusedWrite);
+        EXPECT_EQ(scraper_.refusedWrite, EFBIG);
         EXPECT_EQ(scraper_.processed, 0);
         EXPECT_EQ(scraper_.found, 0);
         EXPECT_EQ(scraper_.failed, 0);
@@ -98,17 +100,26 @@ TEST_F(ScraperFullDiskTest, TheRunEndsAtTheFirstRefusedWriteAndAsksForNothingAga
     }
 }
 
-TEST_F(ScraperFullDiskTest, AReadOnlyDataFolderEndsTheRunAtOnceAndIsToldAsSuch) {
+TEST_F(ScraperFullDiskTest, ADataFolderThatRefusesWritesEndsTheRunAtOnceAndSaysWhy) {
     const std::string list = "Named_Boxarts/A (USA)\nNamed_Boxarts/B (USA)\n";
     struct Case {
         const char* what;
+        qxtest::Refusal refusal;
         bool listCached;
         std::vector<std::string> asked;
+        int error;
+        const char* told;
     };
+    const char* const readOnly = "Box art stopped: the data folder is read-only";
+    const char* const denied = "Box art stopped: permission denied";
+    const qxtest::Refusal mount = qxtest::Refusal::readOnlyMount;
+    const qxtest::Refusal bits = qxtest::Refusal::noWriteBits;
     const Case cases[] = {
         // The picture's ".part" file can't be made: nothing is asked for.
-        {"with the list cached", true, {}},
-        {"the list's cache", false, {proxyListTarget}},
+        {"read-only, the list cached", mount, true, {}, EROFS, readOnly},
+        {"read-only, the list's cache", mount, false, {proxyListTarget}, EROFS, readOnly},
+        {"unwritable, the list cached", bits, true, {}, EACCES, denied},
+        {"unwritable, the list's cache", bits, false, {proxyListTarget}, EACCES, denied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,20 +137,23 @@ TEST_F(ScraperFullDiskTest, AReadOnlyDataFolderEndsTheRunAtOnceAndIsToldAsSuch) 
                             "Named_Boxarts"});
         }
         {
-            qxtest::ReadOnlyFolder readOnly(data());
-            if (readOnly.refused()) GTEST_SKIP() << readOnly.why();
-            ASSERT_TRUE(readOnly.mounted()) << readOnly.why();
+            qxtest::RefusedWrites refused(c.refusal, data());
+            if (refused.skipped()) GTEST_SKIP() << refused.why();
+            ASSERT_TRUE(refused.held()) << refused.why();
             scraper_.start(jobs, "Game Boy", false);
             scraper_.join();
         }
         EXPECT_TRUE(scraper_.finished.exchange(false));
-        EXPECT_EQ(scraper_.cut, ScrapeCut::readOnly);
+        EXPECT_EQ(scraper_.cut, ScrapeCut::refusedWrite);
+        EXPECT_EQ(scraper_.refusedWrite, c.error);
         EXPECT_EQ(scraper_.processed, 0);
+        EXPECT_EQ(scraper_.failed, 0);
         EXPECT_EQ(server->targets(), c.asked);
         EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.failed, false,
-                                           scraper_.cut),
-                  "Box art stopped: the data folder is read-only");
+                                           scraper_.cut, scraper_.refusedWrite),
+                  c.told);
         EXPECT_TRUE(coverFiles().empty()) << coverFiles().front();
+        EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/cache/boxart-retry.tsv"));
     }
 }
 

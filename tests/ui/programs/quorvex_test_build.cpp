@@ -14,6 +14,8 @@
 // - the test's wall clock: with QUORVEX_TEST_WALL_CLOCK naming a file that holds "<s>", the
 //   play records' clock runs that many seconds ahead (read at each look, so that a stand-in
 //   emulator can move it by the length of a game, and a test a start by the time it was closed);
+// - the words on screen: each new text of the toast slot is logged as "test build: toast
+//   <text>" by the frame after the one that set it, so that a test reads what the user is told;
 // - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
 //   logs "test build: backup due test held" and goes on only once that file exists, then logs
 //   "test build: backup due test released".
@@ -99,6 +101,13 @@ void followWindow() {
     platform::logLine("test build: window %d", ++windows);
 }
 
+void reportToast(const ui::App& app) {
+    static std::string shown;
+    if (app.toastText == shown) return;
+    shown = app.toastText;
+    if (!shown.empty()) platform::logLine("test build: toast %s", shown.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +130,7 @@ int main(int argc, char** argv) {
         followTestClock();
         reportFences();
         testbuild::pressToolKeys(app);
+        reportToast(app);
     });
     // The text dialog runs frames of its own.
     platform::textInputFrameHookForTest = [](int, SDL_Renderer*) {

@@ -14,6 +14,7 @@
 
 #include "library/systems_file.h"
 #include "platform/data_paths.h"
+#include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "tests/support/name_fixer_fixture.h"
 #ifndef _WIN32
@@ -74,6 +75,12 @@ protected:
         std::vector<std::string> paths;
         for (const SnapRecord& row : rows) paths.push_back(row.path);
         return paths;
+    }
+    // One whole file-name check, its result taken as a frame does.
+    void checkNames() {
+        ui.fixFileNames();
+        ui.nameFixer.join();
+        takeNameCheckResult(ui);
     }
     void writeDat(const std::string& roms) {
         qxtest::writeFile(local("config/quorvex/dats/snes.dat"),
@@ -283,6 +290,84 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     ui.nameFixer.join();
     takeNameCheckResult(ui);
     EXPECT_EQ(ui.toastText, "All checked file names already match");
+}
+
+TEST_F(LibraryToolsTest, ACaseOnlyRenameTakesTheNewLettersAndTheCheckStillKnowsTheGame) {
+    rom("snes", "super mario.sfc", "mario bytes");
+    rom("snes", "covers/super mario.png", "mario cover");
+    writeDat(qxtest::datRom("Super Mario.sfc", "mario bytes"));
+    start({snes()});
+    record(0, "super mario.sfc").plays = 7;
+    ASSERT_TRUE(ui.library.save());
+    check();
+    // The folder's entries as it lists them, letter for letter.
+    const auto names = [&](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(local(folder))) {
+            if (entry.is_regular_file()) found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+
+    checkNames();
+    ASSERT_EQ(ui.renameRows.size(), 1u);
+    renameAll(ui);
+    EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
+    EXPECT_EQ(names("roms/snes"), std::vector<std::string>{"Super Mario.sfc"});
+    EXPECT_EQ(names("roms/snes/covers"), std::vector<std::string>{"Super Mario.png"});
+    EXPECT_EQ(titles(ui.systems[0]), std::vector<std::string>{"Super Mario"});
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries["sdmc:/roms/snes/Super Mario.sfc"].plays, 7);
+    // The next check finds the game where its record is: nothing went missing.
+    check();
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(), std::vector<std::string>{"sdmc:/roms/snes/Super Mario.sfc"});
+
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Restored 1 file names");
+    EXPECT_EQ(names("roms/snes"), std::vector<std::string>{"super mario.sfc"});
+    EXPECT_EQ(names("roms/snes/covers"), std::vector<std::string>{"super mario.png"});
+    check();
+    EXPECT_TRUE(libraryChangeLines(ui).empty());
+    EXPECT_EQ(snapshotPaths(), std::vector<std::string>{"sdmc:/roms/snes/super mario.sfc"});
+}
+
+TEST_F(LibraryToolsTest, AnUndoThatCantRestoreAFileSaysHowManyAndWhyAndOverwritesNothing) {
+    platform::openLog(data());
+    rom("snes", "mario.sfc", "mario bytes");
+    rom("snes", "tom.sfc", "tom bytes");
+    writeDat(qxtest::datRom("Super Mario World (USA).sfc", "mario bytes") +
+             qxtest::datRom("Tom (USA).sfc", "tom bytes"));
+    start({snes()});
+    record(0, "mario.sfc").plays = 3;
+    record(0, "tom.sfc").plays = 4;
+    ASSERT_TRUE(ui.library.save());
+    checkNames();
+    ASSERT_EQ(ui.renameRows.size(), 2u);
+    renameAll(ui);
+    ASSERT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
+    // Windows moves no file that the check's worker holds open.
+    ui.librarySnapshot.join();
+
+    // A new file under one of the old names.
+    rom("snes", "tom.sfc", "a new tom");
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Restored 1 file names. 1 couldn't be: another file has its old name");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/mario.sfc")), "mario bytes");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/tom.sfc")), "a new tom");
+    EXPECT_EQ(qxtest::readFile(local("roms/snes/Tom (USA).sfc")), "tom bytes");
+    EXPECT_NE(qxtest::readFile(data() + "/halvorn.log")
+                  .find("rename undo: sdmc:/roms/snes/Tom (USA).sfc couldn't be restored to "
+                        "tom.sfc: another file has its old name"),
+              std::string::npos);
+    // Each record stays with its file.
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries["sdmc:/roms/snes/mario.sfc"].plays, 3);
+    EXPECT_EQ(saved.entries["sdmc:/roms/snes/Tom (USA).sfc"].plays, 4);
+    EXPECT_EQ(saved.entries.count("sdmc:/roms/snes/tom.sfc"), 0u);
 }
 
 TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {

@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qxtest::libraryPanelShown;
+using qxtest::renamePreviewShown;
 using qxtest::Rgb;
 using qxtest::Screenshot;
 using qxtest::showsColour;
@@ -37,7 +38,6 @@ using qxtest::UiDriver;
 using tools::LibrarySnapshot;
 using tools::SnapRecord;
 
-const Rgb kAccent = qxtest::kBuiltInAccent;
 const Rgb kPanel = qxtest::kBuiltInPanel;
 // The badges over the panel: (230, 80, 70) and (240, 170, 60) at alpha 230.
 const Rgb kMissingBadge{210, 74, 67};
@@ -49,11 +49,6 @@ const uint32_t kSparseCrc = 0xB2EB30ED;  // CRC-32 of that many zero bytes
 // end-to-end tests.
 const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
 
-// The rename preview (90, 40, 1100, 600) with its sparkle at (144, 96), where the screens
-// beneath draw nothing of the accent colour.
-bool renamePreviewShown(const Screenshot& shot) {
-    return showsColour(shot, 144, 96, kAccent, 30) && showsColour(shot, 1170, 400, kPanel);
-}
 // A progress line's panel (40, bottom, 600, 46), whose text starts at x 58: text-coloured
 // pixels on the panel. The first line has its bottom at 616, each next one 56 higher.
 bool progressLineShown(const Screenshot& shot, int line) {

@@ -26,10 +26,10 @@
 
 namespace {
 
+using qxtest::renamePreviewShown;
 using qxtest::Screenshot;
 using qxtest::UiDriver;
 
-const qxtest::Rgb kAccent = qxtest::kBuiltInAccent;
 const qxtest::Rgb kPanel = qxtest::kBuiltInPanel;
 
 // Sanitized builds report blocks of a library unloaded before exit as leaks; see the other
@@ -43,12 +43,6 @@ std::map<std::string, std::string> quietEnvironment() {
     return environment;
 }
 
-// The rename preview with its sparkle at (144, 96), where the screens beneath draw nothing of
-// the accent colour.
-bool renamePreviewShown(const Screenshot& shot) {
-    return qxtest::showsColour(shot, 144, 96, kAccent, 30) &&
-           qxtest::showsColour(shot, 1170, 400, kPanel);
-}
 // The settings overlay's body left of its page column.
 bool settingsShown(const Screenshot& shot) {
     return qxtest::showsColour(shot, 64, 300, kPanel, 4);

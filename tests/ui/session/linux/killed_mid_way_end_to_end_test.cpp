@@ -25,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qxtest::renamePreviewShown;
 using qxtest::Screenshot;
 using qxtest::UiDriver;
 
@@ -47,12 +48,6 @@ std::vector<Game> games() {
                             "\t0\t0\t0\t0\t0\t\t0\t0"});
     }
     return list;
-}
-
-// The rename preview's sparkle on its panel.
-bool renamePreviewShown(const Screenshot& shot) {
-    return qxtest::showsColour(shot, 144, 96, qxtest::kBuiltInAccent, 30) &&
-           qxtest::showsColour(shot, 1170, 400, qxtest::kBuiltInPanel);
 }
 
 class KilledMidWayEndToEnd : public ::testing::Test {

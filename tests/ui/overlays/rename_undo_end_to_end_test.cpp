@@ -1,0 +1,109 @@
+// Rename all and Undo in the running launcher on a private X display, on either system (the
+// test build: F5 "Fix file names", F6 "Undo last rename"; its log carries the toasts' words): a
+// name that changes only in the letters' case takes its new letters, its play record and cover
+// with it, and the next start's library check misses nothing; an undo that can't give a file
+// its old name back, since another file has it now, says so, restores the rest and overwrites
+// nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/library_records.h"
+#include "tests/support/name_fixer_fixture.h"
+#include "tests/support/screen_probes.h"
+#include "tests/support/test_folders.h"
+#include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
+
+namespace {
+
+using qxtest::Screenshot;
+using qxtest::UiDriver;
+
+// Sanitized builds report blocks of a library unloaded before exit as leaks; see the other
+// end-to-end tests.
+const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+
+TEST(RenameUndoEndToEnd, ACaseOnlyRenameHoldsAndAnUndoThatCantRestoreAFileSaysWhy) {
+    UiDriver driver(qxtest::testBuild());
+    driver.writeSystems("Test | sdmc:/roms/test | /bin/true | gba | rom | #3050A0\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/super mario.gba", "mario bytes");
+    driver.writeAppFile("roms/test/zelda.gba", "zelda bytes");
+    driver.writeAppFile("roms/test/covers/super mario.png", "mario cover");
+    driver.writeAppFile("config/quorvex/dats/test.dat",
+                        "<?xml version=\"1.0\"?>\n<datafile>\n" +
+                            qxtest::datRom("Super Mario.gba", "mario bytes") +
+                            qxtest::datRom("Zelda (USA).gba", "zelda bytes") + "</datafile>\n");
+    driver.writeAppFile(
+        "config/quorvex/library.tsv",
+        "sdmc:/roms/test/super "
+        "mario.gba\t1\t\t1700000000\t9\t0\t0\t0\t5000\t0\t0\t0\t0\t0\t\t0\t0\n"
+        "sdmc:/roms/test/zelda.gba\t0\t\t1700000100\t4\t0\t0\t0\t900\t0\t0\t0\t0\t0\t\t0\t0\n");
+    const auto recordsBefore = qxtest::libraryRecords(driver.configFolder());
+    const std::string games = driver.app() + "/roms/test";
+    const std::string snapshot = driver.configFolder() + "/library-snapshot.tsv";
+
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    driver.pressKey("F5");
+    const Screenshot preview =
+        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
+    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.waitForLog("test build: toast Renamed 2 files. Undo is in Settings"))
+        << driver.log();
+    const std::map<std::string, std::string> renamed = {
+        {"Super Mario.gba", "mario bytes"},
+        {"Zelda (USA).gba", "zelda bytes"},
+        {"covers/Super Mario.png", "mario cover"},
+    };
+    EXPECT_EQ(qxtest::filesBelow(games), renamed);
+    auto records = qxtest::libraryRecords(driver.configFolder());
+    EXPECT_EQ(records.count("sdmc:/roms/test/super mario.gba"), 0u);
+    EXPECT_EQ(records["sdmc:/roms/test/Super Mario.gba"],
+              recordsBefore.at("sdmc:/roms/test/super mario.gba"));
+    EXPECT_EQ(driver.stop(), 0);
+
+    // The next start's check finds every game where the snapshot has it.
+    const std::string seen = qxtest::readFile(snapshot);
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_TRUE(qxtest::waitUntil([&] { return qxtest::readFile(snapshot + ".prev") == seen; }))
+        << driver.log();
+    EXPECT_EQ(qxtest::snapshotPaths(driver.configFolder()),
+              (std::vector<std::string>{"sdmc:/roms/test/Super Mario.gba",
+                                        "sdmc:/roms/test/Zelda (USA).gba"}));
+    ASSERT_TRUE(driver.waitForFrame());
+    ASSERT_TRUE(driver.waitForFrame());
+    EXPECT_EQ(driver.log().find("missing since last time"), std::string::npos) << driver.log();
+
+    // Meanwhile a new file took one of the old names: the undo leaves it, and says so.
+    qxtest::writeFile(games + "/zelda.gba", "a new zelda");
+    driver.pressKey("F6");
+    ASSERT_TRUE(driver.waitForLog(
+        "test build: toast Restored 1 file names. 1 couldn't be: another file has its old name"))
+        << driver.log();
+    const Screenshot told = qxtest::screenShowing(driver, "2-undone", qxtest::toastShown);
+    EXPECT_TRUE(qxtest::toastShown(told)) << told.path;
+    EXPECT_NE(driver.log().find("rename undo: sdmc:/roms/test/Zelda (USA).gba couldn't be "
+                                "restored to zelda.gba: another file has its old name"),
+              std::string::npos)
+        << driver.log();
+    EXPECT_EQ(qxtest::filesBelow(games), (std::map<std::string, std::string>{
+                                             {"super mario.gba", "mario bytes"},
+                                             {"Zelda (USA).gba", "zelda bytes"},
+                                             {"zelda.gba", "a new zelda"},
+                                             {"covers/super mario.png", "mario cover"},
+                                         }));
+    EXPECT_EQ(driver.stop(), 0);
+    records = qxtest::libraryRecords(driver.configFolder());
+    EXPECT_EQ(records.at("sdmc:/roms/test/super mario.gba"),
+              recordsBefore.at("sdmc:/roms/test/super mario.gba"));
+    EXPECT_EQ(records.at("sdmc:/roms/test/Zelda (USA).gba"),
+              recordsBefore.at("sdmc:/roms/test/zelda.gba"));
+}
+
+}  // namespace
