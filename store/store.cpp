@@ -70,6 +70,11 @@ std::string Store::message() {
     return message_;
 }
 
+std::string Store::catalogFailure() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return catalogFailure_;
+}
+
 void Store::setStatus(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex);
     status_ = text;

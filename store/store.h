@@ -77,6 +77,10 @@ public:
 
     std::string status();
     std::string message();
+    // Why the last catalog refresh brought nothing when the server couldn't be verified or the
+    // connection to it failed, in the words of online::requestFailureWords; "" after any other
+    // refresh (a catalog, no server in reach, an answer that wasn't one).
+    std::string catalogFailure();
     void setStatus(const std::string& text);
     void setMessage(const std::string& text);
     // UI thread. Sets the cancel flag (running transfers end, new ones are refused) and joins
@@ -111,6 +115,7 @@ private:
     std::string status_;
     // Not the job's message, which each start clears: a quiet job leaves the last one in place.
     std::string message_;
+    std::string catalogFailure_;
 };
 
 }  // namespace store

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "online/request_failure_words.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/platform_names.h"
@@ -44,6 +45,7 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
     }
     online::HttpResult answer = online::httpRequest(request);
     result.httpCode = answer.status;
+    result.end = answer.end;
     result.body = std::move(answer.body);
     const auto lastModified = answer.headers.find("last-modified");
     if (lastModified != answer.headers.end())
@@ -51,8 +53,10 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
 
     if (answer.end == online::HttpEnd::completed && answer.status == 200) {
         result.error.clear();
+        result.failure.clear();
         return true;
     }
+    result.failure = online::requestFailureWords(answer);
     if (answer.end == online::HttpEnd::tooLarge) {
         result.error = downloadTooLarge;
     } else if (cancel.load()) {

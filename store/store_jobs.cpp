@@ -79,7 +79,15 @@ void Store::checkUpdates() {
 void Store::fetchCatalog(const std::string& address) {
     try {
         FetchResult result;
-        if (fetchUrl(storeCancel, address, result) && looksLikeCatalog(result.body)) {
+        const bool fetched = fetchUrl(storeCancel, address, result);
+        {
+            // Out of reach, the missing catalog's own words are true.
+            const bool told = !fetched && (result.end == online::HttpEnd::untrusted ||
+                                           result.end == online::HttpEnd::failed);
+            std::lock_guard<std::mutex> lock(mutex);
+            catalogFailure_ = told ? result.failure : "";
+        }
+        if (fetched && looksLikeCatalog(result.body)) {
             int error = 0;
             if (writeFileAtomic(platform::kStoreCatalogFile, result.body, &error)) {
                 catalogChanged.exchange(true);

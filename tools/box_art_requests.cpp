@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/art_names.h"
+#include "online/request_failure_words.h"
 #include "platform/file_shims.h"
 #include "tools/scraper.h"
 
@@ -117,6 +118,11 @@ float boxArtProgressFraction(int32_t processed, int32_t total) {
 std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,
                               ScrapeCut cut) {
     if (cut == ScrapeCut::offline) return offlineBoxArtToast;
+    if (cut == ScrapeCut::untrusted) {
+        online::HttpResult refused;
+        refused.end = online::HttpEnd::untrusted;
+        return "Box art stopped: " + online::requestFailureWords(refused);
+    }
     if (cut == ScrapeCut::diskFull) return diskFullBoxArtToast;
     if (cut == ScrapeCut::readOnly) return readOnlyBoxArtToast;
     if (automatic) {
