@@ -56,8 +56,9 @@ bool Store::hasUpdate(const StoreModule& module) {
            newest->second != have->second;
 }
 
-std::string Store::latestVersion(const StoreModule& module, ReleaseCache& releaseCache) {
-    return latestModuleVersion(storeCancel, module, releaseCache);
+std::string Store::latestVersion(const StoreModule& module, ReleaseCache& releaseCache,
+                                 std::string* failure) {
+    return latestModuleVersion(storeCancel, module, releaseCache, failure);
 }
 
 std::string Store::status() {

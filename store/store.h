@@ -49,7 +49,8 @@ public:
     bool hasUpdate(const StoreModule& module);
     // Worker. The newest available version of a module (latestModuleVersion on this Store's
     // cancel flag).
-    std::string latestVersion(const StoreModule& module, ReleaseCache& releaseCache);
+    std::string latestVersion(const StoreModule& module, ReleaseCache& releaseCache,
+                              std::string* failure = nullptr);
 
     // UI thread. Each starts one job on the worker and is ignored while one runs (`busy`). The
     // job ends by publishing its message, forgetting the installed answers, clearing `busy` and
@@ -63,7 +64,8 @@ public:
     // Quiet unless something was installed or failed: every installed module whose newest
     // version differs from its record is installed anew.
     void updateAll();
-    // Looks up the newest version of every installed module and counts the updates.
+    // Looks up the newest version of every installed module and counts the updates; with none
+    // found, a lookup that brought no answer is told ("Couldn't check for updates: " and why).
     void checkUpdates();
     // UI thread, while no job runs. Deletes a core's file, or moves any other module's folder to
     // the Trash, and drops its install record; false when nothing was removed.

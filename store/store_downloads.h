@@ -76,8 +76,9 @@ std::string buildbotCoreUrl(const std::string& core);
 // The newest available version text of a module, "" when it can't be found. The same forms the
 // installer records: github, chooseAsset's version (also when no download qualifies); url, the
 // Last-Modified of a HEAD on the address, else the address; libretro, the Last-Modified of a
-// HEAD on the core's zip.
+// HEAD on the core's zip. With `failure` still empty, a lookup that brought no answer (not
+// stopped) puts why there (FetchResult::failure).
 std::string latestModuleVersion(const std::atomic<bool>& cancel, const StoreModule& module,
-                                ReleaseCache& releaseCache);
+                                ReleaseCache& releaseCache, std::string* failure = nullptr);
 
 }  // namespace store

@@ -31,7 +31,10 @@ std::string updatedMessage(int updated, int failed, const std::string& names) {
     return "";
 }
 
-std::string checkedMessage(int updates) {
+// `failure`: why a lookup brought no answer, "" when each did. Found updates are told all the
+// same; none found is no news when a lookup failed.
+std::string checkedMessage(int updates, const std::string& failure) {
+    if (updates == 0 && !failure.empty()) return "Couldn't check for updates: " + failure;
     if (updates == 0) return "Everything is up to date";
     if (updates == 1) return "1 update available";
     return std::to_string(updates) + " updates available";
@@ -152,6 +155,7 @@ void Store::runUpdateAll(const std::vector<StoreModule>& catalog) {
 
 void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
     int updates = 0;
+    std::string failure;
     try {
         std::vector<const StoreModule*> installedModules;
         for (const StoreModule& module : catalog) {
@@ -162,7 +166,7 @@ void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
         ReleaseCache releaseCache;
         for (const StoreModule* module : installedModules) {
             setStatus("Checking " + module->name);
-            const std::string newest = latestVersion(*module, releaseCache);
+            const std::string newest = latestVersion(*module, releaseCache, &failure);
             ++done;
             progress.exchange(static_cast<float>(done) / static_cast<float>(total));
             if (newest.empty()) continue;
@@ -174,7 +178,7 @@ void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
     } catch (const std::exception&) {
         // What was counted before the failure is reported.
     }
-    setMessage(checkedMessage(updates));
+    setMessage(checkedMessage(updates, failure));
 }
 
 bool Store::removeModule(const StoreModule& module) {
