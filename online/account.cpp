@@ -11,6 +11,7 @@
 
 #include "online/account_sync.h"
 #include "online/random_text.h"
+#include "online/request_failure_words.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/data_paths.h"
@@ -365,6 +366,7 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
     // A reply cut short (past the cap, or broken off) is no answer, whatever its status.
     const int32_t status = answer.end == HttpEnd::completed ? answer.status : 0;
     const std::string error = answer.error;
+    const std::string told = requestFailureWords(answer);
     std::string reply = std::move(answer.body);
     if (status == 401 && link) {
         linkMode = false;
@@ -375,8 +377,8 @@ void Account::pairWorker(std::string id, std::string code, std::string device, s
         platform::logLine("account: pairing start failed (status %d): %s", static_cast<int>(status),
                           error.c_str());
         linkMode = false;
-        finish(error.empty() ? "Couldn't reach the account service"
-                             : "Couldn't reach the account service: " + error);
+        finish(told.empty() ? "Couldn't reach the account service"
+                            : "Couldn't reach the account service: " + told);
         return;
     }
     if (platform::jsonValue(reply, "ready") == "false") {

@@ -8,6 +8,7 @@
 #include "library/play_records.h"
 #include "library/unix_time.h"
 #include "online/account.h"
+#include "online/request_failure_words.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/log.h"
@@ -210,7 +211,8 @@ void Account::syncWorker(std::string body, std::string token) {
     }
     platform::logLine("account: sync failed (status %d): %s", static_cast<int>(status),
                       error.c_str());
-    finish(error.empty() ? "Account sync failed" : "Account sync failed: " + error);
+    const std::string told = requestFailureWords(synced);
+    finish(told.empty() ? "Account sync failed" : "Account sync failed: " + told);
 }
 
 bool Account::applyPulled(library::Library& library) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "online/cloud_endpoints.h"
+#include "online/request_failure_words.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/data_paths.h"
@@ -170,7 +171,8 @@ bool Cloud::ensureAccessToken(std::string& error) {
             error = std::string(online::providerLabel(current.provider)) +
                     " access was removed. Link it again in Settings";
         } else {
-            error = reply.error.empty() ? "no network" : reply.error;
+            const std::string told = requestFailureWords(reply);
+            error = told.empty() ? "no network" : told;
         }
         return false;
     }

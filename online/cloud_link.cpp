@@ -5,6 +5,7 @@
 #include "online/byte_text.h"
 #include "online/cloud_endpoints.h"
 #include "online/random_text.h"
+#include "online/request_failure_words.h"
 #include "online/sha256.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
@@ -93,6 +94,12 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
             finish("That link expired. Try again");
             return;
         }
+        // A server out of reach may come back while the phone is busy; one that can't be
+        // verified won't.
+        if (relay.end == HttpEnd::untrusted) {
+            finish("Couldn't link Dropbox: " + requestFailureWords(relay));
+            return;
+        }
         if (monotonicSeconds() - start > dropboxLimitSeconds) {
             finish("Linking timed out. Try again");
             return;
@@ -114,7 +121,7 @@ void Cloud::linkDropbox(std::string linkId, std::string verifier) {
     const HttpResult token = cloudRequest(cloudBase(CloudHost::dropboxApi) + "/oauth2/token",
                                           {formType}, &body, tokenSeconds, "", &cancel);
     if (!token.error.empty()) {
-        finish("Couldn't link Dropbox: " + token.error);
+        finish("Couldn't link Dropbox: " + requestFailureWords(token));
         return;
     }
     const std::string refresh = platform::jsonValue(token.body, "refresh_token");
@@ -141,6 +148,10 @@ void Cloud::linkGoogle() {
         cloudRequest(siteBase() + "/api/cloud-config", {}, nullptr, relaySeconds, "", &cancel);
     const std::string clientId = platform::jsonValue(config.body, "google_client_id");
     const std::string clientSecret = platform::jsonValue(config.body, "google_client_secret");
+    if (config.end != HttpEnd::completed) {
+        finish("Couldn't start Google sign-in: " + requestFailureWords(config));
+        return;
+    }
     if (clientId.empty()) {
         finish("Google Drive cloud saves aren't switched on yet");
         return;
@@ -152,8 +163,8 @@ void Cloud::linkGoogle() {
         cloudRequest(oauth + "/device/code", {formType}, &deviceBody, tokenSeconds, "", &cancel);
     const std::string deviceCode = platform::jsonValue(device.body, "device_code");
     if (deviceCode.empty()) {
-        finish("Couldn't start Google sign-in: " +
-               (device.error.empty() ? "no code" : device.error));
+        const std::string told = requestFailureWords(device);
+        finish("Couldn't start Google sign-in: " + (told.empty() ? "no code" : told));
         return;
     }
     std::string address = platform::jsonValue(device.body, "verification_url");
@@ -180,6 +191,10 @@ void Cloud::linkGoogle() {
             return;
         }
         token = cloudRequest(oauth + "/token", {formType}, &pollBody, tokenSeconds, "", &cancel);
+        if (token.end == HttpEnd::untrusted) {
+            finish("Couldn't link Google Drive: " + requestFailureWords(token));
+            return;
+        }
         // Google answers the waiting states with error statuses; the error value decides.
         const std::string error = platform::jsonValue(token.body, "error");
         if (error == "authorization_pending") continue;

@@ -8,6 +8,7 @@
 
 #include "online/byte_text.h"
 #include "online/cloud_endpoints.h"
+#include "online/request_failure_words.h"
 #include "online/sha256.h"
 #include "online/web_request.h"
 #include "platform/file_error_words.h"
@@ -212,7 +213,7 @@ std::string SyncRun::listRemote() {
             const HttpResult reply =
                 cloudRequest(address, {authHeader}, nullptr, listingSeconds, "", cancel);
             listStatus = reply.status;
-            if (!reply.error.empty()) return reply.error;
+            if (!reply.error.empty()) return requestFailureWords(reply);
             addDriveFiles(reply.body, remote);
             if (remote.size() > mostListedFiles) return listingTooLong;
             pageToken = platform::jsonValue(reply.body, "nextPageToken");
@@ -227,7 +228,7 @@ std::string SyncRun::listRemote() {
             cloudRequest(address, {authHeader, "Content-Type: application/json"}, &body,
                          listingSeconds, "", cancel);
         listStatus = reply.status;
-        if (!reply.error.empty()) return reply.error;
+        if (!reply.error.empty()) return requestFailureWords(reply);
         addDropboxFiles(reply.body, remote);
         if (remote.size() > mostListedFiles) return listingTooLong;
         if (platform::jsonValue(reply.body, "has_more") != "true") break;
@@ -282,7 +283,8 @@ bool SyncRun::download(const std::string& key, const RemoteFile& file, const std
 
     // Every download is measured: against the announced length, and against the listed size
     // whenever the listing gave one, so a file cut short never takes the place of a whole one.
-    std::string reason = writeError != 0 ? writeFailure(rel, writeError) : reply.error;
+    std::string reason =
+        writeError != 0 ? writeFailure(rel, writeError) : requestFailureWords(reply);
     bool complete = reason.empty() && closed && isFile;
     if (complete && reply.contentLength >= 0) {
         complete = got == reply.contentLength && reply.downloaded == reply.contentLength;
@@ -377,7 +379,7 @@ bool SyncRun::upload(const std::string& key, const std::string& localPath) {
         rev = platform::jsonValue(reply.body, "version");
     }
     if (!reply.error.empty()) {
-        fail(reply.error);
+        fail(requestFailureWords(reply));
         return false;
     }
     // The size and time as the file was read: a save written during the upload stays changed.

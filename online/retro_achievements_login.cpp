@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "online/https_base.h"
+#include "online/request_failure_words.h"
 #include "online/web_request.h"
 #include "platform/json_text.h"
 #include "platform/program_version.h"
@@ -54,7 +55,10 @@ RetroAchievementsLogin retroAchievementsLogin(const std::string& user, std::stri
 
     RetroAchievementsLogin login;
     login.reached = reply.end == HttpEnd::completed;
-    if (!login.reached) return login;
+    if (!login.reached) {
+        if (reply.end != HttpEnd::unreachable) login.unanswered = requestFailureWords(reply);
+        return login;
+    }
     login.success = platform::trim(platform::jsonValue(reply.body, "Success")) == "true";
     login.token = platform::jsonValue(reply.body, "Token");
     login.user = platform::jsonValue(reply.body, "User");

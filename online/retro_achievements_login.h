@@ -15,6 +15,9 @@ bool setRetroAchievementsBase(const std::string& base);
 
 struct RetroAchievementsLogin {
     bool reached = false;  // an answer of any status arrived whole
+    // Without one, why, when the network being out of reach isn't the reason: the server
+    // couldn't be verified or the connection failed (online::requestFailureWords).
+    std::string unanswered;
     bool success = false;  // the answer's Success is true
     std::string token;
     std::string user;   // the service's spelling of the name; may be empty

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "online/certificate_bundle.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
@@ -39,6 +40,14 @@ std::string errorFromStatus(int32_t status, const std::string& body) {
         if (!value.empty()) return value;
     }
     return serverSaidPrefix + std::to_string(status);
+}
+
+// The server was reached and couldn't be verified: its certificate (or the bundle that should
+// vouch for it) was refused.
+bool isVerificationFailure(CURLcode code) {
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_CRL_BADFILE ||
+           code == CURLE_SSL_PINNEDPUBKEYNOTMATCH || code == CURLE_SSL_INVALIDCERTSTATUS;
 }
 
 // What the callbacks of one transfer share.
@@ -124,9 +133,10 @@ void verify(CURL* handle) {
     platform::FileStat status;
     if (platform::statPath(platform::kCaCertFile, &status) == 0) {
         // A bundle that can't be read whole is set all the same, as what was read: it trusts
-        // less, never more.
+        // less, never more. Its certificates alone go, written alike for either TLS library.
         std::string bundle;
         platform::readWholeFile(platform::kCaCertFile, bundle);
+        bundle = certificateBlocks(bundle);
         curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
@@ -262,6 +272,9 @@ HttpResult HttpSession::request(const HttpRequest& request) {
                code == CURLE_COULDNT_CONNECT ||
                (code == CURLE_OPERATION_TIMEDOUT && connectedAfter == 0 && readyAfter == 0)) {
         result.end = HttpEnd::unreachable;
+        result.error = curl_easy_strerror(code);
+    } else if (isVerificationFailure(code)) {
+        result.end = HttpEnd::untrusted;
         result.error = curl_easy_strerror(code);
     } else if (code == CURLE_FILESIZE_EXCEEDED) {
         result.end = HttpEnd::tooLarge;

@@ -2,10 +2,10 @@
 // The one HTTPS transport of every component: a request is described by an HttpRequest and made
 // by httpRequest, or by an HttpSession when a run of requests should share its connections.
 // Only https is spoken, redirects are followed on https alone (at most maxRedirects of them),
-// and the server is always verified: against sdmc:/config/quorvex/cacert.pem when that file
-// exists, else the system store. A transfer slower than the low-speed limit for its whole span
-// fails, so that no server can hold a worker (and with it the program's quit) by trickling
-// bytes. The caller has done libcurl's global set-up (netInit).
+// and the server is always verified: against the certificates of sdmc:/config/quorvex/cacert.pem
+// when that file exists (online/certificate_bundle.h), else the system store. A transfer slower
+// than the low-speed limit for its whole span fails, so that no server can hold a worker (and with
+// it the program's quit) by trickling bytes. The caller has done libcurl's global set-up (netInit).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +71,10 @@ enum class HttpEnd {
     completed,    // an answer arrived whole (of any status)
     unreachable,  // no connection: the name didn't resolve, or the connection was refused or
                   // timed out before it was made
-    failed,       // no verified server, a later time-out or a broken transfer
+    untrusted,    // the server couldn't be verified: its certificate isn't trusted (by
+                  // cacert.pem when that is there), names another server, or the bundle is unusable
+    failed,       // the connection failed after it was made: a broken handshake or transfer, or a
+                  // later time-out
     tooLarge,     // the answer passed answerLimit
     stopped,      // the stop flag was set
     notKept,      // the answer file or sink took no more bytes

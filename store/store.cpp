@@ -56,8 +56,9 @@ bool Store::hasUpdate(const StoreModule& module) {
            newest->second != have->second;
 }
 
-std::string Store::latestVersion(const StoreModule& module, ReleaseCache& releaseCache) {
-    return latestModuleVersion(storeCancel, module, releaseCache);
+std::string Store::latestVersion(const StoreModule& module, ReleaseCache& releaseCache,
+                                 std::string* failure) {
+    return latestModuleVersion(storeCancel, module, releaseCache, failure);
 }
 
 std::string Store::status() {
@@ -68,6 +69,11 @@ std::string Store::status() {
 std::string Store::message() {
     std::lock_guard<std::mutex> lock(mutex);
     return message_;
+}
+
+std::string Store::catalogFailure() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return catalogFailure_;
 }
 
 void Store::setStatus(const std::string& text) {

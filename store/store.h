@@ -49,7 +49,8 @@ public:
     bool hasUpdate(const StoreModule& module);
     // Worker. The newest available version of a module (latestModuleVersion on this Store's
     // cancel flag).
-    std::string latestVersion(const StoreModule& module, ReleaseCache& releaseCache);
+    std::string latestVersion(const StoreModule& module, ReleaseCache& releaseCache,
+                              std::string* failure = nullptr);
 
     // UI thread. Each starts one job on the worker and is ignored while one runs (`busy`). The
     // job ends by publishing its message, forgetting the installed answers, clearing `busy` and
@@ -63,7 +64,8 @@ public:
     // Quiet unless something was installed or failed: every installed module whose newest
     // version differs from its record is installed anew.
     void updateAll();
-    // Looks up the newest version of every installed module and counts the updates.
+    // Looks up the newest version of every installed module and counts the updates; with none
+    // found, a lookup that brought no answer is told ("Couldn't check for updates: " and why).
     void checkUpdates();
     // UI thread, while no job runs. Deletes a core's file, or moves any other module's folder to
     // the Trash, and drops its install record; false when nothing was removed.
@@ -77,6 +79,10 @@ public:
 
     std::string status();
     std::string message();
+    // Why the last catalog refresh brought nothing when the server couldn't be verified or the
+    // connection to it failed, in the words of online::requestFailureWords; "" after any other
+    // refresh (a catalog, no server in reach, an answer that wasn't one).
+    std::string catalogFailure();
     void setStatus(const std::string& text);
     void setMessage(const std::string& text);
     // UI thread. Sets the cancel flag (running transfers end, new ones are refused) and joins
@@ -111,6 +117,7 @@ private:
     std::string status_;
     // Not the job's message, which each start clears: a quiet job leaves the last one in place.
     std::string message_;
+    std::string catalogFailure_;
 };
 
 }  // namespace store

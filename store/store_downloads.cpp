@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "online/request_failure_words.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/platform_names.h"
@@ -44,6 +45,7 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
     }
     online::HttpResult answer = online::httpRequest(request);
     result.httpCode = answer.status;
+    result.end = answer.end;
     result.body = std::move(answer.body);
     const auto lastModified = answer.headers.find("last-modified");
     if (lastModified != answer.headers.end())
@@ -51,8 +53,10 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
 
     if (answer.end == online::HttpEnd::completed && answer.status == 200) {
         result.error.clear();
+        result.failure.clear();
         return true;
     }
+    result.failure = online::requestFailureWords(answer);
     if (answer.end == online::HttpEnd::tooLarge) {
         result.error = downloadTooLarge;
     } else if (cancel.load()) {
@@ -114,18 +118,28 @@ std::string buildbotCoreUrl(const std::string& core) {
 }
 
 std::string latestModuleVersion(const std::atomic<bool>& cancel, const StoreModule& module,
-                                ReleaseCache& releaseCache) {
+                                ReleaseCache& releaseCache, std::string* failure) {
+    // What the version is read from; a transfer that brought no answer says why.
+    const auto fetched = [&](bool ok, const FetchResult& result) {
+        if (!ok && failure && failure->empty() && result.end != online::HttpEnd::completed &&
+            result.end != online::HttpEnd::stopped) {
+            *failure = result.failure;
+        }
+        return ok;
+    };
     if (module.kind == "libretro") {
         FetchResult probe;
-        return fetchUrl(cancel, buildbotCoreUrl(module.source), probe, true) ? probe.lastModified
-                                                                             : "";
+        return fetched(fetchUrl(cancel, buildbotCoreUrl(module.source), probe, true), probe)
+                   ? probe.lastModified
+                   : "";
     }
     if (module.kind == "github") {
         const std::string key = module.source + (module.prerelease ? "/list" : "/latest");
         auto found = releaseCache.find(key);
         if (found == releaseCache.end()) {
             FetchResult lookup;
-            const bool ok = fetchRelease(cancel, module.source, module.prerelease, lookup);
+            const bool ok =
+                fetched(fetchRelease(cancel, module.source, module.prerelease, lookup), lookup);
             found = releaseCache.emplace(key, ok ? std::move(lookup.body) : std::string()).first;
         }
         if (found->second.empty()) return "";
@@ -135,7 +149,7 @@ std::string latestModuleVersion(const std::atomic<bool>& cancel, const StoreModu
     }
     if (module.kind == "url") {
         FetchResult probe;
-        if (!fetchUrl(cancel, module.source, probe, true)) return "";
+        if (!fetched(fetchUrl(cancel, module.source, probe, true), probe)) return "";
         return probe.lastModified.empty() ? recordText(module.source) : probe.lastModified;
     }
     return "";

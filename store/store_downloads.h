@@ -12,6 +12,7 @@
 #include <string>
 
 #include "online/https_base.h"
+#include "online/web_request.h"
 #include "store/store_catalog.h"
 
 namespace store {
@@ -25,6 +26,10 @@ struct FetchResult {
     std::atomic<float>* progress = nullptr;
     // Empty on success, else why the request failed (for the log and the messages).
     std::string error;
+    // How the last transfer ended, and, when it failed, why in the words of the messages
+    // (online::requestFailureWords); "" after a success or a request that was never made.
+    online::HttpEnd end = online::HttpEnd::failed;
+    std::string failure;
     // With downloadNotWritten: the errno of the write the disk refused.
     int writeError = 0;
 };
@@ -71,8 +76,9 @@ std::string buildbotCoreUrl(const std::string& core);
 // The newest available version text of a module, "" when it can't be found. The same forms the
 // installer records: github, chooseAsset's version (also when no download qualifies); url, the
 // Last-Modified of a HEAD on the address, else the address; libretro, the Last-Modified of a
-// HEAD on the core's zip.
+// HEAD on the core's zip. With `failure` still empty, a lookup that brought no answer (not
+// stopped) puts why there (FetchResult::failure).
 std::string latestModuleVersion(const std::atomic<bool>& cancel, const StoreModule& module,
-                                ReleaseCache& releaseCache);
+                                ReleaseCache& releaseCache, std::string* failure = nullptr);
 
 }  // namespace store

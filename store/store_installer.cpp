@@ -57,8 +57,14 @@ DownloadKind addressKindOf(const std::string& address) {
     return DownloadKind::Other;
 }
 
-std::string releaseLookupError(long code) {
-    if (code == 0) return "Couldn't reach GitHub. Check the internet connection";
+std::string releaseLookupError(const FetchResult& result) {
+    const long code = result.httpCode;
+    if (code == 0) {
+        if (result.end == online::HttpEnd::unreachable || result.failure.empty()) {
+            return "Couldn't reach GitHub. Check the internet connection";
+        }
+        return "Couldn't ask GitHub for the release: " + result.failure;
+    }
     if (code == 403 || code == 429) {
         return "GitHub's hourly download limit was reached on this network. Try again in an hour";
     }
@@ -76,6 +82,9 @@ std::string downloadError(const FetchResult& result) {
     }
     // The server said yes, but the bytes stopped before the end.
     if (result.httpCode == 200) return "The download was cut short. Try again";
+    if (result.httpCode == 0) {
+        return "Download failed: " + (result.failure.empty() ? result.error : result.failure);
+    }
     return "Download failed (HTTP " + std::to_string(result.httpCode) + ")";
 }
 
@@ -442,8 +451,7 @@ bool installArchive(Store& store, const StoreModule& module, std::string& error)
         store.setStatus("Finding the latest " + module.name + " release");
         FetchResult release;
         if (!fetchRelease(store.storeCancel, module.source, module.prerelease, release)) {
-            error =
-                store.storeCancel.load() ? cancelledMessage : releaseLookupError(release.httpCode);
+            error = store.storeCancel.load() ? cancelledMessage : releaseLookupError(release);
             return false;
         }
         address = chooseAsset(release.body, module.asset, module.skip, module.prerelease, version);

@@ -31,7 +31,10 @@ std::string updatedMessage(int updated, int failed, const std::string& names) {
     return "";
 }
 
-std::string checkedMessage(int updates) {
+// `failure`: why a lookup brought no answer, "" when each did. Found updates are told all the
+// same; none found is no news when a lookup failed.
+std::string checkedMessage(int updates, const std::string& failure) {
+    if (updates == 0 && !failure.empty()) return "Couldn't check for updates: " + failure;
     if (updates == 0) return "Everything is up to date";
     if (updates == 1) return "1 update available";
     return std::to_string(updates) + " updates available";
@@ -79,7 +82,15 @@ void Store::checkUpdates() {
 void Store::fetchCatalog(const std::string& address) {
     try {
         FetchResult result;
-        if (fetchUrl(storeCancel, address, result) && looksLikeCatalog(result.body)) {
+        const bool fetched = fetchUrl(storeCancel, address, result);
+        {
+            // Out of reach, the missing catalog's own words are true.
+            const bool told = !fetched && (result.end == online::HttpEnd::untrusted ||
+                                           result.end == online::HttpEnd::failed);
+            std::lock_guard<std::mutex> lock(mutex);
+            catalogFailure_ = told ? result.failure : "";
+        }
+        if (fetched && looksLikeCatalog(result.body)) {
             int error = 0;
             if (writeFileAtomic(platform::kStoreCatalogFile, result.body, &error)) {
                 catalogChanged.exchange(true);
@@ -144,6 +155,7 @@ void Store::runUpdateAll(const std::vector<StoreModule>& catalog) {
 
 void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
     int updates = 0;
+    std::string failure;
     try {
         std::vector<const StoreModule*> installedModules;
         for (const StoreModule& module : catalog) {
@@ -154,7 +166,7 @@ void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
         ReleaseCache releaseCache;
         for (const StoreModule* module : installedModules) {
             setStatus("Checking " + module->name);
-            const std::string newest = latestVersion(*module, releaseCache);
+            const std::string newest = latestVersion(*module, releaseCache, &failure);
             ++done;
             progress.exchange(static_cast<float>(done) / static_cast<float>(total));
             if (newest.empty()) continue;
@@ -166,7 +178,7 @@ void Store::runCheckUpdates(const std::vector<StoreModule>& catalog) {
     } catch (const std::exception&) {
         // What was counted before the failure is reported.
     }
-    setMessage(checkedMessage(updates));
+    setMessage(checkedMessage(updates, failure));
 }
 
 bool Store::removeModule(const StoreModule& module) {

@@ -5,6 +5,7 @@
 
 #include "online/byte_text.h"
 #include "online/ed25519_verify.h"
+#include "online/request_failure_words.h"
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/data_paths.h"
@@ -22,6 +23,7 @@
 namespace store {
 
 const char* const updateSignatureTag = platform::kUpdateSignatureTag;
+const char* const couldntCheckForUpdates = "Couldn't check for updates";
 // A placeholder until a publisher sets the release key: SHA-256 of "Quorvex update key
 // placeholder 0", whose 32 bytes name no point of the curve. No private key belongs to it, so no
 // feed verifies under it.
@@ -140,8 +142,17 @@ struct UpdateSink {
     const std::atomic<bool>* stop = nullptr;  // a set flag ends the transfer
 };
 
-// A verified HTTPS GET into the sink; true when it completed with HTTP status 200.
-bool updateFetch(const std::string& address, const UpdateSink& sink, long timeLimitSeconds) {
+// Why a transfer brought no answer when that needs saying: a server that couldn't be verified
+// stays so until the user acts, where the network out of reach or a broken connection is
+// tried again at the next start; "" for those and for an answer.
+std::string unansweredCause(const online::HttpResult& result) {
+    return result.end == online::HttpEnd::untrusted ? online::requestFailureWords(result) : "";
+}
+
+// A verified HTTPS GET into the sink; true when it completed with HTTP status 200. `cause` gets
+// unansweredCause of the transfer.
+bool updateFetch(const std::string& address, const UpdateSink& sink, long timeLimitSeconds,
+                 std::string& cause) {
     online::HttpRequest request;
     request.url = address;
     request.userAgent = "Quorvex-Updater";
@@ -162,6 +173,7 @@ bool updateFetch(const std::string& address, const UpdateSink& sink, long timeLi
     }
     online::HttpResult result = online::httpRequest(request);
     if (sink.memory) *sink.memory = std::move(result.body);
+    cause = unansweredCause(result);
     return result.end == online::HttpEnd::completed && result.status == 200;
 }
 
@@ -249,8 +261,12 @@ void Updater::run() {
     feedSink.memory = &feed;
     feedSink.stop = &job_.stopRequested;
     UpdateInfo info;
-    if (!updateFetch(updateFeedAddress(), feedSink, kFeedSeconds) || !parseFeed(feed, info)) {
-        setState(UpdaterState::Failed, "Couldn't check for updates");
+    std::string cause;
+    if (!updateFetch(updateFeedAddress(), feedSink, kFeedSeconds, cause) ||
+        !parseFeed(feed, info)) {
+        // The bare words go unshown; a server that couldn't be verified is told.
+        setState(UpdaterState::Failed,
+                 cause.empty() ? couldntCheckForUpdates : couldntCheckForUpdates + (": " + cause));
         return;
     }
     if (info.build <= currentBuild()) {
@@ -297,11 +313,13 @@ void Updater::run() {
     sink.hash = &hash;
     sink.progress = &progress;
     sink.stop = &job_.stopRequested;
-    bool fetched = updateFetch(address, sink, kArchiveSeconds);
+    bool fetched = updateFetch(address, sink, kArchiveSeconds, cause);
     if (std::fclose(file) != 0) fetched = false;
     if (!fetched || job_.stopRequested) {
         platform::removePath(platform::kUpdateArchiveFile);
-        setState(UpdaterState::Failed, "Update download failed. Quorvex will try again next time");
+        setState(UpdaterState::Failed, "Update download failed" +
+                                           (cause.empty() ? std::string() : ": " + cause) +
+                                           ". Quorvex will try again next time");
         return;
     }
     // Compared exactly: the signed text carries the digest as the publisher wrote it.

@@ -89,6 +89,11 @@ private:
     platform::BackgroundJob job_;  // the run's thread and the stop request its transfers obey
 };
 
+// The message of a check that got no feed: "Couldn't check for updates", which the user
+// interface doesn't show. A check whose server couldn't be verified adds why (": the server's
+// certificate isn't trusted by cacert.pem"), and is shown; so does a failed update download.
+extern const char* const couldntCheckForUpdates;
+
 // This build's number, compared with the feed's and sent with the reports.
 int32_t currentBuild();  // platform::buildNumber()
 

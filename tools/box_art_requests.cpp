@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/art_names.h"
+#include "online/request_failure_words.h"
 #include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "tools/scraper.h"
@@ -116,6 +117,11 @@ float boxArtProgressFraction(int32_t processed, int32_t total) {
 std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,
                               ScrapeCut cut, int refusedWrite) {
     if (cut == ScrapeCut::offline) return offlineBoxArtToast;
+    if (cut == ScrapeCut::untrusted) {
+        online::HttpResult refused;
+        refused.end = online::HttpEnd::untrusted;
+        return "Box art stopped: " + online::requestFailureWords(refused);
+    }
     if (cut == ScrapeCut::refusedWrite) {
         return "Box art stopped: " + platform::fileErrorWords(refusedWrite, "");
     }

@@ -67,7 +67,8 @@ float boxArtProgressFraction(int32_t processed, int32_t total);
 // The toast when a run has finished (after clearing the picture cache): "Box art done: found
 // %d of %d", with ". N couldn't be reached (check Wi-Fi); Quorvex tries again later" when some
 // failed; an automatic run gets "Downloaded box art for N game(s)", and nothing when it found
-// none. A run that was cut short says why, automatic or not: offlineBoxArtToast, or for a
+// none. A run that was cut short says why, automatic or not: offlineBoxArtToast, "Box art
+// stopped: " and why a server couldn't be verified (online::requestFailureWords), or for a
 // refused write "Box art stopped: " and its cause ("the disk is full", "the data folder is
 // read-only", "permission denied") from the errno `refusedWrite`.
 std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,

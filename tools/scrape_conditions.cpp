@@ -6,11 +6,12 @@
 
 namespace tools {
 
-void ScrapeConditions::noteRequest(ThumbSource source, bool reached) {
-    if (reached) {
+void ScrapeConditions::noteRequest(ThumbSource source, ServerReach reach) {
+    const uint32_t bit = 1u << static_cast<uint32_t>(source);
+    if (reach == ServerReach::answered) {
         answered_ = true;
     } else if (!answered_) {
-        unreachable_ |= 1u << static_cast<uint32_t>(source);
+        (reach == ServerReach::unreachable ? unreachable_ : untrusted_) |= bit;
     }
 }
 
@@ -21,9 +22,10 @@ void ScrapeConditions::noteRefusedWrite(int error) {
 ScrapeCut ScrapeConditions::cut() const {
     if (refusedWrite_ != 0) return ScrapeCut::refusedWrite;
     // The web service's proxy may be out of reach while GitHub serves, or the other way round:
-    // only two sources out of reach, and none answering, say the device is offline.
-    if (!answered_ && std::bitset<32>(unreachable_).count() >= 2) return ScrapeCut::offline;
-    return ScrapeCut::none;
+    // only two sources without an answer, and none answering, say the device is offline, or
+    // that no server can be verified when one of them was reached and refused.
+    if (answered_ || std::bitset<32>(unreachable_ | untrusted_).count() < 2) return ScrapeCut::none;
+    return untrusted_ != 0 ? ScrapeCut::untrusted : ScrapeCut::offline;
 }
 
 }  // namespace tools

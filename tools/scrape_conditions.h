@@ -10,6 +10,7 @@ namespace tools {
 enum class ScrapeCut {
     none,          // the run went through its list, or a stop request ended it
     offline,       // before any server answered, two of the sources couldn't be reached
+    untrusted,     // as offline, but at least one of them was reached and couldn't be verified
     refusedWrite,  // the system refused a picture or a list cache: a full disk, a read-only
                    // folder or one the user may not write to
 };
@@ -21,11 +22,18 @@ enum class ThumbSource {
     githubRaw,  // GitHub's raw file host: pictures
 };
 
+// What one request found of its server.
+enum class ServerReach {
+    answered,     // an answer came, of any kind
+    unreachable,  // no connection to it could be made
+    untrusted,    // it was reached and couldn't be verified: no answer is taken from it
+};
+
 // One run's, used on its worker alone.
 class ScrapeConditions {
 public:
-    // A request to `source` ended; `reached` is false when no connection to it could be made.
-    void noteRequest(ThumbSource source, bool reached);
+    // A request to `source` ended.
+    void noteRequest(ThumbSource source, ServerReach reach);
     // A write failed with `error`: a refused write (platform::isRefusedWrite) cuts the run,
     // since no other picture could be written either; another cause is the file's own.
     void noteRefusedWrite(int error);
@@ -36,6 +44,7 @@ public:
 private:
     bool answered_ = false;     // some request reached its server
     uint32_t unreachable_ = 0;  // a bit per source found out of reach before any answer
+    uint32_t untrusted_ = 0;    // a bit per source that couldn't be verified before any answer
     int refusedWrite_ = 0;      // the errno of the write that cut the run
 };
 

@@ -161,6 +161,10 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
             "box art: no picture server could be reached; the run ends after %d of %d",
             processed.load(), total.load());
         pauseBoxArtForNewGames(steadySeconds());
+    } else if (cut == ScrapeCut::untrusted) {
+        platform::logLine(
+            "box art: no picture server could be verified; the run ends after %d of %d",
+            processed.load(), total.load());
     } else if (cut == ScrapeCut::refusedWrite) {
         platform::logLine("box art: %s; the run ends after %d of %d",
                           platform::fileErrorWords(refusedWrite, "").c_str(), processed.load(),

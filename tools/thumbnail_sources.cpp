@@ -48,6 +48,12 @@ online::HttpRequest pictureRequest(const std::string& url, long timeoutSeconds) 
     return request;
 }
 
+ServerReach reachOf(online::HttpEnd end) {
+    if (end == online::HttpEnd::unreachable) return ServerReach::unreachable;
+    if (end == online::HttpEnd::untrusted) return ServerReach::untrusted;
+    return ServerReach::answered;
+}
+
 // Whether a run may go on asking: nothing has cut it yet.
 bool going(const ScrapeConditions* conditions) {
     return !conditions || conditions->cut() == ScrapeCut::none;
@@ -60,7 +66,7 @@ long fetchListBody(online::HttpSession& session, const std::string& url, long ti
     online::HttpRequest request = pictureRequest(url, timeoutSeconds);
     request.answerLimit = listBodyCap;
     online::HttpResult result = session.request(request);
-    if (conditions) conditions->noteRequest(source, result.end != online::HttpEnd::unreachable);
+    if (conditions) conditions->noteRequest(source, reachOf(result.end));
     body = std::move(result.body);
     return result.end == online::HttpEnd::completed ? result.status : 0;
 }
@@ -196,8 +202,12 @@ PictureSave askForPicture(const ThumbDownload& context, ThumbSource source, cons
     if (!context.conditions) return save;
     if (save == PictureSave::refusedWrite) {
         context.conditions->noteRefusedWrite(writeError);
+    } else if (save == PictureSave::unreachable) {
+        context.conditions->noteRequest(source, ServerReach::unreachable);
+    } else if (save == PictureSave::untrusted) {
+        context.conditions->noteRequest(source, ServerReach::untrusted);
     } else if (save != PictureSave::unwritable) {
-        context.conditions->noteRequest(source, save != PictureSave::unreachable);
+        context.conditions->noteRequest(source, ServerReach::answered);
     }
     return save;
 }
@@ -302,9 +312,10 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
         if (refusal) *refusal = writeError;
         return PictureSave::refusedWrite;
     }
-    if (result.end == online::HttpEnd::unreachable) {
+    if (result.end == online::HttpEnd::unreachable || result.end == online::HttpEnd::untrusted) {
         platform::removePath(temporary.c_str());
-        return PictureSave::unreachable;
+        return result.end == online::HttpEnd::unreachable ? PictureSave::unreachable
+                                                          : PictureSave::untrusted;
     }
     if (result.end == online::HttpEnd::tooLarge) {
         platform::removePath(temporary.c_str());

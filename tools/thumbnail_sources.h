@@ -42,6 +42,7 @@ enum class PictureSave {
     saved,
     refused,       // no answer, or one that is no picture: `status` tells which
     unreachable,   // no connection to the server could be made
+    untrusted,     // the server was reached and couldn't be verified
     unwritable,    // the ".part" file could not be created for a cause of its own (a folder
                    // in its place, no folder for it), so no request was made
     tooLarge,      // the body passed the 20 MiB a picture may have: stopped there, logged

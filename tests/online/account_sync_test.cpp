@@ -329,7 +329,8 @@ TEST_F(AccountSyncTest, FailedSyncs) {
     const Case cases[] = {
         {"refused token", "tok-unknown", 0, false, "Signed out of your Quorvex account", false},
         {"server error", "tok-A", 500, false, "Account sync failed: store is down", true},
-        {"untrusted certificate", "tok-A", 0, true, "", true},
+        {"untrusted certificate", "tok-A", 0, true,
+         "Account sync failed: the server's certificate isn't trusted by cacert.pem", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

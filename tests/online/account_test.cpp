@@ -363,13 +363,13 @@ TEST_F(AccountTest, StartersDoNothingWhileBusyOrWithoutAnAccount) {
     EXPECT_EQ(fake->seen("/start").size(), 1u);
 }
 
-TEST_F(AccountTest, AnUntrustedCertificateIsReportedAsUnreachable) {
+TEST_F(AccountTest, AnUntrustedCertificateIsToldAsTheReason) {
     trust(stranger_);
     account.signIn("PC", "linux", true);
     ASSERT_TRUE(finished(account));
-    const std::string message = account.message();
-    EXPECT_EQ(message.rfind("Couldn't reach the account service: ", 0), 0u) << message;
-    EXPECT_GT(message.size(), std::string("Couldn't reach the account service: ").size());
+    EXPECT_EQ(account.message(),
+              "Couldn't reach the account service: the server's certificate isn't trusted by "
+              "cacert.pem");
     EXPECT_TRUE(fake->seen().empty());
 }
 

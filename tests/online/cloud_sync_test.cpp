@@ -395,6 +395,20 @@ TEST_F(CloudTest, RefusedAccessTokenIsRefreshedOnceThenTheUserIsToldToLinkAgain)
 
 namespace {
 
+// Cloud servers that cacert.pem doesn't vouch for: the run says so, once it has the access token
+// and when it can't even get one.
+TEST_F(CloudTest, AServerThatCantBeVerifiedIsTheSyncsReason) {
+    linkedToDropbox();
+    ASSERT_EQ(syncOnce(cloud), "Cloud saves are up to date");  // the access token, fetched once
+    trust(stranger_);
+    const std::string told =
+        "Cloud sync failed: the server's certificate isn't trusted by cacert.pem";
+    EXPECT_EQ(syncOnce(cloud), told);
+    Cloud fresh;
+    fresh.load();
+    EXPECT_EQ(syncOnce(fresh), told);
+}
+
 // A reply that never ends is stopped at the cap: the listing fails and the run says so, and
 // the server saw the client go long before it had sent the rest. Pages without end stop at
 // the most files a listing may name.

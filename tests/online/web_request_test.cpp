@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "online/request_failure_words.h"
 #include "tests/support/hostile_replies.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
@@ -326,17 +327,21 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
         std::string url;
         const Certificate* trusted;  // null: no cacert.pem, so the system store decides
         HttpEnd end;                 // unreachable only where no connection was made
+        std::string told;            // requestFailureWords
     };
+    const std::string untrustedByBundle = "the server's certificate isn't trusted by cacert.pem";
     const Case cases[] = {
         {"nothing listening", "https://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/",
-         &trusted_, HttpEnd::unreachable},
+         &trusted_, HttpEnd::unreachable,
+         "the server couldn't be reached (check the internet connection)"},
         {"a cacert.pem that doesn't vouch for the server", server->base() + "/", &stranger_,
-         HttpEnd::failed},
+         HttpEnd::untrusted, untrustedByBundle},
         {"the system store doesn't know a self-signed server", server->base() + "/", nullptr,
-         HttpEnd::failed},
+         HttpEnd::untrusted, "the server's certificate isn't trusted"},
         {"a trusted certificate for another name", otherName->base() + "/", &otherName_,
-         HttpEnd::failed},
-        {"plain http", plain->base() + "/", &trusted_, HttpEnd::failed},
+         HttpEnd::untrusted, untrustedByBundle},
+        {"plain http", plain->base() + "/", &trusted_, HttpEnd::failed,
+         "the connection to the server failed"},
     };
     for (const Case& c : cases) {
         if (c.trusted) {
@@ -351,6 +356,7 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
         EXPECT_EQ(result.status, 0) << c.what;
         EXPECT_NE(result.error, "") << c.what;
         EXPECT_EQ(result.body, "") << c.what;
+        EXPECT_EQ(requestFailureWords(result), c.told) << c.what;
     }
     // Refused before any request was sent.
     EXPECT_TRUE(server->seen().empty());
@@ -359,6 +365,69 @@ TEST_F(WebRequestTest, UnreachableOrUnverifiedServersGiveNoStatus) {
 
     trust(trusted_);
     EXPECT_EQ(httpRequest(request(server->base() + "/")).status, 200);
+}
+
+// A cacert.pem as users keep one: many certificates with titles and comments between them, CRLF
+// line ends, a byte-order mark, a blank left after a marker line. Each is trusted on both
+// systems (Schannel by itself stops reading at such a blank and trusts no certificate after
+// it); a bundle without the server's certificate is told as such, nothing asked of the server.
+// A server named by its address can't be verified by curl's Schannel, which matches a
+// certificate's names alone: that is told the same way, never as no answer at all.
+TEST_F(WebRequestTest, ABundleAsUsersKeepItIsReadWholeAndOneThatDoesntVouchIsTold) {
+    std::string others;
+    for (int i = 0; i < 12; ++i) {
+        const Certificate made =
+            webtest::makeCertificate(certificates_->path(), "other" + std::to_string(i));
+        others += "\nCertificate authority " + std::to_string(i) + "\n=========================\n" +
+                  qxtest::readFile(made.cert);
+    }
+    const auto crlf = [](const std::string& text) {
+        std::string lines;
+        for (char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return lines;
+    };
+    const std::string server = qxtest::readFile(trusted_.cert);
+    const std::string heading = "##\n## Bundle of CA Root Certificates\n##\n\n";
+    std::string blankAfterBegin = others + server;
+    blankAfterBegin.replace(blankAfterBegin.find("-----BEGIN CERTIFICATE-----") + 27, 0, " ");
+    const std::string kept = crlf("\xEF\xBB\xBF" + heading + others + server + others);
+#ifdef _WIN32
+    const HttpEnd byAddress = HttpEnd::untrusted;
+#else
+    const HttpEnd byAddress = HttpEnd::completed;
+#endif
+    auto served = serve();
+    const std::string byName = served->base() + "/";
+    const std::string address = "https://127.0.0.1:" + byName.substr(byName.rfind(':') + 1);
+    struct Case {
+        const char* what;
+        std::string bundle;
+        std::string url;
+        HttpEnd end;
+    };
+    const Case cases[] = {
+        {"the server's among many, CRLF, a byte-order mark", kept, byName, HttpEnd::completed},
+        {"a blank after a BEGIN line before the server's", blankAfterBegin, byName,
+         HttpEnd::completed},
+        {"many, none the server's", crlf(heading + others), byName, HttpEnd::untrusted},
+        {"the server named by its address", kept, address, byAddress},
+    };
+    for (const Case& c : cases) {
+        qxtest::writeFile(data() + "/config/quorvex/cacert.pem", c.bundle);
+        const size_t before = served->seen().size();
+        const HttpResult result = httpRequest(request(c.url));
+        EXPECT_EQ(result.end, c.end) << c.what << ": " << result.error;
+        if (c.end == HttpEnd::completed) {
+            EXPECT_EQ(result.status, 200) << c.what;
+            EXPECT_EQ(requestFailureWords(result), "") << c.what;
+        } else {
+            EXPECT_EQ(result.status, 0) << c.what;
+            EXPECT_EQ(requestFailureWords(result),
+                      "the server's certificate isn't trusted by cacert.pem")
+                << c.what;
+            EXPECT_EQ(served->seen().size(), before) << c.what;
+        }
+    }
 }
 
 // A port that never answers the connection: as unreachable as one that refuses it, unlike a

@@ -146,6 +146,44 @@ TEST_F(StoreJobsTest, ACatalogReplyThatDoesntLookLikeOneChangesNothing) {
     EXPECT_TRUE(store.catalogChanged.load());
 }
 
+// A Store whose servers cacert.pem doesn't vouch for: the catalog refresh keeps why for the
+// missing catalog's line, and each install and the check say why in their messages, the
+// servers asked nothing; a refresh that reaches no server keeps no reason, the missing
+// catalog's own words being true.
+TEST_F(StoreJobsTest, AServerThatCantBeVerifiedIsToldByTheRefreshEachInstallAndTheCheck) {
+    const std::string untrusted = "the server's certificate isn't trusted by cacert.pem";
+    qxtest::writeFile(config("store-pc.ini"), catalogText());
+    qxtest::writeFile(data() + "/emulators/emu/emu" + exe, program("v1"));
+    qxtest::writeFile(config("store-pc-installed.tsv"), "emu\tv1\n");
+    sources_->onSite("/store-pc.ini", {200, catalogText()});
+    publish("v2");
+    Store store;
+    ASSERT_TRUE(store.load());
+    trust(stranger_);
+
+    store.refresh(sources_->site() + "/store-pc.ini");
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_FALSE(store.catalogChanged.load());
+    EXPECT_EQ(store.catalogFailure(), untrusted);
+    const std::pair<const char*, std::string> installs[] = {
+        {"emu", "Emu: Couldn't ask GitHub for the release: " + untrusted},
+        {"mgba", "mGBA: Download failed: " + untrusted},
+    };
+    for (const auto& [id, message] : installs) {
+        store.install(named(store, id));
+        ASSERT_TRUE(takeFinished(store));
+        EXPECT_EQ(store.message(), message);
+    }
+    store.checkUpdates();
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_EQ(store.message(), "Couldn't check for updates: " + untrusted);
+    EXPECT_EQ(sources_->siteRequests(), 0);
+
+    store.refresh("https://127.0.0.1:" + std::to_string(webtest::deadPort()) + "/store-pc.ini");
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_EQ(store.catalogFailure(), "");
+}
+
 TEST_F(StoreJobsTest, AStartWhileAJobRunsIsIgnored) {
     storetest::Stall stall;
     sources_->onSite("/store-pc.ini", {200, "", "", false, &stall});

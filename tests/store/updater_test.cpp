@@ -293,16 +293,49 @@ TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
 TEST_F(UpdaterTest, TheServerIsAlwaysVerified) {
     serve(signedFields());
     store::Updater updater;
-    // Without cacert.pem the system store decides, and it doesn't know the test's certificate.
+    // Without cacert.pem the system store decides, and it doesn't know the test's certificate:
+    // that is told, unlike a server out of reach.
     std::filesystem::remove(data() + "/config/quorvex/cacert.pem");
     runOnce(updater);
     EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
-    EXPECT_EQ(updater.message(), "Couldn't check for updates");
+    EXPECT_EQ(updater.message(),
+              "Couldn't check for updates: the server's certificate isn't trusted");
 
     ASSERT_TRUE(online::setSiteBase("https://127.0.0.1:" + std::to_string(webtest::deadPort())));
     runOnce(updater);
     EXPECT_EQ(updater.message(), "Couldn't check for updates");
     EXPECT_TRUE(server_->seen().empty());
+}
+
+// A server that cacert.pem doesn't vouch for stays so until the user changes the file: unlike a
+// feed out of reach, which the next start tries again unsaid, the check says why it failed, and
+// so does the archive's download.
+TEST_F(UpdaterTest, AServerThatCacertPemDoesntVouchForIsTold) {
+    const std::string untrusted = "the server's certificate isn't trusted by cacert.pem";
+    serve(signedFields());
+    store::Updater updater;
+    trust(stranger_);
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
+    EXPECT_EQ(updater.message(), "Couldn't check for updates: " + untrusted);
+    EXPECT_TRUE(server_->seen().empty());
+
+    trust(trusted_);
+    webtest::LocalServer unknown(stranger_,
+                                 [this](const httplib::Request&, httplib::Response& response) {
+                                     response.set_content(archive_, "application/zip");
+                                 });
+    FeedFields elsewhere = signedFields();
+    elsewhere.zip = unknown.base() + "/quorvex-halvorn-199.zip";
+    elsewhere.sig =
+        signer_->sign(signedLines(199, elsewhere.version, elsewhere.zip, elsewhere.sha256));
+    serve(elsewhere);
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
+    EXPECT_EQ(updater.message(),
+              "Update download failed: " + untrusted + ". Quorvex will try again next time");
+    EXPECT_TRUE(unknown.seen().empty());
+    EXPECT_FALSE(qxtest::pathExists(downloadFile()));
 }
 
 TEST_F(UpdaterTest, AFeedNotSignedByTheKeyIsSkipped) {

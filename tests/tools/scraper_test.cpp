@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/thumb_server.h"
+#include "tools/box_art_requests.h"
 #include "tools/offline_pause.h"
 #include "tools/scrape_caches.h"
 
@@ -208,6 +209,29 @@ TEST_F(ScraperTest, NoSourceReachedEndsTheRunAtOnceAndOneThatAnswersKeepsItGoing
         }
         tools::forgetBoxArtPause();
     }
+}
+
+// Picture servers that cacert.pem doesn't vouch for: as with none in reach, the run ends at once
+// and leaves its jobs for the next, but it says why, and doesn't hold off the next run.
+TEST_F(ScraperTest, ServersThatCantBeVerifiedEndTheRunAndSayWhy) {
+    std::map<std::string, Reply> replies;
+    replies[treeTarget] = {200, "application/json",
+                           R"({"tree":[{"path":"Named_Boxarts/Tetris (World).png"}],)"
+                           R"("truncated":false})"};
+    replies[rawTarget("Named_Boxarts", "Tetris%20%28World%29")] = picture(pngBytes_);
+    auto server = serve(replies);
+    const webtest::Certificate stranger = webtest::makeCertificate(root(), "stranger");
+    qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(stranger.cert));
+
+    runToEnd({jobFor("Tetris"), jobFor("Other")});
+    EXPECT_EQ(scraper_.cut, ScrapeCut::untrusted);
+    EXPECT_EQ(counts(), (Counts{0, 2, 0, 0}));
+    EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.failed, false,
+                                       scraper_.cut, scraper_.refusedWrite),
+              "Box art stopped: the server's certificate isn't trusted by cacert.pem");
+    EXPECT_FALSE(cacheFilesWritten()) << "the jobs are left for the next run";
+    EXPECT_EQ(tools::boxArtForNewGamesPause(tools::steadySeconds()), 0);
+    EXPECT_TRUE(server->targets().empty());
 }
 
 TEST(OfflinePause, HoldsBoxArtForNewGamesForHalfAnHour) {

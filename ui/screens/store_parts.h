@@ -28,9 +28,11 @@ inline const char* storeBadgeLabel(StoreBadge badge) {
 
 // Where the module comes from, in the details panel.
 std::string storeSourceLine(const store::StoreModule& module);
-// The line under "The Store catalog is missing": where to get it, or why the one downloaded
-// couldn't be saved ("It couldn't be saved: the data folder is read-only.").
-std::string missingCatalogLine(int catalogWriteError);
+// The line under "The Store catalog is missing": why the last refresh brought none ("Couldn't
+// get the list of emulators: the server's certificate isn't trusted by cacert.pem."), why the
+// one downloaded couldn't be saved ("It couldn't be saved: the data folder is read-only."), or
+// where to get it.
+std::string missingCatalogLine(int catalogWriteError, const std::string& catalogFailure);
 // The host of an https download address; any other text as it stands.
 std::string downloadHost(const std::string& address);
 // Keeps the selection inside a list of `count` rows and the page around it: a selection above

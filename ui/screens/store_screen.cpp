@@ -49,7 +49,10 @@ std::string storeSourceLine(const store::StoreModule& module) {
     return std::string("From libretro's official ") + platform::kSystemName + " builds";
 }
 
-std::string missingCatalogLine(int catalogWriteError) {
+std::string missingCatalogLine(int catalogWriteError, const std::string& catalogFailure) {
+    // The last refresh is the newer news: a write error stays from the one that brought a catalog.
+    if (!catalogFailure.empty())
+        return "Couldn't get the list of emulators: " + catalogFailure + ".";
     if (catalogWriteError != 0) {
         return "It couldn't be saved: " +
                platform::fileErrorWords(catalogWriteError, "store-pc.ini") + ".";
@@ -78,7 +81,8 @@ void App::drawStore() {
                "Store", false);
     if (n == 0) {
         drawText(1, "The Store catalog is missing", 640, 320, theme.text, 1);
-        drawText(0, missingCatalogLine(store.catalogWriteError.load()), 640, 365, theme.textDim, 1);
+        drawText(0, missingCatalogLine(store.catalogWriteError.load(), store.catalogFailure()), 640,
+                 365, theme.textDim, 1);
         drawButtonHints({buttonHint(kGlyphB, "Back")});
         return;
     }

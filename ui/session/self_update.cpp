@@ -44,7 +44,7 @@ bool collectUpdaterResult(App& app) {
             return false;
         case store::UpdaterState::Failed: {
             const std::string message = updater.message();
-            if (message != "Couldn't check for updates") toast(app, message);
+            if (message != store::couldntCheckForUpdates) toast(app, message);
             startFirstUpdateAll(app, SDL_GetTicks());
             break;
         }

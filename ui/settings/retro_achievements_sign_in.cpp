@@ -25,7 +25,9 @@ void RetroAchievementsSignIn::run(const std::string& user, std::string& password
     std::string text = "RetroAchievements sign-in failed";
     bool saved = false;
     if (!login.reached) {
-        text = "Couldn't reach RetroAchievements. Check the internet connection";
+        text = login.unanswered.empty()
+                   ? "Couldn't reach RetroAchievements. Check the internet connection"
+                   : "Couldn't reach RetroAchievements: " + login.unanswered;
     } else if (login.success && !login.token.empty()) {
         const std::string name = login.user.empty() ? user : login.user;
         // A sign-in that the runner can't find in the file has not happened.

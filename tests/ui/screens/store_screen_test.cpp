@@ -269,10 +269,16 @@ protected:
 };
 
 TEST(StoreMissingCatalog, SaysWhyTheDownloadedOneIsntThere) {
-    EXPECT_EQ(ui::missingCatalogLine(0),
+    EXPECT_EQ(ui::missingCatalogLine(0, ""),
               "Connect to the internet and open the Store again to get the list of emulators.");
-    EXPECT_EQ(ui::missingCatalogLine(EROFS), "It couldn't be saved: the data folder is read-only.");
-    EXPECT_EQ(ui::missingCatalogLine(ENOSPC), "It couldn't be saved: the disk is full.");
+    EXPECT_EQ(ui::missingCatalogLine(EROFS, ""),
+              "It couldn't be saved: the data folder is read-only.");
+    EXPECT_EQ(ui::missingCatalogLine(ENOSPC, ""), "It couldn't be saved: the disk is full.");
+    // The last refresh's failure is newer than a write error of the one before.
+    EXPECT_EQ(
+        ui::missingCatalogLine(ENOSPC, "the server's certificate isn't trusted by cacert.pem"),
+        "Couldn't get the list of emulators: the server's certificate isn't trusted by "
+        "cacert.pem.");
 }
 
 TEST_F(StoreDrawTest, EachRowShowsItsStateAndTheListPages) {

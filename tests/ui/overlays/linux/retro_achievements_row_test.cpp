@@ -126,7 +126,7 @@ TEST_F(RetroAchievementsRowTest, AnAnswerWithoutItsUserKeepsTheTypedName) {
 TEST_F(RetroAchievementsRowTest, EveryFailureHasItsToastAndKeepsTheOldFile) {
     struct Case {
         const char* name;
-        int status;  // 0: no server
+        int status;  // 0: no server; -1: a 200 from a server that cacert.pem doesn't vouch for
         std::string body;
         std::string toast;
     };
@@ -145,12 +145,16 @@ TEST_F(RetroAchievementsRowTest, EveryFailureHasItsToastAndKeepsTheOldFile) {
          "RetroAchievements sign-in failed"},
         {"unreachable server", 0, "",
          "Couldn't reach RetroAchievements. Check the internet connection"},
+        {"a server cacert.pem doesn't vouch for", -1, "",
+         "Couldn't reach RetroAchievements: the server's certificate isn't trusted by "
+         "cacert.pem"},
     };
     const std::string old = fileFor("Old", "oldtoken");
     for (const Case& c : cases) {
         qxtest::writeFile(file(), old);
+        trust(c.status < 0 ? stranger_ : trusted_);
         if (c.status != 0) {
-            serve(c.status, c.body);
+            serve(c.status < 0 ? 200 : c.status, c.body);
         } else {
             server_.reset();
             online::setRetroAchievementsBase("https://127.0.0.1:" +

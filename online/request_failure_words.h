@@ -1,0 +1,19 @@
+#pragma once
+// The one wording of why a request failed, which every message that tells it uses: the Store's,
+// the updates', the box art's, the account's and the cloud saves'.
+#include <string>
+
+#include "online/web_request.h"
+
+namespace online {
+
+// Why no answer came, by how the transfer ended:
+//   unreachable  "the server couldn't be reached (check the internet connection)"
+//   untrusted    "the server's certificate isn't trusted by cacert.pem" while that file is
+//                there, else "the server's certificate isn't trusted"
+//   failed       "the connection to the server failed"
+// Otherwise the request's error: the server's own words (or "server said N") for an answer of
+// status 400 and above, libcurl's for an answer cut off by its caller, "" for a success.
+std::string requestFailureWords(const HttpResult& result);
+
+}  // namespace online
