@@ -8,26 +8,26 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
+#include "platform/platform_names.h"
+#include "platform/whole_file.h"
 
 namespace library {
 
 namespace {
 
-// The first line without its line end; false when the file can't be opened or is empty.
+// A hand-over file holds one line: up to three numbers, a TAB and a game's key.
+constexpr size_t kHandOverFileBytes = platform::kLongestPathBytes + 64;
+
+// The first line without its line end; false when the file can't be read (not there, not a
+// plain file, beyond its bound) or is empty.
 bool readFirstLine(const char* path, std::string& line) {
-    FILE* file = platform::openFile(path, "rb");
-    if (!file) return false;
-    line.clear();
-    bool any = false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    std::fclose(file);
+    std::string text;
+    if (platform::readWholeFile(path, text, kHandOverFileBytes) != platform::FileRead::whole ||
+        text.empty())
+        return false;
+    line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
+    return true;
 }
 
 // Seconds between two 32-bit times, as an unsigned difference: a time in the future gives a

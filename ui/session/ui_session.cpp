@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "platform/renderer.h"
 #include "platform/stages.h"
 #include "platform/system_font.h"
+#include "platform/whole_file.h"
 #include "platform/window.h"
 #include "tools/name_fixer.h"
 #include "ui/drawing/draw_caches.h"
@@ -146,18 +148,16 @@ void bookLastSession(App& app) {
 }
 
 // The error that the previous run left for the user: its first line becomes a toast.
+// What isn't a plain file of a few lines stays as it is, unread.
 void showLastError(App& app) {
-    FILE* file = platform::openFile(platform::kLastErrorFile, "r");
-    if (file == nullptr) return;
-    char line[512] = {};
-    if (std::fgets(line, sizeof line, file) != nullptr) {
-        size_t length = std::strlen(line);
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
-            line[--length] = '\0';
-        }
-        if (length > 0) toast(app, line);
-    }
-    std::fclose(file);
+    std::string text;
+    if (platform::readWholeFile(platform::kLastErrorFile, text, 64 * 1024) !=
+        platform::FileRead::whole)
+        return;
+    std::string line = text.substr(0, std::min(text.find('\n'), size_t{511}));
+    line = line.substr(0, line.find('\0'));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) toast(app, line);
     platform::removePath(platform::kLastErrorFile);
 }
 

@@ -199,7 +199,8 @@ Ini writtenSettings(const App& app) {
 // it still can't be read.
 bool settingsReadAgain(App& app) {
     std::string text;
-    const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kSettingsFile, text, platform::kSettingsFileBytes);
     if (read.found == platform::FileFound::unreadable) return false;
     Ini values = platform::iniValues(text);
     for (const auto& [key, value] : writtenSettings(app)) {
@@ -219,7 +220,8 @@ bool settingsReadAgain(App& app) {
 
 void App::loadSettings() {
     std::string text;
-    const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kSettingsFile, text, platform::kSettingsFileBytes);
     const Ini& held = settingsHeld.values;
     if (read.found != platform::FileFound::unreadable) {
         settingsReadError = 0;
