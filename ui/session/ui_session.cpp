@@ -132,8 +132,15 @@ void bookLastSession(App& app) {
     app.library.load();
     app.bookingUnsaved = !app.library.unsaved.games.empty();
     const platform::LaunchEnd ended = platform::takeLaunchEnd();
+    // Whether the last game's key is one of a system can't be told without systems.ini: its
+    // files wait for a start that reads it.
+    if (app.systemsReadError != 0) {
+        platform::logLine("the last game is booked once systems.ini can be read");
+        return;
+    }
     bool quickExit = false;
-    const std::string key = app.library.takeLastSession(quickExit, library::BookingSave::ByCaller);
+    const std::string key =
+        app.library.takeLastSession(app.systems, quickExit, library::BookingSave::ByCaller);
     if (key.empty()) return;
     app.bookingUnsaved = true;
     library::recordSession(app.systems, app.library, key, app.library.sessionStart,
