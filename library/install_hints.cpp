@@ -63,8 +63,9 @@ InstallPackages parseInstallPackages(const std::string& text) {
 const InstallPackages& shippedInstallPackages() {
     static const InstallPackages packages = [] {
         if (!wordsOfDebian()) return InstallPackages{};
-        return parseInstallPackages(platform::readFileText(platform::appFolder() + "/data/" +
-                                                           platform::kInstallPackagesTable));
+        // A line per core or program that Debian packages: some kilobytes.
+        return parseInstallPackages(platform::readFileText(
+            platform::appFolder() + "/data/" + platform::kInstallPackagesTable, 1024 * 1024));
     }();
     return packages;
 }

@@ -33,17 +33,15 @@ bool endsWithTxt(const std::string& name) {
 Session readSession(const std::string& folder, const std::string& name) {
     Session session;
     session.start = leadingInt32(name);
-    FILE* file = platform::openFile((folder + "/" + name).c_str(), "rb");
-    if (file) {
-        char buffer[128];
-        if (std::fgets(buffer, sizeof buffer, file)) {
-            std::string line = buffer;
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-            session.seconds = leadingInt32(line);
-            const size_t tab = line.find('\t');
-            if (tab != std::string::npos) session.device = line.substr(tab + 1);
-        }
-        std::fclose(file);
+    // One line: the seconds played, a TAB and the device.
+    std::string text;
+    if (platform::readWholeFile(folder + "/" + name, text, 4096) == platform::FileRead::whole &&
+        !text.empty()) {
+        std::string line = text.substr(0, std::min(text.find('\n'), size_t{127}));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        session.seconds = leadingInt32(line);
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) session.device = line.substr(tab + 1);
     }
     const std::string picture = folder + "/" + name.substr(0, name.size() - 4) + ".bmp";
     if (exists(picture)) session.picture = picture;
@@ -57,13 +55,10 @@ std::string journalDir(const std::string& key) {
 }
 
 std::string readNote(const std::string& key) {
-    FILE* file = platform::openFile((journalDir(key) + "/note").c_str(), "r");
-    if (!file) return "";
-    char buffer[600];
-    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
-    const std::string text(buffer, got);
-    return platform::trim(text.substr(0, text.find('\0')));
+    // The note editor writes at most 200 characters; what is shown is cut at 599 bytes.
+    std::string text;
+    platform::readWholeFile(journalDir(key) + "/note", text, 64 * 1024);
+    return platform::trim(text.substr(0, std::min(text.find('\0'), size_t{599})));
 }
 
 std::vector<Session> listSessions(const std::string& key) {

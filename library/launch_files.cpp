@@ -26,7 +26,12 @@ bool writeWhole(FILE* file, const std::string& text) {
 }  // namespace
 
 void rewriteBootlogoOption(bool skipBios) {
-    const std::string old = platform::readFileBytes(platform::kPcsxOptionsFile);
+    // The runner's options, a line each. One that is there but can't be read, or isn't a plain
+    // file, is left as it is: the one line written alone would lose the others.
+    std::string old;
+    if (platform::readStoredText(platform::kPcsxOptionsFile, old, 1024 * 1024).found ==
+        platform::FileFound::unreadable)
+        return;
     std::string kept;
     size_t start = 0;
     while (start < old.size()) {
@@ -73,8 +78,9 @@ std::string sessionJson(const std::map<std::string, std::string>& login, int64_t
 }
 
 void writeSessionFile(int64_t created) {
-    const std::string json =
-        sessionJson(platform::readIni(platform::kRetroAchievementsFile), created);
+    const std::string json = sessionJson(
+        platform::readIni(platform::kRetroAchievementsFile, platform::kRetroAchievementsFileBytes),
+        created);
     // A new private file renamed over the old one: an older copy may still carry wider bits.
     const std::string temporary = std::string(platform::kSessionJsonFile) + ".tmp";
     platform::removePath(temporary.c_str());
@@ -90,7 +96,9 @@ void removeSessionFile() {
 
 void writeNowPlaying(const std::string& title, const std::string& systemName,
                      const std::string& emulatorFile) {
-    writeWhole(platform::openFile(platform::kNowPlayingFile, "wb"),
+    // Made anew, so that nothing placed at its name (a FIFO that would hold the open) is written
+    // through.
+    writeWhole(platform::openNewFile(platform::kNowPlayingFile, "wb", 0644),
                title + "\t" + systemName + "\t" + emulatorFile + "\n");
 }
 

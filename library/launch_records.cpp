@@ -4,36 +4,65 @@
 #include <cstdio>
 
 #include "library/file_numbers.h"
+#include "library/game_of_key.h"
 #include "library/unix_time.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
+#include "platform/path_mapping.h"
+#include "platform/platform_names.h"
+#include "platform/whole_file.h"
 
 namespace library {
 
 namespace {
 
-// The first line without its line end; false when the file can't be opened or is empty.
+// A hand-over file holds one line: up to three numbers, a TAB and a game's key.
+constexpr size_t kHandOverFileBytes = platform::kLongestPathBytes + 64;
+
+// The first line without its line end; false when the file can't be read (not there, not a
+// plain file, beyond its bound) or is empty.
 bool readFirstLine(const char* path, std::string& line) {
-    FILE* file = platform::openFile(path, "rb");
-    if (!file) return false;
-    line.clear();
-    bool any = false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    std::fclose(file);
+    std::string text;
+    if (platform::readWholeFile(path, text, kHandOverFileBytes) != platform::FileRead::whole ||
+        text.empty())
+        return false;
+    line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
+    return true;
 }
 
-// Seconds between two 32-bit times, as an unsigned difference: a time in the future gives a
-// huge value, which counts neither as a quick exit nor as play time.
+// Seconds between two 32-bit times, as an unsigned difference: the files' times wrap in 2038
+// like the clock does.
 uint32_t secondsSince(int32_t then, int32_t now) {
     return static_cast<uint32_t>(now) - static_cast<uint32_t>(then);
+}
+
+// `later` comes after `earlier` or at it (on the wrapping 32-bit clock).
+bool notBefore(int32_t later, int32_t earlier) {
+    return static_cast<int32_t>(secondsSince(earlier, later)) >= 0;
+}
+
+// What the scan could have listed under one of the systems: a file below a ROM folder, by a path
+// the system takes, without a ".." step or a control byte (the scan passes such names over, and a
+// TAB or a line end would break library.tsv's lines). A game merely absent now, on a drive not
+// plugged in, can be one.
+bool canBeGameKey(const std::vector<System>& systems, const std::string& key) {
+    if (key.empty() || key.size() > platform::kLongestPathBytes || platform::hasParentStep(key))
+        return false;
+    for (const char c : key) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    }
+    Game game;
+    return gameOfKey(systems, key, game) && !game.file.empty();
+}
+
+// A session that can't have been: the hand-over files are removed and nothing is booked.
+std::string leaveOut(const char* why, const std::string& key) {
+    platform::logLine("the last session is left out: %s (%.200s)", why, key.c_str());
+    platform::removePath(platform::kLastSessionFile);
+    platform::removePath(platform::kLastLaunchFile);
+    return "";
 }
 
 bool counted(uint32_t seconds) {
@@ -54,10 +83,12 @@ bool writeLaunchFile(const std::string& line) {
     return written;
 }
 
-// The first field of last-launch.txt: the launch time, then, once its session was booked, the
-// session's end and the launches of it that library.tsv doesn't hold (0 or 1).
+// The first field of last-launch.txt: the launch time, then, once its program has ended, the
+// session's end, and once its session was booked, the launches of it that library.tsv doesn't
+// hold (0 or 1).
 struct LaunchTimes {
     int32_t launched = 0;
+    bool endKnown = false;
     bool booked = false;
     int32_t ended = 0;
     int32_t unsavedLaunches = 0;
@@ -68,10 +99,11 @@ LaunchTimes launchTimes(const std::string& field) {
     times.launched = leadingInt32(field);
     const size_t end = field.find(' ');
     if (end == std::string::npos) return times;
+    times.endKnown = true;
+    times.ended = leadingInt32(field.substr(end + 1));
     const size_t launches = field.find(' ', end + 1);
     if (launches == std::string::npos) return times;
     times.booked = true;
-    times.ended = leadingInt32(field.substr(end + 1));
     times.unsavedLaunches = leadingInt32(field.substr(launches + 1)) == 1 ? 1 : 0;
     return times;
 }
@@ -125,11 +157,25 @@ uint32_t bookLaunch(Library& library, const std::string& key, int32_t launched, 
 
 }  // namespace
 
-std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
+void recordLaunchEnd() {
+    std::string line;
+    if (!readFirstLine(platform::kLastLaunchFile, line)) return;
+    const size_t tab = line.find('\t');
+    // Only a launch whose end isn't told yet: a booked one already says how long it was.
+    if (tab == std::string::npos || line.find(' ') < tab) return;
+    if (!writeLaunchFile(line.substr(0, tab) + " " + std::to_string(unixNow()) + line.substr(tab) +
+                         "\n")) {
+        platform::logLine("last-launch.txt could not be rewritten with the game's end");
+    }
+}
+
+std::string Library::takeLastSession(const std::vector<System>& systems, bool& quickExit,
+                                     BookingSave saving) {
     quickExit = false;
     std::string line;
     std::string key;
     uint32_t booked = 0;
+    const int32_t now = unixNow();
     if (readFirstLine(platform::kLastSessionFile, line)) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) {
@@ -139,6 +185,7 @@ std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
         }
         const int32_t played = leadingInt32(line.substr(0, tab));
         key = line.substr(tab + 1);
+        if (!canBeGameKey(systems, key)) return leaveOut("not a game's key", key);
         LibraryEntry& entry = entries[key];
         // The runner measured the time itself, so its session is never a quick exit.
         if (played >= 1 && static_cast<uint32_t>(played) <= longestCountedSession) {
@@ -148,7 +195,7 @@ std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
         } else {
             sessionSeconds = 0;
         }
-        sessionStart = static_cast<int32_t>(static_cast<uint32_t>(unixNow()) -
+        sessionStart = static_cast<int32_t>(static_cast<uint32_t>(now) -
                                             static_cast<uint32_t>(sessionSeconds));
         entry.quick_exits = 0;
         bookedHandOver_ = {platform::kLastSessionFile, platform::kLastLaunchFile};
@@ -160,6 +207,11 @@ std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
         }
         key = line.substr(tab + 1);
         const LaunchTimes times = launchTimes(line.substr(0, tab));
+        if (!canBeGameKey(systems, key)) return leaveOut("not a game's key", key);
+        if (!notBefore(now, times.launched)) return leaveOut("launched later than now", key);
+        if (times.endKnown &&
+            !(notBefore(times.ended, times.launched) && notBefore(now, times.ended)))
+            return leaveOut("an end before the launch or later than now", key);
         UnsavedPlay& play = unsaved.games[key];
         if (times.booked) {
             // Booked by a run that couldn't save it: the launch with it, as long as it was.
@@ -169,7 +221,9 @@ std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
             play.plays = addHeld(play.plays, static_cast<uint32_t>(times.unsavedLaunches));
             booked = bookLaunch(*this, key, times.launched, times.ended, quickExit);
         } else {
-            const int32_t ended = unixNow();
+            // The end its program's return wrote, or now for a launch whose return was cut
+            // short before it could.
+            const int32_t ended = times.endKnown ? times.ended : now;
             booked = bookLaunch(*this, key, times.launched, ended, quickExit);
             // Until a save holds the booking, the file says how long the session was: a run
             // that ends first must not leave the next start to count the time since the launch.
@@ -187,7 +241,7 @@ std::string Library::takeLastSession(bool& quickExit, BookingSave saving) {
         bookedHandOver_ = {platform::kLastLaunchFile};
     } else if (!unsaved.launchKey.empty()) {
         key = unsaved.launchKey;
-        booked = bookLaunch(*this, key, unsaved.launchTime, unixNow(), quickExit);
+        booked = bookLaunch(*this, key, unsaved.launchTime, now, quickExit);
     } else {
         return "";
     }

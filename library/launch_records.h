@@ -8,7 +8,8 @@
 
 namespace library {
 
-// last-launch.txt: "<launch time>\t<key>\n", written at each launch. Once its session is
+// last-launch.txt: "<launch time>\t<key>\n", written at each launch; "<launch time> <end
+// time>\t<key>\n" the moment its program has ended (recordLaunchEnd). Once its session is
 // booked it says "<launch time> <end time> <n>\t<key>\n" (n: 1 when library.tsv doesn't hold the
 // launch either), so that a booking no save held is booked again as long as it was; removed by
 // the save that holds the booking.
@@ -24,5 +25,11 @@ constexpr uint32_t longestCountedSession = 43200;  // 12 h: longer sessions add 
 // quick_exits := 0, the records are saved, and true tells the caller that the rest of the
 // rule does nothing.
 bool excuseQuickExit(Library& library, const std::string& key, bool runnerClosedRecently);
+
+// Writes the end of the game that last-launch.txt tells of into it, as now: called the moment its
+// program has ended, before anything else of the return, so that a kill before the next session
+// books leaves the session as long as it was, not as long as until a later start. Nothing for a
+// file that already tells an end, or isn't there.
+void recordLaunchEnd();
 
 }  // namespace library

@@ -139,6 +139,10 @@ namespace {
 
 enum class RecordsRead { whole, damaged, unreadable };
 
+// 50,000 games and more, each a line of its key and 16 numbers: a few megabytes; room for keys of
+// a thousand bytes each.
+constexpr size_t kLibraryFileBytes = 128 * 1024 * 1024;
+
 // The records of library.tsv into `read` (a missing file holds none), and why the file can't be
 // trusted whole. Unreadable: it exists but couldn't be opened or read to its end, so what it
 // holds is unknown; damaged: it was read and holds what its writer never writes.
@@ -146,10 +150,16 @@ RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& 
     read.clear();
     why.clear();
     std::string text;
-    const platform::FileRead result = platform::readWholeText(platform::kLibraryFile, text);
+    const platform::FileRead result =
+        platform::readWholeText(platform::kLibraryFile, text, kLibraryFileBytes);
     if (result == platform::FileRead::unopened) {
         if (errno == ENOENT || errno == ENOTDIR) return RecordsRead::whole;
         why = std::string("can't be opened: ") + std::strerror(errno);
+        return RecordsRead::unreadable;
+    }
+    if (result == platform::FileRead::notPlain || result == platform::FileRead::tooLarge) {
+        why = result == platform::FileRead::notPlain ? "is not a plain file"
+                                                     : "is larger than this program writes it";
         return RecordsRead::unreadable;
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/system.h"
 #include "library/unsaved_plays.h"
 
 namespace library {
@@ -95,10 +96,13 @@ public:
     // last-launch.txt or the launch waiting in unsaved; its key, or empty when nothing was
     // booked. The file that told of it stays until a save holds the booking, so a kill or a
     // failed save never loses the session (a kill between the save and the removal books it
-    // again at the next start). With BookingSave::ByCaller the booking is only in entries and
-    // unsaved until the caller's next save(): the start-up books before its first frame and
-    // saves once that frame is up.
-    std::string takeLastSession(bool& quickExit, BookingSave saving = BookingSave::Now);
+    // again at the next start). A session that can't have been (a key that none of `systems`
+    // could list, a launch later than now, an end before the launch or after now) is left out
+    // with a log line, and its files are removed. With BookingSave::ByCaller the booking is only
+    // in entries and unsaved until the caller's next save(): the start-up books before its first
+    // frame and saves once that frame is up.
+    std::string takeLastSession(const std::vector<System>& systems, bool& quickExit,
+                                BookingSave saving = BookingSave::Now);
 
 private:
     // Why the file that load read can't be trusted whole; empty when it can.

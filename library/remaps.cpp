@@ -26,7 +26,9 @@ std::map<std::string, std::string> loadRemaps() {
         if (name.size() < 5 || name.compare(name.size() - 4, 4, kSuffix) != 0) continue;
         const std::string core = name.substr(0, name.size() - 4);
         if (!isRemapCoreName(core)) continue;
-        const auto values = platform::readIni(std::string(platform::kRemapsFolder) + "/" + name);
+        // The runner's layout of one core: a few keys.
+        const auto values =
+            platform::readIni(std::string(platform::kRemapsFolder) + "/" + name, 64 * 1024);
         const auto layout = values.find("layout");
         if (layout != values.end()) layouts["remap_" + core] = layout->second;
     }

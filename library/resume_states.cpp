@@ -8,6 +8,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace library {
 
@@ -26,13 +27,11 @@ bool exists(const std::string& path) {
 }
 
 std::string readOrigin(const std::string& statePath) {
-    FILE* file = platform::openFile((statePath + ".from").c_str(), "rb");
-    if (!file) return "";
-    char buffer[96];
-    const bool read = std::fgets(buffer, sizeof buffer, file) != nullptr;
-    std::fclose(file);
-    if (!read) return "";
-    std::string line = buffer;
+    // A device's name on one line.
+    std::string text;
+    if (platform::readWholeFile(statePath + ".from", text, 4096) != platform::FileRead::whole)
+        return "";
+    std::string line = text.substr(0, text.find('\n'));
     line = line.substr(0, line.find('\t'));
     // The line end is not part of the device name, whether or not a tab came first.
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();

@@ -1,5 +1,6 @@
 #include "library/rom_folders.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "library/fnv1a.h"
@@ -7,18 +8,19 @@
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace library {
 
 namespace {
 
-std::string storedHash() {
-    FILE* file = platform::openFile(platform::kRomFoldersFile, "rb");
-    if (!file) return "";
-    char line[32] = {};
-    const bool read = fgets(line, sizeof line, file) != nullptr;
-    fclose(file);
-    return read ? platform::trim(line) : "";
+// The hash the file holds, "" when it holds none; false when something is there that can't be
+// read (not a plain file, beyond its few bytes), which is then never written over.
+bool storedHash(std::string& hash) {
+    std::string text;
+    const platform::FileRead read = platform::readWholeFile(platform::kRomFoldersFile, text, 1024);
+    hash = platform::trim(text.substr(0, std::min(text.find('\n'), size_t{31})));
+    return read != platform::FileRead::notPlain && read != platform::FileRead::tooLarge;
 }
 
 void createRomFolder(const std::string& folder) {
@@ -55,11 +57,13 @@ std::string romFoldersHash(const std::vector<System>& systems) {
 
 void ensureRomFolders(const std::vector<System>& systems) {
     const std::string hash = romFoldersHash(systems);
-    if (storedHash() == hash) return;
+    std::string stored;
+    const bool storable = storedHash(stored);
+    if (stored == hash) return;
     for (const System& system : systems) {
         if (!system.romFolder.empty()) createRomFolder(system.romFolder);
     }
-    storeHash(hash);
+    if (storable) storeHash(hash);
 }
 
 }  // namespace library

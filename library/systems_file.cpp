@@ -104,7 +104,8 @@ std::vector<System> loadSystems(bool* tooMany, int* readError) {
     bool more = false;
     size_t longLines = 0;
     std::string text;
-    const platform::StoredRead read = platform::readStoredText(platform::kSystemsFile, text);
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kSystemsFile, text, kMaxSystemsReadBytes);
     if (readError) *readError = read.error;
     if (read.found == platform::FileFound::unreadable) {
         platform::logLine("systems.ini can't be read (%s)", std::strerror(read.error));

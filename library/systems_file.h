@@ -18,6 +18,9 @@ inline constexpr size_t kMaxSystemsLineBytes = 4096;
 // kMaxSystems lines of kMaxSystemsLineBytes: a larger file is read for its first systems, but
 // the start-up merge leaves it as it is.
 inline constexpr size_t kMaxSystemsFileBytes = kMaxSystems * kMaxSystemsLineBytes;
+// A file larger still (sixteen times that, comments and all) is not read at all, as one that
+// can't be read.
+inline constexpr size_t kMaxSystemsReadBytes = 16 * kMaxSystemsFileBytes;
 
 // The systems of systems.ini in file order, each with its ROM folder scanned; a missing or
 // unreadable file gives none. At most kMaxSystems: when the file lists more, the rest are left

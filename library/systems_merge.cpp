@@ -118,7 +118,7 @@ void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath
                      const std::string& previousPath) {
     // A user's copy read only in part would lose its rest when replaced.
     std::string user;
-    if (readWholeText(userPath, user) != FileRead::whole) return;
+    if (readWholeText(userPath, user, kMaxSystemsReadBytes) != FileRead::whole) return;
     // Systems added after the first kMaxSystems are never read, and merging into a file of
     // hundreds of thousands of lines would hold up the start for seconds.
     if (user.size() > kMaxSystemsFileBytes) {
@@ -129,7 +129,8 @@ void mergeSystemsIni(const std::string& userPath, const std::string& shippedPath
         return;
     }
     const std::optional<std::string> merged =
-        mergeSystemsText(user, readFileText(shippedPath), readFileText(previousPath));
+        mergeSystemsText(user, readFileText(shippedPath, kMaxSystemsFileBytes),
+                         readFileText(previousPath, kMaxSystemsFileBytes));
     if (merged) platform::replaceFileContents(userPath, *merged);
 }
 
@@ -165,7 +166,8 @@ std::vector<std::string> romFoldersFor(const std::string& userText, const std::s
 }
 
 void createRomFolders(const std::string& userPath, const std::string& dataFolder) {
-    for (const std::string& folder : romFoldersFor(readFileText(userPath), dataFolder)) {
+    for (const std::string& folder :
+         romFoldersFor(readFileText(userPath, kMaxSystemsReadBytes), dataFolder)) {
         platform::makeDir(folder.c_str(), 0755);
     }
 }

@@ -18,7 +18,9 @@
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/text_utils.h"
 #include "platform/ticks.h"
+#include "platform/whole_file.h"
 
 namespace online {
 
@@ -126,16 +128,15 @@ void Account::load() {
     std::string name;
     std::string providers;
     int32_t lastSync = 0;
-    if (FILE* file = platform::openFile(platform::kAccountFile, "r")) {
+    std::string text;
+    if (platform::readWholeFile(platform::kAccountFile, text, platform::kAccountFileBytes) ==
+        platform::FileRead::whole) {
         // The token is a secret: a file left readable by others is made private at once, not
         // only at the next save.
-        platform::makeFilePrivate(file);
+        if (platform::FileHandle file{platform::openRegularFile(platform::kAccountFile)})
+            platform::makeFilePrivate(file.get());
         // Lines of any length: a long token is read whole rather than cut.
-        char* buffer = nullptr;
-        size_t capacity = 0;
-        ssize_t length;
-        while ((length = getline(&buffer, &capacity, file)) >= 0) {
-            std::string line(buffer, static_cast<size_t>(length));
+        for (std::string line : platform::splitLines(text)) {
             while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
             const size_t split = line.find(" = ");
             if (split == std::string::npos) continue;
@@ -151,8 +152,6 @@ void Account::load() {
                 lastSync = syncNumber(value);
             }
         }
-        std::free(buffer);
-        std::fclose(file);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     token_ = std::move(token);

@@ -56,8 +56,8 @@ const char* providerLabel(CloudProvider provider) {
 
 std::string readAccountToken() {
     std::string token;
-    for (const std::string& raw :
-         platform::splitLines(platform::readFileBytes(platform::kAccountFile))) {
+    for (const std::string& raw : platform::splitLines(
+             platform::readFileBytes(platform::kAccountFile, platform::kAccountFileBytes))) {
         std::string line = raw;
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         if (line.compare(0, 8, "token = ") == 0) token = line.substr(8);
@@ -79,7 +79,8 @@ Cloud::~Cloud() {
 }
 
 void Cloud::load() {
-    const std::string content = platform::readFileBytes(platform::kCloudFile);
+    const std::string content =
+        platform::readFileBytes(platform::kCloudFile, platform::kAccountFileBytes);
     if (content.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     for (const std::string& line : platform::splitLines(content)) {

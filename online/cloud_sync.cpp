@@ -127,9 +127,13 @@ SyncStep decideSync(const platform::FileStat* local, const RemoteFile* remote,
                                                     : SyncStep::conflictUpload;
 }
 
-StateMap readSyncState(const std::string& path) {
+StateMap readSyncState(const std::string& path, bool* unreadable) {
     StateMap state;
-    for (std::string line : platform::splitLines(platform::readFileBytes(path))) {
+    // A line per synced file: some megabytes for the largest save folders.
+    std::string text;
+    const platform::StoredRead read = platform::readStoredText(path, text, 64 * 1024 * 1024);
+    if (unreadable) *unreadable = read.found == platform::FileFound::unreadable;
+    for (std::string line : platform::splitLines(text)) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         const std::vector<std::string> fields = tabFields(line);
         if (fields.size() < 4) continue;
@@ -238,7 +242,8 @@ void Cloud::runSync() {
 
     int foldersLeftOut = 0;
     const std::map<std::string, std::string> local = walkLocalFiles(signedIn, &foldersLeftOut);
-    run.state = readSyncState(platform::kCloudSyncStateFile);
+    bool stateUnreadable = false;
+    run.state = readSyncState(platform::kCloudSyncStateFile, &stateUnreadable);
     std::set<std::string> keys;
     for (const auto& entry : local) keys.insert(entry.first);
     for (const auto& entry : run.remote) keys.insert(entry.first);
@@ -302,7 +307,7 @@ void Cloud::runSync() {
         }
     }
 
-    writeSyncState(platform::kCloudSyncStateFile, run.state);
+    if (!stateUnreadable) writeSyncState(platform::kCloudSyncStateFile, run.state);
     if (!cancel && run.failed == 0) setLastSync(static_cast<int32_t>(now()));
     save();
     if (!cancel && signedIn) {

@@ -44,8 +44,10 @@ enum class SyncStep {
 SyncStep decideSync(const platform::FileStat* local, const RemoteFile* remote,
                     const SyncState* state, const std::function<std::string()>& localHash);
 
-// cloud-sync.tsv: key, size, mtime and rev per line, tab-separated, in key order.
-StateMap readSyncState(const std::string& path);
+// cloud-sync.tsv: key, size, mtime and rev per line, tab-separated, in key order. `unreadable`
+// (when given) is set when the file is there but can't be read (not a plain file, beyond its
+// bound, its permissions): the sync then leaves it as it is.
+StateMap readSyncState(const std::string& path, bool* unreadable = nullptr);
 // Through "<path>.part" and a rename; false (the old file kept) when it can't be written.
 bool writeSyncState(const std::string& path, const StateMap& state);
 // The saves index for the account service: "#provider\t<name>\n", then key, size and mtime.

@@ -155,7 +155,8 @@ int32_t parseIsoTime(const std::string& text) {
 }
 
 std::string contentHash(const std::string& path) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
+    // A save swapped for a FIFO would hold the sync in the open, and a device never end.
+    FILE* file = platform::openRegularFile(path.c_str());
     if (!file) return "";
     std::vector<uint8_t> block(hashBlock);
     Sha256 whole;
@@ -322,7 +323,7 @@ bool SyncRun::upload(const std::string& key, const std::string& localPath) {
     platform::FileStat taken;
     if (platform::statPath(localPath.c_str(), &taken) != 0 || !taken.isFile) return false;
     const std::string rel = relOf(localPath);
-    FILE* in = platform::openFile(localPath.c_str(), "rb");
+    FILE* in = platform::openRegularFile(localPath.c_str());
     if (!in) {
         fail("couldn't read " + rel);
         return false;

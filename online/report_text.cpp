@@ -8,6 +8,7 @@
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
+#include "platform/whole_file.h"
 
 namespace online::Reports {
 
@@ -141,7 +142,7 @@ std::string jsonEscape(const std::string& bytes) {
 std::string readFileTail(const std::string& path, int64_t maxBytes) {
     std::string text;
     if (maxBytes <= 0) return text;
-    FILE* file = platform::openFile(path.c_str(), "rb");
+    FILE* file = platform::openPlainFile(path);
     if (!file) return text;
     // The end of the log is where the crash is, however long the log has grown.
     off_t size = -1;

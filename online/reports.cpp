@@ -9,6 +9,7 @@
 
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/whole_file.h"
 
 namespace online::Reports {
 
@@ -36,9 +37,16 @@ bool isNameBreak(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::map<std::string, int32_t> loadUsageUnlocked() {
+// `readable` (when given) is false when the file is there but can't be read (not a plain file,
+// beyond its bound, its permissions): it is then never written over.
+std::map<std::string, int32_t> loadUsageUnlocked(bool* readable = nullptr) {
     std::map<std::string, int32_t> counts;
-    std::istringstream in(readFileCapped(platform::kUsageFile));
+    // A line per emulator: some hundreds of bytes.
+    std::string text;
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kUsageFile, text, 1024 * 1024);
+    if (readable) *readable = read.found != platform::FileFound::unreadable;
+    std::istringstream in(text);
     std::string name;
     int32_t count = 0;
     while (in >> name >> count) {
@@ -73,7 +81,7 @@ bool writeUsage(const std::map<std::string, int32_t>& counts) {
 
 std::string readFileCapped(const std::string& path) {
     std::string text;
-    FILE* file = platform::openFile(path.c_str(), "rb");
+    FILE* file = platform::openPlainFile(path);
     if (!file) return text;
     char block[4096];
     size_t got = 0;
@@ -128,7 +136,9 @@ void countLaunch(const std::string& name) {
         if (isNameBreak(c)) c = '_';
     }
     std::lock_guard<std::mutex> lock(usageMutex);
-    std::map<std::string, int32_t> counts = loadUsageUnlocked();
+    bool readable = true;
+    std::map<std::string, int32_t> counts = loadUsageUnlocked(&readable);
+    if (!readable) return;
     int32_t& count = counts[key];
     if (count < std::numeric_limits<int32_t>::max()) ++count;
     writeUsage(counts);
@@ -136,7 +146,9 @@ void countLaunch(const std::string& name) {
 
 bool removeSentUsage(const std::map<std::string, int32_t>& sent) {
     std::lock_guard<std::mutex> lock(usageMutex);
-    std::map<std::string, int32_t> counts = loadUsageUnlocked();
+    bool readable = true;
+    std::map<std::string, int32_t> counts = loadUsageUnlocked(&readable);
+    if (!readable) return false;
     for (const auto& [name, count] : sent) {
         const auto found = counts.find(name);
         if (found == counts.end()) continue;

@@ -39,7 +39,7 @@ void countLaunch(const std::string& name);
 // The rules behind lastGameCrashed, read from the runner log and crash-reported.txt.
 bool runnerCrashPending();
 // The file's first blocks of 4096 bytes, stopping once more than 2,097,151 bytes are held;
-// empty when the file can't be opened.
+// empty when the file can't be opened or isn't a regular file.
 std::string readFileCapped(const std::string& path);
 // cache/usage.tsv as name -> count; repeated names add up, reading stops at the first pair
 // that is not a name and an integer.
@@ -59,7 +59,8 @@ std::string stripFolders(const std::string& log, const std::vector<std::string>&
 // control bytes as \u00xx, valid UTF-8 copied as it is, every byte of an invalid sequence as
 // \ufffd (so a log cut inside a character still makes valid JSON).
 std::string jsonEscape(const std::string& bytes);
-// The last maxBytes bytes of the file (all of it when shorter); empty when it can't be opened.
+// The last maxBytes bytes of the file (all of it when shorter); empty when it can't be opened or
+// isn't a regular file.
 std::string readFileTail(const std::string& path, int64_t maxBytes);
 // The newest file whose name is longer than 4 bytes and ends in ".log", in folder and down to
 // depth folder levels below it; a file replaces bestPath and bestTime when bestPath is empty or

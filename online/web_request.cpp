@@ -135,7 +135,9 @@ void verify(CURL* handle) {
         // A bundle that can't be read whole is set all the same, as what was read: it trusts
         // less, never more. Its certificates alone go, written alike for either TLS library.
         std::string bundle;
-        platform::readWholeFile(platform::kCaCertFile, bundle);
+        // The full Mozilla bundle is some 200 KB; what isn't a plain file of a few megabytes
+        // trusts nothing.
+        platform::readWholeFile(platform::kCaCertFile, bundle, 16 * 1024 * 1024);
         bundle = certificateBlocks(bundle);
         curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);

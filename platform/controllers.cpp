@@ -3,6 +3,7 @@
 #include "platform/data_paths.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -18,9 +19,14 @@ SDL_JoystickID instanceOf(SDL_GameController* controller) {
 
 void initControllers(int, int) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    const std::string lists[] = {mapPath(kControllerMappingsFile), "gamecontrollerdb.txt"};
+    const std::string lists[] = {kControllerMappingsFile, "gamecontrollerdb.txt"};
     for (const std::string& list : lists) {
-        const int added = SDL_GameControllerAddMappingsFromFile(list.c_str());
+        // Read here rather than by SDL, which would wait on a FIFO in its place: the community
+        // list runs to a few hundred kilobytes.
+        const std::string text = readFileBytes(list, 16 * 1024 * 1024);
+        if (text.empty()) continue;
+        const int added = SDL_GameControllerAddMappingsFromRW(
+            SDL_RWFromConstMem(text.data(), static_cast<int>(text.size())), 1);
         if (added > 0) {
             logLine("controller list: %d controllers", added);
             return;

@@ -3,6 +3,8 @@
 // kConfigFolder, what the emulator runner reads and writes in kRunnerConfigFolder. Every
 // component names these files and folders through this table.
 
+#include <cstddef>
+
 #define QX_CONFIG "sdmc:/config/quorvex"
 #define QX_RUNNER_CONFIG "sdmc:/config/quorvex-pellion"
 
@@ -41,6 +43,13 @@ inline constexpr const char* kStoreInstalledFile = QX_CONFIG "/store-pc-installe
 // Listed by the backup set, which takes it only when a file of that name exists; the store
 // keeps its install records in kStoreInstalledFile.
 inline constexpr const char* kBackupStoreListFile = QX_CONFIG "/store-installed.tsv";
+
+// The most bytes a read takes of the files above that more than one part reads
+// (platform/whole_file.h): well beyond what each holds. A larger one isn't the program's and is
+// left unread, as a file that can't be read.
+inline constexpr size_t kSettingsFileBytes = 512 * 1024;
+inline constexpr size_t kAccountFileBytes = 64 * 1024;  // account.ini and cloud.ini: a few keys
+inline constexpr size_t kRetroAchievementsFileBytes = 64 * 1024;
 
 // What one launch leaves for the next start.
 inline constexpr const char* kLastLaunchFile = QX_CONFIG "/last-launch.txt";

@@ -26,6 +26,11 @@ std::string fileErrorWords(int error, const std::string& name) {
             return "permission denied";
         case EISDIR:
             return name + " is a folder";
+        // What readWholeFile says of a FIFO, a device or a socket, and of a file beyond its bound.
+        case ENXIO:
+            return name + " is not a plain file";
+        case EOVERFLOW:
+            return name + " is too large";
         case EBUSY:
             return "another program is using " + name;
         case EIO:

@@ -12,8 +12,9 @@ bool isDiskFullError(int error);
 // place would be refused too, so a run that writes there ends at the first and says why.
 bool isRefusedWrite(int error);
 // The cause of a failed read or write as a phrase ("the data folder is read-only", "permission
-// denied", "settings.ini is a folder"), from the errno that readStoredText or
-// replaceFileContents left; `name` is the file's name, for the causes that are the file's own.
+// denied", "settings.ini is a folder", "settings.ini is not a plain file"), from the errno that
+// readStoredText or replaceFileContents left; `name` is the file's name, for the causes that are
+// the file's own.
 std::string fileErrorWords(int error, const std::string& name);
 
 }  // namespace platform

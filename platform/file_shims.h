@@ -2,6 +2,7 @@
 // Every file access of the game library, the interface and the services goes through these:
 // each maps its console path first and makes one call.
 #include <dirent.h>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,8 +22,12 @@ struct FileStat {
 // fopen with close-on-exec, so launched emulators inherit no descriptors.
 FILE* openFile(const char* path, const char* mode);
 // openFile(path, "rb") for a regular file only (links followed): a FIFO, a device or a folder
-// gives null at once, without being opened in a way that could block or read forever.
+// gives null at once, without being opened in a way that could block or read forever (errno
+// EISDIR for a folder, ENXIO for the others).
 FILE* openRegularFile(const char* path);
+// openRegularFile that lets a folder through as openFile does (its read fails, or on Windows its
+// open): what the whole-file reads use, so that a folder in a file's place reads as before.
+FILE* openFileToRead(const char* path);
 // A new file for writing ("wb" or "w") with the given permission bits: whatever lies at the path
 // (a stale file or a link) is removed first and the file is created exclusively, so no link
 // redirects the write and no other file's mode carries over. Null when it can't be created.
@@ -48,6 +53,10 @@ int renamePath(const char* source, const char* target);
 // Gives a regular file (never one reached through a final link) the permission bits 0755;
 // 0 on success.
 int makeExecutable(const char* path);
+// The most bytes a theme's music or sound file may hold: an hour of high-rate audio.
+inline constexpr size_t kMusicFileBytes = 512 * 1024 * 1024;
+// A font or music file, when it is a regular file of at most kFontFileBytes or kMusicFileBytes
+// (isPlainFile); null otherwise.
 TTF_Font* openFont(const char* path, int pointSize);
 Mix_Music* loadMusic(const char* path);
 

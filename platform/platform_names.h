@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <initializer_list>
 // Names that differ between the console's conventions and this platform.
 
@@ -27,6 +28,9 @@ inline constexpr std::initializer_list<const char*> kFallbackFontFiles = {
     "C:\\Windows\\Fonts\\malgun.ttf",   "C:\\Windows\\Fonts\\seguiemj.ttf"};
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/\\";
+// The longest path this system takes, in UTF-8 bytes: 32767 UTF-16 units (a "\\?\" path), each
+// at most three bytes.
+inline constexpr size_t kLongestPathBytes = 32767 * 3;
 // The separator this system's own paths are joined with.
 inline constexpr const char* kFolderSeparator = "\\";
 // The libretro buildbot's folder of this system's nightly cores.
@@ -84,6 +88,8 @@ inline constexpr std::initializer_list<const char*> kFallbackFontFiles = {
     "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
 // The characters that end a folder name in a path.
 inline constexpr const char* kPathSeparators = "/";
+// The longest path this system takes, in bytes (PATH_MAX without its NUL).
+inline constexpr size_t kLongestPathBytes = 4095;
 // The separator this system's own paths are joined with.
 inline constexpr const char* kFolderSeparator = "/";
 // The libretro buildbot's folder of this system's nightly cores.

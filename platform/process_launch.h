@@ -1,5 +1,6 @@
 #pragma once
 // The hand-over from a UI session to the chosen emulator, and hidden helper processes.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ int setPendingLaunch(const LaunchCommand& command);
 // Runs pendingLaunch and returns when it ended or could not be started. A runner core (a
 // program under coresPrefix) runs in the app folder with the app folder first on its PATH;
 // any other program runs in its own folder. The curtain stays up unless the start failed.
-void runPendingLaunch();
+// `ended` (when set) runs the moment the program has ended, before anything else.
+void runPendingLaunch(const std::function<void()>& ended = {});
 // Runs a helper program without a window; true only when it ended within the time-out with 0.
 // The arguments text is split by splitArguments; "sdmc:/" paths in it are mapped.
 bool runHidden(const std::string& program, const std::string& arguments, int timeoutSeconds);

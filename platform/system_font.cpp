@@ -14,11 +14,12 @@ std::vector<std::string> systemFontCandidates() {
 
 bool readFontFile(const std::vector<std::string>& candidates, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    // The first candidate that opens is the font, whole or not at all.
+    // The first candidate that opens as a font file is the font, whole or not at all.
     for (const std::string& candidate : candidates) {
         std::string text;
-        const FileRead read = readWholeFile(candidate, text);
-        if (read == FileRead::unopened) continue;
+        const FileRead read = readWholeFile(candidate, text, kFontFileBytes);
+        if (read == FileRead::unopened || read == FileRead::notPlain || read == FileRead::tooLarge)
+            continue;
         if (read == FileRead::whole) bytes.assign(text.begin(), text.end());
         break;
     }

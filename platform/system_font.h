@@ -1,11 +1,16 @@
 #pragma once
 // The console's shared system font, on the PC read from a font file: the data folder's own
 // font first, else DejaVu Sans; and the fonts that draw the scripts and symbols it lacks.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The most bytes a font file is read for: the largest fonts, with every CJK glyph, run to some
+// tens of megabytes.
+inline constexpr size_t kFontFileBytes = 64 * 1024 * 1024;
 
 struct FontData {
     uint32_t size = 0;
@@ -21,8 +26,8 @@ std::vector<std::string> systemFontCandidates();
 // The bytes of every readable font of kFallbackFontFiles, in that order, read once for the
 // process; a file that is missing or read short is left out.
 const std::vector<FontData>& fallbackFonts();
-// Reads the first candidate that opens, whole, into bytes; false (bytes empty) when the
-// first that opens is read short or none opens.
+// Reads the first candidate that opens as a font file (a regular file of at most kFontFileBytes),
+// whole, into bytes; false (bytes empty) when the first that opens is read short or none opens.
 bool readFontFile(const std::vector<std::string>& candidates, std::vector<uint8_t>& bytes);
 
 }  // namespace platform

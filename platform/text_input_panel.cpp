@@ -82,12 +82,8 @@ int textWidth(const TextInputPanel& panel, const std::string& text) {
 }
 
 TTF_Font* openFont() {
-    const std::string own = mapPath(kRegularFontFile);
-    FileStat stat;
-    if (statPath(own.c_str(), &stat) == 0 && stat.isFile) {
-        if (TTF_Font* font = TTF_OpenFont(own.c_str(), kFontPixels)) return font;
-    }
-    return TTF_OpenFont(kSystemFontFallback, kFontPixels);
+    if (TTF_Font* font = platform::openFont(kRegularFontFile, kFontPixels)) return font;
+    return platform::openFont(kSystemFontFallback, kFontPixels);
 }
 
 // A copy of what the frame loop showed last, so the panel sits over the screen and not over

@@ -33,8 +33,8 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::map<std::string, std::string> readIni(const std::string& path) {
-    return iniValues(readFileText(path));
+std::map<std::string, std::string> readIni(const std::string& path, size_t limit) {
+    return iniValues(readFileText(path, limit));
 }
 
 std::map<std::string, std::string> iniValues(std::string_view text) {

@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/whole_file.h"
+
 namespace platform {
 
 // key = value file: lines trimmed, empty and '#'/';' lines skipped, split at the first '=',
 // keys trimmed and lower-cased, values trimmed, last repeat wins, missing file reads empty; a
-// UTF-8 byte-order mark at the start is skipped (readWholeText).
-std::map<std::string, std::string> readIni(const std::string& path);
+// UTF-8 byte-order mark at the start is skipped (readWholeText). A file that isn't a regular one
+// of at most `limit` bytes reads empty too.
+std::map<std::string, std::string> readIni(const std::string& path, size_t limit = kWholeFileBytes);
 // readIni's rules over a text already read.
 std::map<std::string, std::string> iniValues(std::string_view text);
 // Without leading and trailing blanks, tabs, CR and LF.

@@ -220,7 +220,11 @@ size_t swapUpdateFiles(const std::string& folder, const std::vector<SwapFile>& f
 SwapRepair finishUpdateSwap(const std::string& folder) {
     const std::string journal = folder + "/" + kUpdateSwapJournal;
     std::string text;
-    if (readWholeFile(journal, text) == FileRead::unopened) return SwapRepair::none;
+    // A line per file of the update: a few hundred lines. What isn't a regular file of that
+    // size, this program never wrote, and it stays as it is.
+    const FileRead read = readWholeFile(journal, text, 16 * 1024 * 1024);
+    if (read == FileRead::unopened || read == FileRead::notPlain || read == FileRead::tooLarge)
+        return SwapRepair::none;
     bool back = false;
     std::vector<SwapFile> files;
     if (!parseJournal(text, back, files)) {

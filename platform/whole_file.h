@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and copies on console or local paths, and the owner of a FILE* that closes it.
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,23 +13,33 @@ struct FileCloser {
 // An open file that is closed when its owner goes.
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
+// The bound of a read that names none: beyond any of the program's own files but the largest
+// (library.tsv and the library check's snapshot name theirs, as do the user's DAT files).
+inline constexpr size_t kWholeFileBytes = 64 * 1024 * 1024;
+
 enum class FileRead {
     whole,     // every byte is in the text
     unopened,  // the file could not be opened; errno says why
     cutShort,  // a read failed: the text holds the bytes before the failure
+    notPlain,  // a FIFO, a device or a socket (or a link to one): not waited on, nothing read
+    tooLarge,  // more bytes than the caller's bound: nothing is kept
 };
 
-// The bytes of a whole file (console or local path) into `bytes`, which is replaced.
-FileRead readWholeFile(const std::string& path, std::string& bytes);
-// The bytes of a whole file; empty when it can't be opened, and only what was read before a
-// failed read.
-std::string readFileBytes(const std::string& path);
+// The bytes of a whole file (console or local path) into `bytes`, which is replaced, when it is
+// a regular file of at most `limit` bytes. The open never waits (a FIFO without a writer, a
+// device); what isn't a regular file, and a file beyond the bound, is logged by its path and
+// left unread, errno ENXIO and EOVERFLOW. A folder in the file's place fails as a folder does
+// (cutShort on Linux, unopened on Windows).
+FileRead readWholeFile(const std::string& path, std::string& bytes, size_t limit = kWholeFileBytes);
+// The bytes of a whole file; empty when it can't be opened, isn't a regular file or is beyond the
+// bound, and only what was read before a failed read.
+std::string readFileBytes(const std::string& path, size_t limit = kWholeFileBytes);
 // readWholeFile for the program's text files (systems.ini, the .ini files, DAT files,
 // library.tsv): a UTF-8 byte-order mark at the start, which Notepad writes, is not part of the
 // text, so the first line reads as it would without it.
-FileRead readWholeText(const std::string& path, std::string& text);
+FileRead readWholeText(const std::string& path, std::string& text, size_t limit = kWholeFileBytes);
 // readFileBytes with readWholeText's rule.
-std::string readFileText(const std::string& path);
+std::string readFileText(const std::string& path, size_t limit = kWholeFileBytes);
 
 // What a read of one of the program's own files found, as its owner must take it: a file that
 // isn't there yet reads as empty and may be written; a file that is there but can't be read
@@ -42,13 +53,24 @@ struct StoredRead {
     FileFound found = FileFound::read;
     // The errno of an unreadable file (0 otherwise): EISDIR for a folder in its place on every
     // system, EBUSY for a file that another program holds open without sharing it (Windows), EIO
-    // for a read that failed without saying why.
+    // for a read that failed without saying why, ENXIO for what isn't a regular file (a FIFO, a
+    // device), EOVERFLOW for a file beyond the bound.
     int error = 0;
 };
 // readWholeText with a missing file told apart from one that is there and can't be read; the
-// text holds what was read (nothing for a file that didn't open).
-StoredRead readStoredText(const std::string& path, std::string& text);
-// Block copy of a file (console or local paths); nothing is created when the source can't be read.
+// text holds what was read (nothing for a file that didn't open, isn't a regular file or is
+// beyond the bound).
+StoredRead readStoredText(const std::string& path, std::string& text,
+                          size_t limit = kWholeFileBytes);
+// openRegularFile for one of the program's files that is read in part (the end of a log, its
+// first blocks): a FIFO, a device or a socket there is logged by its path as readWholeFile does.
+FILE* openPlainFile(const std::string& path);
+// For a file that a library opens by its path (SDL's fonts, pictures, sounds): true when it is a
+// regular file of at most `limit` bytes, found without waiting; a FIFO, a device or a socket
+// there, or a larger file, is logged by its path as readWholeFile does. Missing: false, unlogged.
+bool isPlainFile(const std::string& path, size_t limit);
+// Block copy of a file (console or local paths); nothing is created when the source can't be read
+// or isn't a regular file.
 void copyFile(const std::string& source, const std::string& target);
 
 }  // namespace platform

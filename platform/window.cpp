@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/process_launch.h"
+#include "platform/whole_file.h"
 #include "platform/window_buttons.h"
 #include "platform/window_manager.h"
 
@@ -50,8 +51,10 @@ void setPlacedFullScreen(bool fullScreen) {
 
 void setIcon(SDL_Window* window) {
     // The icon ships beside the program, not in the data folder.
-    const std::string path = appFolderPath + "/icon.png";
-    SDL_Surface* icon = IMG_Load(path.c_str());
+    const std::string bytes = readFileBytes(appFolderPath + "/icon.png", 4 * 1024 * 1024);
+    if (bytes.empty()) return;
+    SDL_Surface* icon =
+        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (icon == nullptr) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);

@@ -47,7 +47,9 @@ bool matchesExtractorHash(const std::string& bytes) {
 bool keptExtractorMatches() {
     const std::string path = downloadedExtractorPath();
     std::string bytes;
-    return !path.empty() && platform::readWholeFile(path, bytes) == platform::FileRead::whole &&
+    // 7-Zip's stand-alone extractor is some hundreds of kilobytes.
+    return !path.empty() &&
+           platform::readWholeFile(path, bytes, 16 * 1024 * 1024) == platform::FileRead::whole &&
            matchesExtractorHash(bytes);
 }
 

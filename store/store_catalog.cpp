@@ -152,7 +152,9 @@ std::vector<StoreModule> parseCatalog(const std::string& text) {
 bool readCatalog(const std::string& path, std::vector<StoreModule>& modules) {
     modules.clear();
     std::string text;
-    if (platform::readWholeFile(path, text) != platform::FileRead::whole) return false;
+    // Some dozens of modules of a few lines each.
+    if (platform::readWholeFile(path, text, 8 * 1024 * 1024) != platform::FileRead::whole)
+        return false;
     modules = parseCatalog(text);
     return true;
 }
@@ -177,7 +179,8 @@ std::string formatInstalledRecords(const std::map<std::string, std::string>& rec
 
 std::map<std::string, std::string> readInstalledRecords(const std::string& path) {
     std::string text;
-    if (platform::readWholeFile(path, text) != platform::FileRead::whole) return {};
+    if (platform::readWholeFile(path, text, kInstalledRecordsBytes) != platform::FileRead::whole)
+        return {};
     return parseInstalledRecords(text);
 }
 

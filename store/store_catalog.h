@@ -1,6 +1,7 @@
 #pragma once
 // The store's catalog (store-pc.ini: one section per module) and its install records
 // (store-pc-installed.tsv: module id, a tab, the installed version text).
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ std::string libretroCoreDest(const std::string& core);
 std::map<std::string, std::string> parseInstalledRecords(const std::string& text);
 // One "id<TAB>version\n" line per entry, in the map's order.
 std::string formatInstalledRecords(const std::map<std::string, std::string>& records);
-// parseInstalledRecords of a file; empty when it cannot be read.
+// The most bytes the install records are read for: a line per module, some kilobytes.
+inline constexpr size_t kInstalledRecordsBytes = 4 * 1024 * 1024;
+// parseInstalledRecords of a file; empty when it cannot be read, isn't a plain file or is
+// larger than kInstalledRecordsBytes.
 std::map<std::string, std::string> readInstalledRecords(const std::string& path);
 // Replaces the file whole with formatInstalledRecords; false (old file kept) on failure.
 bool writeInstalledRecords(const std::string& path,

@@ -109,7 +109,7 @@ bool hasControlByte(const std::string& name) {
 // the sizes added up before anything is written.
 bool unpackZip(Store& store, const std::string& archive, const std::string& files,
                std::string& error) {
-    platform::FileHandle file(platform::openFile(archive.c_str(), "rb"));
+    platform::FileHandle file(platform::openPlainFile(archive));
     std::vector<ZipFileEntry> entries;
     if (!file || !readZipDirectory(file.get(), entries)) {
         error = "The download isn't a valid zip";
@@ -589,7 +589,7 @@ bool installCore(Store& store, const StoreModule& module, const std::vector<Stor
     bool found = false;
     bool written = false;
     {
-        platform::FileHandle zip(platform::openFile(archive.c_str(), "rb"));
+        platform::FileHandle zip(platform::openPlainFile(archive));
         std::vector<ZipFileEntry> entries;
         if (zip && readZipDirectory(zip.get(), entries)) {
             for (const ZipFileEntry& entry : entries) {
@@ -628,11 +628,14 @@ void Store::recordFinishedInstalls() {
             continue;
         }
         const std::string marker = installedMarkerIn(platform::nativePath(module.folder));
-        std::string text;
-        if (platform::isSymbolicLink(marker.c_str()) ||
-            platform::readWholeFile(marker, text) != platform::FileRead::whole) {
+        // The Store's own marker is never a link: what one points to is not read.
+        if (platform::isSymbolicLink(marker.c_str())) {
+            platform::logLine("%s is a link: it is not read", marker.c_str());
             continue;
         }
+        // The module and its version on one line: a larger marker isn't the Store's.
+        std::string text;
+        if (platform::readWholeFile(marker, text, 4096) != platform::FileRead::whole) continue;
         const size_t tab = text.find('\t');
         if (tab == std::string::npos || text.compare(0, tab, module.id) != 0) continue;
         std::string version = text.substr(tab + 1);
@@ -651,8 +654,8 @@ void Store::recordFinishedInstalls() {
     if (changed) {
         // Records that are there but can't be read are never written over: the markers wait.
         std::string records;
-        if (platform::readStoredText(platform::kStoreInstalledFile, records).found ==
-                platform::FileFound::unreadable ||
+        if (platform::readStoredText(platform::kStoreInstalledFile, records, kInstalledRecordsBytes)
+                    .found == platform::FileFound::unreadable ||
             !saveInstalled()) {
             return;
         }

@@ -16,6 +16,7 @@
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "platform/update_swap.h"
+#include "platform/whole_file.h"
 #include "store/store_endpoints.h"
 
 namespace store {
@@ -146,7 +147,7 @@ size_t swapIntoPlace(const std::string& app, const std::vector<Prepared>& prepar
 
 bool installProgramFiles(const std::string& archivePath, std::string& error,
                          std::atomic<float>& progress) {
-    FILE* archive = platform::openFile(archivePath.c_str(), "rb");
+    FILE* archive = platform::openPlainFile(archivePath);
     if (!archive) {
         error = "can't open the download";
         return false;

@@ -185,7 +185,8 @@ struct InstalledMark {
 };
 
 InstalledMark readInstalledMark() {
-    const std::string text = platform::readFileBytes(platform::kUpdateInstalledFile);
+    // The build's number and a word.
+    const std::string text = platform::readFileBytes(platform::kUpdateInstalledFile, 4096);
     InstalledMark mark;
     mark.build = leadingInteger(text);
     mark.reported = text.find("\nreported") != std::string::npos;

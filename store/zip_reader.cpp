@@ -251,7 +251,7 @@ ZipExtract extractToTemporary(FILE* file, const ZipFileEntry& entry,
 }
 
 bool fileCrc32(const std::string& path, uint32_t& crc) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
+    FILE* file = platform::openRegularFile(path.c_str());
     if (!file) return false;
     uLong running = crc32(0L, Z_NULL, 0);
     std::vector<uint8_t> block(kPiece);

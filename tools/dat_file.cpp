@@ -186,7 +186,8 @@ std::string datPathForFolder(const std::string& folder) {
 }
 
 std::vector<DatRom> readDatFile(const std::string& path) {
-    return parseDatRoms(platform::readFileText(path));
+    // The user's DAT files: the largest, of every arcade set, run to some hundreds of megabytes.
+    return parseDatRoms(platform::readFileText(path, size_t{1} << 30));
 }
 
 }  // namespace tools

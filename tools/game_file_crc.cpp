@@ -33,7 +33,7 @@ uint32_t u32At(const unsigned char* bytes) {
 }  // namespace
 
 bool fileCrc32(const std::string& path, uint32_t& crc, const std::atomic<bool>* cancel) {
-    File file(platform::openFile(path.c_str(), "rb"));
+    File file(platform::openRegularFile(path.c_str()));
     if (!file) return false;
     std::vector<unsigned char> block(crcBlockBytes);
     uLong value = crc32(0L, Z_NULL, 0);
@@ -48,7 +48,7 @@ bool fileCrc32(const std::string& path, uint32_t& crc, const std::atomic<bool>* 
 }
 
 bool firstZipEntry(const std::string& path, uint32_t& crc, int64_t& size) {
-    File file(platform::openFile(path.c_str(), "rb"));
+    File file(platform::openRegularFile(path.c_str()));
     if (!file) return false;
     if (fseeko(file.get(), 0, SEEK_END) != 0) return false;
     const int64_t fileSize = ftello(file.get());

@@ -28,6 +28,8 @@ const char* const librarySnapshotHeader =
 namespace {
 
 const size_t crcBlock = 262144;
+// A row per game file, its path and four fields: room for 50,000 games and more with long paths.
+const size_t kSnapshotFileBytes = 128 * 1024 * 1024;
 
 const char* const acceptedMessage =
     "Snapshot updated: Quorvex now tracks the games on your SD card";
@@ -56,7 +58,8 @@ void makeConfigFolders() {
 // The check reads thousands of small files on its first run: one block for the whole run, not
 // a fresh 256 KiB per file.
 bool crcOfFile(const std::string& path, uint32_t& crc, std::vector<unsigned char>& block) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
+    // A game's file swapped for a FIFO since its stat would hold the check in the open.
+    FILE* file = platform::openRegularFile(path.c_str());
     if (!file) return false;
     uLong value = crc32(0L, Z_NULL, 0);
     size_t got;
@@ -231,7 +234,8 @@ bool LibrarySnapshot::save(const std::string& path, const std::vector<SnapRecord
     // a complete snapshot lies under the file's own name, and a failed write leaves both the
     // file and its ".prev" as they were.
     std::string previous;
-    const bool hadPrevious = platform::readWholeFile(path, previous) == platform::FileRead::whole;
+    const bool hadPrevious =
+        platform::readWholeFile(path, previous, kSnapshotFileBytes) == platform::FileRead::whole;
     const std::string local = platform::mapPath(path);
     if (!platform::replaceFileContents(local, text)) return false;
     const std::string prevPath = path + ".prev";
@@ -248,7 +252,10 @@ bool LibrarySnapshot::save(const std::string& path, const std::vector<SnapRecord
 bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& rows) {
     rows.clear();
     std::string bytes;
-    if (platform::readWholeFile(path, bytes) == platform::FileRead::unopened) return false;
+    const platform::FileRead read = platform::readWholeFile(path, bytes, kSnapshotFileBytes);
+    if (read == platform::FileRead::unopened || read == platform::FileRead::notPlain ||
+        read == platform::FileRead::tooLarge)
+        return false;
 
     platform::forEachLine(bytes, [&](std::string_view line) {
         if (line.empty() || line[0] == '#') return;
@@ -278,7 +285,14 @@ void LibrarySnapshot::run(std::vector<SnapFile>& files) {
         moves = unwritten_;
     }
     std::vector<SnapRecord> oldRows;
-    load(platform::kLibrarySnapshotFile, oldRows);
+    // A snapshot that is there but can't be read (not a plain file, its permissions) is never
+    // written over: the check reports what it can and leaves the file as it is.
+    platform::FileStat there;
+    const bool kept = !load(platform::kLibrarySnapshotFile, oldRows) &&
+                      platform::statPath(platform::kLibrarySnapshotFile, &there) == 0;
+    if (kept) {
+        platform::logLine("library check: library-snapshot.tsv can't be read; it is left as it is");
+    }
     // Moves whose write failed earlier: the file still has the rows under their old paths.
     for (const SnapMoves& batch : moves) followMoves(oldRows, batch);
     std::map<std::string, const SnapRecord*> oldByPath;
@@ -354,7 +368,7 @@ void LibrarySnapshot::run(std::vector<SnapFile>& files) {
         taken += moves.size();
         sortByPath(newBaseline);
         makeConfigFolders();
-        const bool saved = save(platform::kLibrarySnapshotFile, newBaseline);
+        const bool saved = !kept && save(platform::kLibrarySnapshotFile, newBaseline);
 
         std::lock_guard<std::mutex> lock(mutex_);
         if (unwritten_.size() != taken) continue;

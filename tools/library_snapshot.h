@@ -77,7 +77,8 @@ public:
     // holds a TAB or line feed are left out). The file is replaced whole; the file it replaces
     // becomes "<path>.prev". True when the new file is in place; else errno tells why.
     static bool save(const std::string& path, const std::vector<SnapRecord>& rows);
-    // Reads a snapshot file; malformed lines are skipped. True when the file could be opened.
+    // Reads a snapshot file; malformed lines are skipped. True when the file could be opened as a
+    // plain file within its bound.
     static bool load(const std::string& path, std::vector<SnapRecord>& rows);
 
     // A check published; the interface exchanges it. Not the job's `finished`: a stopped check

@@ -166,7 +166,12 @@ struct RenameJournal {
 RenameJournal readJournal() {
     RenameJournal journal;
     std::string text;
-    if (platform::readWholeFile(platform::kRenameUndoFile, text) == platform::FileRead::unopened)
+    // Two lines per renamed file, 50,000 files and more. What isn't a plain file of that size
+    // isn't a journal of this program's, and stays as it is.
+    const platform::FileRead read =
+        platform::readWholeFile(platform::kRenameUndoFile, text, 256 * 1024 * 1024);
+    if (read == platform::FileRead::unopened || read == platform::FileRead::notPlain ||
+        read == platform::FileRead::tooLarge)
         return journal;
     journal.present = true;
     journal.endsWithLineEnd = text.empty() || text.back() == '\n';

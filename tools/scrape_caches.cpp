@@ -22,6 +22,9 @@ namespace {
 struct LoadedCache {
     ScrapeCache map;
     bool loaded = false;
+    // The file is there but couldn't be read (not a plain file, beyond its bound, its
+    // permissions): it is never written over.
+    bool unreadable = false;
 };
 
 LoadedCache missing;
@@ -35,7 +38,11 @@ int32_t leadingNumber(const std::string& text) {
 ScrapeCache& load(LoadedCache& cache, const char* path) {
     if (!cache.loaded) {
         cache.loaded = true;
-        readScrapeCache(platform::readFileBytes(path), cache.map);
+        // A line per game that was looked for: some megabytes for the largest libraries.
+        std::string text;
+        cache.unreadable = platform::readStoredText(path, text, 64 * 1024 * 1024).found ==
+                           platform::FileFound::unreadable;
+        readScrapeCache(text, cache.map);
     }
     return cache.map;
 }
@@ -105,8 +112,10 @@ bool shouldSkipScrape(const ScrapeJob& job, int64_t now) {
 
 void saveScrapeCaches() {
     makeDirs(platform::kCacheFolder);
-    writeWhole(platform::kBoxArtRetryFile, scrapeCacheText(loadRetryCache()));
-    writeWhole(platform::kBoxArtMissingFile, scrapeCacheText(loadMissingCache()));
+    const ScrapeCache& retryMap = loadRetryCache();
+    if (!retry.unreadable) writeWhole(platform::kBoxArtRetryFile, scrapeCacheText(retryMap));
+    const ScrapeCache& missingMap = loadMissingCache();
+    if (!missing.unreadable) writeWhole(platform::kBoxArtMissingFile, scrapeCacheText(missingMap));
 }
 
 void forgetScrapeCaches() {

@@ -170,7 +170,8 @@ bool isFresh(const std::string& cachePath) {
 }
 
 void readListCache(const std::string& cachePath, ThumbIndex& index) {
-    const std::string names = platform::readFileBytes(cachePath);
+    // A picture name a line for one system's thumbnails: some megabytes at most.
+    const std::string names = platform::readFileBytes(cachePath, 64 * 1024 * 1024);
     index.reserve(static_cast<size_t>(std::count(names.begin(), names.end(), '\n')));
     platform::forEachLine(names, [&](std::string_view name) { index.addName(name); });
 }
@@ -180,7 +181,7 @@ bool startsWithImageType(const char* type) {
 }
 
 bool fileHasPictureSignature(const std::string& path) {
-    FILE* file = platform::openFile(path.c_str(), "rb");
+    FILE* file = platform::openRegularFile(path.c_str());
     if (!file) return false;
     unsigned char head[8] = {};
     const size_t length = std::fread(head, 1, sizeof head, file);

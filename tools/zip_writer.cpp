@@ -205,7 +205,8 @@ bool writeZip(const std::string& zipPath, const std::vector<std::string>& files,
     for (size_t index = 0; index < files.size() && !failed; ++index) {
         const std::string& path = files[index];
         if (counter) counter->fetch_add(1);
-        FILE* input = platform::openFile(path.c_str(), "rb");
+        // A FIFO or a device among the saves would hold the backup in the open, or never end.
+        FILE* input = platform::openRegularFile(path.c_str());
         if (!input) {
             ++made.skipped;
             continue;

@@ -97,7 +97,8 @@ DataFolderLookups systemLookups() {
         struct stat status;
         return stat(path.c_str(), &status) == 0;
     };
-    lookups.readText = [](const std::string& path) { return readFileBytes(path); };
+    // user-dirs.dirs: a dozen lines.
+    lookups.readText = [](const std::string& path) { return readFileBytes(path, 64 * 1024); };
     lookups.accountHome = [] {
         struct passwd entry;
         struct passwd* found = nullptr;

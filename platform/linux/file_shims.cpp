@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <string>
 
 #include "platform/path_mapping.h"
@@ -14,19 +15,48 @@ FILE* openFile(const char* path, const char* mode) {
     return fopen(mapPath(path).c_str(), withCloseOnExec.c_str());
 }
 
-FILE* openRegularFile(const char* path) {
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-    const int fd = open(mapPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+namespace {
+
+// A regular file (or a folder: its read fails as a folder's does) opened for reading without
+// waiting; anything else gives null with ENXIO, unread.
+FILE* openWithoutWaiting(const char* path, bool folderToo) {
+    const std::string local = mapPath(path);
+    // Most devices are turned away before they are opened at all.
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (stat(local.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+        !(folderToo && S_ISDIR(status.st_mode))) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+        return nullptr;
+    }
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. The open file
+    // is checked again, as the entry may have been swapped since.
+    const int fd = open(local.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    int error = 0;
+    if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (!S_ISREG(status.st_mode) && !(folderToo && S_ISDIR(status.st_mode))) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+    }
+    if (error != 0) {
         close(fd);
+        errno = error;
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);
     return file;
+}
+
+}  // namespace
+
+FILE* openRegularFile(const char* path) {
+    return openWithoutWaiting(path, false);
+}
+
+FILE* openFileToRead(const char* path) {
+    return openWithoutWaiting(path, true);
 }
 
 FILE* openNewFile(const char* path, const char* mode, unsigned permissions) {

@@ -18,7 +18,7 @@ std::string launchRefusal(const LaunchCommand&) {
     return "";
 }
 
-void runPendingLaunch() {
+void runPendingLaunch(const std::function<void()>& ended) {
     const LaunchCommand command = pendingLaunch;
     if (command.empty()) return;
     const bool core = isCoreProgram(command.argv[0]);
@@ -58,6 +58,7 @@ void runPendingLaunch() {
         }
         reaped = result == pid;
     }
+    if (ended) ended();
     if (!reaped) return;
     LaunchEnd end{programFileName(program), LaunchEndKind::Status, 0};
     if (WIFSIGNALED(status)) {

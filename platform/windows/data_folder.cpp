@@ -41,7 +41,8 @@ DataFolderLookups systemLookups() {
     lookups.exists = [](const std::string& path) {
         return GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     };
-    lookups.readText = [](const std::string& path) { return readFileBytes(path); };
+    // user-dirs.dirs: a dozen lines.
+    lookups.readText = [](const std::string& path) { return readFileBytes(path, 64 * 1024); };
     lookups.accountHome = [] {
         wchar_t* found = nullptr;
         std::string documents;

@@ -68,19 +68,58 @@ FILE* openFile(const char* path, const char* mode) {
     return file;
 }
 
-// A folder is refused before opening; a device name (CON, NUL, COM1...) opens as a character
-// device and is closed again at once, unread.
-FILE* openRegularFile(const char* path) {
-    const DWORD attributes = GetFileAttributesW(wideLocal(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+namespace {
+
+enum class EntryKind { unknown, file, folder, other };
+
+// What is at the path, told by a handle that reads nothing: Windows and Wine open a pipe or a
+// device for it without waiting, and Wine gives a FIFO of the machine underneath, or a link to
+// one of its devices, no attributes at all. Unknown when nothing could be opened there.
+EntryKind entryKind(const std::wstring& path) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return EntryKind::unknown;
+    const DWORD type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool folder = GetFileInformationByHandle(handle, &information) &&
+                        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) return EntryKind::other;
+    return folder ? EntryKind::folder : EntryKind::file;
+}
+
+// A device name (CON, NUL, COM1...) is refused before anything opens it, and a pipe or a device
+// under another name once a handle that reads nothing has told what it is; a file that turned
+// into one since is closed again at once, unread. errno: ENXIO.
+FILE* openWithoutWaiting(const char* path, bool folderToo) {
+    const std::wstring local = wideLocal(path);
+    const EntryKind kind = isDeviceName(local) ? EntryKind::other : entryKind(local);
+    if (kind == EntryKind::other) {
+        errno = ENXIO;
+        return nullptr;
+    }
+    if (kind == EntryKind::folder && !folderToo) {
+        errno = EISDIR;
         return nullptr;
     }
     FILE* file = openFile(path, "rb");
     if (file && !isDiskFile(file)) {
         std::fclose(file);
+        errno = ENXIO;
         return nullptr;
     }
     return file;
+}
+
+}  // namespace
+
+FILE* openRegularFile(const char* path) {
+    return openWithoutWaiting(path, false);
+}
+
+FILE* openFileToRead(const char* path) {
+    return openWithoutWaiting(path, true);
 }
 
 // Windows keeps a file private through the user's profile folder's access rights; the file is

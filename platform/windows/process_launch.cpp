@@ -56,7 +56,7 @@ std::string launchRefusal(const LaunchCommand& command) {
 
 // A runner core runs in the app folder with the app folder and its cores folder first on its
 // PATH (the child's environment only); any other program runs in its own folder.
-void runPendingLaunch() {
+void runPendingLaunch(const std::function<void()>& ended) {
     const LaunchCommand command = pendingLaunch;
     if (command.empty()) return;
     const bool core = isCoreProgram(command.argv[0]);
@@ -86,6 +86,7 @@ void runPendingLaunch() {
         return;
     }
     waitPumpingMessages(started.process);
+    if (ended) ended();
     DWORD exitCode = 0;
     if (GetExitCodeProcess(started.process, &exitCode) && exitCode != STILL_ACTIVE) {
         lastLaunchEnd = launchEndOfExitCode(programFileName(program), exitCode);

@@ -53,7 +53,7 @@ protected:
         Library lib;
         lib.load();
         bool quick = false;
-        const std::string booked = lib.takeLastSession(quick);
+        const std::string booked = lib.takeLastSession(systems, quick);
         if (quickExit) *quickExit = quick;
         if (booked.empty() || !quick) return "";
         return library::applyCrashLoopRule(systems, lib, booked,

@@ -93,7 +93,7 @@ TEST_F(UnsavedPlaysTest, AnUnreadableFileIsLeftAsItIsAndTheRunsPlaysAreAddedOnce
         next.unsaved = std::move(launching.unsaved);
         EXPECT_FALSE(next.load());
         bool quickExit = true;
-        EXPECT_EQ(next.takeLastSession(quickExit), key);
+        EXPECT_EQ(next.takeLastSession(systems_, quickExit), key);
         EXPECT_FALSE(quickExit);
         EXPECT_EQ(next.entries[key].plays, 1);
         EXPECT_EQ(next.entries[key].play_seconds, 600);
@@ -115,7 +115,7 @@ TEST_F(UnsavedPlaysTest, AnUnreadableFileIsLeftAsItIsAndTheRunsPlaysAreAddedOnce
         ASSERT_TRUE(next.save());
         Library stored;
         ASSERT_TRUE(stored.load());
-        EXPECT_EQ(stored.takeLastSession(quickExit), "");
+        EXPECT_EQ(stored.takeLastSession(systems_, quickExit), "");
         EXPECT_EQ(stored.entries, next.entries);
         EXPECT_EQ(stored.entries[key].plays, 8);
         EXPECT_EQ(stored.entries[key].play_seconds, 7800);

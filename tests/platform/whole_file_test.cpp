@@ -5,7 +5,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/file_error_words.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/unreadable_file.h"
 
@@ -79,6 +83,54 @@ TEST_F(WholeFileTest, AStoredFileThatIsThereButCantBeReadIsNotAMissingOne) {
 #endif
     }
     EXPECT_EQ(platform::readStoredText("sdmc:/file.ini", text).found, FileFound::read);
+}
+
+// A FIFO that no program writes, whose open for reading would wait for one, and a link to
+// /dev/zero, whose read would never end, made by the machine's own programs (under Wine, those
+// of the machine underneath); and a file beyond the bound its reader sets.
+TEST_F(WholeFileTest, WhatIsNotAPlainFileWithinItsBoundIsNotReadAndIsToldApart) {
+    using platform::FileFound;
+    const std::string pipe = data() + "/pipe.txt";
+    const std::string zeros = data() + "/zeros.txt";
+    const std::string full = data() + "/full.txt";
+    ASSERT_EQ(qxtest::runChild({"/usr/bin/mkfifo", pipe}).exitCode, 0);
+    ASSERT_EQ(qxtest::runChild({"/bin/ln", "-s", "/dev/zero", zeros}).exitCode, 0);
+    qxtest::writeFile(full, std::string(100, 'x'));
+    struct Case {
+        std::string path;
+        size_t limit;
+        FileRead read;
+        FileFound found;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {pipe, 4096, FileRead::notPlain, FileFound::unreadable, ENXIO},
+        {zeros, 4096, FileRead::notPlain, FileFound::unreadable, ENXIO},
+        {full, 99, FileRead::tooLarge, FileFound::unreadable, EOVERFLOW},
+        {full, 100, FileRead::whole, FileFound::read, 0},
+    };
+#ifdef _WIN32
+    // Windows' own devices answer to their names in every folder.
+    cases.push_back({data() + "/NUL", 4096, FileRead::notPlain, FileFound::unreadable, ENXIO});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " within " + std::to_string(c.limit));
+        std::string bytes = "stale";
+        EXPECT_EQ(readWholeFile(c.path, bytes, c.limit), c.read);
+        EXPECT_EQ(bytes, c.read == FileRead::whole ? std::string(100, 'x') : "");
+        const platform::StoredRead stored = platform::readStoredText(c.path, bytes, c.limit);
+        EXPECT_EQ(stored.found, c.found);
+        EXPECT_EQ(stored.error, c.error);
+        EXPECT_EQ(platform::isPlainFile(c.path, c.limit), c.read == FileRead::whole);
+    }
+    EXPECT_EQ(platform::fileErrorWords(ENXIO, "last-launch.txt"),
+              "last-launch.txt is not a plain file");
+    EXPECT_EQ(platform::fileErrorWords(EOVERFLOW, "library.tsv"), "library.tsv is too large");
+    // The FIFO and the link are still what they were. They go as they came: under Wine the
+    // removal of the test's folder would wait on the FIFO.
+    EXPECT_EQ(qxtest::runChild({"/usr/bin/test", "-p", pipe}).exitCode, 0);
+    EXPECT_EQ(qxtest::runChild({"/usr/bin/test", "-L", zeros}).exitCode, 0);
+    EXPECT_EQ(qxtest::runChild({"/bin/rm", pipe, zeros}).exitCode, 0);
 }
 
 TEST_F(WholeFileTest, CopyFileCopiesBytesAndCreatesNothingFromAMissingSource) {

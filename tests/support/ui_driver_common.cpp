@@ -145,9 +145,12 @@ bool UiDriver::waitForFence(size_t from) {
     const double deadline = nowSeconds() + 300;
     for (;;) {
         const std::string current = log();
+        // A key that started a game is known to be read by the next session's window, or by
+        // the hold that keeps that session from coming.
         if (current.size() > from &&
             (current.find("test build: key fence", from) != std::string::npos ||
-             current.find("test build: window", from) != std::string::npos)) {
+             current.find("test build: window", from) != std::string::npos ||
+             current.find("test build: held after the game", from) != std::string::npos)) {
             return true;
         }
         if (!running() || nowSeconds() > deadline) return false;

@@ -64,21 +64,32 @@ inline bool ranInsideDbusSession(const std::string& test) {
 }
 #endif
 
-// From the home screen with its first system selected: opens it, starts its selected game,
-// and waits until the game has ended and session number `sessions` + 1 runs its frame loop.
-inline void launchFirstSystemsGame(UiDriver& driver, int sessions, const std::string& name) {
+// From the home screen with its first system selected: opens it and starts its selected game,
+// until the session has closed for it. `logged` (when given) gets the log's length before the
+// first key.
+inline void startFirstSystemsGame(UiDriver& driver, const std::string& name,
+                                  size_t* logged = nullptr) {
     // The selected system card's ring, in the built-in theme's selection colour.
     const Rgb ring{204, 119, 255};
     const Screenshot home = screenShowing(
         driver, name + "-home", [&](const Screenshot& s) { return near(s.at(478, 380), ring); },
         300, 100);
     ASSERT_TRUE(home.ok() && near(home.at(478, 380), ring));
-    const size_t logged = driver.log().size();
+    const size_t before = driver.log().size();
+    if (logged) *logged = before;
     driver.pressKey("Return");
     ASSERT_TRUE(driver.screenshotChangedAt(name + "-games", home, 478, 380).ok());
     driver.pressKey("Return");
-    ASSERT_TRUE(driver.waitForLog("launching", 300, logged));
-    ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game", 300, logged));
+    ASSERT_TRUE(driver.waitForLog("launching", 300, before));
+    ASSERT_TRUE(driver.waitForLog("Quorvex closed (0), starting a game", 300, before));
+}
+
+// startFirstSystemsGame, then waits until the game has ended and session number `sessions` + 1
+// runs its frame loop.
+inline void launchFirstSystemsGame(UiDriver& driver, int sessions, const std::string& name) {
+    size_t logged = 0;
+    startFirstSystemsGame(driver, name, &logged);
+    if (::testing::Test::HasFatalFailure()) return;
     // The next session starts its frame loop once the game has ended.
     driver.waitForLog("main loop starting", 300, logged);
     ASSERT_EQ(occurrences(driver.log(), "main loop starting"), sessions + 1) << driver.log();

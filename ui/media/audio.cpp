@@ -9,6 +9,7 @@
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
+#include "platform/whole_file.h"
 
 namespace ui {
 
@@ -26,18 +27,14 @@ constexpr int deviceBufferFrames = 1024;
 // A theme's sound, or null when the path is empty, names no regular file or doesn't load.
 // A FIFO or device under that name would block the UI thread in the open.
 Mix_Chunk* loadThemeSound(const std::string& path) {
-    platform::FileStat status;
-    if (path.empty() || platform::statPath(path.c_str(), &status) != 0 || !status.isFile)
-        return nullptr;
+    if (path.empty() || !platform::isPlainFile(path, platform::kMusicFileBytes)) return nullptr;
     Mix_Chunk* chunk = Mix_LoadWAV(platform::mapPath(path).c_str());
     if (!chunk) platform::logLine("audio: can't load sound %s: %s", path.c_str(), Mix_GetError());
     return chunk;
 }
 
 Mix_Music* loadThemeMusic(const std::string& path) {
-    platform::FileStat status;
-    if (path.empty() || platform::statPath(path.c_str(), &status) != 0 || !status.isFile)
-        return nullptr;
+    if (path.empty()) return nullptr;
     Mix_Music* music = platform::loadMusic(path.c_str());
     if (!music) platform::logLine("audio: can't load music %s: %s", path.c_str(), Mix_GetError());
     return music;

@@ -19,33 +19,6 @@ namespace ui {
 
 namespace {
 
-// The bytes of a picture file, read once: the header is checked and the picture decoded from
-// the same bytes, so a file changed in between can't slip past the check, and a pipe gives up
-// its start only once. Reading stops past kMaxPictureFileBytes (a device would never end), and
-// `tooLarge` says so.
-bool readPictureFile(const std::string& path, std::string& bytes, bool& tooLarge) {
-    tooLarge = false;
-    platform::FileHandle file(platform::openFile(path.c_str(), "rb"));
-    if (!file) return false;
-    platform::FileStat status;
-    if (platform::statPath(path.c_str(), &status) == 0 && status.size > kMaxPictureFileBytes) {
-        tooLarge = true;
-        return false;
-    }
-    bytes.clear();
-    char block[16384];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        // A file that grew after the size check, or one without a size.
-        if (static_cast<int64_t>(bytes.size() + got) > kMaxPictureFileBytes) {
-            tooLarge = true;
-            return false;
-        }
-        bytes.append(block, got);
-    }
-    return !std::ferror(file.get());
-}
-
 // The decoder of the format that the header was read for, whatever another decoder might make
 // of the same bytes.
 SDL_Surface* decodeAs(platform::PictureFormat format, const std::string& bytes) {
@@ -123,12 +96,12 @@ bool pictureSizeAllowed(int64_t width, int64_t height, PictureCap cap) {
 }
 
 SDL_Surface* loadPicture(const std::string& path, PictureCap cap, const char* what) {
+    // Read once: the header is checked and the picture decoded from the same bytes, so a file
+    // changed in between can't slip past the check. A pipe, a device or a file beyond the bound
+    // is not read, with a log line of its own.
     std::string bytes;
-    bool tooLarge = false;
-    if (!readPictureFile(path, bytes, tooLarge)) {
-        if (tooLarge) platform::logLine("%s file too large: %s", what, path.c_str());
+    if (platform::readWholeFile(path, bytes, kMaxPictureFileBytes) != platform::FileRead::whole)
         return nullptr;
-    }
     const std::optional<platform::PictureHeader> header = platform::readPictureHeader(bytes);
     if (!header) {
         platform::logLine("%s not read (not a PNG, JPEG, BMP or WebP file): %s", what,

@@ -2,6 +2,7 @@
 // Turning picture files into surfaces for the interface: the size cap, the candidate search and
 // the reduction to the interface's picture height. The picture loader's worker decodes game
 // pictures with it, the UI thread the theme's background; nothing here touches a renderer.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ constexpr int32_t kPictureHeight = 480;
 constexpr int64_t kMaxPictureSide = 16384;
 constexpr int64_t kMaxPicturePixels = int64_t{64} << 20;
 // Files larger than this are not read: no picture the interface shows needs as much.
-constexpr int64_t kMaxPictureFileBytes = int64_t{64} << 20;
+constexpr size_t kMaxPictureFileBytes = size_t{64} << 20;
 
 // A decoded-size cap: the longest side and the pixel count.
 struct PictureCap {

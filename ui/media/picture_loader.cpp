@@ -63,6 +63,7 @@ void PictureLoader::run() {
             jobs.pop_front();
             jobGeneration = generation;
         }
+        if (beforeDecode) beforeDecode(job);
         SDL_Surface* surface = decodePicture(job.candidates);
         {
             std::lock_guard lock(mutex);

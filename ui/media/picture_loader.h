@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -58,6 +59,10 @@ struct PictureLoader {
     std::set<std::string> pending;
     bool stop = false;
     int32_t generation = 0;
+
+    // Test seam: when set, the worker calls it with each job it has taken, before decoding it,
+    // so that a test can hold a decode at a known point.
+    std::function<void(const PictureJob&)> beforeDecode;
 };
 
 // Process-wide: each session starts the worker after its window opens and App::shutdown stops

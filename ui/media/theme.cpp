@@ -12,6 +12,7 @@
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace ui {
 
@@ -60,10 +61,8 @@ bool usableFolderName(const std::string& name) {
                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-bool isRegularFile(const std::string& path) {
-    platform::FileStat status;
-    return platform::statPath(path.c_str(), &status) == 0 && status.isFile;
-}
+// A theme's colours, fonts and files: some dozens of keys.
+constexpr size_t kThemeFileBytes = 64 * 1024;
 
 bool isPresentButNotFile(const std::string& path) {
     platform::FileStat status;
@@ -141,7 +140,8 @@ std::vector<Theme> loadThemes() {
     while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
         if (!usableFolderName(name)) continue;
-        if (isRegularFile(std::string(platform::kThemesFolder) + "/" + name + "/theme.ini")) {
+        if (platform::isPlainFile(std::string(platform::kThemesFolder) + "/" + name + "/theme.ini",
+                                  kThemeFileBytes)) {
             names.push_back(name);
         }
     }
@@ -149,7 +149,7 @@ std::vector<Theme> loadThemes() {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string ini = std::string(platform::kThemesFolder) + "/" + name + "/theme.ini";
-        themes.push_back(themeFromIni(name, platform::readIni(ini)));
+        themes.push_back(themeFromIni(name, platform::readIni(ini, kThemeFileBytes)));
     }
     return themes;
 }

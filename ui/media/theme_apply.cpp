@@ -32,8 +32,9 @@ bool fileExists(const std::string& path) {
     return !path.empty() && platform::statPath(path.c_str(), &status) == 0 && status.isFile;
 }
 
+// openFont takes regular files alone, and logs what else is there.
 TTF_Font* openFontFile(const std::string& path, int size) {
-    return fileExists(path) ? platform::openFont(path.c_str(), size) : nullptr;
+    return path.empty() ? nullptr : platform::openFont(path.c_str(), size);
 }
 
 TTF_Font* openSystemFont(const platform::FontData& data, int size) {

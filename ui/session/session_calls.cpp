@@ -1,5 +1,6 @@
 #include "ui/session/session_calls.h"
 
+#include "library/launch_records.h"
 #include "library/systems_merge.h"
 #include "platform/process_launch.h"
 #include "platform/window.h"
@@ -13,7 +14,8 @@ platform::SessionCalls sessionCalls() {
     calls.runUi = runUi;
     calls.hasPendingLaunch = [] { return !platform::pendingLaunch.empty(); };
     calls.clearPendingLaunch = [] { platform::pendingLaunch = {}; };
-    calls.runPendingLaunch = platform::runPendingLaunch;
+    // The game's end goes to last-launch.txt before anything else of the return.
+    calls.runPendingLaunch = [] { platform::runPendingLaunch(library::recordLaunchEnd); };
     calls.quitRequested = [] { return platform::quitRequested; };
     calls.forgetWindow = platform::forgetSessionWindow;
     calls.closeCurtain = platform::closeCurtain;

@@ -4,8 +4,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,6 +30,7 @@
 #include "platform/renderer.h"
 #include "platform/stages.h"
 #include "platform/system_font.h"
+#include "platform/whole_file.h"
 #include "platform/window.h"
 #include "tools/name_fixer.h"
 #include "ui/drawing/draw_caches.h"
@@ -133,8 +134,17 @@ void bookLastSession(App& app) {
     app.bookingUnsaved = !app.library.unsaved.games.empty();
     const platform::LaunchEnd ended = platform::takeLaunchEnd();
     const StandInEmulator standIn = takeStandInOfLastLaunch();
+    // Whether the last game's key is one of a system can't be told without systems.ini: its
+    // files wait for a start that reads it. A crash is told all the same.
+    if (app.systemsReadError != 0) {
+        platform::logLine("the last game is booked once systems.ini can be read");
+        const std::string crash = platform::launchEndScreenText(ended, false);
+        if (!crash.empty()) tell(app, crash);
+        return;
+    }
     bool quickExit = false;
-    const std::string key = app.library.takeLastSession(quickExit, library::BookingSave::ByCaller);
+    const std::string key =
+        app.library.takeLastSession(app.systems, quickExit, library::BookingSave::ByCaller);
     // One toast says it all, as the next would replace the first.
     std::vector<std::string> told = {platform::launchEndScreenText(ended, quickExit)};
     if (!key.empty()) {
@@ -155,18 +165,16 @@ void bookLastSession(App& app) {
 }
 
 // The error that the previous run left for the user: its first line becomes a toast.
+// What isn't a plain file of a few lines stays as it is, unread.
 void showLastError(App& app) {
-    FILE* file = platform::openFile(platform::kLastErrorFile, "r");
-    if (file == nullptr) return;
-    char line[512] = {};
-    if (std::fgets(line, sizeof line, file) != nullptr) {
-        size_t length = std::strlen(line);
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
-            line[--length] = '\0';
-        }
-        if (length > 0) toast(app, line);
-    }
-    std::fclose(file);
+    std::string text;
+    if (platform::readWholeFile(platform::kLastErrorFile, text, 64 * 1024) !=
+        platform::FileRead::whole)
+        return;
+    std::string line = text.substr(0, std::min(text.find('\n'), size_t{511}));
+    line = line.substr(0, line.find('\0'));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) toast(app, line);
     platform::removePath(platform::kLastErrorFile);
 }
 

@@ -24,7 +24,8 @@ RetroAchievementsUserCache userCache;
 
 std::string retroAchievementsUser() {
     if (!userCache.read) {
-        const auto values = platform::readIni(platform::kRetroAchievementsFile);
+        const auto values = platform::readIni(platform::kRetroAchievementsFile,
+                                              platform::kRetroAchievementsFileBytes);
         const auto token = values.find("token");
         const auto user = values.find("user");
         // A name left without its token is a signed-out account.

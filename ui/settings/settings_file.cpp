@@ -208,7 +208,8 @@ Ini withChanges(const App& app, Ini values) {
 // still can't be read.
 bool settingsReadAgain(App& app) {
     std::string text;
-    const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kSettingsFile, text, platform::kSettingsFileBytes);
     if (read.found == platform::FileFound::unreadable) return false;
     const int32_t theme = app.themeIndex;
     readSettings(app, withChanges(app, platform::iniValues(text)));
@@ -224,7 +225,8 @@ bool settingsReadAgain(App& app) {
 
 void App::loadSettings() {
     std::string text;
-    const platform::StoredRead read = platform::readStoredText(platform::kSettingsFile, text);
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kSettingsFile, text, platform::kSettingsFileBytes);
     const Ini& held = settingsHeld.values;
     // An earlier session's changes are changes of this one until the file holds them.
     for (const auto& [key, value] : held) settingsChanged.insert(key);

@@ -37,9 +37,12 @@ std::string App::collectSettingsForSync() {
     // A settings.ini that can't be read would stamp every synced setting as emptied, and the
     // account would take that over the user's values on every device.
     if (settingsUnreadable()) return "";
-    auto current = platform::readIni(platform::kSettingsFile);
+    auto current = platform::readIni(platform::kSettingsFile, platform::kSettingsFileBytes);
     for (const auto& [key, layout] : library::loadRemaps()) current[key] = layout;
-    SyncedSettings records = loadSettingsSync();
+    // Change times that can't be read would make every setting a new change, or none.
+    bool readable = true;
+    SyncedSettings records = loadSettingsSync(&readable);
+    if (!readable) return "";
     // On the very first collect the values are what this device had all along, not changes:
     // time 0 lets any value already on the account win.
     const bool hadRecords = !records.empty();
@@ -76,9 +79,11 @@ std::string App::collectSettingsForSync() {
 bool App::applySyncedSettings(const std::vector<std::string>& lines) {
     // A settings.ini that can't be read can't be merged with, and isn't written over.
     if (lines.empty() || settingsUnreadable()) return false;
-    auto current = platform::readIni(platform::kSettingsFile);
+    auto current = platform::readIni(platform::kSettingsFile, platform::kSettingsFileBytes);
     const auto layouts = library::loadRemaps();
-    SyncedSettings records = loadSettingsSync();
+    bool readable = true;
+    SyncedSettings records = loadSettingsSync(&readable);
+    if (!readable) return false;
     bool changed = false;
 
     for (const std::string& line : lines) {

@@ -9,17 +9,19 @@
 #include "platform/file_shims.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
+#include "platform/text_utils.h"
+#include "platform/whole_file.h"
 
 namespace ui {
 
-SyncedSettings loadSettingsSync() {
+SyncedSettings loadSettingsSync(bool* readable) {
     SyncedSettings records;
-    FILE* file = platform::openFile(platform::kSettingsSyncFile, "rb");
-    if (!file) return records;
-    // The writer never makes a line this long; a longer one is read as several.
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        std::string line = buffer;
+    // A line per synced setting.
+    std::string text;
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kSettingsSyncFile, text, platform::kSettingsFileBytes);
+    if (readable) *readable = read.found != platform::FileFound::unreadable;
+    for (std::string line : platform::splitLines(text)) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         const size_t first = line.find('\t');
         if (first == std::string::npos) continue;
@@ -28,7 +30,6 @@ SyncedSettings loadSettingsSync() {
         records[line.substr(0, first)] = {line.substr(first + 1, second - first - 1),
                                           library::leadingInt32(line.substr(second + 1))};
     }
-    std::fclose(file);
     return records;
 }
 

@@ -27,8 +27,10 @@ inline constexpr std::array<const char*, 21> syncedSettingKeys = {
 // Key prefix of a core's button layout in the runner.
 inline constexpr const char* remapKeyPrefix = "remap_";
 
-// settings-sync.ini; a missing file gives an empty map.
-SyncedSettings loadSettingsSync();
+// settings-sync.ini; a missing file gives an empty map. `readable` (when given) is false when the
+// file is there but can't be read (not a plain file, beyond its bound, its permissions): its
+// change times are unknown, and it is never written over.
+SyncedSettings loadSettingsSync(bool* readable = nullptr);
 // Replaces settings-sync.ini whole; false (the old file kept) when it could not be written.
 bool saveSettingsSync(const SyncedSettings& records);
 

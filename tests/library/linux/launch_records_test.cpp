@@ -62,7 +62,7 @@ TEST_F(LaunchRecordsTest, RecordLaunchCountsSavesAndLeavesTheLaunchFile) {
     Library next;
     next.load();
     bool quickExit = true;
-    EXPECT_EQ(next.takeLastSession(quickExit), key);
+    EXPECT_EQ(next.takeLastSession(systems_, quickExit), key);
     EXPECT_FALSE(quickExit);
     EXPECT_EQ(next.sessionStart, now);
     EXPECT_EQ(next.sessionSeconds, 125);
@@ -102,8 +102,7 @@ TEST_F(LaunchRecordsTest, TakeLastSessionBooksTheGameThatRanLast) {
          43300, false},
         {"launch 13 h ago", std::nullopt, launchedAgo(46800), key, false, now - 46800, 0, 0, 100,
          false},
-        {"launch in the future", std::nullopt, launchedAgo(-100), key, false, now + 100, 0, 0, 100,
-         false},
+        {"launch in the future", std::nullopt, launchedAgo(-100), "", false, 77, 88, 2, 100, false},
         {"launch CR LF", std::nullopt, std::to_string(now - 120) + "\t" + key + "\r\n", key, false,
          now - 120, 120, 0, 220, false},
         {"launch without TAB", std::nullopt, std::to_string(now - 120) + "\n", "", false, 77, 88, 2,
@@ -124,7 +123,7 @@ TEST_F(LaunchRecordsTest, TakeLastSessionBooksTheGameThatRanLast) {
         entry.plays = 1, entry.quick_exits = 2, entry.play_seconds = 100;
 
         bool quickExit = !c.quickExit;
-        EXPECT_EQ(lib.takeLastSession(quickExit), c.bookedKey);
+        EXPECT_EQ(lib.takeLastSession(systems_, quickExit), c.bookedKey);
         EXPECT_EQ(quickExit, c.quickExit);
         EXPECT_EQ(lib.sessionStart, c.sessionStart);
         EXPECT_EQ(lib.sessionSeconds, c.sessionSeconds);
@@ -143,14 +142,14 @@ TEST_F(LaunchRecordsTest, CountersAtTheTopOfTheRangeStayThere) {
     Library lib;
     lib.entries[key].play_seconds = INT32_MAX - 10;
     bool quickExit = false;
-    lib.takeLastSession(quickExit);
+    lib.takeLastSession(systems_, quickExit);
     EXPECT_EQ(lib.entries[key].play_seconds, INT32_MAX);
 
     lib.entries[key].quick_exits = INT32_MAX;
     lib.entries[key].plays = INT32_MAX;
     lib.recordLaunch(key);
     EXPECT_EQ(lib.entries[key].plays, INT32_MAX);
-    lib.takeLastSession(quickExit);
+    lib.takeLastSession(systems_, quickExit);
     EXPECT_TRUE(quickExit);
     EXPECT_EQ(lib.entries[key].quick_exits, INT32_MAX);
 }
@@ -164,7 +163,7 @@ TEST_F(LaunchRecordsTest, AHandOverFileStaysUntilASaveHoldsItsSession) {
         Library lib;
         lib.load();
         bool quickExit = true;
-        EXPECT_EQ(lib.takeLastSession(quickExit), key);
+        EXPECT_EQ(lib.takeLastSession(systems_, quickExit), key);
         EXPECT_EQ(lib.entries[key].play_seconds, 600);
         EXPECT_TRUE(qxtest::pathExists(handOver));
     }
@@ -172,7 +171,7 @@ TEST_F(LaunchRecordsTest, AHandOverFileStaysUntilASaveHoldsItsSession) {
     Library next;
     next.load();
     bool quickExit = true;
-    EXPECT_EQ(next.takeLastSession(quickExit), key);
+    EXPECT_EQ(next.takeLastSession(systems_, quickExit), key);
     EXPECT_FALSE(qxtest::pathExists(handOver));
     EXPECT_EQ(savedEntry().play_seconds, 600);
 }
@@ -200,7 +199,7 @@ TEST_F(LaunchRecordsTest, ALaunchBookedButNotSavedIsBookedAgainAsLongAsItWasOrNo
             back.unsaved = std::move(run.unsaved);
             back.load();
             bool quickExit = true;
-            EXPECT_EQ(back.takeLastSession(quickExit), key);
+            EXPECT_EQ(back.takeLastSession(systems_, quickExit), key);
             EXPECT_FALSE(back.save());
             EXPECT_EQ(qxtest::readFile(launchFile()),
                       std::to_string(now) + " " + std::to_string(now + 300) + " " +
@@ -211,7 +210,7 @@ TEST_F(LaunchRecordsTest, ALaunchBookedButNotSavedIsBookedAgainAsLongAsItWasOrNo
         Library next;
         next.load();
         bool quickExit = true;
-        EXPECT_EQ(next.takeLastSession(quickExit), key);
+        EXPECT_EQ(next.takeLastSession(systems_, quickExit), key);
         EXPECT_FALSE(quickExit);
         EXPECT_EQ(next.sessionStart, now);
         EXPECT_EQ(next.sessionSeconds, 300);
@@ -232,7 +231,7 @@ TEST_F(LaunchRecordsTest, ALaunchBookedButNotSavedIsBookedAgainAsLongAsItWasOrNo
         qxtest::FileSizeLimit fullDisk(16);
         run.load();
         bool quickExit = true;
-        EXPECT_EQ(run.takeLastSession(quickExit), key);
+        EXPECT_EQ(run.takeLastSession(systems_, quickExit), key);
         EXPECT_FALSE(qxtest::pathExists(launchFile()));
     }
     ASSERT_TRUE(run.save());
@@ -248,7 +247,7 @@ TEST_F(LaunchRecordsTest, ABookingLeftToTheCallerWaitsInMemoryUntilItsSave) {
         Library lib;
         lib.load();
         bool quickExit = true;
-        EXPECT_EQ(lib.takeLastSession(quickExit, library::BookingSave::ByCaller), key);
+        EXPECT_EQ(lib.takeLastSession(systems_, quickExit, library::BookingSave::ByCaller), key);
         EXPECT_EQ(lib.entries[key].play_seconds, 600);
         // Nothing written yet, and the hand-over file still tells of the session.
         EXPECT_EQ(savedEntry().play_seconds, 0);
@@ -283,7 +282,7 @@ TEST_F(LaunchRecordsTest, AGamePlayedOnAFullDiskIsSavedOnceThereIsRoomAndCounted
         ASSERT_TRUE(next.load());
         EXPECT_EQ(next.entries[key].plays, 8);
         bool quickExit = true;
-        EXPECT_EQ(next.takeLastSession(quickExit, library::BookingSave::ByCaller), key);
+        EXPECT_EQ(next.takeLastSession(systems_, quickExit, library::BookingSave::ByCaller), key);
         EXPECT_FALSE(next.save());
         EXPECT_EQ(next.saveError, EFBIG);
     }
@@ -297,7 +296,7 @@ TEST_F(LaunchRecordsTest, AGamePlayedOnAFullDiskIsSavedOnceThereIsRoomAndCounted
     later.unsaved = std::move(next.unsaved);
     later.load();
     bool quickExit = true;
-    EXPECT_EQ(later.takeLastSession(quickExit), "");
+    EXPECT_EQ(later.takeLastSession(systems_, quickExit), "");
     ASSERT_TRUE(later.save());
     EXPECT_EQ(savedEntry().plays, 8);
     EXPECT_EQ(savedEntry().play_seconds, 7800);
@@ -312,7 +311,7 @@ TEST_F(LaunchRecordsTest, ABookingNoSaveHeldIsNotBookedAgainForTheNextLaunch) {
         qxtest::FileSizeLimit fullDisk(16);
         booking.load();
         bool quickExit = true;
-        EXPECT_EQ(booking.takeLastSession(quickExit), key);
+        EXPECT_EQ(booking.takeLastSession(systems_, quickExit), key);
         booking.recordLaunch(other);
     }
     // The runner's file of the first game can't be taken for the second.
@@ -323,7 +322,7 @@ TEST_F(LaunchRecordsTest, ABookingNoSaveHeldIsNotBookedAgainForTheNextLaunch) {
     next.unsaved = std::move(booking.unsaved);
     next.load();
     bool quickExit = true;
-    EXPECT_EQ(next.takeLastSession(quickExit), other);
+    EXPECT_EQ(next.takeLastSession(systems_, quickExit), other);
     Library stored;
     stored.load();
     EXPECT_EQ(stored.entries[key].plays, 1);
@@ -338,7 +337,7 @@ TEST_F(LaunchRecordsTest, QuickExitsAddUpUntilTheRunnerClosedCleanly) {
         lib.recordLaunch(key);
         clock_ += 5;
         bool quickExit = false;
-        ASSERT_EQ(lib.takeLastSession(quickExit), key);
+        ASSERT_EQ(lib.takeLastSession(systems_, quickExit), key);
         ASSERT_TRUE(quickExit);
     }
     EXPECT_EQ(lib.entries[key].quick_exits, 3);

@@ -18,7 +18,10 @@
 //   <text>" by the frame after the one that set it, so that a test reads what the user is told;
 // - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
 //   logs "test build: backup due test held" and goes on only once that file exists, then logs
-//   "test build: backup due test released".
+//   "test build: backup due test released";
+// - a hold on the return from a game: with QUORVEX_TEST_HOLD_AFTER_GAME naming a file, the
+//   moment the run of a game has returned the log says "test build: held after the game", and
+//   the program goes on only once that file exists (a test kills it there instead).
 #include <SDL.h>
 
 #include <atomic>
@@ -137,5 +140,14 @@ int main(int argc, char** argv) {
         followTestClock();
         reportFences();
     };
-    return platform::programEntry(argc, argv, ui::sessionCalls());
+    platform::SessionCalls calls = ui::sessionCalls();
+    if (const char* release = std::getenv("QUORVEX_TEST_HOLD_AFTER_GAME")) {
+        calls.runPendingLaunch = [run = calls.runPendingLaunch, file = std::string(release)] {
+            run();
+            platform::logLine("test build: held after the game");
+            platform::FileStat status;
+            while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
+        };
+    }
+    return platform::programEntry(argc, argv, calls);
 }

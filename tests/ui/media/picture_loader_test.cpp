@@ -1,13 +1,11 @@
 #include "ui/media/picture_loader.h"
 
 #include <SDL2/SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tests/support/test_folders.h"
@@ -37,6 +35,7 @@ protected:
     }
     void TearDown() override {
         pictureLoader.stopAndJoin();
+        pictureLoader.beforeDecode = nullptr;
         clearPictureCache(cache_);
         SDL_DestroyRenderer(renderer_);
         SDL_FreeSurface(target_);
@@ -164,21 +163,32 @@ TEST_F(PictureLoaderTest, AtMostTwoPicturesBecomeTexturesAFrame) {
 }
 
 TEST_F(PictureLoaderTest, ResultOfADecodeRunningDuringAClearIsDropped) {
-    // The worker blocks opening a FIFO until the test opens its other end, so the clear
+    // The worker holds before decoding the slow picture until the test lets it go, so the clear
     // certainly falls inside that job.
-    const std::string fifoKey = "sdmc:/states/slow.auto";
-    std::filesystem::create_directories(data() + "/states");
-    ASSERT_EQ(mkfifo((data() + "/states/slow.auto.bmp").c_str(), 0600), 0);
-    EXPECT_EQ(stateThumbnail(cache_, frame_, fifoKey), nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + qxtest::kWaitLimit;
-    while (pictureLoader.queuedJobs() != 0) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(1ms);
+    std::mutex held;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+    pictureLoader.beforeDecode = [&](const PictureJob& job) {
+        if (job.key != "sdmc:/states/slow.auto.bmp") return;
+        std::unique_lock lock(held);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    qxtest::writePicture(data() + "/states/slow.auto.bmp", 20, 10, kColour);
+    EXPECT_EQ(stateThumbnail(cache_, frame_, "sdmc:/states/slow.auto"), nullptr);
+    {
+        std::unique_lock lock(held);
+        // Not an assertion: the worker must be let go whatever happens.
+        EXPECT_TRUE(changed.wait_for(lock, qxtest::kWaitLimit, [&] { return holding; }));
     }
     clearPictureCache(cache_);
-    const int writer = open((data() + "/states/slow.auto.bmp").c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    close(writer);  // the worker reads an empty picture and finishes its job
+    {
+        std::lock_guard lock(held);
+        released = true;
+    }
+    changed.notify_all();
 
     // A job queued after the clear comes back; the late one never does.
     qxtest::writePicture(data() + "/states/good.auto.bmp", 40, 30, kColour);
