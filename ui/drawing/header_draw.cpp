@@ -77,6 +77,8 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
     // Both end clear of the clock and the battery.
     drawTextBox(0, label, x, 18, kHeaderTextEnd - x, 0, theme.textDim);
     drawTextBox(1, title, x, 44, kHeaderTextEnd - x, 0, titleColour);
+    headerTextRight =
+        std::min(kHeaderTextEnd, x + std::max(textWidth(0, label), textWidth(1, title)));
     if (!displayOptions.statusBar) return;
 
     char clock[16] = "";

@@ -469,6 +469,8 @@ public:
     char perfText[96] = {};
     uint32_t perfTextAt = 0;  // bit 0 set
     HeaderBattery headerBattery;
+    // Where the header's label and title drawn last end on the right.
+    int headerTextRight = 0;
     uint32_t homeSwitchAt = 0;
     SDL_Texture* homeSwitchTexture = nullptr;
     int32_t gamesGridRow = 0;
