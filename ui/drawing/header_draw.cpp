@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/battery.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/header_battery.h"
 #include "ui/drawing/solid_fills.h"
@@ -20,8 +21,6 @@ constexpr uint32_t kBatteryReadEvery = 2000;
 constexpr int kHeaderTextEnd = 980;
 // Where the rule line, and without a battery the clock, end.
 constexpr int kHeaderRightEnd = 1240;
-// The hint row's top edge.
-constexpr int kHintRowTop = 662;
 
 // SDL's ticks start again at 0 in every session, so only the difference of two ticks counts.
 // Both sides carry bit 0, or a reading stamped in an even millisecond would look older than

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/play_records.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/screens/card_metrics.h"
@@ -19,7 +20,7 @@ constexpr uint32_t kCardBack = packedColour(15, 15, 20);
 constexpr uint32_t kQuickExitRed = packedColour(230, 80, 70, 230);
 // The cards' band: below the header's title line, above the hint row.
 constexpr int kGridTop = 95;
-constexpr int kGridBottom = 662;
+constexpr int kGridBottom = kHintRowTop;
 // Between the band and the progress lines below it.
 constexpr int kProgressGap = 10;
 // The first row's top at no scroll.

@@ -5,6 +5,7 @@
 
 #include "library/install_hints.h"
 #include "platform/text_utils.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/screens/home_parts.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr int kGridClipTop = 108;
 constexpr int kGridClipBottom = 582;
 constexpr int kGridInfoTop = 592;
-constexpr int kHintRowTop = 662;
 constexpr int kInfoGap = 10;
 
 std::string gridInfoLine(const library::System& entry) {

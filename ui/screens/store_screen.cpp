@@ -45,8 +45,6 @@ constexpr int kVersionY = 544;
 constexpr int kDetailsBottom = 608;
 // The "..." under a full page of rows.
 constexpr int kMoreBelowY = 622;
-// The hint row's top edge.
-constexpr int kHintRowTop = 662;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/session/toast.h"
+#include "ui/drawing/button_hint.h"
 
 #include <SDL.h>
 
@@ -26,8 +27,6 @@ constexpr int kToastGap = 16;
 // The toast's bottom line when it lies over the hint row: its panel ends 8 px above the
 // screen's bottom edge.
 constexpr int kHintRowToastLine = 728;
-// The hint row's top edge.
-constexpr int kHintRowTop = 662;
 // Over an overlay's panel the toast keeps this far inside the panel's sides.
 constexpr int kPanelMargin = 16;
 
@@ -66,6 +65,11 @@ void drawToastAt(App& app, const ToastPlace& place) {
 
 void drawToastIn(App& app, int maxWidth, int top, int bottom) {
     drawToastAt(app, placeToast(app, maxWidth, top, bottom));
+}
+
+// The top of the toast's panel when it lies over the hint row on up to two lines.
+int hintRowToastTop(App& app) {
+    return placeToast(app, kToastMaxWidth, 0, kHintRowToastLine).y;
 }
 
 // Over a base screen the toast lies over the hint row, below everything the screen shows: on
@@ -152,10 +156,6 @@ void drawFrameToast(App& app, int line, int firstLine) {
     } else {
         drawToast(app, line);
     }
-}
-
-int hintRowToastTop(App& app) {
-    return placeToast(app, kToastMaxWidth, 0, kHintRowToastLine).y;
 }
 
 int baseScreenToastTop(App& app) {

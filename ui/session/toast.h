@@ -38,8 +38,6 @@ void drawToast(App& app, int bottomLine);
 // and lies between its rows and its bottom edge. Over the other panels it lies above the
 // progress lines.
 void drawFrameToast(App& app, int line, int firstLine);
-// The top of the toast's panel when it lies over the hint row on up to two lines.
-int hintRowToastTop(App& app);
 // The top of the toast's panel over the base screen that this frame shows.
 int baseScreenToastTop(App& app);
 
