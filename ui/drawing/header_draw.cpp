@@ -49,12 +49,19 @@ void drawRuleLine(SDL_Renderer* renderer, uint32_t textColour) {
 
 void App::drawProgressPanel(int& bottom, const std::string& text, float progress) {
     bottom -= 56;
-    fillRoundRect(40, static_cast<float>(bottom), 600, 46, 12, theme.panel);
+    drawProgressPanelAt(40, bottom, 600, text, progress);
+}
+
+void App::drawProgressPanelAt(int x, int y, int width, const std::string& text, float progress) {
+    fillRoundRect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), 46, 12,
+                  theme.panel);
     if (progress >= 0) {
-        const float width = static_cast<float>(static_cast<int>(584 * std::min(progress, 1.0f)));
-        fillRoundRect(48, static_cast<float>(bottom + 36), width, 4, 2, theme.accent);
+        const float bar =
+            static_cast<float>(static_cast<int>((width - 16) * std::min(progress, 1.0f)));
+        fillRoundRect(static_cast<float>(x + 8), static_cast<float>(y + 36), bar, 4, 2,
+                      theme.accent);
     }
-    drawTextBox(0, text, 58, bottom + 6, 574, 0, theme.text);
+    drawTextBox(0, text, x + 18, y + 6, width - 26, 0, theme.text);
 }
 
 void App::coverButtonHints() {

@@ -130,6 +130,9 @@ public:
     void trimTextCache();
     // One panel of a running job above `bottom`, which moves up by 56; progress < 0: no bar.
     void drawProgressPanel(int& bottom, const std::string& text, float progress);
+    // The same panel, 46 px high, at (x, y) and `width` wide: the text cut to it on one line,
+    // the bar along its bottom edge.
+    void drawProgressPanelAt(int x, int y, int width, const std::string& text, float progress);
     // The page header: logo, label and title, and with the status bar the clock and battery.
     void drawHeader(const std::string& label, const std::string& title, bool withLogo);
     // The hint row, right-aligned at the bottom, in on-screen order left to right.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ui/drawing/colours.h"
 #include "ui/overlays/game_options.h"
 #include "ui/screens/games_parts.h"
 #include "ui/screens/home_parts.h"
@@ -40,23 +39,13 @@ constexpr int kSelectedCardGap = 16;
 // Inside the game options' panel, as far from its sides as the toast there.
 constexpr int kOptionsBandWidth = kOptionsPanelWidth - 32;
 
-// One line's panel at (x, y), as wide as its text up to `maxWidth`: the text on one line, cut
-// to the panel, and the bar along its bottom edge.
+// One line's panel at (x, y), as wide as its text up to `maxWidth`, with its left edge at x or,
+// alignRight, its right edge.
 void drawLinePanel(App& app, int x, int y, int maxWidth, const ProgressLine& line,
                    bool alignRight) {
     const int width = std::min(maxWidth, app.textWidth(0, line.text) + 2 * kTextInset);
     if (width <= 2 * kTextInset) return;
-    const int left = alignRight ? x - width : x;
-    app.fillRoundRect(static_cast<float>(left), static_cast<float>(y), static_cast<float>(width),
-                      kPanelHeight, 12, app.theme.panel);
-    if (line.fill >= 0) {
-        const float bar = static_cast<float>(
-            static_cast<int>(static_cast<float>(width - 16) * std::min(line.fill, 1.0f)));
-        app.fillRoundRect(static_cast<float>(left + 8), static_cast<float>(y + 36), bar, 4, 2,
-                          app.theme.accent);
-    }
-    app.drawTextBox(0, line.text, left + kTextInset, y + 6, width - 2 * kTextInset, 0,
-                    app.theme.text);
+    app.drawProgressPanelAt(alignRight ? x - width : x, y, width, line.text, line.fill);
 }
 
 // The header's line, then the others at the top left, beside the selected card.
