@@ -42,7 +42,8 @@ if [ ! -e "$systems" ]; then
 fi
 
 # The smallest program mGBA runs: a branch over the cartridge header to an endless loop,
-# with the header's fixed byte. It shows a black screen until the emulator is closed.
+# with the header's fixed byte. It draws nothing: mGBA shows a white screen until the emulator
+# is closed.
 write_rom() {
     local path="$1"
     [ -e "$path" ] && return 0

@@ -11,6 +11,9 @@ struct ButtonHint {
     std::string label;     // empty: the button alone, with no room for a label
 };
 
+// The hint row's top edge: what a screen shows above the hints ends here.
+inline constexpr int kHintRowTop = 662;
+
 // The buttons' glyphs (U+E0E0 ...) and fallbacks.
 struct ButtonGlyph {
     const char* glyph;

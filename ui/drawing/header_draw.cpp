@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/battery.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/header_battery.h"
 #include "ui/drawing/solid_fills.h"
@@ -20,8 +21,6 @@ constexpr uint32_t kBatteryReadEvery = 2000;
 constexpr int kHeaderTextEnd = 980;
 // Where the rule line, and without a battery the clock, end.
 constexpr int kHeaderRightEnd = 1240;
-// The hint row's top edge.
-constexpr int kHintRowTop = 662;
 
 // SDL's ticks start again at 0 in every session, so only the difference of two ticks counts.
 // Both sides carry bit 0, or a reading stamped in an even millisecond would look older than
@@ -50,12 +49,19 @@ void drawRuleLine(SDL_Renderer* renderer, uint32_t textColour) {
 
 void App::drawProgressPanel(int& bottom, const std::string& text, float progress) {
     bottom -= 56;
-    fillRoundRect(40, static_cast<float>(bottom), 600, 46, 12, theme.panel);
+    drawProgressPanelAt(40, bottom, 600, text, progress);
+}
+
+void App::drawProgressPanelAt(int x, int y, int width, const std::string& text, float progress) {
+    fillRoundRect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), 46, 12,
+                  theme.panel);
     if (progress >= 0) {
-        const float width = static_cast<float>(static_cast<int>(584 * std::min(progress, 1.0f)));
-        fillRoundRect(48, static_cast<float>(bottom + 36), width, 4, 2, theme.accent);
+        const float bar =
+            static_cast<float>(static_cast<int>((width - 16) * std::min(progress, 1.0f)));
+        fillRoundRect(static_cast<float>(x + 8), static_cast<float>(y + 36), bar, 4, 2,
+                      theme.accent);
     }
-    drawTextBox(0, text, 58, bottom + 6, 574, 0, theme.text);
+    drawTextBox(0, text, x + 18, y + 6, width - 26, 0, theme.text);
 }
 
 void App::coverButtonHints() {
@@ -77,6 +83,8 @@ void App::drawHeader(const std::string& label, const std::string& title, bool wi
     // Both end clear of the clock and the battery.
     drawTextBox(0, label, x, 18, kHeaderTextEnd - x, 0, theme.textDim);
     drawTextBox(1, title, x, 44, kHeaderTextEnd - x, 0, titleColour);
+    headerTextRight =
+        std::min(kHeaderTextEnd, x + std::max(textWidth(0, label), textWidth(1, title)));
     if (!displayOptions.statusBar) return;
 
     char clock[16] = "";

@@ -13,6 +13,7 @@
 #include "ui/overlays/game_options.h"
 #include "ui/screens/play_time_text.h"
 #include "ui/session/app.h"
+#include "ui/session/progress_lines.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -78,9 +79,8 @@ void App::drawGameOptions() {
                      selected ? theme.accent : theme.textDim, 2);
         }
     }
-    // While a toast shows the summary gives way to it: without progress lines the toast lies
-    // in the summary's band.
-    if (!toastVisible(*this, now)) {
+    // The summary's band shows the toast, else the first progress line, else the summary.
+    if (!toastVisible(*this, now) && progressLines(*this).empty()) {
         drawTextBox(0, gameOptionsSummary(*this, game), 304,
                     y0 + kOptionsRowCount * kOptionsRowPitch + 136, 672, 0, theme.textDim);
     }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "online/web_service.h"
+#include "platform/data_paths.h"
+#include "platform/path_mapping.h"
 #include "tools/box_art_requests.h"
 #include "ui/overlays/settings_actions.h"
 #include "ui/session/app.h"
@@ -44,8 +46,8 @@ std::string none(App&) {
 }
 
 std::string themeHelp(App& app) {
-    std::string help =
-        "Colors, background and sounds. Add your own themes in config/quorvex/themes.";
+    std::string help = "Colors, background and sounds. Add your own themes in " +
+                       platform::shownPath(platform::kThemesFolder) + ".";
     if (!app.theme.author.empty()) help += " This one is by " + app.theme.author + ".";
     return help;
 }
@@ -240,7 +242,10 @@ const std::vector<SettingsRowEntry> rowTable = {
          return std::string(app.nameFixer.running ? "Stop checking file names" : "Fix file names");
      },
      [](App& app) { return working(app.nameFixer.running); },
-     TEXT("Renames games to their proper names using DAT files in config/quorvex/dats."),
+     [](App&) {
+         return "Renames games to their proper names using DAT files in " +
+                platform::shownPath(platform::kDatsFolder) + ".";
+     },
      [](App& app, const SettingsPress&) { app.fixFileNames(); }, nullptr},
     {SettingsRow::UndoRename, 3, SettingsTrigger::A, TEXT("Undo last rename"),
      [](App& app) { return std::string(app.undoAvailable ? "" : "Nothing to undo"); },

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "library/play_records.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
+#include "ui/session/progress_lines.h"
 
 namespace ui {
 
@@ -18,7 +20,9 @@ constexpr uint32_t kCardBack = packedColour(15, 15, 20);
 constexpr uint32_t kQuickExitRed = packedColour(230, 80, 70, 230);
 // The cards' band: below the header's title line, above the hint row.
 constexpr int kGridTop = 95;
-constexpr int kGridBottom = 662;
+constexpr int kGridBottom = kHintRowTop;
+// Between the band and the progress lines below it.
+constexpr int kProgressGap = 10;
 // The first row's top at no scroll.
 constexpr int kGridFirstRow = 112;
 // How far the selected card reaches past its row's box: 8 px larger on each side, and the
@@ -101,8 +105,10 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
     const int r = sel / C;
     if (r < app.gamesGridRow) app.gamesGridRow = r;
     if (r > app.gamesGridRow + 1) app.gamesGridRow = r - 1;
+    // The band ends above the progress lines standing above the hint row.
+    const int bandBottom = std::min(kGridBottom, progressBottomLine(app) - kProgressGap);
     const int rowTop = r * pitch + kGridFirstRow;
-    const int fitsBelow = rowTop + ch + kSelectedReach - kGridBottom;
+    const int fitsBelow = rowTop + ch + kSelectedReach - bandBottom;
     const int fitsAbove = rowTop - kSelectedReach - kGridTop;
     const int target = std::min(std::max(app.gamesGridRow * pitch, fitsBelow), fitsAbove);
     app.gamesGridScroll +=
@@ -115,7 +121,7 @@ void drawGamesGrid(App& app, library::System& entry, uint32_t) {
         std::max(0, static_cast<int>((app.gamesGridScroll - 112 + 95 - ch) / pitch) - 1);
     // A row that scrolls past the header or into the hint row is cut at their edge, so that its
     // cards never lie over their texts.
-    const SDL_Rect band{0, kGridTop, 1280, kGridBottom - kGridTop};
+    const SDL_Rect band{0, kGridTop, 1280, bandBottom - kGridTop};
     SDL_RenderSetClipRect(app.renderer, &band);
     for (int i = firstRow * C; i < n; ++i) {
         const int y = static_cast<int>((i / C) * pitch + kGridFirstRow - app.gamesGridScroll);

@@ -37,6 +37,8 @@ int rightOfOwnedBadge(App& app, int x);
 void drawGamesVexa(App& app, library::System& entry, uint32_t ticks);
 // The top of the Vexa view's big title when its details are drawn below the cards.
 int vexaTitleTop(const App& app);
+// The left edge of the Vexa view's selected card with its glow, at its largest.
+int vexaSelectedCardLeft(const App& app);
 void drawGamesGrid(App& app, library::System& entry, uint32_t ticks);
 void drawGamesShelf(App& app, library::System& entry, uint32_t ticks);
 // The guidance of an entry without games.

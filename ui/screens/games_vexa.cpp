@@ -16,6 +16,7 @@
 #include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
+#include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
 
 namespace ui {
@@ -26,6 +27,10 @@ constexpr uint32_t kBlack = packedColour(0, 0, 0);
 constexpr uint32_t kWhite = packedColour(255, 255, 255);
 // The big title's line, centred on the screen.
 constexpr int kTitleWidth = 1080;
+// How far apart the side cards stand, in card widths. A side card is 0.66 wide and the selected
+// one 1.0 at 0.92 from it: 0.75 leaves every two neighbours the same gap of 0.09, beside the
+// selected card and between two side cards, at every point of a scroll.
+constexpr float kSidePitch = 0.75f;
 
 int vexaCardWidth(const App& app) {
     const int base = app.tvLayout ? 270 : 250;
@@ -59,7 +64,7 @@ void drawVexaCard(App& app, const library::System& entry, int i, int sel, int W,
     const float d = i - app.gamesScroll, a = std::fabs(d), near = std::max(0.0f, 1 - a);
     const float bob = (i == sel && full) ? std::sin(2.4f * t) * 0.03f * near : 0;
     const float s = 0.66f + 0.34f * near + bob;
-    const float off = a < 1 ? 0.92f * W * a : 0.92f * W + (a - 1) * 0.62f * W;
+    const float off = a < 1 ? 0.92f * W * a : 0.92f * W + (a - 1) * kSidePitch * W;
     const float cx = d >= 0 ? 640 + off : 640 - off;
     float o = 1, slide = 0, drop = 0;
     if (full) {
@@ -168,7 +173,13 @@ void drawVexaDetails(App& app, const library::System& entry, int sel, float p0, 
     const TextMeasure measure = [&app](const std::string& part) { return app.textWidth(2, part); };
     const std::vector<std::string> title = wrapKeepingEnd(game.title, kTitleWidth, 1, measure);
     if (!title.empty()) app.drawText(2, title[0], 640, y, withAlpha(app.theme.text, alpha), 1);
-    app.drawTextBox(0, gameDetailsText(app, game), 100, y + (top ? 44 : 52), 1080, 0,
+    // Under the cards the details line gives way to a toast of two lines that reaches it.
+    const int detailsTop = y + (top ? 44 : 52);
+    if (!top && toastVisible(app, SDL_GetTicks()) &&
+        baseScreenToastTop(app) < detailsTop + app.lineHeight(0)) {
+        return;
+    }
+    app.drawTextBox(0, gameDetailsText(app, game), 100, detailsTop, 1080, 0,
                     withAlpha(app.theme.textDim, alpha), 1);
 }
 
@@ -176,6 +187,11 @@ void drawVexaDetails(App& app, const library::System& entry, int sel, float p0, 
 
 int vexaTitleTop(const App& app) {
     return vexaCardHeight(app) / 2 + 398;
+}
+
+int vexaSelectedCardLeft(const App& app) {
+    // Grown by its bob of at most 3 %, and its glow of three 5 px layers.
+    return 640 - static_cast<int>(vexaCardWidth(app) * 1.03f) / 2 - 15;
 }
 
 void drawGamesVexa(App& app, library::System& entry, uint32_t ticks) {

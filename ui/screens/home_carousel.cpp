@@ -45,6 +45,11 @@ std::string carouselInfoLine(const App& app, int32_t id) {
 
 }  // namespace
 
+int homeCarouselSelectedLeft() {
+    // At 1.1 times the card width, with its 6 px ring.
+    return 640 - static_cast<int>(cardMetrics.carouselCardWidth * 1.1f) / 2 - 6;
+}
+
 void drawHomeCarousel(App& app, uint32_t ticks) {
     const int w = cardMetrics.carouselCardWidth;
     const int h = cardMetrics.carouselCardHeight;
@@ -102,8 +107,7 @@ void drawHomeCarousel(App& app, uint32_t ticks) {
     }
 
     if (sel >= 0 && static_cast<size_t>(sel) < app.shelf.size()) {
-        app.drawTextBox(0, carouselInfoLine(app, app.shelf[sel]), 40, 420 + lift, 1200, 0,
-                        app.theme.textDim, 1);
+        drawHomeInfoLine(app, carouselInfoLine(app, app.shelf[sel]), 420 + lift);
     }
 }
 

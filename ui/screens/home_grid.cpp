@@ -5,17 +5,25 @@
 
 #include "library/install_hints.h"
 #include "platform/text_utils.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_pacing.h"
+#include "ui/session/progress_lines.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/settings/display_options.h"
 
 namespace ui {
 
 namespace {
+
+// The rows' band and the info line below it.
+constexpr int kGridClipTop = 108;
+constexpr int kGridClipBottom = 582;
+constexpr int kGridInfoTop = 592;
+constexpr int kInfoGap = 10;
 
 std::string gridInfoLine(const library::System& entry) {
     if (!entry.installed)
@@ -45,7 +53,11 @@ void drawHomeGrid(App& app, uint32_t ticks) {
     const int w = columnWidth - 22;
     const int h = static_cast<int>(w * 0.68);
     const int rowHeight = h + 22;
-    const int visibleRows = 450 / rowHeight;
+    // The info line and the rows end above the progress lines standing above the hint row.
+    const int infoTop = std::min(kGridInfoTop, std::min(kHintRowTop, progressBottomLine(app)) -
+                                                   kInfoGap - app.lineHeight(0));
+    const int clipBottom = std::min(kGridClipBottom, infoTop - kInfoGap);
+    const int visibleRows = std::max(1, (450 - (kGridClipBottom - clipBottom)) / rowHeight);
     const int n = static_cast<int>(app.shelf.size());
     const int rows = (n + columns - 1) / columns;
     const int sel = app.shelfSelection;
@@ -59,7 +71,7 @@ void drawHomeGrid(App& app, uint32_t ticks) {
         app.homeScrollPos += (top - app.homeScrollPos) * std::min(0.2f * app.animationScale, 1.0f);
     }
 
-    const SDL_Rect clip{0, 108, 1280, 474};
+    const SDL_Rect clip{0, kGridClipTop, 1280, clipBottom - kGridClipTop};
     SDL_RenderSetClipRect(app.renderer, &clip);
     const uint32_t sinceChange = ticks - app.screenChangedAt;
     for (int i = 0; i < n; ++i) {
@@ -116,9 +128,7 @@ void drawHomeGrid(App& app, uint32_t ticks) {
     SDL_RenderSetClipRect(app.renderer, nullptr);
 
     const library::System* selected = selectedShelfEntry(app);
-    if (selected != nullptr) {
-        app.drawTextBox(0, gridInfoLine(*selected), 40, 592, 1200, 0, app.theme.textDim, 1);
-    }
+    if (selected != nullptr) drawHomeInfoLine(app, gridInfoLine(*selected), infoTop);
 }
 
 }  // namespace ui

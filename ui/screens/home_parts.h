@@ -20,8 +20,13 @@ std::string noSystemsText(const App& app);
 
 // The carousel: cards, the glow line and the info line.
 void drawHomeCarousel(App& app, uint32_t ticks);
+// The left edge of the carousel's selected card with its ring, once it stands still.
+int homeCarouselSelectedLeft();
 // The grid: clipped cards and the info line.
 void drawHomeGrid(App& app, uint32_t ticks);
+// The info line about the selected entry, centred from y down; it gives way to a toast that
+// reaches it.
+void drawHomeInfoLine(App& app, const std::string& text, int y);
 
 // The values of one carousel card's switch transform.
 struct CardSwitch {

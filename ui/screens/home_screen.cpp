@@ -9,9 +9,17 @@
 #include "ui/drawing/button_hint.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
 
 namespace ui {
+
+namespace {
+
+// The info line's box, centred on the screen.
+constexpr int kInfoWidth = 1200;
+
+}  // namespace
 
 std::string noSystemsText(const App& app) {
     if (app.systemsReadError != 0) {
@@ -19,6 +27,14 @@ std::string noSystemsText(const App& app) {
                platform::fileErrorWords(app.systemsReadError, "systems.ini");
     }
     return "No systems found in " + platform::shownPath(platform::kSystemsFile);
+}
+
+void drawHomeInfoLine(App& app, const std::string& text, int y) {
+    if (toastVisible(app, SDL_GetTicks()) &&
+        baseScreenToastTop(app) < y + app.textBoxHeight(0, text, kInfoWidth, 1)) {
+        return;
+    }
+    app.drawTextBox(0, text, 640 - kInfoWidth / 2, y, kInfoWidth, 0, app.theme.textDim, 1);
 }
 
 void App::drawHome() {

@@ -35,6 +35,9 @@ std::string storeSourceLine(const store::StoreModule& module);
 std::string missingCatalogLine(int catalogWriteError, const std::string& catalogFailure);
 // The host of an https download address; any other text as it stands.
 std::string downloadHost(const std::string& address);
+// Where the list's page must end: above the hint row, the progress lines standing above it,
+// and the toast over it.
+int storeListFloor(App& app);
 // Keeps the selection inside a list of `count` rows and the page around it: a selection above
 // the page becomes its first row, one below it its last.
 void clampStoreView(int32_t& selection, int32_t& scroll, int count);

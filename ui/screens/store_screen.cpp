@@ -14,6 +14,7 @@
 #include "ui/screens/store_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
+#include "ui/session/progress_lines.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -23,6 +24,10 @@ namespace {
 // The code-hosting site that the github modules' repositories live on.
 constexpr const char* kCodeHost = "github.com";
 constexpr int kRowHeight = 66;
+// The first row's top, and the height of the selected row's box, which holds the name and the
+// systems' line below it.
+constexpr int kListTop = 104;
+constexpr int kRowBoxHeight = 64;
 constexpr int kRowTextX = 52;
 // The room between a row's texts and its badge.
 constexpr int kBadgeGap = 12;
@@ -75,6 +80,14 @@ void clampStoreView(int32_t& selection, int32_t& scroll, int count) {
     if (selection > scroll + kStoreRows - 1) scroll = selection - (kStoreRows - 1);
 }
 
+int storeListFloor(App& app) {
+    int floor = std::min(kHintRowTop, progressBottomLine(app));
+    if (toastVisible(app, SDL_GetTicks()) && topOverlay(app) == Overlay::None) {
+        floor = std::min(floor, baseScreenToastTop(app));
+    }
+    return floor;
+}
+
 void App::drawStore() {
     const int n = static_cast<int>(store.modules.size());
     drawHeader(std::to_string(n) + " emulators  \xC2\xB7  downloaded from their official sources",
@@ -88,31 +101,42 @@ void App::drawStore() {
     }
     clampStoreView(storeSelection, storeScroll, n);
 
-    // A toast over the hint row that reaches up to the "..." under the list takes the page's
-    // last row, and the "..." moves up into it, so that the list still says that more rows
-    // follow; the page keeps the selection on it. The page itself stays as it was.
+    // The page ends above the progress lines standing above the hint row and above the toast
+    // over the hint row: where its last row, or the "..." under it that says that more rows
+    // follow, would reach them, it shows a row less, and the "..." moves up with it. The page
+    // keeps the selection on it.
+    const int floor = storeListFloor(*this);
+    const int dotsHeight = textBoxHeight(0, "...", kDetailsX, 1);
+    const auto firstOf = [&](int rows) {
+        return std::max(storeScroll, storeSelection - (rows - 1));
+    };
+    const auto pageBottom = [&](int rows) {
+        const int first = firstOf(rows);
+        const int shown = std::min(n, first + rows) - first;
+        const int bottom = kListTop + kRowHeight * (shown - 1) + kRowBoxHeight;
+        if (first + rows >= n) return bottom;
+        return std::max(bottom, kMoreBelowY - kRowHeight * (kStoreRows - rows) + dotsHeight);
+    };
     int rows = kStoreRows;
-    int first = storeScroll;
-    if (storeScroll + kStoreRows < n && toastVisible(*this, SDL_GetTicks()) &&
-        topOverlay(*this) == Overlay::None &&
-        hintRowToastTop(*this) < kMoreBelowY + textBoxHeight(0, "...", kDetailsX, 1)) {
-        rows = kStoreRows - 1;
-        first = std::max(storeScroll, storeSelection - (rows - 1));
-    }
+    while (rows > 1 && pageBottom(rows) > floor) --rows;
+    const int first = firstOf(rows);
     const int last = std::min(n, first + rows);
     for (int index = first; index < last; ++index) {
         const store::StoreModule& module = store.modules[index];
         const int dy = kRowHeight * (index - first);
         const bool selected = index == storeSelection;
-        if (selected) fillRoundRect(32, 104 + dy, 680, 60, 12, withAlpha(theme.accent, 50));
+        const int top = kListTop + dy;
+        if (selected) fillRoundRect(32, top, 680, kRowBoxHeight, 12, withAlpha(theme.accent, 50));
         const StoreBadge badge = storeBadge(store.hasUpdate(module), store.isInstalled(module));
         const std::string text = storeBadgeLabel(badge);
         const int w = textWidth(0, text) + 28;
         // Both lines end clear of the badge.
         const int lineWidth = 700 - w - kBadgeGap - kRowTextX;
-        drawTextBox(1, module.name, kRowTextX, 108 + dy, lineWidth, 0,
+        drawTextBox(1, module.name, kRowTextX, top + 4, lineWidth, 0,
                     selected ? theme.text : theme.textDim);
-        drawTextBox(0, module.systems, kRowTextX, 140 + dy, lineWidth, 0, theme.textDim);
+        // The systems' line ends where the selected row's box ends, its descenders inside it.
+        const int systemsTop = top + kRowBoxHeight - textBoxHeight(0, module.systems, lineWidth, 1);
+        drawTextBox(0, module.systems, kRowTextX, systemsTop, lineWidth, 0, theme.textDim);
 
         uint32_t box = withAlpha(theme.text, 25);
         uint32_t label = theme.text;

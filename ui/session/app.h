@@ -131,6 +131,9 @@ public:
     void trimTextCache();
     // One panel of a running job above `bottom`, which moves up by 56; progress < 0: no bar.
     void drawProgressPanel(int& bottom, const std::string& text, float progress);
+    // The same panel, 46 px high, at (x, y) and `width` wide: the text cut to it on one line,
+    // the bar along its bottom edge.
+    void drawProgressPanelAt(int x, int y, int width, const std::string& text, float progress);
     // The page header: logo, label and title, and with the status bar the clock and battery.
     void drawHeader(const std::string& label, const std::string& title, bool withLogo);
     // The hint row, right-aligned at the bottom, in on-screen order left to right.
@@ -474,6 +477,8 @@ public:
     char perfText[96] = {};
     uint32_t perfTextAt = 0;  // bit 0 set
     HeaderBattery headerBattery;
+    // Where the header's label and title drawn last end on the right.
+    int headerTextRight = 0;
     uint32_t homeSwitchAt = 0;
     SDL_Texture* homeSwitchTexture = nullptr;
     int32_t gamesGridRow = 0;

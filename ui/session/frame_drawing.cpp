@@ -10,11 +10,9 @@
 #include "ui/media/picture_eviction.h"
 #include "ui/media/picture_loader.h"
 #include "ui/session/app.h"
-#include "ui/session/box_art.h"
 #include "ui/session/frame_pacing.h"
-#include "ui/session/library_tools.h"
 #include "ui/session/overlays.h"
-#include "ui/session/self_update.h"
+#include "ui/session/progress_lines.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
@@ -27,7 +25,6 @@ constexpr float kEaseRate = 0.08f;
 constexpr uint32_t kDisplayCheckMs = 2000;
 constexpr uint32_t kPerfTextMs = 250;
 constexpr float kBackgroundArtAlpha = 80.0f;
-constexpr int kFirstProgressLine = 672;
 
 double msPerCounterTick() {
     return 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -133,25 +130,11 @@ void App::drawFrame() {
     if (overlay == Overlay::GameOptions) drawGameOptions();
     if (overlay == Overlay::Settings) drawSettings();
 
-    // The bottom line, which each drawProgressPanel moves up by its panel; the toast sits
-    // above it.
-    int line = kFirstProgressLine;
-    if (scraper.running)
-        drawProgressPanel(line, boxArtProgressLine(*this), boxArtProgressFill(*this));
-    if (const auto names = nameCheckProgress(*this))
-        drawProgressPanel(line, names->text, names->fill);
-    if (store.busy.load() && !store.quiet.load()) {
-        drawProgressPanel(line, store.status(), store.progress.load());
+    // The running jobs' progress lines, then the toast, which never lies over them.
+    drawProgressLines(*this);
+    if (toastVisible(*this, SDL_GetTicks())) {
+        drawFrameToast(*this, progressBottomLine(*this), kFirstProgressLine);
     }
-    if (const auto backup = backupProgress(*this))
-        drawProgressPanel(line, backup->text, backup->fill);
-    if (updaterShowsProgress(*this)) {
-        drawProgressPanel(line, updater.message(), updater.progress.load());
-    }
-    if (const auto check = libraryCheckProgress(*this))
-        drawProgressPanel(line, check->text, check->fill);
-
-    if (toastVisible(*this, SDL_GetTicks())) drawFrameToast(*this, line, kFirstProgressLine);
 
     // The performance overlay.
     if (displayOptions.perfOverlay) {

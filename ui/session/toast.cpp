@@ -1,4 +1,5 @@
 #include "ui/session/toast.h"
+#include "ui/drawing/button_hint.h"
 
 #include <SDL.h>
 
@@ -11,6 +12,7 @@
 #include "ui/screens/games_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/overlays.h"
+#include "ui/session/progress_lines.h"
 #include "ui/settings/display_options.h"
 
 namespace ui {
@@ -34,11 +36,11 @@ struct ToastPlace {
 };
 
 // The toast's panel at most maxWidth wide, centred on the screen, with as many lines as the
-// room from top to bottom holds (two at most, one always): kToastGap above the room's bottom,
-// or centred in a room too low for that gap.
-ToastPlace placeToast(App& app, int maxWidth, int top, int bottom) {
+// room from top to bottom holds (maxLines at most, one always): kToastGap above the room's
+// bottom, or centred in a room too low for that gap.
+ToastPlace placeToast(App& app, int maxWidth, int top, int bottom, int maxLines = kToastMaxLines) {
     const int padding = kToastOneLineHeight - app.lineHeight(0);
-    const int lines = std::min(app.linesIn(0, bottom - top - padding), kToastMaxLines);
+    const int lines = std::min(app.linesIn(0, bottom - top - padding), maxLines);
     ToastPlace place{};
     // As wide as the text on one line, up to maxWidth: a long message is measured only as far as
     // that width.
@@ -54,13 +56,36 @@ ToastPlace placeToast(App& app, int maxWidth, int top, int bottom) {
     return place;
 }
 
-void drawToastIn(App& app, int maxWidth, int top, int bottom) {
-    const ToastPlace place = placeToast(app, maxWidth, top, bottom);
+void drawToastAt(App& app, const ToastPlace& place) {
     app.fillRoundRect(static_cast<float>(place.x), static_cast<float>(place.y),
                       static_cast<float>(place.width), static_cast<float>(place.height), 23,
                       app.theme.panel);
     app.drawTextBox(0, app.toastText, place.x + kToastPadding, place.y + 10,
                     place.width - 2 * kToastPadding, place.textHeight, app.theme.accent, 1);
+}
+
+void drawToastIn(App& app, int maxWidth, int top, int bottom) {
+    drawToastAt(app, placeToast(app, maxWidth, top, bottom));
+}
+
+// The top of the toast's panel when it lies over the hint row on up to two lines.
+int hintRowToastTop(App& app) {
+    return placeToast(app, kToastMaxWidth, 0, kHintRowToastLine).y;
+}
+
+// Over a base screen the toast lies over the hint row, below everything the screen shows: on
+// one line below the progress lines standing above the hint row; below the Vexa view's big
+// title; elsewhere on up to two lines.
+ToastPlace baseScreenPlace(App& app, int line, int firstLine) {
+    if (line != firstLine) {
+        return placeToast(app, kToastMaxWidth, kHintRowTop - kToastGap, kHintRowToastLine, 1);
+    }
+    if (app.screen == Screen::Games && app.gamesView == GamesView::Vexa &&
+        displayOptions.gameDetails == GameDetails::UnderTheCards) {
+        return placeToast(app, kToastMaxWidth, vexaTitleTop(app) + app.lineHeight(2),
+                          kHintRowToastLine);
+    }
+    return placeToast(app, kToastMaxWidth, 0, kHintRowToastLine);
 }
 
 }  // namespace
@@ -119,37 +144,28 @@ void drawToast(App& app, int bottomLine) {
 
 void drawFrameToast(App& app, int line, int firstLine) {
     const Overlay overlay = topOverlay(app);
-    const bool overHints =
-        line == firstLine &&
-        ((overlay == Overlay::None && app.screen == Screen::Store) ||
-         (overlay == Overlay::Settings && hintRowToastTop(app) >= kSettingsPanelBottom));
-    // The Vexa view's big title and its details fill the room above the progress lines: the
-    // toast lies below the title, over the hints.
-    const bool belowTitle = line == firstLine && overlay == Overlay::None &&
-                            app.screen == Screen::Games && app.gamesView == GamesView::Vexa &&
-                            displayOptions.gameDetails == GameDetails::UnderTheCards;
-    if (overHints) {
+    if (overlay == Overlay::None) {
+        app.coverButtonHints();
+        drawToastAt(app, baseScreenPlace(app, line, firstLine));
+    } else if (overlay == Overlay::Settings && line == firstLine &&
+               hintRowToastTop(app) >= kSettingsPanelBottom) {
         app.coverButtonHints();
         drawToast(app, kHintRowToastLine);
-    } else if (belowTitle) {
-        app.coverButtonHints();
-        drawToastIn(app, kToastMaxWidth, vexaTitleTop(app) + app.lineHeight(2), kHintRowToastLine);
     } else if (overlay == Overlay::Settings) {
         drawToastIn(app, kSettingsPanelWidth - 2 * kPanelMargin, 0,
                     std::min(line, kSettingsPanelBottom));
     } else if (overlay == Overlay::GameOptions) {
         // The rows reach down to the summary's band, and the panel nearly to the screen's
-        // bottom edge: the toast lies in the band, or above the progress lines.
-        const int top = line == firstLine ? kOptionsRowsBottom : 0;
-        const int bottom = line == firstLine ? kOptionsPanelTop + kOptionsPanelHeight : line;
-        drawToastIn(app, kOptionsPanelWidth - 2 * kPanelMargin, top, bottom);
+        // bottom edge: the toast lies in the band, which the progress lines leave to it.
+        drawToastIn(app, kOptionsPanelWidth - 2 * kPanelMargin, kOptionsRowsBottom,
+                    kOptionsPanelTop + kOptionsPanelHeight);
     } else {
         drawToast(app, line);
     }
 }
 
-int hintRowToastTop(App& app) {
-    return placeToast(app, kToastMaxWidth, 0, kHintRowToastLine).y;
+int baseScreenToastTop(App& app) {
+    return baseScreenPlace(app, progressBottomLine(app), kFirstProgressLine).y;
 }
 
 bool toastVisible(const App& app, uint32_t now) {

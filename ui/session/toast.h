@@ -31,15 +31,17 @@ bool toastVisible(const App& app, uint32_t now);
 // The toast's panel above the bottom line, at most 1200 px wide, with the text on up to two
 // lines inside it (the second ended with an ellipsis when the text needs more).
 void drawToast(App& app, int bottomLine);
-// The frame's toast above its bottom line, which the progress lines have moved up from
-// firstLine. The Store screen's panels and the settings' panel end above the hint row: there,
-// with no progress line, the toast lies over the hints instead, on an opaque strip that hides
-// them (below the settings' panel only when it fits there; otherwise inside the panel above its
-// bottom edge). Below the Vexa view's big title it lies over the hints too, never over the title.
-// Over the game options it is no wider than their panel and lies between its rows
-// and its bottom edge, or above the progress lines.
+// The frame's toast above its bottom line, which the progress lines standing above the hint
+// row have moved up from firstLine. Over the base screens it lies over the hint row, on an
+// opaque strip that hides the hints: below those progress lines on one line, below the Vexa
+// view's big title, else on up to two lines; the Store's list, the home screen's info line and
+// the Vexa view's details line give way where it reaches them. Over the settings' panel it lies
+// below the panel when it fits there without progress lines, otherwise inside the panel above
+// its bottom edge and the progress lines. Over the game options it is no wider than their panel
+// and lies between its rows and its bottom edge. Over the other panels it lies above the
+// progress lines.
 void drawFrameToast(App& app, int line, int firstLine);
-// The top of the toast's panel when it lies over the hint row.
-int hintRowToastTop(App& app);
+// The top of the toast's panel over the base screen that this frame shows.
+int baseScreenToastTop(App& app);
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/buttons.h"
+#include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "platform/utf8.h"
 #include "store/updater.h"
@@ -29,6 +30,12 @@ using platform::kButtonMinus;
 using platform::kButtonR;
 
 using Row = SettingsRow;
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 std::vector<int> ids(const std::vector<SettingsRow>& rows) {
     std::vector<int> numbers;
@@ -292,13 +299,19 @@ TEST_F(SettingsOverlayTest, RowsHiddenBySigningOutLeaveTheSelectionOnThePagesFir
 }
 
 TEST_F(SettingsOverlayTest, HelpTexts) {
+    // The folders by their place on this machine, in its own form.
+    const std::string config = platform::shownPath(data() + "/config/quorvex");
     app_.applyTheme(themeFromIni("plain", {{"name", "Plain"}}));
-    EXPECT_EQ(settingsHelp(app_, Row::Theme),
-              "Colors, background and sounds. Add your own themes in config/quorvex/themes.");
+    EXPECT_EQ(
+        settingsHelp(app_, Row::Theme),
+        "Colors, background and sounds. Add your own themes in " + config + kSeparator + "themes.");
     app_.applyTheme(app_.themes[1]);
     EXPECT_EQ(settingsHelp(app_, Row::Theme),
-              "Colors, background and sounds. Add your own themes in config/quorvex/themes. This "
-              "one is by Ada.");
+              "Colors, background and sounds. Add your own themes in " + config + kSeparator +
+                  "themes. This one is by Ada.");
+    EXPECT_EQ(
+        settingsHelp(app_, Row::FixFileNames),
+        "Renames games to their proper names using DAT files in " + config + kSeparator + "dats.");
     const std::vector<std::pair<Row, std::string>> texts = {
         {Row::TextColour, "Make text brighter or softer if it's hard to read on your screen."},
         {Row::CardSize, "How big the game cards are."},

@@ -32,8 +32,9 @@ const Rgb kCoverColour{20, 230, 60};
 const Rgb kAccent{204, 119, 255};
 // The middle of the selected card in the Vexa view.
 constexpr int kCardX = 640, kCardY = 340;
-// The first progress line's bar: 584 px wide at most, from x = 48, on this row.
-constexpr int kBarLeft = 48, kBarWidth = 584, kBarY = 654;
+// The progress line's bar in the Vexa view, along the bottom of its panel in the header,
+// which ends at x 980: somewhere from x 380 on this row.
+constexpr int kBarLeft = 380, kBarRight = 980, kBarY = 61;
 // What the waits ask for, a screenshot or a file, is asked for five times a second.
 constexpr std::chrono::milliseconds kAskPause{200};
 
@@ -148,14 +149,9 @@ protected:
             },
             qxtest::kWaitLimit, kAskPause);
     }
-    // The toast while the box-art line is shown: one panel higher than qxtest::toastShown
-    // looks.
-    static bool stoppingToastShown(const Screenshot& shot) {
-        return qxtest::showsColourIn(shot, 340, 556, 600, 44, qxtest::kBuiltInAccent, 30);
-    }
     static int barWidth(const Screenshot& shot) {
         int width = 0;
-        for (int x = kBarLeft; x < kBarLeft + kBarWidth; ++x) {
+        for (int x = kBarLeft; x < kBarRight; ++x) {
             width += qxtest::near(shot.at(x, kBarY), kAccent, 30);
         }
         return width;
@@ -209,15 +205,16 @@ TEST_F(BoxArtEndToEnd, XFetchesCoversThatShowAsTheyArriveWhileTheLineCountsAndXS
         driver_, "second", [&](const Screenshot& shot) { return barWidth(shot) > barWidth(first); },
         300);
     EXPECT_GT(barWidth(second), barWidth(first)) << "the line counts on";
-    EXPECT_LT(barWidth(second), kBarWidth);
-    EXPECT_FALSE(stoppingToastShown(second));
+    // Two of six, about twice the one of six.
+    EXPECT_LT(barWidth(second), 3 * barWidth(first));
+    EXPECT_FALSE(qxtest::toastShown(second));
 
     // X while the third picture waits at the server; the toast says it landed, and only then
     // does the picture come.
     ASSERT_TRUE(host_->waitForHeld(1));
     driver_.pressKey("x");
     EXPECT_TRUE(
-        stoppingToastShown(qxtest::screenShowing(driver_, "stopping", stoppingToastShown, 300)));
+        qxtest::toastShown(qxtest::screenShowing(driver_, "stopping", qxtest::toastShown, 300)));
     host_->letThrough();
     ASSERT_TRUE(waitForRunEnd());
     const Screenshot stopped = driver_.screenshot("stopped");

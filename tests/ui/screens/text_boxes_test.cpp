@@ -21,6 +21,7 @@
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
 #include "ui/screens/store_parts.h"
+#include "ui/session/progress_lines.h"
 #include "ui/session/self_update.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
@@ -303,23 +304,25 @@ TEST_F(TextBoxes, GameOptionsTitleNoteAndSessionsStayInTheirBoxes) {
                  {{1028, 60, 238, 664 - 60}, kNoteValue});
 }
 
-TEST_F(TextBoxes, ToastIsReadToItsEndInsideItsPanelAboveTheBottomLine) {
-    // Two lines' worth: drawn whole on two lines, inside the panel that grows upward from 16 px
-    // above the bottom line; longer still, the second line ends with an ellipsis.
+TEST_F(TextBoxes, ToastIsReadToItsEndInsideItsPanelOverTheHintRow) {
+    // Two lines' worth: drawn whole on two lines, inside the panel over the hint row that grows
+    // upward from 8 px above the screen's bottom edge; longer still, the second line ends with
+    // an ellipsis.
     const std::string twoLines = "Couldn't delete " + kLongestTitle + ". Is the file read-only?";
     const std::string longer = twoLines + " " + kLongestTitle + " " + kLongestTitle;
-    const int line = 672;
-    const int panelTop = line - 16 - (2 * app_.lineHeight(0) + 46 - app_.lineHeight(0));
+    const int bottom = 720 - 8;
+    const int panelTop = bottom - (2 * app_.lineHeight(0) + 46 - app_.lineHeight(0));
     const auto draw = [&] {
-        if (!app_.toastText.empty()) drawFrameToast(app_, line, line);
+        if (!app_.toastText.empty()) drawFrameToast(app_, 672, 672);
     };
     for (const std::string& message : {twoLines, longer}) {
         app_.clearTextCaches();
+        // The panel, and the strip that hides the hints.
         expectInside(message, [&](const std::string& text) { toastAt(app_, text, 0); }, draw,
-                     {{40, panelTop, 1200, line - 16 - panelTop}});
+                     {{40, panelTop, 1200, bottom - panelTop}, {0, 662, 1280, 720 - 662}});
         toastAt(app_, message, 0);
         expectColourInside(message, app_.theme.accent, draw,
-                           {{40 + 24, panelTop, 1200 - 48, line - 16 - panelTop}});
+                           {{40 + 24, panelTop, 1200 - 48, bottom - panelTop}});
         bool cut = false;
         for (const auto& [key, entry] : app_.textCache) cut = cut || key.ends_with(kEllipsis);
         EXPECT_EQ(cut, message == longer) << message;
@@ -365,7 +368,7 @@ TEST_F(TextBoxes, StoreToastLiesBelowTheStoresPanels) {
     };
     expectInside(message, [&](const std::string& text) { toastAt(app_, text, 0); }, store,
                  {{0, 632, 1280, 720 - 632}});
-    // With a progress line the toast sits above it, as on the other screens.
+    // With a progress line above the hint row the toast lies below it, on one line.
     app_.toastText.clear();
     expectInside(
         message, [&](const std::string& text) { toastAt(app_, text, 0); },
@@ -373,7 +376,26 @@ TEST_F(TextBoxes, StoreToastLiesBelowTheStoresPanels) {
             app_.drawStore();
             if (!app_.toastText.empty()) drawFrameToast(app_, 616, 672);
         },
-        {{40, 616 - 16 - (app_.lineHeight(0) + 46), 1200, app_.lineHeight(0) + 46}});
+        {{0, 662, 1280, 720 - 662}});
+}
+
+TEST_F(TextBoxes, StoreListEndsAboveAnInstallsProgressLine) {
+    storeOfTwelve();
+    // An install runs: its line stands above the hint row, its panel from y 616.
+    app_.store.busy.store(true);
+    const auto store = [&] {
+        app_.drawStore();
+        drawProgressLines(app_);
+    };
+    // Every dimmed text but the hints, the rows' systems lines and the "..." under them too,
+    // ends above it, with the selection on the page's last row or its first.
+    for (const int selection : {7, 0}) {
+        app_.storeSelection = selection;
+        app_.storeScroll = 0;
+        expectColourInside("dimmed texts", app_.theme.textDim, store,
+                           {{0, 0, 1280, 616}, {0, 662, 1280, 720 - 662}});
+    }
+    app_.store.busy.store(false);
 }
 
 TEST_F(TextBoxes, StoreToastOverTheHintsLeavesTheListsMoreLineInSight) {
@@ -427,10 +449,6 @@ TEST_F(TextBoxes, ToastOverAPanelKeepsOffItsEdgesAndItsRows) {
         {"settings above a progress line", settings, 616, {{60, 36, 1160, 600 - 36}}},
         // The toast takes the summary's place while it shows.
         {"game options", gameOptions, 672, {summaryBand}},
-        {"game options above a progress line",
-         gameOptions,
-         616,
-         {{260, 25, 760, 600 - 25}, summaryBand}},
     };
     for (const Panel& panel : panels) {
         panel.open();

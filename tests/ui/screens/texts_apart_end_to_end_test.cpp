@@ -1,10 +1,12 @@
-// End to end: texts of the home and games screens and of the game options that used to lie over
-// one another or past their boxes, on the real program's screen. The Delete game prompt leaves
-// with its confirmation and never stays over the games screen's title; the Owned badge and the
-// favourite's mark leave the system's name room of its own on a card, and the badge's word stays
-// in its pill; the note column begins below the position counter; a missing core's line stays in
-// its home card; the grid's selected row shows whole above the hint row; the big title keeps a
-// long name's end in sight, and a toast lies below it.
+// End to end: texts of the home, games and Store screens and of the game options that used to
+// lie over one another or past their boxes, on the real program's screen. The Delete game
+// prompt leaves with its confirmation and never stays over the games screen's title; the Owned
+// badge and the favourite's mark leave the system's name room of its own on a card, and the
+// badge's word stays in its pill; the note column begins below the position counter; a missing
+// core's line stays in its home card; the grid's selected row shows whole above the hint row;
+// the big title keeps a long name's end in sight, and a toast lies below it; a toast on home
+// leaves the info line whole; the Vexa view's side cards stand apart; the Store's selected row
+// holds its systems' line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +45,16 @@ void prepare(UiDriver& driver, const std::string& settings) {
     driver.writeAppFile(
         "config/quorvex/journal/" + library::fnv1aText("sdmc:/roms/nes/" + kGames[0]) + "/note",
         "Level 3 door needs the red key; the whistle is behind the white block.");
+}
+
+// The screen once it stands still: a screenshot the same as the one before it.
+Screenshot still(UiDriver& driver, const std::string& name) {
+    Screenshot previous;
+    return screenShowing(driver, name, [&](const Screenshot& s) {
+        const bool same = previous.ok() && !qxtest::changedIn(s, previous, 0, 0, 1280, 720);
+        previous = s;
+        return same;
+    });
 }
 
 // The Favourites entry, first on the shelf, opened from home; the games screen once it stands
@@ -307,6 +319,96 @@ TEST(TextsApartEndToEnd, TheBigTitleKeepsItsEndInSightAndAToastLiesBelowIt) {
     ASSERT_TRUE(toastShown(told)) << told.path;
     EXPECT_FALSE(qxtest::changedIn(told, second, 0, kTitleTop, 1280, kTitleHeight))
         << told.path << " against " << second.path;
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+TEST(TextsApartEndToEnd, AToastOnHomeLeavesTheInfoLineWhole) {
+    // A system whose emulator is missing: its info line says so, across much of the screen.
+    for (const char* layout : {"home_layout=0\n", "home_layout=1\n"}) {
+        SCOPED_TRACE(layout);
+        UiDriver driver(qxtest::testBuild());
+        driver.writeSystems(
+            "Game Boy Advance | sdmc:/roms/gba | sdmc:/emus/missing.sh | gba | rom | #6A5ACD\n");
+        driver.writeAppFile("roms/gba/Alpha.gba", "rom");
+        driver.writeSettings(std::string(qxtest::kQuietSettings) + layout);
+        ASSERT_TRUE(driver.start());
+        ASSERT_TRUE(driver.waitForLog("first frame shown"));
+        // The clock stands still, and with it the logo, which turns with it.
+        ASSERT_TRUE(driver.holdClock(true));
+        const Screenshot home = still(driver, "1-home");
+        // "Nothing to undo": the toast shows, and the band of both layouts' info lines, between
+        // the cards and the hint row, stays as it was.
+        driver.pressKey("F6");
+        const Screenshot told = screenShowing(driver, "2-toast", toastShown);
+        ASSERT_TRUE(toastShown(told)) << told.path;
+        EXPECT_FALSE(qxtest::changedIn(told, home, 0, 592, 1280, 662 - 592))
+            << told.path << " against " << home.path;
+        EXPECT_EQ(driver.stop(), 0);
+    }
+}
+
+TEST(TextsApartEndToEnd, TheVexaViewsSideCardsStandApart) {
+    UiDriver driver(qxtest::testBuild());
+    driver.writeAppFile("emus/default.sh", "#!/bin/sh\nexit 0\n");
+    driver.writeSystems("Game Boy | sdmc:/roms/gb | sdmc:/emus/default.sh | gb | rom | #2828C8\n");
+    for (int i = 1; i <= 9; ++i) driver.writeAppFile("roms/gb/Game " + std::to_string(i) + ".gb");
+    driver.writeSettings();
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    driver.pressKey("Return");
+    // The fifth game: side cards on both sides, to the screen's edges.
+    for (int i = 0; i < 4; ++i) driver.pressKey("Right");
+    ASSERT_TRUE(driver.waitForFrame());
+    const Screenshot games = still(driver, "1-games");
+    // Along a line through the side cards' bodies, between their sparkles and their titles: the
+    // runs of card colour (blue, over the dark background), each card's own.
+    constexpr int kY = 370;
+    std::vector<std::pair<int, int>> cards;
+    for (int x = 0; x < 1280; ++x) {
+        if (games.at(x, kY).b <= 45) continue;
+        if (cards.empty() || cards.back().second < x - 1) cards.push_back({x, x});
+        cards.back().second = x;
+    }
+    // The selected card and at least two side cards on each side, every two a gap apart.
+    EXPECT_GE(cards.size(), 5u) << games.path;
+    for (size_t i = 1; i < cards.size(); ++i) {
+        EXPECT_GE(cards[i].first - cards[i - 1].second, 12)
+            << games.path << ": the cards ending at " << cards[i - 1].second << " and beginning at "
+            << cards[i].first;
+    }
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+TEST(TextsApartEndToEnd, TheStoresSelectedRowHoldsItsSystemsLine) {
+    UiDriver driver(qxtest::testBuild());
+    qxtest::writeThreeSystems(driver);
+    driver.writeSettings();
+    std::string catalog;
+    for (const char* id : {"gambatte", "mgba"}) {
+        catalog += std::string("[") + id + "]\nname=" + id + "\nkind=libretro\nsource=" + id +
+                   "\nsystems=Game Boy, Game Boy Color, Game Boy Advance\nlicense=GPLv2\n";
+    }
+    driver.writeAppFile("config/quorvex/store-pc.ini", catalog);
+    // The catalog's refresh is refused at once, and the saved catalog stays.
+    ASSERT_TRUE(driver.start({{"QUORVEX_SITE", "https://127.0.0.1:9"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    driver.pressKey("x");
+    ASSERT_TRUE(driver.waitForFrame());
+    const Screenshot store = still(driver, "1-store");
+    // The first row's box, in the accent at alpha 50, from y 104; left of the row's texts.
+    const qxtest::Rgb box = store.at(40, 130);
+    int boxBottom = 130;
+    while (boxBottom < 200 && qxtest::near(store.at(40, boxBottom + 1), box, 4)) ++boxBottom;
+    // The lowest light pixel of its systems' line, descenders and all, above the next row's name.
+    int lowest = -1;
+    for (int y = 140; y < 178; ++y) {
+        for (int x = 52; x < 600; ++x) {
+            const qxtest::Rgb c = store.at(x, y);
+            if (c.r + c.g + c.b > 300) lowest = y;
+        }
+    }
+    EXPECT_GT(lowest, 150) << store.path;
+    EXPECT_LT(lowest, boxBottom) << store.path;
     EXPECT_EQ(driver.stop(), 0);
 }
 

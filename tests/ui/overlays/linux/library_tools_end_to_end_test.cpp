@@ -49,12 +49,18 @@ const uint32_t kSparseCrc = 0xB2EB30ED;  // CRC-32 of that many zero bytes
 // end-to-end tests.
 const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
 
-// A progress line's panel (40, bottom, 600, 46), whose text starts at x 58: text-coloured
-// pixels on the panel. The first line has its bottom at 616, each next one 56 higher.
+// A progress line's panel over the home carousel, 46 px high: text-coloured pixels on the
+// panel. The first line stands in the header, ending at x 980 from y 24; each next one at the
+// top left, its text from x 58, the second from y 100, each after it 56 lower.
 bool progressLineShown(const Screenshot& shot, int line) {
-    const int top = 616 - 56 * line;
+    const Rgb text{240, 236, 255};
+    if (line == 0) {
+        return showsColour(shot, 970, 47, kPanel) &&
+               qxtest::showsColourIn(shot, 620, 32, 340, 24, text, 40);
+    }
+    const int top = 100 + 56 * (line - 1);
     return showsColour(shot, 44, top + 23, kPanel) &&
-           qxtest::showsColourIn(shot, 58, top + 8, 300, 24, {240, 236, 255}, 40);
+           qxtest::showsColourIn(shot, 58, top + 8, 300, 24, text, 40);
 }
 
 // The text colour's light pixels in a box: something is written there.
