@@ -50,8 +50,6 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace ui {
 
-// One rendered text of App::textCache. The texture is null when rendering failed; the entry
-// owns it.
 // The settings a session changed that settings.ini doesn't hold yet (it couldn't be read, or
 // its save failed): each key with the value a save writes. The next session of the run starts
 // from them, on top of the file's values once it reads, and a good save forgets them.
@@ -61,6 +59,8 @@ struct HeldSettings {
     bool unreadableTold = false;
 };
 
+// One rendered text of App::textCache. The texture is null when rendering failed; the entry
+// owns it.
 struct TextCacheEntry {
     SDL_Texture* texture = nullptr;
     int32_t stamp = 0;  // App::frameCounter when last used
