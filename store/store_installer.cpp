@@ -266,8 +266,8 @@ std::string installedMarkerIn(const std::string& folder) {
 // taken. "" with the errno of the refusal when none could be made.
 std::string startStaging(const StoreModule& module, int& error) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const std::string staging =
-            storeStagingFolder + module.id + (attempt == 1 ? "" : "." + std::to_string(attempt));
+        std::string staging = storeStagingFolder + module.id;
+        if (attempt > 1) staging += '.' + std::to_string(attempt);
         const std::string local = platform::nativePath(staging);
         if (platform::entryExists(local) && !platform::isStoreWorkingFolder(local)) {
             platform::logLine("Store: %s is not one of the Store's working folders: left as it is",
