@@ -20,8 +20,10 @@ bool onKeyDown(const SDL_KeyboardEvent& key) {
     const SDL_Keycode code = key.keysym.sym;
     const uint16_t mods = key.keysym.mod;
     const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+    // A held key repeats its key-down: only the first press switches, or the window would flip
+    // to and fro for as long as the key is held.
     if (code == SDLK_F11 || (enter && (mods & KMOD_ALT) != 0)) {
-        toggleFullScreen();
+        if (key.repeat == 0) toggleFullScreen();
     } else if (code == SDLK_q && (mods & KMOD_CTRL) != 0) {
         quitRequested = true;
         return false;

@@ -148,6 +148,10 @@ TEST_F(WindowTest, QuitKeysAndButtonsEndTheSessionAndToggleKeysSwitchFullScreen)
     };
     SDL_Event quit{};
     quit.type = SDL_QUIT;
+    const auto repeated = [](SDL_Event event) {
+        event.key.repeat = 1;
+        return event;
+    };
     const Case cases[] = {
         {"Ctrl+Q", keyDown(SDLK_q, KMOD_LCTRL), true, false},
         {"right Ctrl+Q", keyDown(SDLK_q, KMOD_RCTRL), true, false},
@@ -163,6 +167,9 @@ TEST_F(WindowTest, QuitKeysAndButtonsEndTheSessionAndToggleKeysSwitchFullScreen)
         {"Alt+Return", keyDown(SDLK_RETURN, KMOD_LALT), false, true},
         {"Alt+keypad Enter", keyDown(SDLK_KP_ENTER, KMOD_RALT), false, true},
         {"full-screen button", mouse(SDL_MOUSEBUTTONDOWN, 1176, 0), false, true},
+        // A held key's repeats leave the window as its first press left it.
+        {"F11 held", repeated(keyDown(SDLK_F11)), false, false},
+        {"Alt+Return held", repeated(keyDown(SDLK_RETURN, KMOD_LALT)), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
