@@ -18,8 +18,7 @@ bool readFontFile(const std::vector<std::string>& candidates, std::vector<uint8_
     for (const std::string& candidate : candidates) {
         std::string text;
         const FileRead read = readWholeFile(candidate, text, kFontFileBytes);
-        if (read == FileRead::unopened || read == FileRead::notPlain || read == FileRead::tooLarge)
-            continue;
+        if (nothingRead(read)) continue;
         if (read == FileRead::whole) bytes.assign(text.begin(), text.end());
         break;
     }

@@ -222,9 +222,7 @@ SwapRepair finishUpdateSwap(const std::string& folder) {
     std::string text;
     // A line per file of the update: a few hundred lines. What isn't a regular file of that
     // size, this program never wrote, and it stays as it is.
-    const FileRead read = readWholeFile(journal, text, 16 * 1024 * 1024);
-    if (read == FileRead::unopened || read == FileRead::notPlain || read == FileRead::tooLarge)
-        return SwapRepair::none;
+    if (nothingRead(readWholeFile(journal, text, 16 * 1024 * 1024))) return SwapRepair::none;
     bool back = false;
     std::vector<SwapFile> files;
     if (!parseJournal(text, back, files)) {

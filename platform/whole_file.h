@@ -25,6 +25,12 @@ enum class FileRead {
     tooLarge,  // more bytes than the caller's bound: nothing is kept
 };
 
+// True when the read took no byte of the file: it didn't open, isn't a regular file or is beyond
+// the bound (a cut-short read holds what came before the failure).
+inline bool nothingRead(FileRead read) {
+    return read == FileRead::unopened || read == FileRead::notPlain || read == FileRead::tooLarge;
+}
+
 // The bytes of a whole file (console or local path) into `bytes`, which is replaced, when it is
 // a regular file of at most `limit` bytes. The open never waits (a FIFO without a writer, a
 // device); what isn't a regular file, and a file beyond the bound, is logged by its path and

@@ -252,9 +252,7 @@ bool LibrarySnapshot::save(const std::string& path, const std::vector<SnapRecord
 bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& rows) {
     rows.clear();
     std::string bytes;
-    const platform::FileRead read = platform::readWholeFile(path, bytes, kSnapshotFileBytes);
-    if (read == platform::FileRead::unopened || read == platform::FileRead::notPlain ||
-        read == platform::FileRead::tooLarge)
+    if (platform::nothingRead(platform::readWholeFile(path, bytes, kSnapshotFileBytes)))
         return false;
 
     platform::forEachLine(bytes, [&](std::string_view line) {

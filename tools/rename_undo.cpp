@@ -168,10 +168,8 @@ RenameJournal readJournal() {
     std::string text;
     // Two lines per renamed file, 50,000 files and more. What isn't a plain file of that size
     // isn't a journal of this program's, and stays as it is.
-    const platform::FileRead read =
-        platform::readWholeFile(platform::kRenameUndoFile, text, 256 * 1024 * 1024);
-    if (read == platform::FileRead::unopened || read == platform::FileRead::notPlain ||
-        read == platform::FileRead::tooLarge)
+    if (platform::nothingRead(
+            platform::readWholeFile(platform::kRenameUndoFile, text, 256 * 1024 * 1024)))
         return journal;
     journal.present = true;
     journal.endsWithLineEnd = text.empty() || text.back() == '\n';
