@@ -79,11 +79,6 @@ void noteRefusedMove(TreeFailure* failure, const std::string& folder, int error)
     }
 }
 
-void logLeft(const std::string& path) {
-    logLine("%s is not one of the Store's working folders (it holds no %s): left as it is",
-            path.c_str(), kStoreWorkMarker);
-}
-
 }  // namespace
 
 std::string freshFolderFor(const std::string& folder) {
@@ -99,6 +94,13 @@ bool isStoreWorkingFolder(const std::string& folder) {
     FileStat status;
     return folderExists(folder) && !isSymbolicLink(marker.c_str()) &&
            statPath(marker.c_str(), &status) == 0 && status.isFile;
+}
+
+bool leftAsTheUsers(const std::string& path) {
+    if (!entryExists(path) || isStoreWorkingFolder(path)) return false;
+    logLine("%s is not one of the Store's working folders (it holds no %s): left as it is",
+            path.c_str(), kStoreWorkMarker);
+    return true;
 }
 
 bool makeStoreWorkingFolder(const std::string& folder, int& error) {
@@ -122,8 +124,7 @@ bool deleteStoreWorkingFolder(const std::string& folder) {
 bool prepareFreshFolder(const std::string& source, const std::string& folder,
                         TreeFailure* failure) {
     const std::string fresh = freshFolderFor(folder);
-    if (entryExists(fresh) && !isStoreWorkingFolder(fresh)) {
-        logLeft(fresh);
+    if (leftAsTheUsers(fresh)) {
         note(failure, fresh, EEXIST);
         return false;
     }
@@ -203,14 +204,14 @@ void finishFolderSwap(const std::string& folder) {
         } else {
             deleteStoreWorkingFolder(previous);
         }
-    } else if (entryExists(previous)) {
-        logLeft(previous);
+    } else {
+        leftAsTheUsers(previous);
     }
     if (isStoreWorkingFolder(fresh)) {
         if (!swapStepAllowed()) return;
         deleteStoreWorkingFolder(fresh);
-    } else if (entryExists(fresh)) {
-        logLeft(fresh);
+    } else {
+        leftAsTheUsers(fresh);
     }
     // Outside a swap the folder carries no marker: the old folder was marked for its move.
     if (isStoreWorkingFolder(folder)) {
@@ -248,11 +249,7 @@ void repairStoreInstalls() {
     for (const FolderEntry& entry : entries) {
         if (entry.kind != EntryKind::Folder) continue;
         const std::string child = work + kFolderSeparator + entry.name;
-        if (isStoreWorkingFolder(child)) {
-            deleteStoreWorkingFolder(child);
-        } else {
-            logLeft(child);
-        }
+        if (!leftAsTheUsers(child)) deleteStoreWorkingFolder(child);
     }
 }
 

@@ -21,6 +21,9 @@ std::string previousFolderFor(const std::string& folder);
 
 // A folder (not a link) with the marker, a plain file, at its top.
 bool isStoreWorkingFolder(const std::string& folder);
+// True when something without the marker (a folder, a file or a link: the user's) has the
+// local path; it is logged by its path and left as it is.
+bool leftAsTheUsers(const std::string& path);
 // Creates the local folder and its parents, marked as a working folder; false with the errno of
 // the refused step in `error`.
 bool makeStoreWorkingFolder(const std::string& folder, int& error);

@@ -269,11 +269,7 @@ std::string startStaging(const StoreModule& module, int& error) {
         std::string staging = storeStagingFolder + module.id;
         if (attempt > 1) staging += '.' + std::to_string(attempt);
         const std::string local = platform::nativePath(staging);
-        if (platform::entryExists(local) && !platform::isStoreWorkingFolder(local)) {
-            platform::logLine("Store: %s is not one of the Store's working folders: left as it is",
-                              local.c_str());
-            continue;
-        }
+        if (platform::leftAsTheUsers(local)) continue;
         platform::deleteStoreWorkingFolder(local);
         if (!platform::makeStoreWorkingFolder(local, error)) return "";
         return staging;
