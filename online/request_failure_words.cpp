@@ -5,8 +5,8 @@
 
 namespace online {
 
-std::string requestFailureWords(const HttpResult& result) {
-    switch (result.end) {
+std::string requestFailureWords(HttpEnd end) {
+    switch (end) {
         case HttpEnd::unreachable:
             return "the server couldn't be reached (check the internet connection)";
         case HttpEnd::untrusted: {
@@ -19,8 +19,13 @@ std::string requestFailureWords(const HttpResult& result) {
         case HttpEnd::failed:
             return "the connection to the server failed";
         default:
-            return result.error;
+            return "";
     }
+}
+
+std::string requestFailureWords(const HttpResult& result) {
+    const std::string words = requestFailureWords(result.end);
+    return words.empty() ? result.error : words;
 }
 
 }  // namespace online

@@ -15,5 +15,8 @@ namespace online {
 // Otherwise the request's error: the server's own words (or "server said N") for an answer of
 // status 400 and above, libcurl's for an answer cut off by its caller, "" for a success.
 std::string requestFailureWords(const HttpResult& result);
+// The words of the three ends above, for a caller that kept only how the transfer ended; "" for
+// any other end.
+std::string requestFailureWords(HttpEnd end);
 
 }  // namespace online

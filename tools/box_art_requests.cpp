@@ -118,9 +118,7 @@ std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool
                               ScrapeCut cut, int refusedWrite) {
     if (cut == ScrapeCut::offline) return offlineBoxArtToast;
     if (cut == ScrapeCut::untrusted) {
-        online::HttpResult refused;
-        refused.end = online::HttpEnd::untrusted;
-        return "Box art stopped: " + online::requestFailureWords(refused);
+        return "Box art stopped: " + online::requestFailureWords(online::HttpEnd::untrusted);
     }
     if (cut == ScrapeCut::refusedWrite) {
         return "Box art stopped: " + platform::fileErrorWords(refusedWrite, "");
