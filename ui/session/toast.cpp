@@ -1,11 +1,11 @@
 #include "ui/session/toast.h"
-#include "ui/drawing/button_hint.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 
 #include "platform/log.h"
+#include "ui/drawing/button_hint.h"
 #include "ui/drawing/text_layout.h"
 #include "ui/overlays/game_options.h"
 #include "ui/overlays/settings_rows.h"

@@ -104,6 +104,12 @@ void followWindow() {
     platform::logLine("test build: window %d", ++windows);
 }
 
+// A gate the test opens: the program waits here until the test makes the file.
+void waitUntilFileExists(const std::string& file) {
+    platform::FileStat status;
+    while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
+}
+
 void reportToast(const ui::App& app) {
     static std::string shown;
     if (app.toastText == shown) return;
@@ -123,8 +129,7 @@ int main(int argc, char** argv) {
     if (const char* release = std::getenv("QUORVEX_TEST_HOLD_BACKUP_DUE")) {
         tools::setBackupDueHookForTest([file = std::string(release)] {
             platform::logLine("test build: backup due test held");
-            platform::FileStat status;
-            while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
+            waitUntilFileExists(file);
             platform::logLine("test build: backup due test released");
         });
     }
@@ -145,8 +150,7 @@ int main(int argc, char** argv) {
         calls.runPendingLaunch = [run = calls.runPendingLaunch, file = std::string(release)] {
             run();
             platform::logLine("test build: held after the game");
-            platform::FileStat status;
-            while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
+            waitUntilFileExists(file);
         };
     }
     return platform::programEntry(argc, argv, calls);
