@@ -1,11 +1,15 @@
 #include "tools/dat_file.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/text_utils.h"
 #include "platform/utf8.h"
 #include "platform/whole_file.h"
 
@@ -188,6 +192,199 @@ std::string datPathForFolder(const std::string& folder) {
 std::vector<DatRom> readDatFile(const std::string& path) {
     // The user's DAT files: the largest, of every arcade set, run to some hundreds of megabytes.
     return parseDatRoms(platform::readFileText(path, size_t{1} << 30));
+}
+
+namespace {
+
+// A DAT's header lies at its top, after the XML declaration and the doctype.
+const size_t datHeadBytes = 65536;
+
+// The text of the first <tag>...</tag> within [begin, end) of text; empty when there is none.
+std::string elementText(const std::string& text, size_t begin, size_t end, const std::string& tag) {
+    const std::string open = "<" + tag + ">";
+    const size_t at = text.find(open, begin);
+    if (at == std::string::npos || at >= end) return "";
+    const size_t from = at + open.size();
+    const size_t close = text.find("</" + tag + ">", from);
+    if (close == std::string::npos || close > end) return "";
+    return text.substr(from, close - from);
+}
+
+std::string digitsOf(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+// Lower case (ASCII), blanks trimmed, inner runs of blanks made one space.
+std::string comparable(const std::string& text) {
+    std::string out;
+    for (char c : platform::lowerCased(text)) {
+        if (isBlank(c)) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The text without its bracketed remarks: "(Headered)", "[BIOS]".
+std::string withoutRemarks(const std::string& text) {
+    std::string out;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '(' || c == '[') {
+            depth++;
+        } else if ((c == ')' || c == ']') && depth > 0) {
+            depth--;
+        } else if (depth == 0) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether one of the " - " parts of a set's name, or two neighbouring parts read as one ("Atari
+// - Lynx" is "Atari Lynx"), is one of the wanted names.
+bool somePartIs(const std::string& name, const std::vector<std::string>& wanted) {
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (true) {
+        const size_t dash = name.find(" - ", begin);
+        parts.push_back(
+            comparable(name.substr(begin, dash == std::string::npos ? dash : dash - begin)));
+        if (dash == std::string::npos) break;
+        begin = dash + 3;
+    }
+    const auto isWanted = [&](const std::string& part) {
+        return !part.empty() && std::find(wanted.begin(), wanted.end(), part) != wanted.end();
+    };
+    for (size_t i = 0; i < parts.size(); i++) {
+        if (isWanted(parts[i])) return true;
+        if (i + 1 < parts.size() && isWanted(parts[i] + " " + parts[i + 1])) return true;
+    }
+    return false;
+}
+
+// A date's digits made comparable with another's: "20240101" and "20240101123456" are both
+// that day, the first at its start.
+std::string paddedDate(const std::string& digits) {
+    std::string padded = digits;
+    if (padded.size() < 20) padded.append(20 - padded.size(), '0');
+    return padded;
+}
+
+}  // namespace
+
+DatHeader parseDatHeader(const std::string& text) {
+    DatHeader header;
+    size_t at = 0;
+    while ((at = text.find("<header", at)) != std::string::npos) {
+        const size_t after = at + 7;
+        if (after < text.size() && (text[after] == '>' || isBlank(text[after]))) break;
+        at = after;
+    }
+    if (at == std::string::npos) return header;
+    size_t end = text.find("</header>", at);
+    if (end == std::string::npos) end = text.size();
+    header.name = platform::trim(decodeXmlEntities(elementText(text, at, end, "name")));
+    header.date = digitsOf(elementText(text, at, end, "date"));
+    if (header.date.empty()) header.date = digitsOf(elementText(text, at, end, "version"));
+    return header;
+}
+
+std::vector<DatFile> listDatFiles() {
+    std::vector<DatFile> dats;
+    DIR* folder = platform::openDir(platform::kDatsFolder);
+    if (!folder) return dats;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.') continue;
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos) continue;
+        const std::string extension = platform::lowerCased(name.substr(dot + 1));
+        if (extension != "dat" && extension != "xml") continue;
+        DatFile dat;
+        dat.path = std::string(platform::kDatsFolder) + "/" + name;
+        dat.fileName = name;
+        platform::FileStat status;
+        if (platform::statPath(dat.path.c_str(), &status) != 0 || !status.isFile) continue;
+        dat.mtime = status.mtime;
+        // A FIFO or a device in the folder is logged and left, never waited on.
+        if (FILE* file = platform::openPlainFile(dat.path)) {
+            std::string head(datHeadBytes, '\0');
+            head.resize(std::fread(head.data(), 1, head.size(), file));
+            std::fclose(file);
+            dat.header = parseDatHeader(head);
+        }
+        dats.push_back(std::move(dat));
+    }
+    closedir(folder);
+    std::sort(dats.begin(), dats.end(),
+              [](const DatFile& a, const DatFile& b) { return a.fileName < b.fileName; });
+    return dats;
+}
+
+int headerFit(const std::string& headerName, const std::string& systemName,
+              const std::string& folder) {
+    std::vector<std::string> wanted;
+    for (const std::string& name : {systemName, folder.substr(folder.rfind('/') + 1)}) {
+        if (!comparable(name).empty()) wanted.push_back(comparable(name));
+    }
+    if (wanted.empty() || comparable(headerName).empty()) return 0;
+    if (somePartIs(headerName, wanted)) return 2;
+    for (const std::string& name : std::vector<std::string>(wanted)) {
+        const std::string bare = comparable(withoutRemarks(name));
+        if (!bare.empty()) wanted.push_back(bare);
+    }
+    return somePartIs(withoutRemarks(headerName), wanted) ? 1 : 0;
+}
+
+std::string datPathByHeader(const std::vector<DatFile>& dats, const std::string& systemName,
+                            const std::string& folder) {
+    const DatFile* best = nullptr;
+    int bestFit = 0;
+    for (const DatFile& dat : dats) {
+        const int fit = headerFit(dat.header.name, systemName, folder);
+        if (fit == 0) continue;
+        const auto rank = [](int f, const DatFile& d) {
+            return std::make_tuple(f, paddedDate(d.header.date), d.mtime, d.fileName);
+        };
+        if (!best || rank(fit, dat) > rank(bestFit, *best)) {
+            best = &dat;
+            bestFit = fit;
+        }
+    }
+    return best ? best->path : "";
+}
+
+void DatLookup::list() {
+    if (listed_) return;
+    listing_ = listDatFiles();
+    listed_ = true;
+}
+
+std::string DatLookup::find(const std::string& systemName, const std::string& folder) {
+    std::string path = datPathForFolder(folder);
+    if (path.empty()) {
+        list();
+        path = datPathByHeader(listing_, systemName, folder);
+    }
+    if (!path.empty()) used_.insert(path);
+    return path;
+}
+
+std::vector<DatFile> DatLookup::unused() {
+    list();
+    std::vector<DatFile> left;
+    for (const DatFile& dat : listing_) {
+        if (!used_.count(dat.path)) left.push_back(dat);
+    }
+    return left;
 }
 
 }  // namespace tools

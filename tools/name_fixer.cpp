@@ -10,6 +10,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_error_words.h"
 #include "platform/file_shims.h"
+#include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/text_utils.h"
 #include "tools/dat_file.h"
@@ -94,6 +95,14 @@ bool nameTaken(const std::string& folder, const std::string& name, const std::st
     return taken;
 }
 
+// "a", "a and b", or "a, b and 3 more": a toast names a few and counts the rest.
+std::string someOf(const std::vector<std::string>& names) {
+    if (names.empty()) return "";
+    if (names.size() == 1) return names[0];
+    if (names.size() == 2) return names[0] + " and " + names[1];
+    return names[0] + ", " + names[1] + " and " + std::to_string(names.size() - 2) + " more";
+}
+
 bool hasPathSeparator(const std::string& name) {
     return name.find('/') != std::string::npos || name.find('\\') != std::string::npos;
 }
@@ -139,6 +148,8 @@ void NameFixer::start(std::vector<FixSystem> systems) {
     join();
     results.clear();
     emptyDats.clear();
+    datsSought.clear();
+    unusedDats.clear();
     datsFound = 0;
     finished = false;
     job_.start([this, systems = std::move(systems)] { run(systems); });
@@ -157,8 +168,12 @@ void NameFixer::run(const std::vector<FixSystem>& systems) {
     std::map<std::string, DatIndex> dats;
     std::vector<FixFile> files;
     std::vector<std::string> unreadDats;
+    DatLookup lookup;
+    std::vector<DatSought> sought;
     for (size_t i = 0; i < systems.size(); i++) {
-        const std::string datPath = datPathForFolder(systems[i].folder);
+        const std::string& folder = systems[i].folder;
+        sought.push_back({folder.substr(folder.rfind('/') + 1) + ".dat", systems[i].name});
+        const std::string datPath = lookup.find(systems[i].name, folder);
         if (datPath.empty()) continue;
         DatIndex& dat = dats[systems[i].folder] = DatIndex(readDatFile(datPath));
         if (dat.roms().empty()) {
@@ -202,10 +217,23 @@ void NameFixer::run(const std::vector<FixSystem>& systems) {
     }
     if (!cancel) results = std::move(proposals);
     emptyDats = std::move(unreadDats);
+    if (datsFound == 0) {
+        datsSought = std::move(sought);
+        for (const DatFile& dat : lookup.unused()) {
+            const std::string named = dat.header.name.empty()
+                                          ? "no set name in its header"
+                                          : "named \"" + dat.header.name + "\" in its header";
+            platform::logLine("name check: %s (%s) fits none of the systems", dat.fileName.c_str(),
+                              named.c_str());
+            unusedDats.push_back(dat.fileName);
+        }
+    }
 }
 
 std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
-                             const std::vector<std::string>& emptyDats) {
+                             const std::vector<std::string>& emptyDats,
+                             const std::vector<std::string>& unusedDats,
+                             const std::vector<DatSought>& datsSought) {
     if (datsFound == 0 && !emptyDats.empty()) {
         // The files are there; saying there are none would send the user looking for them.
         if (emptyDats.size() == 1) return emptyDats[0] + " holds no XML DAT entries";
@@ -213,6 +241,23 @@ std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
             return emptyDats[0] + " and " + emptyDats[1] + " hold no XML DAT entries";
         return emptyDats[0] + " and " + std::to_string(emptyDats.size() - 1) +
                " other DAT files hold no XML DAT entries";
+    }
+    if (datsFound == 0 && !unusedDats.empty()) {
+        // DAT files are there, but none is named for these systems' folders or names them in
+        // its header: say what was looked for, and what was found instead.
+        std::string text = "No DAT file matched";
+        if (datsSought.size() == 1) {
+            text += ": looked for " + datsSought[0].fileName + " or a DAT named " +
+                    datsSought[0].systemName + " in its header";
+        } else if (!datsSought.empty()) {
+            std::vector<std::string> names;
+            for (const DatSought& one : datsSought) names.push_back(one.fileName);
+            text += ": looked for " + someOf(names) +
+                    ", or DATs named for their systems in their headers";
+        } else {
+            text += ", as no system has games";
+        }
+        return text + "; found " + someOf(unusedDats);
     }
     if (datsFound == 0) {
         return "No DAT files yet. Add them to " +

@@ -36,6 +36,15 @@ struct FixRename {
     bool operator==(const FixRename&) const = default;
 };
 
+// What the check looked for to find one system's DAT: the file named after its ROM folder, or
+// a DAT whose header names the system.
+struct DatSought {
+    std::string fileName;    // "gba.dat"
+    std::string systemName;  // "Game Boy Advance"
+
+    bool operator==(const DatSought&) const = default;
+};
+
 // A file an undo couldn't give its old name back, and why: EEXIST when another file has that
 // name now, ENOENT when the file is gone, else the errno of the write the system refused.
 struct KeptName {
@@ -53,6 +62,11 @@ public:
     // The DAT files of the last check that exist but gave no entries (a text-form DAT, say),
     // by file name, each once; written and read like `results`.
     std::vector<std::string> emptyDats;
+    // When no system's DAT gave entries: what each system's DAT was looked for by, and the DAT
+    // files of the dats folder that none of them took, by file name; written and read like
+    // `results`.
+    std::vector<DatSought> datsSought;
+    std::vector<std::string> unusedDats;
     std::atomic<int32_t> datsFound{0};  // systems whose DAT file gave at least one entry
 
     // Called on the worker with each candidate's name just before it is matched: tests hold or
@@ -148,9 +162,12 @@ void setRenameStepHookForTest(std::function<void()> hook);
 
 // Texts for the user interface.
 // The toast after a check; empty when there are proposals (the rename preview opens). A check
-// that found DAT files but no entries in any of them names those files.
+// that found DAT files but no entries in any of them names those files; one that found DAT
+// files that fit none of its systems says what it looked for and which files it found.
 std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
-                             const std::vector<std::string>& emptyDats = {});
+                             const std::vector<std::string>& emptyDats = {},
+                             const std::vector<std::string>& unusedDats = {},
+                             const std::vector<DatSought>& datsSought = {});
 // The progress line: "Checking names %d/%d · %s" with at most 40 bytes of the current name.
 std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current);
 // "Renamed N files. Undo is in Settings"; with the errno of a refusal, what it kept from being

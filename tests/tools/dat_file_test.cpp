@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <random>
 
@@ -14,6 +17,9 @@
 namespace tools {
 inline void PrintTo(const DatRom& rom, std::ostream* out) {
     *out << "{" << rom.name << " | " << rom.size << " | " << std::hex << rom.crc << std::dec << "}";
+}
+inline void PrintTo(const DatHeader& header, std::ostream* out) {
+    *out << "{" << header.name << " | " << header.date << "}";
 }
 }  // namespace tools
 
@@ -191,6 +197,120 @@ TEST_F(DatFileTest, DatPathPrefersDatOverXmlAndKeepsTheFolderNamesCase) {
     EXPECT_EQ(tools::readDatFile("sdmc:/config/quorvex/dats/gba.xml"),
               (std::vector<tools::DatRom>{{"c", 3, 0xff}}));
     EXPECT_TRUE(tools::readDatFile("sdmc:/config/quorvex/dats/none.dat").empty());
+}
+
+TEST(ParseDatHeader, ReadsTheSetsNameAndItsDateAsDigits) {
+    struct Case {
+        const char* text;
+        tools::DatHeader header;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE datafile>\n<datafile>\n\t<header>\n"
+         "\t\t<name>Nintendo - Game Boy Advance</name>\n\t\t<version>20240101-123456</version>\n"
+         "\t\t<date>20240101-123456</date>\n\t</header>\n<game name=\"x\"><rom name=\"a\"/>",
+         {"Nintendo - Game Boy Advance", "20240101123456"}},
+        // Some groups date a set by its version only; entities are decoded, blanks trimmed.
+        {"<datafile><header id=\"1\"><name> Sega - Mega Drive &amp; Genesis </name>"
+         "<version>2024-01-01 12-34-56</version></header>",
+         {"Sega - Mega Drive & Genesis", "20240101123456"}},
+        // A <name> outside the header is a game's, not the set's.
+        {"<datafile><headers/><game><name>Not the set</name></game>", {"", ""}},
+        {"<datafile><header></header><game><name>Not the set</name></game>", {"", ""}},
+        {"clrmamepro (\n\tname \"Nintendo - Game Boy\"\n)\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tools::parseDatHeader(c.text), c.header) << c.text;
+    }
+}
+
+TEST(HeaderFit, ASystemIsNamedByAPartOfTheSetsName) {
+    struct Case {
+        const char* header;
+        const char* system;
+        const char* folder;
+        int fit;
+    };
+    const Case cases[] = {
+        {"Nintendo - Game Boy Advance", "Game Boy Advance", "sdmc:/roms/gba", 2},
+        {"nintendo - game boy advance", "GAME BOY ADVANCE", "sdmc:/roms/gba", 2},
+        {"Nintendo - Game Boy Advance", "Game Boy", "sdmc:/roms/gb", 0},
+        {"Nintendo - Game Boy", "Game Boy Advance", "sdmc:/roms/gba", 0},
+        {"Sega - Mega Drive - Genesis", "Mega Drive", "sdmc:/roms/megadrive", 2},
+        {"Sega - Mega Drive - Genesis", "Genesis", "sdmc:/roms/md", 2},
+        {"Atari - Lynx", "Atari Lynx", "sdmc:/roms/lynx", 2},
+        {"Nintendo - Nintendo Entertainment System (Headered)", "Nintendo Entertainment System",
+         "sdmc:/roms/nes", 1},
+        {"Nintendo - Game Boy Advance (Multiboot)", "Game Boy Advance", "sdmc:/roms/gba", 1},
+        // The ROM folder's name counts like the system's.
+        {"gba", "Handheld", "sdmc:/roms/gba", 2},
+        {"Nintendo - Super Nintendo Entertainment System", "Super Nintendo", "sdmc:/roms/snes", 0},
+        {"", "Game Boy", "sdmc:/roms/gb", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tools::headerFit(c.header, c.system, c.folder), c.fit)
+            << c.header << " / " << c.system;
+    }
+}
+
+TEST_F(DatFileTest, ASystemsDatIsFoundByItsHeaderTheNewestSetFirst) {
+    const std::string dats = data() + "/config/quorvex/dats/";
+    const auto writeDat = [&](const std::string& file, const std::string& name,
+                              const std::string& date, time_t mtime) {
+        qxtest::writeFile(dats + file, "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>" +
+                                           name + "</name>" + date +
+                                           "</header>\n<game name=\"g\"><rom name=\"" + file +
+                                           "\"/></game>\n</datafile>\n");
+        std::filesystem::last_write_time(
+            dats + file, std::filesystem::file_time_type::clock::now() -
+                             std::chrono::hours(24 * 365) + std::chrono::seconds(mtime));
+    };
+    writeDat("Nintendo - Game Boy Advance (20230101).dat", "Nintendo - Game Boy Advance",
+             "<date>20230101-000000</date>", 300);
+    writeDat("Nintendo - Game Boy Advance (20240101).dat", "Nintendo - Game Boy Advance",
+             "<date>20240101-000000</date>", 100);
+    // A better date, but not the set itself: the plain name fits better.
+    writeDat("Nintendo - Game Boy Advance (Multiboot) (20250101).dat",
+             "Nintendo - Game Boy Advance (Multiboot)", "<date>20250101-000000</date>", 400);
+    // Undated sets: the later file.
+    writeDat("Nintendo - Game Boy (old).xml", "Nintendo - Game Boy", "", 100);
+    writeDat("Nintendo - Game Boy (new).XML", "Nintendo - Game Boy", "", 200);
+    writeDat("Sony - PlayStation.dat", "Sony - PlayStation", "", 100);
+    qxtest::writeFile(dats + "readme.txt", "<header><name>Nintendo - Game Boy</name></header>");
+    // A header beyond the first 64 KiB is not looked for.
+    qxtest::writeFile(dats + "Late.dat", std::string(70000, ' ') +
+                                             "<header><name>Bandai - WonderSwan</name></header>");
+
+    const std::vector<tools::DatFile> listed = tools::listDatFiles();
+    std::vector<std::string> names;
+    for (const tools::DatFile& dat : listed) names.push_back(dat.fileName);
+    EXPECT_EQ(
+        names,
+        (std::vector<std::string>{
+            "Late.dat", "Nintendo - Game Boy (new).XML", "Nintendo - Game Boy (old).xml",
+            "Nintendo - Game Boy Advance (20230101).dat",
+            "Nintendo - Game Boy Advance (20240101).dat",
+            "Nintendo - Game Boy Advance (Multiboot) (20250101).dat", "Sony - PlayStation.dat"}));
+    EXPECT_EQ(listed[0].header, tools::DatHeader{});
+    EXPECT_EQ(listed[3].header,
+              (tools::DatHeader{"Nintendo - Game Boy Advance", "20230101000000"}));
+
+    const std::string folder = "sdmc:/config/quorvex/dats/";
+    EXPECT_EQ(tools::datPathByHeader(listed, "Game Boy Advance", "sdmc:/roms/gba"),
+              folder + "Nintendo - Game Boy Advance (20240101).dat");
+    EXPECT_EQ(tools::datPathByHeader(listed, "Game Boy", "sdmc:/roms/gb"),
+              folder + "Nintendo - Game Boy (new).XML");
+    EXPECT_EQ(tools::datPathByHeader(listed, "WonderSwan", "sdmc:/roms/ws"), "");
+
+    // The file named after the folder comes first; the folder is listed only when one isn't.
+    qxtest::writeFile(dats + "gba.dat", "<rom name=\"own\">");
+    tools::DatLookup lookup;
+    EXPECT_EQ(lookup.find("Game Boy Advance", "sdmc:/roms/gba"), folder + "gba.dat");
+    EXPECT_EQ(lookup.find("PlayStation", "sdmc:/roms/psx"), folder + "Sony - PlayStation.dat");
+    std::vector<std::string> unused;
+    for (const tools::DatFile& dat : lookup.unused()) unused.push_back(dat.fileName);
+    EXPECT_EQ(unused.size(), 6u);
+    EXPECT_EQ(std::count(unused.begin(), unused.end(), "Sony - PlayStation.dat"), 0);
+    EXPECT_EQ(std::count(unused.begin(), unused.end(), "gba.dat"), 0);
 }
 
 TEST_F(DatFileTest, FileCrcMatchesZlibOverSeveralBlocks) {

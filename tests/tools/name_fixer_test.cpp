@@ -222,6 +222,40 @@ TEST_F(NameCheckTest, DatsAreFoundPerFolderNameAsDatThenXml) {
     EXPECT_EQ(fixer.total, 1);
 }
 
+TEST_F(NameCheckTest, ADatUnderItsMakersNameIsFoundByItsHeaderOrToldAsFoundAndUnused) {
+    const std::string dats = data() + "/config/quorvex/dats/";
+    const auto writeSet = [&](const std::string& file, const std::string& name,
+                              const std::string& roms) {
+        qxtest::writeFile(dats + file, "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>" +
+                                           name + "</name></header>\n" + roms + "</datafile>\n");
+    };
+    writeSet("Sony - PlayStation (20240101).dat", "Sony - PlayStation",
+             datRom("Game (USA).cue", "cue"));
+    qxtest::writeFile(data() + "/roms/gba/x.gba", "gba");
+    const FixSystem gba{"Game Boy Advance", "sdmc:/roms/gba", {"gba"}};
+    tools::NameFixer fixer;
+    EXPECT_TRUE(check({gba}, fixer).empty());
+    EXPECT_EQ(fixer.datsFound, 0);
+    EXPECT_EQ(fixer.unusedDats, std::vector<std::string>{"Sony - PlayStation (20240101).dat"});
+    EXPECT_EQ(nameCheckOutcome(fixer.datsFound, fixer.results.size(), fixer.emptyDats,
+                               fixer.unusedDats, fixer.datsSought),
+              "No DAT file matched: looked for gba.dat or a DAT named Game Boy Advance in its "
+              "header; found Sony - PlayStation (20240101).dat");
+    EXPECT_EQ(nameCheckOutcome(fixer.datsFound, 0, {}, {"A.dat", "B.dat", "C.xml", "D.dat"},
+                               {{"gba.dat", "Game Boy Advance"}, {"snes.dat", "Super Nintendo"}}),
+              "No DAT file matched: looked for gba.dat and snes.dat, or DATs named for their "
+              "systems in their headers; found A.dat, B.dat and 2 more");
+
+    // Under the name its makers give it, the set is found by its header.
+    writeSet("Nintendo - Game Boy Advance (20240101).dat", "Nintendo - Game Boy Advance",
+             datRom("Gba Game (USA).gba", "gba"));
+    EXPECT_EQ(check({gba}, fixer),
+              (std::vector<FixRename>{{"sdmc:/roms/gba", "x.gba", "Gba Game (USA).gba"}}));
+    EXPECT_EQ(fixer.datsFound, 1);
+    EXPECT_TRUE(fixer.unusedDats.empty());
+    EXPECT_TRUE(fixer.datsSought.empty());
+}
+
 TEST_F(NameCheckTest, OutcomeTextsFollowTheCounts) {
     writeGame("game.sfc", "game");
     tools::NameFixer fixer;

@@ -109,7 +109,8 @@ void takeNameCheckResult(App& app) {
     app.renameRows = fixer.results;
     app.renamePreviewScroll = 0;
     const std::string message =
-        tools::nameCheckOutcome(fixer.datsFound, app.renameRows.size(), fixer.emptyDats);
+        tools::nameCheckOutcome(fixer.datsFound, app.renameRows.size(), fixer.emptyDats,
+                                fixer.unusedDats, fixer.datsSought);
     if (!message.empty()) {
         toast(app, message);
         return;

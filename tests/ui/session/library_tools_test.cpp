@@ -187,10 +187,13 @@ TEST_F(LibraryToolsTest, ProgressLinesShowWhileTheirJobsRun) {
 TEST_F(LibraryToolsTest, TheNameCheckResultOpensThePreviewOrSaysWhy) {
     NameFixer& fixer = ui.nameFixer;
     const auto finish = [&](int32_t dats, std::vector<FixRename> rows,
-                            std::vector<std::string> emptyDats = {}) {
+                            std::vector<std::string> emptyDats = {},
+                            std::vector<std::string> unusedDats = {}) {
         fixer.datsFound = dats;
         fixer.results = std::move(rows);
         fixer.emptyDats = std::move(emptyDats);
+        fixer.unusedDats = std::move(unusedDats);
+        fixer.datsSought = {{"gba.dat", "Game Boy Advance"}};
         fixer.finished = true;
         ui.toastText.clear();
         takeNameCheckResult(ui);
@@ -202,6 +205,10 @@ TEST_F(LibraryToolsTest, TheNameCheckResultOpensThePreviewOrSaysWhy) {
                                 " (or send them over Wi-Fi)");
     finish(0, {}, {"snes.dat"});
     EXPECT_EQ(ui.toastText, "snes.dat holds no XML DAT entries");
+    finish(0, {}, {}, {"Sony - PlayStation.dat"});
+    EXPECT_EQ(ui.toastText,
+              "No DAT file matched: looked for gba.dat or a DAT named Game Boy Advance in its "
+              "header; found Sony - PlayStation.dat");
     finish(2, {});
     EXPECT_EQ(ui.toastText, "All checked file names already match");
     EXPECT_FALSE(ui.renamePreviewOpen);
