@@ -182,7 +182,8 @@ std::string savesIndex(CloudProvider provider, const StateMap& state) {
 }
 
 std::string syncSummary(int32_t uploaded, int32_t downloaded, int32_t conflicts, int32_t failed,
-                        const std::string& firstError, bool quiet, int foldersLeftOut) {
+                        const std::string& firstError, bool quiet, int foldersLeftOut,
+                        int32_t downloadsFailed, const std::string& firstDownloadError) {
     std::string message;
     if (uploaded != 0 || downloaded != 0) {
         message = "Cloud saves: " + std::to_string(uploaded) + " uploaded, " +
@@ -193,8 +194,17 @@ std::string syncSummary(int32_t uploaded, int32_t downloaded, int32_t conflicts,
                    " changed in two places (older copy kept as .conflict)";
     }
     if (failed != 0) {
-        std::string failure = "Cloud sync: " + std::to_string(failed) + " file" +
-                              (failed == 1 ? "" : "s") + " failed (" + firstError + ")";
+        std::string failure = "Cloud sync: ";
+        if (downloadsFailed != 0) {
+            failure +=
+                std::to_string(downloadsFailed) + " couldn't be downloaded: " + firstDownloadError;
+        }
+        const int32_t others = failed - downloadsFailed;
+        if (others > 0) {
+            if (downloadsFailed != 0) failure += "; ";
+            failure += std::to_string(others) + " file" + (others == 1 ? "" : "s") + " failed (" +
+                       firstError + ")";
+        }
         if (!message.empty()) failure += ". " + message;
         message = failure;
     }
@@ -290,17 +300,18 @@ void Cloud::runSync() {
                 recordSynced(run.state, key, path, remote->rev);
                 break;
             case SyncStep::conflictDownload:
-                ++conflicts;
-                if (run.download(key, *remote, path, DownloadKind::replaceKeepingLocal) &&
-                    key == playRecordsKey) {
-                    playRecordsWritten = true;
+                // A conflict is told once its older copy is kept; a download that failed left
+                // the local file as it was and is told as such.
+                if (run.download(key, *remote, path, DownloadKind::replaceKeepingLocal)) {
+                    ++conflicts;
+                    if (key == playRecordsKey) playRecordsWritten = true;
                 }
                 break;
             case SyncStep::conflictUpload:
                 // The remote copy comes down beside the local file before the upload replaces
                 // it, so both versions survive; without it the upload waits for the next run.
-                ++conflicts;
                 if (run.download(key, *remote, path, DownloadKind::conflictCopy)) {
+                    ++conflicts;
                     run.upload(key, path);
                 }
                 break;
@@ -322,7 +333,7 @@ void Cloud::runSync() {
         libraryDownloaded_ = playRecordsWritten;
     }
     finish(syncSummary(run.uploaded, run.downloaded, conflicts, run.failed, run.firstError, quiet_,
-                       foldersLeftOut));
+                       foldersLeftOut, run.downloadsFailed, run.firstDownloadError));
 }
 
 }  // namespace online

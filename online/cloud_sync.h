@@ -55,8 +55,12 @@ std::string savesIndex(CloudProvider provider, const StateMap& state);
 
 // The summary of a run's counters; empty only for a quiet run with nothing to report. Folders
 // too deep to be walked are named after it ("; 1 folder more than 64 levels deep was left
-// out"), so that a run is not told as whole.
+// out"), so that a run is not told as whole. `failed` counts every failure, the downloads
+// among them (`downloadsFailed`) too, which are told apart by their own first reason: "Cloud
+// sync: 1 couldn't be downloaded: download incomplete"; conflicts count only those whose older
+// copy was kept.
 std::string syncSummary(int32_t uploaded, int32_t downloaded, int32_t conflicts, int32_t failed,
-                        const std::string& firstError, bool quiet, int foldersLeftOut = 0);
+                        const std::string& firstError, bool quiet, int foldersLeftOut = 0,
+                        int32_t downloadsFailed = 0, const std::string& firstDownloadError = "");
 
 }  // namespace online

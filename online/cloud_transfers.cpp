@@ -205,6 +205,12 @@ void SyncRun::fail(const std::string& reason) {
     if (firstError.empty()) firstError = reason;
 }
 
+void SyncRun::failDownload(const std::string& reason) {
+    ++failed;
+    ++downloadsFailed;
+    if (firstDownloadError.empty()) firstDownloadError = reason;
+}
+
 std::string SyncRun::listRemote() {
     if (provider == CloudProvider::googleDrive) {
         std::string pageToken;
@@ -252,7 +258,7 @@ bool SyncRun::download(const std::string& key, const RemoteFile& file, const std
     makeParentFolders(target);
     FILE* out = platform::openNewFile(part.c_str(), "wb", 0644);
     if (!out) {
-        fail(writeFailure(rel, errno));
+        failDownload(writeFailure(rel, errno));
         return false;
     }
     HttpRequest request;
@@ -301,16 +307,23 @@ bool SyncRun::download(const std::string& key, const RemoteFile& file, const std
                           localPath.c_str(), reason.empty() ? "incomplete" : reason.c_str(), got,
                           reply.contentLength, file.size);
         platform::removePath(part.c_str());
-        fail(reason.empty() ? "download incomplete" : reason);
+        failDownload(reason.empty() ? "download incomplete" : reason);
         return false;
     }
-    if (kind == DownloadKind::replaceKeepingLocal) {
-        platform::renamePath(localPath.c_str(), conflictPath.c_str());
+    if (kind == DownloadKind::replaceKeepingLocal &&
+        platform::renamePath(localPath.c_str(), conflictPath.c_str()) != 0 && errno != ENOENT) {
+        // The local copy couldn't be set aside: it stays in place, and the remote one waits.
+        const int error = errno;
+        platform::removePath(part.c_str());
+        failDownload(
+            "couldn't keep " + rel + " as .conflict: " +
+            platform::fileErrorWords(error, conflictPath.substr(conflictPath.rfind('/') + 1)));
+        return false;
     }
     // rename() replaces the target in one step: there is never a moment without the file.
     if (platform::renamePath(part.c_str(), target.c_str()) != 0) {
         platform::removePath(part.c_str());
-        fail("couldn't save " + relOf(target));
+        failDownload("couldn't save " + relOf(target));
         return false;
     }
     if (kind == DownloadKind::conflictCopy) return true;

@@ -50,17 +50,24 @@ struct SyncRun {
     StateMap state;
     int32_t uploaded = 0;
     int32_t downloaded = 0;
-    int32_t failed = 0;
-    std::string firstError;
+    int32_t failed = 0;      // every transfer that failed, downloads included
+    std::string firstError;  // the first reason of a failure that isn't a download's
+    // Downloads that failed (the request, a file cut short or altered, one that couldn't be
+    // written or put in place), counted in `failed` too, and the first one's reason.
+    int32_t downloadsFailed = 0;
+    std::string firstDownloadError;
     int32_t listStatus = 0;  // the HTTP status of the last listing request
 
     bool cancelled() const { return cancel && *cancel; }
     void fail(const std::string& reason);
+    void failDownload(const std::string& reason);
     // Fills `remote`; empty, or the error text of a listing request that failed or of a listing
     // of more than 100,000 files. A listing cut short by the cancel flag or the limit of 200
     // requests counts as complete.
     std::string listRemote();
-    // True when the file now lies at its place (counted in `downloaded` unless a conflict copy).
+    // True when the file now lies at its place (counted in `downloaded` unless a conflict copy),
+    // and for replaceKeepingLocal the local file as "<file>.conflict"; else the local file is as
+    // it was and the failure is counted in `downloadsFailed`.
     bool download(const std::string& key, const RemoteFile& file, const std::string& localPath,
                   DownloadKind kind);
     bool upload(const std::string& key, const std::string& localPath);

@@ -112,6 +112,8 @@ TEST(CloudSyncRules, SummaryTexts) {
         bool quiet;
         const char* message;
         int foldersLeftOut = 0;
+        int32_t downloadsFailed = 0;
+        const char* downloadError = "";
     };
     const Case cases[] = {
         {3, 0, 0, 0, "", false, "Cloud saves: 3 uploaded, 0 downloaded"},
@@ -124,6 +126,15 @@ TEST(CloudSyncRules, SummaryTexts) {
          "Cloud sync: 1 file failed (server said 507). Cloud saves: 0 uploaded, 2 downloaded"},
         {0, 0, 0, 2, "download incomplete", true,
          "Cloud sync: 2 files failed (download incomplete)"},
+        // Failed downloads are told apart from the other failures, each by its first reason.
+        {0, 0, 0, 1, "", false,
+         "Cloud sync: 1 couldn't be downloaded: the connection to the server failed", 0, 1,
+         "the connection to the server failed"},
+        {1, 0, 1, 3, "server said 507", false,
+         "Cloud sync: 2 couldn't be downloaded: download incomplete; 1 file failed (server said "
+         "507). Cloud saves: 1 uploaded, 0 downloaded, 1 changed in two places (older copy kept "
+         "as .conflict)",
+         0, 2, "download incomplete"},
         {0, 0, 0, 0, "", false, "Cloud saves are up to date"},
         {0, 0, 0, 0, "", true, ""},
         {1, 0, 0, 0, "", true,
@@ -133,7 +144,8 @@ TEST(CloudSyncRules, SummaryTexts) {
          "Cloud saves are up to date; 2 folders more than 64 levels deep were left out", 2},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(online::syncSummary(c.u, c.d, c.c, c.f, c.error, c.quiet, c.foldersLeftOut),
+        EXPECT_EQ(online::syncSummary(c.u, c.d, c.c, c.f, c.error, c.quiet, c.foldersLeftOut,
+                                      c.downloadsFailed, c.downloadError),
                   c.message);
     }
 }
@@ -301,7 +313,7 @@ TEST_F(CloudTest, BrokenDownloadsLeaveTheLocalFileAndNoPartFile) {
         dropbox->setDownloadFault(c.fault);
         fakeMillis += 60000;
         const std::string message = syncOnce(cloud);
-        EXPECT_EQ(message.rfind("Cloud sync: 1 file failed (", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("Cloud sync: 1 couldn't be downloaded: ", 0), 0u) << message;
         if (c.reason) {
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         }
@@ -312,6 +324,64 @@ TEST_F(CloudTest, BrokenDownloadsLeaveTheLocalFileAndNoPartFile) {
     dropbox->setDownloadFault(webtest::DownloadFault::none);
     EXPECT_EQ(syncOnce(cloud), "Cloud saves: 0 uploaded, 1 downloaded");
     EXPECT_EQ(read("config/quorvex/saves/a.srm"), "new bytes from elsewhere");
+}
+
+TEST_F(CloudTest, AConflictWhoseDownloadFailedIsToldByItsCauseAndKeepsBothSides) {
+    linkedToDropbox();
+    const int64_t t = 1710000000;
+    put("config/quorvex/saves/game.srm", "first", t);
+    dropbox->setNow(t);
+    ASSERT_EQ(syncOnce(cloud), "Cloud saves: 1 uploaded, 0 downloaded");
+    const int32_t synced = cloud.lastSync();
+    struct Case {
+        const char* name;
+        int64_t remoteTime;  // against the local save's t + 100
+        webtest::DownloadFault fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"remote newer, cut", t + 200, webtest::DownloadFault::shortAnnounced,
+         "Cloud sync: 1 couldn't be downloaded: the connection to the server failed"},
+        {"remote newer, altered", t + 200, webtest::DownloadFault::wrongBytes,
+         "Cloud sync: 1 couldn't be downloaded: download didn't match its content hash"},
+        {"local newer, cut", t + 50, webtest::DownloadFault::shortAnnounced,
+         "Cloud sync: 1 couldn't be downloaded: the connection to the server failed"},
+        {"local newer, altered", t + 50, webtest::DownloadFault::wrongBytes,
+         "Cloud sync: 1 couldn't be downloaded: download didn't match its content hash"},
+    };
+    for (const Case& c : cases) {
+        dropbox->put("/config/quorvex/saves/game.srm", "theirs", c.remoteTime);
+        put("config/quorvex/saves/game.srm", "mine", t + 100);
+        dropbox->setNow(t + 300);
+        dropbox->setDownloadFault(c.fault);
+        fakeMillis += 60000;
+        EXPECT_EQ(syncOnce(cloud), c.message) << c.name;
+        // Nothing was kept aside, and nothing went up over the copy that didn't come down.
+        EXPECT_EQ(read("config/quorvex/saves/game.srm"), "mine") << c.name;
+        EXPECT_FALSE(exists("config/quorvex/saves/game.srm.conflict")) << c.name;
+        EXPECT_EQ(dropbox->bytes("/config/quorvex/saves/game.srm"), "theirs") << c.name;
+        EXPECT_TRUE(partFiles().empty()) << c.name;
+        EXPECT_EQ(cloud.lastSync(), synced) << c.name;
+    }
+
+    // A folder where the local copy would be kept aside: the local save stays in its place.
+    dropbox->setDownloadFault(webtest::DownloadFault::none);
+    dropbox->put("/config/quorvex/saves/game.srm", "theirs", t + 200);
+    std::filesystem::create_directories(local("config/quorvex/saves/game.srm.conflict"));
+    const std::string message = syncOnce(cloud);
+    EXPECT_EQ(message.rfind("Cloud sync: 1 couldn't be downloaded: couldn't keep "
+                            "config/quorvex/saves/game.srm as .conflict: ",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(read("config/quorvex/saves/game.srm"), "mine");
+    EXPECT_TRUE(partFiles().empty());
+    std::filesystem::remove_all(local("config/quorvex/saves/game.srm.conflict"));
+    EXPECT_EQ(syncOnce(cloud),
+              "Cloud saves: 0 uploaded, 1 downloaded, 1 changed in two places "
+              "(older copy kept as .conflict)");
+    EXPECT_EQ(read("config/quorvex/saves/game.srm"), "theirs");
+    EXPECT_EQ(read("config/quorvex/saves/game.srm.conflict"), "mine");
 }
 
 TEST_F(CloudTest, PlayRecordsTravelOnlyWhileSignedOut) {

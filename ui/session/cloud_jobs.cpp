@@ -45,7 +45,10 @@ void collectCloudResult(App& app) {
     rebuildShelf(app);
     selectShelfEntry(app, id);
     const std::string note = continuePickUpNote(app);
-    if (!note.empty() && message.find("downloaded") != std::string::npos) {
+    // The note takes the place of a summary of transfers, never of one that tells a failure
+    // ("Cloud sync: 1 couldn't be downloaded: ...").
+    const bool transfersOnly = message.rfind("Cloud saves: ", 0) == 0;
+    if (!note.empty() && transfersOnly && message.find("downloaded") != std::string::npos) {
         toast(app, note);
     } else if (!message.empty()) {
         toast(app, message);

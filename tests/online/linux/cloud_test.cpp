@@ -355,7 +355,7 @@ TEST_F(CloudTest, ADownloadTheDiskRefusesSaysTheDiskIsFull) {
     dropbox->put("/config/quorvex/saves/a.srm", bytes);
     {
         qxtest::FileSizeLimit full(65536);
-        EXPECT_EQ(syncOnce(cloud), "Cloud sync: 1 file failed (the disk is full)");
+        EXPECT_EQ(syncOnce(cloud), "Cloud sync: 1 couldn't be downloaded: the disk is full");
     }
     EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/saves/a.srm"));
     EXPECT_TRUE(partFiles().empty());
@@ -371,7 +371,7 @@ TEST_F(CloudTest, ADownloadIntoAFolderTheUserMayNotWriteToSaysPermissionDenied) 
     std::filesystem::create_directories(data() + "/config/quorvex/saves");
     {
         qxtest::UnwritableFolder unwritable(data() + "/config/quorvex/saves");
-        EXPECT_EQ(syncOnce(cloud), "Cloud sync: 1 file failed (permission denied)");
+        EXPECT_EQ(syncOnce(cloud), "Cloud sync: 1 couldn't be downloaded: permission denied");
     }
     EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/saves/a.srm"));
     fakeMillis += 60000;

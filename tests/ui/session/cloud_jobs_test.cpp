@@ -115,6 +115,28 @@ TEST_F(CloudJobsTest, DownloadedPlayRecordsAreReadAgainBeforeAnySaveAndContinueS
     EXPECT_EQ(saved.entries["sdmc:/roms/gba/Game One.gba"].plays, 4);
 }
 
+TEST_F(CloudJobsTest, AFailedDownloadIsToldEvenWhileContinueHasAGameToPickUp) {
+    dropbox->put("/config/quorvex/library.tsv", otherDevicesRecords());
+    dropbox->put("/config/quorvex/states/eng/Game One.auto", "state");
+    dropbox->put("/config/quorvex/states/eng/Game One.auto.from", "Switch\tdevice 2\n");
+    linkApp("dropbox", dropbox->grant(), site->dropboxClientId);
+    app_.cloud.sync(true);
+    waitForTheJob();
+    collectCloudResult(app_);
+    ASSERT_EQ(app_.toastText,
+              "Pick up Game One where you left off on your Switch: it's in Continue");
+
+    dropbox->put("/config/quorvex/saves/Game One.srm", "a save from elsewhere");
+    dropbox->setDownloadFault(webtest::DownloadFault::shortAnnounced);
+    app_.toastText.clear();
+    app_.cloud.sync(true);
+    waitForTheJob();
+    collectCloudResult(app_);
+    EXPECT_EQ(app_.toastText,
+              "Cloud sync: 1 couldn't be downloaded: the connection to the server failed");
+    EXPECT_FALSE(exists("config/quorvex/saves/Game One.srm"));
+}
+
 TEST_F(CloudJobsTest, ARunThatOnlyUploadedShowsItsSummary) {
     put("config/quorvex/saves/Game One.srm", "save");
     linkApp("dropbox", dropbox->grant(), site->dropboxClientId);
