@@ -316,8 +316,16 @@ std::vector<DatFile> listDatFiles() {
         dat.mtime = status.mtime;
         // A FIFO or a device in the folder is logged and left, never waited on.
         if (FILE* file = platform::openPlainFile(dat.path)) {
-            std::string head(datHeadBytes, '\0');
-            head.resize(std::fread(head.data(), 1, head.size(), file));
+            // Block by block, up to the header's end: most headers end in the first block.
+            std::string head;
+            char block[4096];
+            size_t got = 0;
+            while (head.size() < datHeadBytes &&
+                   (got = std::fread(block, 1, std::min(sizeof block, datHeadBytes - head.size()),
+                                     file)) > 0) {
+                head.append(block, got);
+                if (head.find("</header>") != std::string::npos) break;
+            }
             std::fclose(file);
             dat.header = parseDatHeader(head);
         }
