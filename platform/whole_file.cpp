@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/data_folder_reach.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 
@@ -69,6 +70,12 @@ StoredRead readStoredText(const std::string& path, std::string& text, size_t lim
     errno = 0;
     const FileRead read = readWholeText(path, text, limit);
     const int error = errno;
+    if (read != FileRead::unopened || (error != ENOENT && error != ENOTDIR)) {
+        noteFoundThisRun(path);
+    } else if (goneSinceFound(path)) {
+        // Taken away while the program ran: what it held is not lost, only out of reach.
+        return {FileFound::unreadable, ENOENT};
+    }
     switch (read) {
         case FileRead::whole:
             return {};
