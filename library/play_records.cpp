@@ -159,7 +159,7 @@ RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& 
         why = "is gone since it was read (its data folder can't be reached?)";
         return RecordsRead::unreadable;
     }
-    platform::noteFoundThisRun(platform::kLibraryFile);
+    if (result == platform::FileRead::whole) platform::noteFoundThisRun(platform::kLibraryFile);
     if (result == platform::FileRead::unopened) {
         why = std::string("can't be opened: ") + std::strerror(errno);
         return RecordsRead::unreadable;

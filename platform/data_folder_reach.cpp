@@ -112,4 +112,9 @@ bool goneSinceFound(const std::string& path) {
     return inDataFolder(key) && !dataFolderReachable();
 }
 
+void forgetFilesFoundForTest() {
+    const std::lock_guard<std::mutex> lock(foundMutex);
+    found.clear();
+}
+
 }  // namespace platform

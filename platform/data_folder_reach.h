@@ -28,4 +28,7 @@ void forgetFoundThisRun(const std::string& path);
 // found earlier in this run or lies in a data folder that can't be reached now.
 bool goneSinceFound(const std::string& path);
 
+// Test-only entry: forgets every file found so far, as a new run of the program would.
+void forgetFilesFoundForTest();
+
 }  // namespace platform

@@ -70,9 +70,11 @@ StoredRead readStoredText(const std::string& path, std::string& text, size_t lim
     errno = 0;
     const FileRead read = readWholeText(path, text, limit);
     const int error = errno;
-    if (read != FileRead::unopened || (error != ENOENT && error != ENOTDIR)) {
+    // Only a file read whole was this run's: a folder in its place, once gone, is one not made.
+    if (read == FileRead::whole) {
         noteFoundThisRun(path);
-    } else if (goneSinceFound(path)) {
+    } else if (read == FileRead::unopened && (error == ENOENT || error == ENOTDIR) &&
+               goneSinceFound(path)) {
         // Taken away while the program ran: what it held is not lost, only out of reach.
         return {FileFound::unreadable, ENOENT};
     }
