@@ -83,6 +83,13 @@ bool writeLaunchFile(const std::string& line) {
     return written;
 }
 
+// The end of the last game when last-launch.txt couldn't take it; 0 when none waits. The UI
+// sessions come and go around the game, the process stays.
+int32_t& launchEndOfThisRun() {
+    static int32_t ended = 0;
+    return ended;
+}
+
 // The first field of last-launch.txt: the launch time, then, once its program has ended, the
 // session's end, and once its session was booked, the launches of it that library.tsv doesn't
 // hold (0 or 1).
@@ -112,6 +119,7 @@ LaunchTimes launchTimes(const std::string& field) {
 
 void Library::recordLaunch(const std::string& key) {
     const int32_t now = unixNow();
+    launchEndOfThisRun() = 0;
     LibraryEntry& entry = entries[key];
     entry.plays = addHeld(entry.plays, 1);
     entry.last_played = now;
@@ -158,14 +166,21 @@ uint32_t bookLaunch(Library& library, const std::string& key, int32_t launched, 
 }  // namespace
 
 void recordLaunchEnd() {
+    const int32_t now = unixNow();
     std::string line;
-    if (!readFirstLine(platform::kLastLaunchFile, line)) return;
+    if (!readFirstLine(platform::kLastLaunchFile, line)) {
+        // Out of reach (its data folder taken away during the game): the end waits here for
+        // the booking that reads the launch once the file is back.
+        launchEndOfThisRun() = now;
+        return;
+    }
     const size_t tab = line.find('\t');
     // Only a launch whose end isn't told yet: a booked one already says how long it was.
     if (tab == std::string::npos || line.find(' ') < tab) return;
-    if (!writeLaunchFile(line.substr(0, tab) + " " + std::to_string(unixNow()) + line.substr(tab) +
+    if (!writeLaunchFile(line.substr(0, tab) + " " + std::to_string(now) + line.substr(tab) +
                          "\n")) {
         platform::logLine("last-launch.txt could not be rewritten with the game's end");
+        launchEndOfThisRun() = now;
     }
 }
 
@@ -223,7 +238,10 @@ std::string Library::takeLastSession(const std::vector<System>& systems, bool& q
         } else {
             // The end its program's return wrote, or now for a launch whose return was cut
             // short before it could.
-            const int32_t ended = times.endKnown ? times.ended : now;
+            const int32_t held = launchEndOfThisRun();
+            const bool heldFits =
+                held != 0 && notBefore(held, times.launched) && notBefore(now, held);
+            const int32_t ended = times.endKnown ? times.ended : heldFits ? held : now;
             booked = bookLaunch(*this, key, times.launched, ended, quickExit);
             // Until a save holds the booking, the file says how long the session was: a run
             // that ends first must not leave the next start to count the time since the launch.
@@ -246,6 +264,7 @@ std::string Library::takeLastSession(const std::vector<System>& systems, bool& q
         return "";
     }
     unsaved.launchKey.clear();
+    launchEndOfThisRun() = 0;
     UnsavedPlay& play = unsaved.games[key];
     play.seconds = addHeld(play.seconds, booked);
     if (saving == BookingSave::Now) save();

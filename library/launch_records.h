@@ -29,7 +29,8 @@ bool excuseQuickExit(Library& library, const std::string& key, bool runnerClosed
 // Writes the end of the game that last-launch.txt tells of into it, as now: called the moment its
 // program has ended, before anything else of the return, so that a kill before the next session
 // books leaves the session as long as it was, not as long as until a later start. Nothing for a
-// file that already tells an end, or isn't there.
+// file that already tells an end. When the file can't be read or rewritten (its data folder
+// taken away during the game), the end is kept in memory for this run's next booking of it.
 void recordLaunchEnd();
 
 }  // namespace library

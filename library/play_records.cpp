@@ -12,6 +12,7 @@
 
 #include "library/file_numbers.h"
 #include "library/unix_time.h"
+#include "platform/data_folder_reach.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
@@ -152,8 +153,14 @@ RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& 
     std::string text;
     const platform::FileRead result =
         platform::readWholeText(platform::kLibraryFile, text, kLibraryFileBytes);
+    if (result == platform::FileRead::unopened && (errno == ENOENT || errno == ENOTDIR)) {
+        if (!platform::goneSinceFound(platform::kLibraryFile)) return RecordsRead::whole;
+        // Taken away while the program ran: its records are out of reach, not gone.
+        why = "is gone since it was read (its data folder can't be reached?)";
+        return RecordsRead::unreadable;
+    }
+    if (result == platform::FileRead::whole) platform::noteFoundThisRun(platform::kLibraryFile);
     if (result == platform::FileRead::unopened) {
-        if (errno == ENOENT || errno == ENOTDIR) return RecordsRead::whole;
         why = std::string("can't be opened: ") + std::strerror(errno);
         return RecordsRead::unreadable;
     }
@@ -347,6 +354,7 @@ bool Library::write() {
         errno = error;
         return false;
     }
+    platform::noteFoundThisRun(platform::kLibraryFile);
     beforeReplace = nullptr;
     unsoundFile_.clear();
     for (const std::string& handOver : bookedHandOver_) platform::removePath(handOver.c_str());

@@ -74,7 +74,8 @@ public:
     // is) before they are written. After a good save the hand-over files of the session booked
     // since the last good one are removed.
     bool save();
-    // library.tsv exists but couldn't be read, at load or at the last save since.
+    // library.tsv exists but couldn't be read, at load or at the last save since; or it is gone
+    // since this run read it, or its data folder can't be reached (it may come back).
     bool unreadable() const { return unreadable_; }
     // True when the records in memory are library.tsv's: it was read at load, or it reads now
     // (its records then take their place with the unsaved plays on top, as at a save).

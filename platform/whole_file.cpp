@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/data_folder_reach.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
 
@@ -69,6 +70,14 @@ StoredRead readStoredText(const std::string& path, std::string& text, size_t lim
     errno = 0;
     const FileRead read = readWholeText(path, text, limit);
     const int error = errno;
+    // Only a file read whole was this run's: a folder in its place, once gone, is one not made.
+    if (read == FileRead::whole) {
+        noteFoundThisRun(path);
+    } else if (read == FileRead::unopened && (error == ENOENT || error == ENOTDIR) &&
+               goneSinceFound(path)) {
+        // Taken away while the program ran: what it held is not lost, only out of reach.
+        return {FileFound::unreadable, ENOENT};
+    }
     switch (read) {
         case FileRead::whole:
             return {};

@@ -65,7 +65,9 @@ struct StoredRead {
 };
 // readWholeText with a missing file told apart from one that is there and can't be read; the
 // text holds what was read (nothing for a file that didn't open, isn't a regular file or is
-// beyond the bound).
+// beyond the bound). A file that this run found before, or one of a data folder that can't be
+// reached now, is not missing when it isn't there: it was taken away and may come back, so it
+// reads as unreadable (ENOENT) (data_folder_reach.h).
 StoredRead readStoredText(const std::string& path, std::string& text,
                           size_t limit = kWholeFileBytes);
 // openRegularFile for one of the program's files that is read in part (the end of a log, its

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/data_folder_reach.h"
 #include "platform/path_mapping.h"
 
 namespace platform {
@@ -112,11 +113,15 @@ DIR* openDir(const char* path) {
 }
 
 int removePath(const char* path) {
-    return remove(mapPath(path).c_str());
+    const int result = remove(mapPath(path).c_str());
+    if (result == 0) forgetFoundThisRun(path);
+    return result;
 }
 
 int renamePath(const char* source, const char* target) {
-    return rename(mapPath(source).c_str(), mapPath(target).c_str());
+    const int result = rename(mapPath(source).c_str(), mapPath(target).c_str());
+    if (result == 0) forgetFoundThisRun(source);
+    return result;
 }
 
 int makeExecutable(const char* path) {

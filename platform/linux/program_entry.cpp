@@ -10,6 +10,7 @@
 
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
+#include "platform/data_folder_reach.h"
 #include "platform/data_paths.h"
 #include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
@@ -51,7 +52,7 @@ bool startUp(const char* programPath, const SessionCalls& calls) {
     dataFolder = choice.folder;
 
     // The data folder's parents too: a fresh account may have no Documents folder yet.
-    makeFolderPath(dataFolder, 0755);
+    makeDataFolder();
     const std::string logs = mapPath(kLogsFolder);
     makeFolderPath(mapPath(kConfigRoot), 0755);
     makeFolderPath(mapPath(kConfigFolder), 0755);

@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <string>
 
+#include "platform/data_folder_reach.h"
 #include "platform/path_mapping.h"
 #include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_path.h"
@@ -192,6 +193,7 @@ int removePath(const char* path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
     const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(local.c_str())
                                                                  : DeleteFileW(local.c_str());
+    if (removed) forgetFoundThisRun(path);
     return removed ? 0 : -1;
 }
 
@@ -200,6 +202,7 @@ int removePath(const char* path) {
 int renamePath(const char* source, const char* target) {
     if (MoveFileExW(wideLocal(source).c_str(), wideLocal(target).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        forgetFoundThisRun(source);
         return 0;
     }
     errno = errnoOfWrite(GetLastError(), mapPath(target));

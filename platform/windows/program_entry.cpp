@@ -7,6 +7,7 @@
 
 #include "platform/crash_handlers.h"
 #include "platform/data_folder.h"
+#include "platform/data_folder_reach.h"
 #include "platform/data_paths.h"
 #include "platform/folder_swap.h"
 #include "platform/folder_trees.h"
@@ -58,7 +59,7 @@ bool startUp(const char*, const SessionCalls& calls) {
     const DataFolderChoice choice = chooseDataFolder(appFolderPath, systemLookups());
     dataFolder = choice.folder;
 
-    makeFolderPath(dataFolder, 0755);
+    makeDataFolder();
     const std::string logs = dataFolder + "\\config\\quorvex\\logs";
     makeFolderPath(logs, 0755);
 

@@ -14,8 +14,8 @@ class App;
 // Columns of the home grid by card size: 5 small, 4 medium, 3 large.
 int homeGridColumns();
 
-// What the home screen says when it has no systems to show: why systems.ini can't be read, or
-// that it lists none.
+// What the home screen says when it has no systems to show: that the data folder can't be
+// reached or made, why systems.ini can't be read, or that it lists none.
 std::string noSystemsText(const App& app);
 
 // The carousel: cards, the glow line and the info line.

@@ -9,6 +9,7 @@
 #include "ui/drawing/button_hint.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
 
@@ -22,6 +23,8 @@ constexpr int kInfoWidth = 1200;
 }  // namespace
 
 std::string noSystemsText(const App& app) {
+    const std::string away = dataFolderAwayText(app);
+    if (!away.empty()) return away;
     if (app.systemsReadError != 0) {
         return "systems.ini can't be read: " +
                platform::fileErrorWords(app.systemsReadError, "systems.ini");

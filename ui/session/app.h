@@ -409,6 +409,11 @@ public:
     // 7. Library and screens
     std::vector<library::System> systems;
     int systemsReadError = 0;  // errno of a systems.ini that is there but can't be read
+    // The last game's booking waits for a systems.ini that reads (bookLastSession).
+    bool lastGameWaits = false;
+    // The data folder isn't there (taken away, or never made): ui/session/data_folder_away.h.
+    bool dataFolderAway = false;
+    uint32_t dataFolderCheckedAt = 0;  // SDL ticks with bit 0 set of the last look; 0 = never
     // 0 Search, 1 Recently played, 2 Favourites, 3 My collection, 4 Continue: an array, so
     // that Continue goes first when the App is destroyed.
     std::array<library::System, library::kCollectionCount> collections = initialCollections();

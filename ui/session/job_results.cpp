@@ -15,6 +15,7 @@
 #include "ui/session/app.h"
 #include "ui/session/box_art.h"
 #include "ui/session/cloud_jobs.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/library_read_failure.h"
 #include "ui/session/self_update.h"
 #include "ui/session/toast.h"
@@ -36,6 +37,7 @@ bool collectJobResults(App& app, uint64_t pressed) {
     takeNameCheckResult(app);
     takeSaveFailures(app);
     takeLibraryReadFailure(app);
+    followDataFolder(app, SDL_GetTicks());
     return true;
 }
 
@@ -71,7 +73,8 @@ void takeSaveFailures(App& app) {
 
 void tellUnreadableSettings(App& app) {
     // Once a run: every return from a game builds a new session.
-    if (!app.settingsUnreadable() || app.settingsHeld.unreadableTold) return;
+    // A data folder that is away says so for every file in it (data_folder_away.h).
+    if (!app.settingsUnreadable() || app.settingsHeld.unreadableTold || app.dataFolderAway) return;
     app.settingsHeld.unreadableTold = true;
     tell(app, "Your settings can't be read: " +
                   platform::fileErrorWords(app.settingsReadError, "settings.ini") +

@@ -11,7 +11,8 @@ void takeLibraryReadFailure(App& app) {
         told = false;
         return;
     }
-    if (told) return;
+    // A data folder that is away says so for every file in it.
+    if (told || app.dataFolderAway) return;
     told = true;
     toast(app, "library.tsv couldn't be read: your plays are kept and saved once it can be");
 }

@@ -41,6 +41,7 @@
 #include "ui/session/box_art.h"
 #include "ui/session/cloud_jobs.h"
 #include "ui/session/collections.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/frame_loop.h"
 #include "ui/session/game_launch.h"
 #include "ui/session/job_results.h"
@@ -125,10 +126,8 @@ HeldSettings& heldSettingsOfThisRun() {
     return settings;
 }
 
-// Books the game that has just ended: its play time, its journal entry, and for a quick exit
-// the crash-loop rule. How its program ended is told when it crashed, or ended at once and not
-// cleanly, and so is an emulator that ran in place of the chosen one. The frame loop saves the
-// booking, and the plays that earlier sessions of this run couldn't save, after the first frame.
+}  // namespace
+
 void bookLastSession(App& app) {
     app.library.load();
     app.bookingUnsaved = !app.library.unsaved.games.empty();
@@ -138,6 +137,7 @@ void bookLastSession(App& app) {
     // files wait for a start that reads it. A crash is told all the same.
     if (app.systemsReadError != 0) {
         platform::logLine("the last game is booked once systems.ini can be read");
+        app.lastGameWaits = true;
         const std::string crash = platform::launchEndScreenText(ended, false);
         if (!crash.empty()) tell(app, crash);
         return;
@@ -163,6 +163,8 @@ void bookLastSession(App& app) {
     }
     if (!message.empty()) tell(app, message);
 }
+
+namespace {
 
 // The error that the previous run left for the user: its first line becomes a toast.
 // What isn't a plain file of a few lines stays as it is, unread.
@@ -305,12 +307,14 @@ int runUi() {
         online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
                                  platform::versionText());
     }
+    lookAtDataFolder(app);
     tellUnreadableSettings(app);
 
     platform::logLine("main loop starting");
     runFrameLoop(app, buttons);
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
+    lookForDataFolderNow(app);
     retryFailedSaves(app);
     unsavedPlaysOfThisRun() = std::move(app.library.unsaved);
     app.holdUnsavedSettings();

@@ -23,6 +23,13 @@ enum class LibraryWorker { Check, Backup, NameCheck };
 // one, so that a test knows how far the shut-down has come; empty to remove.
 void setLibraryWorkerWaitHookForTest(std::function<void(LibraryWorker)> hook);
 
+// Books the game that has just ended: its play time, its journal entry, and for a quick exit
+// the crash-loop rule. How its program ended is told when it crashed, or ended at once and not
+// cleanly, and so is an emulator that ran in place of the chosen one. The frame loop saves the
+// booking, and the plays that earlier sessions of this run couldn't save, after the first frame.
+// While systems.ini can't be read the booking waits (App::lastGameWaits).
+void bookLastSession(App& app);
+
 // Runs one whole UI session: 0, or 1 when SDL, the window, the renderer or the fonts fail.
 int runUi();
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "library/file_numbers.h"
+#include "platform/data_folder_reach.h"
 #include "platform/data_paths.h"
 #include "platform/file_error_words.h"
 #include "platform/file_shims.h"
@@ -287,6 +288,7 @@ void App::saveSettings() {
     // and so does the end of the session.
     errno = 0;
     if (platform::replaceFileContents(platform::mapPath(platform::kSettingsFile), out)) {
+        platform::noteFoundThisRun(platform::kSettingsFile);
         settingsSaveError = 0;
         settingsChanged.clear();
         settingsHeld.values.clear();

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "library/unix_time.h"
+#include "platform/data_folder_reach.h"
 #include "tests/support/test_folders.h"
 
 // Fault injection: while failNextRename is set, the process's rename() fails once with EIO.
@@ -335,6 +336,8 @@ TEST_F(PlayRecordsTest, SoundFilesAreNeverSetAside) {
         EXPECT_TRUE(asideFiles().empty()) << text;
     }
     std::filesystem::remove(file());
+    // Another run, which never found the file.
+    platform::forgetFilesFoundForTest();
     Library missing;
     EXPECT_TRUE(missing.load());
     EXPECT_TRUE(missing.entries.empty());

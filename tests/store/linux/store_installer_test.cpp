@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/data_folder_reach.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "store/installed_cache.h"
@@ -243,6 +244,8 @@ TEST_F(StoreInstallTest, AnUpdateSwappedInWithoutItsRecordIsRecordedAtTheNextLoa
         fs::remove_all(config("store-pc-installed.tsv"));
         if (!left.empty()) qxtest::writeFile(config("store-pc-installed.tsv"), left);
         qxtest::writeFile(data() + "/emulators/emu/.qxinstalled", marker);
+        // The next start, which never found the records.
+        platform::forgetFilesFoundForTest();
         Store next;
         ASSERT_TRUE(next.load());
         EXPECT_EQ(next.installedVersion(next.modules[0]), v2) << left;

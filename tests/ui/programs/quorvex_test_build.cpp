@@ -15,7 +15,9 @@
 //   play records' clock runs that many seconds ahead (read at each look, so that a stand-in
 //   emulator can move it by the length of a game, and a test a start by the time it was closed);
 // - the words on screen: each new text of the toast slot is logged as "test build: toast
-//   <text>" by the frame after the one that set it, so that a test reads what the user is told;
+//   <text>" by the frame after the one that set it, so that a test reads what the user is told,
+//   and so is each new text that the home screen shows in place of its systems ("test build:
+//   home says <text>"); without a log (a data folder that couldn't be made) they go to stdout;
 // - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
 //   logs "test build: backup due test held" and goes on only once that file exists, then logs
 //   "test build: backup due test released";
@@ -26,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -39,6 +42,7 @@
 #include "platform/window.h"
 #include "tests/ui/programs/tool_keys.h"
 #include "tools/backups.h"
+#include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_loop.h"
 #include "ui/session/session_calls.h"
@@ -110,11 +114,29 @@ void waitUntilFileExists(const std::string& file) {
     while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
 }
 
+// To the log, or to stdout while there is none.
+void reportWords(const char* what, const std::string& text) {
+    if (platform::logFile != nullptr) {
+        platform::logLine("test build: %s %s", what, text.c_str());
+        return;
+    }
+    std::printf("test build: %s %s\n", what, text.c_str());
+    std::fflush(stdout);
+}
+
 void reportToast(const ui::App& app) {
     static std::string shown;
     if (app.toastText == shown) return;
     shown = app.toastText;
-    if (!shown.empty()) platform::logLine("test build: toast %s", shown.c_str());
+    if (!shown.empty()) reportWords("toast", shown);
+}
+
+void reportHomeText(const ui::App& app) {
+    static std::string shown;
+    const std::string text = app.shelf.empty() ? ui::noSystemsText(app) : "";
+    if (text == shown) return;
+    shown = text;
+    if (!shown.empty()) reportWords("home says", shown);
 }
 
 }  // namespace
@@ -139,6 +161,7 @@ int main(int argc, char** argv) {
         reportFences();
         testbuild::pressToolKeys(app);
         reportToast(app);
+        reportHomeText(app);
     });
     // The text dialog runs frames of its own.
     platform::textInputFrameHookForTest = [](int, SDL_Renderer*) {
