@@ -295,6 +295,7 @@ bool Updater::installProgramFiles(const std::string& archivePath, std::string& e
 
 void Updater::run() {
     progress.exchange(0.0f);
+    folderRefused.exchange(false);
     {
         std::function<void()> hook;
         {
@@ -349,6 +350,7 @@ void Updater::run() {
     // the build it can't take is told once.
     const std::string app = platform::appFolder();
     const int refused = appFolderWriteError(app);
+    folderRefused.exchange(refused != 0);
     if (refused != 0) {
         const std::string cause = "Quorvex's folder can't be written: " + platform::shownPath(app) +
                                   " (" + folderRefusalWords(refused) + ")";

@@ -85,6 +85,9 @@ public:
     // Raised by every state change, not only at the end of a run as the job's `finished` is.
     std::atomic<bool> changed{false};
     std::atomic<float> progress{0.0f};  // the download's fraction, then the install's
+    // Set by a run that found a newer signed build and an app folder that can't take it, cleared
+    // by every other run: the user interface's switch for automatic updates says so.
+    std::atomic<bool> folderRefused{false};
 
 private:
     std::mutex mutex_;

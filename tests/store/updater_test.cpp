@@ -570,6 +570,7 @@ TEST_F(UpdaterTest, AProgramFolderThatCantBeWrittenIsToldOnceAndNothingIsDownloa
             runOnce(next);
             EXPECT_EQ(next.state.load(), state);
             EXPECT_EQ(next.message(), "Update failed: " + cause);
+            EXPECT_TRUE(next.folderRefused.load());
         }
         EXPECT_EQ(snapshot(app()), before);
     }
@@ -580,6 +581,7 @@ TEST_F(UpdaterTest, AProgramFolderThatCantBeWrittenIsToldOnceAndNothingIsDownloa
     store::Updater writable;
     runOnce(writable);
     EXPECT_EQ(writable.state.load(), UpdaterState::Updated) << writable.message();
+    EXPECT_FALSE(writable.folderRefused.load());
     EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 1);
 }
 
