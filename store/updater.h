@@ -115,8 +115,9 @@ extern const char* const defaultUpdatePublicKey;
 std::string updateFeedAddress();
 
 // The most bytes the update archive may bring: the feed doesn't name its size, so the bound is
-// one that fits a release (the program, its libraries, data and fonts come to some tens of
-// megabytes): 256 MiB. An archive past it ends its transfer, and the run says so.
+// one that fits a release with room to grow (the program, its libraries, data and fonts pack to
+// some megabytes, a Debug build's to some tens): 256 MiB. An archive past it ends its transfer, and
+// the run says so.
 extern const int64_t defaultUpdateArchiveLimit;
 int64_t updateArchiveLimit();
 // Replaces the bound; a value of 0 or below restores the default. Safe from any thread.

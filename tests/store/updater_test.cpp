@@ -528,7 +528,7 @@ TEST_F(UpdaterTest, AnArchiveBeyondTheUnpackLimitIsRefused) {
 
 // An archive server that never stops sending: the download ends at the archive's bound and says
 // so, the download goes and the program stays as it was. The default bound fits a release, whose
-// archive this build packs at some tens of megabytes.
+// archive packs to some megabytes (a Debug build's to some tens).
 TEST_F(UpdaterTest, AnArchiveWithoutEndStopsAtItsBoundAndIsTold) {
     EXPECT_EQ(store::updateArchiveLimit(), int64_t{256} << 20);
     serve(signedFields());
