@@ -16,6 +16,8 @@ bool postReport(const std::string& base, const std::string& kind, const std::str
     request.totalSeconds = 20;
     // A report goes to the report endpoint or nowhere: a redirect counts as not accepted.
     request.followRedirects = false;
+    // Only the status counts; an answer that never ends is no acceptance either.
+    request.answerLimit = jsonReplyLimit;
     const HttpResult result = httpRequest(request);
     return result.end == HttpEnd::completed && result.status == 200;
 }

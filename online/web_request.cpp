@@ -226,6 +226,7 @@ HttpResult HttpSession::request(const HttpRequest& request) {
     // A HEAD reply announces the body it would send; no cap applies to that.
     Transfer transfer{request, result, head ? -1 : request.answerLimit,
                       request.stop ? request.stop : stop_};
+    result.answerLimit = transfer.limit;
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, takeHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, takeAnswer);

@@ -94,6 +94,7 @@ struct HttpResult {
     std::string error;
     int64_t downloaded = 0;      // answer bytes received
     int64_t contentLength = -1;  // the announced answer length; -1 when none was announced
+    int64_t answerLimit = -1;    // the request's answerLimit in force; -1 when none was
 
     // The value of a response header by its lower-case name; "" when none came.
     std::string header(const std::string& name) const;

@@ -88,6 +88,7 @@ inline constexpr const char* kUsageSentFile = QX_CONFIG "/cache/usage-sent.txt";
 inline constexpr const char* kUpdateFolder = QX_CONFIG "/update";
 inline constexpr const char* kUpdateArchiveFile = QX_CONFIG "/update/quorvex-halvorn.zip";
 inline constexpr const char* kUpdateInstalledFile = QX_CONFIG "/update/installed-build.txt";
+inline constexpr const char* kUpdateRefusedFile = QX_CONFIG "/update/unwritable-build.txt";
 
 // RetroArch's: the settings that Debian's RetroArch is started with on top of the user's own
 // (--appendconfig), so that its saves and states land in the folders the backups and the cloud

@@ -44,12 +44,14 @@ bool matchesExtractorHash(const std::string& bytes) {
     return online::lowerHex(digest, sizeof digest) == expected;
 }
 
+// 7-Zip's stand-alone extractor is some hundreds of kilobytes.
+const int64_t largestExtractor = 16 * 1024 * 1024;
+
 bool keptExtractorMatches() {
     const std::string path = downloadedExtractorPath();
     std::string bytes;
-    // 7-Zip's stand-alone extractor is some hundreds of kilobytes.
     return !path.empty() &&
-           platform::readWholeFile(path, bytes, 16 * 1024 * 1024) == platform::FileRead::whole &&
+           platform::readWholeFile(path, bytes, largestExtractor) == platform::FileRead::whole &&
            matchesExtractorHash(bytes);
 }
 
@@ -57,6 +59,7 @@ ExtractorFetch fetchExtractor(const std::atomic<bool>& cancel) {
     const std::string path = downloadedExtractorPath();
     if (path.empty()) return ExtractorFetch::Failed;
     FetchResult reply;
+    reply.answerLimit = largestExtractor;
     if (!fetchUrl(cancel, sevenZipSiteBase() + "/a/" + platform::kSevenZipExtractorFile, reply) ||
         reply.body.size() < leastExtractorSize) {
         return ExtractorFetch::Failed;

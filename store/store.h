@@ -79,9 +79,10 @@ public:
 
     std::string status();
     std::string message();
-    // Why the last catalog refresh brought nothing when the server couldn't be verified or the
-    // connection to it failed, in the words of online::requestFailureWords; "" after any other
-    // refresh (a catalog, no server in reach, an answer that wasn't one).
+    // Why the last catalog refresh brought nothing when the server couldn't be verified, the
+    // connection to it failed or its answer passed the catalog's bound, in the words of
+    // online::requestFailureWords; "" after any other refresh (a catalog, no server in reach,
+    // an answer that wasn't one).
     std::string catalogFailure();
     void setStatus(const std::string& text);
     void setMessage(const std::string& text);

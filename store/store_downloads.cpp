@@ -1,5 +1,6 @@
 #include "store/store_downloads.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "online/request_failure_words.h"
@@ -36,7 +37,8 @@ bool transfer(const std::atomic<bool>& cancel, const std::string& url, FetchResu
     request.connectSeconds = connectSeconds;
     request.stop = &cancel;
     request.progress = result.progress;
-    request.answerLimit = storeDownloadLimit();
+    const int64_t limit = storeDownloadLimit();
+    request.answerLimit = result.answerLimit > 0 ? std::min(result.answerLimit, limit) : limit;
     if (head) request.method = "HEAD";
     if (file) {
         request.answerSink = [file](const char* bytes, size_t length) {
@@ -103,10 +105,12 @@ bool fetchRelease(const std::atomic<bool>& cancel, const std::string& repo, bool
                   FetchResult& result) {
     const std::string proxy =
         online::siteBase() + "/api/gh/" + repo + (prerelease ? "/list" : "/latest");
+    result.answerLimit = online::jsonReplyLimit;
     if (fetchUrl(cancel, proxy, result)) return true;
     const std::string api = online::githubApiBase() + "/repos/" + repo +
                             (prerelease ? "/releases?per_page=5" : "/releases/latest");
     FetchResult second;
+    second.answerLimit = online::jsonReplyLimit;
     const bool ok = fetchUrl(cancel, api, second);
     result = std::move(second);
     return ok;

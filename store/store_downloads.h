@@ -5,9 +5,10 @@
 // Every transfer is bound to the cancel flag of the Store whose job starts it: with the flag
 // set no request starts, and a running one ends at its next progress report (libcurl reports
 // about once a second even while the server is silent). Only https is spoken, redirects stay
-// on https, the server is always verified, and no transfer brings more than
-// storeDownloadLimit() bytes.
+// on https, the server is always verified, and no transfer brings more than its FetchResult's
+// answerLimit (at most storeDownloadLimit() bytes).
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -24,6 +25,10 @@ struct FetchResult {
     long httpCode = 0;         // status of the last response; 0 when none arrived
     // Where the fraction (0 to 1) of the body received so far goes; the caller may set it.
     std::atomic<float>* progress = nullptr;
+    // The most bytes the body may bring, which the caller may lower to what the reply can hold
+    // (a catalog, a release lookup); 0 is storeDownloadLimit(). A body past it ends the transfer
+    // as downloadTooLarge.
+    int64_t answerLimit = 0;
     // Empty on success, else why the request failed (for the log and the messages).
     std::string error;
     // How the last transfer ended, and, when it failed, why in the words of the messages
@@ -60,7 +65,9 @@ bool fetchUrl(const std::atomic<bool>& cancel, const std::string& url, FetchResu
 bool downloadToFile(const std::atomic<bool>& cancel, const std::string& url,
                     const std::string& path, FetchResult& result);
 
-// The release JSON of "owner/repo" into result.body: from the release proxy (siteBase() +
+// The release JSON of "owner/repo" into result.body, at most online::jsonReplyLimit bytes (4 MiB,
+// where GitHub's five newest releases take some hundreds of kilobytes): from the release proxy
+// (siteBase() +
 // "/api/gh/<repo>/latest", or "/list" with prerelease), and when that fails from GitHub's REST
 // API (githubApiBase() + "/repos/<repo>/releases/latest", or "/releases?per_page=5"), whose
 // outcome then replaces the result whole. The success of the last request made.

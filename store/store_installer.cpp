@@ -58,6 +58,10 @@ DownloadKind addressKindOf(const std::string& address) {
 }
 
 std::string releaseLookupError(const FetchResult& result) {
+    // Its status came before the bytes that passed the bound.
+    if (result.end == online::HttpEnd::tooLarge) {
+        return "Couldn't ask GitHub for the release: " + result.failure;
+    }
     const long code = result.httpCode;
     if (code == 0) {
         if (result.end == online::HttpEnd::unreachable || result.failure.empty()) {

@@ -15,7 +15,8 @@ namespace store {
 
 namespace {
 
-// What a catalog reply must look like to replace store-pc.ini.
+// What a catalog reply must look like to replace store-pc.ini. The largest is also where its
+// transfer ends: a server that sends more (or never stops) is told as such.
 const size_t smallestCatalog = 21;
 const size_t largestCatalog = 524287;
 
@@ -82,11 +83,13 @@ void Store::checkUpdates() {
 void Store::fetchCatalog(const std::string& address) {
     try {
         FetchResult result;
+        result.answerLimit = static_cast<int64_t>(largestCatalog);
         const bool fetched = fetchUrl(storeCancel, address, result);
         {
             // Out of reach, the missing catalog's own words are true.
             const bool told = !fetched && (result.end == online::HttpEnd::untrusted ||
-                                           result.end == online::HttpEnd::failed);
+                                           result.end == online::HttpEnd::failed ||
+                                           result.end == online::HttpEnd::tooLarge);
             std::lock_guard<std::mutex> lock(mutex);
             catalogFailure_ = told ? result.failure : "";
         }

@@ -1,6 +1,7 @@
 #include "store/updater.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "online/byte_text.h"
@@ -9,6 +10,7 @@
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
 #include "platform/json_text.h"
@@ -29,12 +31,15 @@ const char* const couldntCheckForUpdates = "Couldn't check for updates";
 // feed verifies under it.
 const char* const defaultUpdatePublicKey =
     "6c14df34cfb7a200271d233d461f0c979a52a7582fde8a72681db1bff7608469";
+const int64_t defaultUpdateArchiveLimit = int64_t{256} << 20;
 
 namespace {
 
 constexpr size_t kFeedLimit = 65536;
 constexpr long kFeedSeconds = 15;
 constexpr long kArchiveSeconds = 1800;
+
+std::atomic<int64_t> archiveLimit{defaultUpdateArchiveLimit};
 
 std::mutex keyMutex;
 std::array<uint8_t, 32> publicKey{};
@@ -80,6 +85,14 @@ int32_t leadingInteger(const std::string& text) {
 
 int32_t currentBuild() {
     return platform::buildNumber();
+}
+
+int64_t updateArchiveLimit() {
+    return archiveLimit.load();
+}
+
+void setUpdateArchiveLimit(int64_t bytes) {
+    archiveLimit = bytes > 0 ? bytes : defaultUpdateArchiveLimit;
 }
 
 std::string updateFeedAddress() {
@@ -143,10 +156,13 @@ struct UpdateSink {
 };
 
 // Why a transfer brought no answer when that needs saying: a server that couldn't be verified
-// stays so until the user acts, where the network out of reach or a broken connection is
-// tried again at the next start; "" for those and for an answer.
+// stays so until the user acts, and one whose answer passed its bound isn't the update site as
+// it should be; the network out of reach or a broken connection is tried again at the next
+// start, unsaid. "" for those and for an answer.
 std::string unansweredCause(const online::HttpResult& result) {
-    return result.end == online::HttpEnd::untrusted ? online::requestFailureWords(result) : "";
+    const bool told =
+        result.end == online::HttpEnd::untrusted || result.end == online::HttpEnd::tooLarge;
+    return told ? online::requestFailureWords(result) : "";
 }
 
 // A verified HTTPS GET into the sink; true when it completed with HTTP status 200. `cause` gets
@@ -165,6 +181,7 @@ bool updateFetch(const std::string& address, const UpdateSink& sink, long timeLi
     if (sink.memory) {
         request.answerLimit = static_cast<int64_t>(kFeedLimit);
     } else {
+        request.answerLimit = updateArchiveLimit();
         request.answerSink = [&sink](const char* bytes, size_t length) {
             if (!sink.file) return false;
             sink.hash->add(bytes, length);
@@ -196,6 +213,35 @@ InstalledMark readInstalledMark() {
 void writeInstalledMark(int32_t build, bool reported) {
     platform::replaceFileContents(platform::mapPath(platform::kUpdateInstalledFile),
                                   std::to_string(build) + "\n" + (reported ? "reported\n" : ""));
+}
+
+// Why the app folder can't take the install's files: a file made in it and taken out again, as
+// the install makes its temporary files and moves the old ones aside there. 0 when it can.
+int appFolderWriteError(const std::string& app) {
+    const std::string probe = app + "/write-check.qxtmp";
+    errno = 0;
+    FILE* made = platform::openNewFile(probe.c_str(), "wb", 0600);
+    if (!made) return errno != 0 ? errno : EACCES;
+    std::fclose(made);
+    platform::removePath(probe.c_str());
+    return 0;
+}
+
+std::string folderRefusalWords(int error) {
+    // The data folder's words for it would name the wrong folder.
+    if (error == EROFS) return "it is on a read-only drive";
+    return platform::fileErrorWords(error, "");
+}
+
+// The feed's build that the app folder couldn't take, once that was said; 0 when none was.
+int32_t readRefusedMark() {
+    return leadingInteger(platform::readFileBytes(platform::kUpdateRefusedFile, 4096));
+}
+
+void writeRefusedMark(int32_t build) {
+    platform::makeFolderPath(platform::nativePath(platform::kUpdateFolder), 0755);
+    platform::replaceFileContents(platform::mapPath(platform::kUpdateRefusedFile),
+                                  std::to_string(build) + "\n");
 }
 
 }  // namespace
@@ -249,6 +295,7 @@ bool Updater::installProgramFiles(const std::string& archivePath, std::string& e
 
 void Updater::run() {
     progress.exchange(0.0f);
+    folderRefused.exchange(false);
     {
         std::function<void()> hook;
         {
@@ -298,6 +345,22 @@ void Updater::run() {
         setState(UpdaterState::Failed, "Update skipped: it isn't signed by Quorvex");
         return;
     }
+    // A folder the user can't write (the program installed under Program Files or /usr) would
+    // take the download and then refuse its first file, at every start: it is asked first, and
+    // the build it can't take is told once.
+    const std::string app = platform::appFolder();
+    const int refused = appFolderWriteError(app);
+    folderRefused.exchange(refused != 0);
+    if (refused != 0) {
+        const std::string cause = "Quorvex's folder can't be written: " + platform::shownPath(app) +
+                                  " (" + folderRefusalWords(refused) + ")";
+        platform::logLine("update: build %d not installed: %s", static_cast<int>(info.build),
+                          cause.c_str());
+        const bool told = readRefusedMark() == info.build;
+        if (!told) writeRefusedMark(info.build);
+        setState(told ? UpdaterState::UpToDate : UpdaterState::Failed, "Update failed: " + cause);
+        return;
+    }
     setState(UpdaterState::Downloading, "Downloading Quorvex " + info.version + "...");
 
     platform::makeFolderPath(platform::nativePath(platform::kUpdateFolder), 0755);
@@ -341,6 +404,8 @@ void Updater::run() {
         writeInstalledMark(info.build, false);
         setState(UpdaterState::Updated, "Updated to Quorvex " + info.version);
     } else {
+        platform::logLine("update: installing build %d failed: %s", static_cast<int>(info.build),
+                          error.c_str());
         setState(UpdaterState::Failed, "Update failed: " + error);
     }
 }

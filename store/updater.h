@@ -33,14 +33,18 @@ struct UpdateInfo {
 
 // Where the last run stands; the numbers are those of the service's description.
 enum class UpdaterState : int32_t {
-    Idle = 0,         // no run yet in this session
-    Checking = 1,     // the feed, its build number and its signature
-    UpToDate = 2,     // nothing to install (also a build whose install didn't take, once said)
+    Idle = 0,      // no run yet in this session
+    Checking = 1,  // the feed, its build number and its signature
+    // Nothing to install; also, once said, a build whose install didn't take or that the app
+    // folder can't take.
+    UpToDate = 2,
     Downloading = 3,  // the archive
     Installing = 4,
     Updated = 5,  // the new build is in place: the user interface asks for a restart
     // Failed or skipped, with the reason as the message; also the first check that finds the
-    // feed's build installed before and still not running (then never installed again).
+    // feed's build installed before and still not running (then never installed again), or the
+    // app folder unable to take it (asked again at each start, the build never downloaded
+    // while it can't).
     Failed = 6,
 };
 
@@ -81,6 +85,9 @@ public:
     // Raised by every state change, not only at the end of a run as the job's `finished` is.
     std::atomic<bool> changed{false};
     std::atomic<float> progress{0.0f};  // the download's fraction, then the install's
+    // Set by a run that found a newer signed build and an app folder that can't take it, cleared
+    // by every other run: the user interface's switch for automatic updates says so.
+    std::atomic<bool> folderRefused{false};
 
 private:
     std::mutex mutex_;
@@ -90,8 +97,9 @@ private:
 };
 
 // The message of a check that got no feed: "Couldn't check for updates", which the user
-// interface doesn't show. A check whose server couldn't be verified adds why (": the server's
-// certificate isn't trusted by cacert.pem"), and is shown; so does a failed update download.
+// interface doesn't show. A check whose server couldn't be verified, or whose feed passed its
+// 64 KiB, adds why (": the server's certificate isn't trusted by cacert.pem", ": the server's
+// answer was larger than 64 KB"), and is shown; so does a failed update download.
 extern const char* const couldntCheckForUpdates;
 
 // This build's number, compared with the feed's and sent with the reports.
@@ -105,6 +113,15 @@ extern const char* const updateSignatureTag;  // platform::kUpdateSignatureTag (
 extern const char* const defaultUpdatePublicKey;
 // The feed: siteBase() + "/download/latest-pc.json".
 std::string updateFeedAddress();
+
+// The most bytes the update archive may bring: the feed doesn't name its size, so the bound is
+// one that fits a release with room to grow (the program, its libraries, data and fonts pack to
+// some megabytes, a Debug build's to some tens): 256 MiB. An archive past it ends its transfer, and
+// the run says so.
+extern const int64_t defaultUpdateArchiveLimit;
+int64_t updateArchiveLimit();
+// Replaces the bound; a value of 0 or below restores the default. Safe from any thread.
+void setUpdateArchiveLimit(int64_t bytes);
 
 // The public key the feed's signature is checked with. Safe from any thread.
 std::array<uint8_t, 32> updatePublicKey();

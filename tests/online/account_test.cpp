@@ -1,6 +1,5 @@
 #include "online/account.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -617,8 +616,8 @@ TEST_F(AccountTest, EndlessRepliesStopAtTheCap) {
     ASSERT_TRUE(online::setBuiltInAccountBase(hostile.base() + "/api/account/"));
     account.signIn("PC", "linux", false);
     ASSERT_TRUE(finished(account));
-    EXPECT_EQ(account.message(), std::string("Couldn't reach the account service: ") +
-                                     curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
+    EXPECT_EQ(account.message(),
+              "Couldn't reach the account service: the server's answer was larger than 4 MB");
     EXPECT_FALSE(account.signedIn());
     EXPECT_TRUE(endless.cutShort());
     EXPECT_LT(endless.sent(), 4 * online::jsonReplyLimit);  // the cap, and what the socket held

@@ -491,7 +491,7 @@ TEST_F(CloudTest, HostileListingsStopAtTheirCaps) {
     });
     ASSERT_TRUE(online::setCloudBase(CloudHost::dropboxApi, hostile.base()));
     const std::string message = syncOnce(cloud);
-    EXPECT_NE(message.find(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED)), std::string::npos)
+    EXPECT_NE(message.find("the server's answer was larger than 4 MB"), std::string::npos)
         << message;
     EXPECT_TRUE(endless.cutShort());
     EXPECT_LT(endless.sent(), 4 * online::jsonReplyLimit);  // the cap, and what the socket held

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "online/reports.h"
+#include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/path_mapping.h"
 #include "tests/online/hex_bytes.h"
+#include "tests/support/hostile_replies.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 
@@ -392,6 +394,18 @@ TEST_F(ReportSendingTest, AnUntrustedCertificateSendsNothing) {
     // The same endpoint, trusted, accepts.
     qxtest::writeFile(data() + "/config/quorvex/cacert.pem", qxtest::readFile(stranger_.cert));
     EXPECT_TRUE(online::Reports::postReport(server_->base(), "crash", "{}"));
+}
+
+// An answer that never ends is no acceptance: the post ends at its bound, long before the
+// endpoint's time limit would.
+TEST_F(ReportSendingTest, AnAnswerWithoutEndIsNotAnAcceptance) {
+    webtest::EndlessBody endless;
+    LocalServer hostile(trusted_, [&](const httplib::Request&, httplib::Response& response) {
+        endless.answer(response, "application/json", "{\"ok\":true,\"pad\":\"");
+    });
+    EXPECT_FALSE(online::Reports::postReport(hostile.base(), "crash", "{}"));
+    EXPECT_TRUE(endless.cutShort());
+    EXPECT_LT(endless.sent(), 4 * online::jsonReplyLimit);  // the bound, and what the socket held
 }
 
 TEST_F(ReportSendingTest, JoinWithoutAThreadAndNothingDue) {

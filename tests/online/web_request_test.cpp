@@ -585,6 +585,42 @@ TEST_F(WebRequestTest, AStalledTransferEndsOnAStopOrBelowTheLowestSpeed) {
     stalled.release();
 }
 
+// An answer past the request's limit ends the transfer, whether its length was announced or it
+// never ends, and its words name the limit as people read sizes.
+TEST_F(WebRequestTest, AnAnswerPastItsLimitEndsAndIsToldWithTheLimit) {
+    webtest::EndlessBody endless;
+    auto server = serve([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/endless") {
+            endless.answer(response, "application/json", "{");
+        } else {
+            response.set_content(std::string(1000, 'a'), "application/octet-stream");
+        }
+    });
+    struct Case {
+        const char* path;
+        int64_t limit;
+        HttpEnd end;
+        std::string told;
+    };
+    const std::string larger = "the server's answer was larger than ";
+    const Case cases[] = {
+        {"/announced", 999, HttpEnd::tooLarge, larger + "999 bytes"},
+        {"/announced", 1000, HttpEnd::completed, ""},
+        {"/endless", 524287, HttpEnd::tooLarge, larger + "512 KB"},
+        {"/endless", int64_t{4} << 20, HttpEnd::tooLarge, larger + "4 MB"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest asked = request(server->base() + c.path);
+        asked.answerLimit = c.limit;
+        const HttpResult result = httpRequest(asked);
+        EXPECT_EQ(result.end, c.end) << c.path << " " << c.limit;
+        EXPECT_LE(static_cast<int64_t>(result.body.size()), c.limit) << c.path;
+        EXPECT_EQ(requestFailureWords(result), c.told) << c.path << " " << c.limit;
+    }
+    EXPECT_TRUE(endless.cutShort());
+    EXPECT_EQ(requestFailureWords(HttpEnd::tooLarge), larger + "Quorvex accepts");
+}
+
 TEST_F(WebRequestTest, RequestsFromSeveralThreadsKeepTheirOwnResults) {
     auto server = serve([](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Dropbox-API-Result", request.body);

@@ -146,6 +146,40 @@ TEST_F(StoreJobsTest, ACatalogReplyThatDoesntLookLikeOneChangesNothing) {
     EXPECT_TRUE(store.catalogChanged.load());
 }
 
+// Servers that never stop sending: the catalog's transfer ends at the most a catalog may hold and
+// the missing catalog's line says so, the saved catalog as it was; a release lookup ends at its
+// own bound, and the install and the check say why.
+TEST_F(StoreJobsTest, RepliesWithoutEndStopAtTheirBoundsAndAreTold) {
+    const std::string larger = "the server's answer was larger than ";
+    webtest::EndlessBody catalog;
+    sources_->onSite("/store-pc.ini", {200, "[emu]\nkind=github\n", "", false, nullptr, &catalog});
+    Store store;
+    store.refresh(sources_->site() + "/store-pc.ini");
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_FALSE(store.catalogChanged.load());
+    EXPECT_FALSE(qxtest::pathExists(config("store-pc.ini")));
+    EXPECT_EQ(store.catalogFailure(), larger + "512 KB");
+    EXPECT_TRUE(catalog.cutShort());
+    EXPECT_LT(catalog.sent(), int64_t{16} << 20);  // the bound, and what the socket held
+
+    qxtest::writeFile(config("store-pc.ini"), catalogText());
+    qxtest::writeFile(data() + "/emulators/emu/emu" + exe, program("v1"));
+    qxtest::writeFile(config("store-pc-installed.tsv"), "emu\tv1\n");
+    ASSERT_TRUE(store.load());
+    webtest::EndlessBody release;
+    sources_->onSite("/api/gh/owner/emu/latest", {200, "{", "", false, nullptr, &release});
+    sources_->onApi("/repos/owner/emu/releases/latest", {200, "{", "", false, nullptr, &release});
+    store.install(named(store, "emu"));
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_EQ(store.message(), "Emu: Couldn't ask GitHub for the release: " + larger + "4 MB");
+    store.checkUpdates();
+    ASSERT_TRUE(takeFinished(store));
+    EXPECT_EQ(store.message(), "Couldn't check for updates: " + larger + "4 MB");
+    EXPECT_TRUE(release.cutShort());
+    EXPECT_LT(release.sent(), int64_t{64} << 20);  // four lookups at their bound, and the sockets
+    EXPECT_EQ(qxtest::readFile(data() + "/emulators/emu/emu" + exe), program("v1"));
+}
+
 // A Store whose servers cacert.pem doesn't vouch for: the catalog refresh keeps why for the
 // missing catalog's line, and each install and the check say why in their messages, the
 // servers asked nothing; a refresh that reaches no server keeps no reason, the missing

@@ -16,11 +16,13 @@
 #include "online/web_request.h"
 #include "online/web_service.h"
 #include "platform/log.h"
+#include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 #include "store/store_endpoints.h"
 #include "store/update_installer.h"
 #include "tests/support/hostile_replies.h"
 #include "tests/support/local_https.h"
+#include "tests/support/refusing_program_folder.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/update_archives.h"
 #include "tests/support/update_feed.h"
@@ -265,10 +267,6 @@ TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
     feedWith("negative build", [](FeedFields& f) { f.build = "-199"; });
     feedWith("build past 32 bits", [](FeedFields& f) { f.build = "4294967495"; });
     feedWith("build not a number", [](FeedFields& f) { f.build = "\"next\""; });
-    std::string tooLong = feedJson(good);
-    tooLong.insert(1, "\"pad\": \"" + std::string(65537 - tooLong.size() - 11, 'x') + "\", ");
-    ASSERT_EQ(tooLong.size(), 65537u);
-    cases.push_back({"65,537 bytes", {200, tooLong, {}}});
 
     store::Updater updater;
     for (const auto& [what, reply] : cases) {
@@ -280,6 +278,17 @@ TEST_F(UpdaterTest, AFeedThatCantBeReadIsACheckThatFailedQuietly) {
     }
     EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
     EXPECT_EQ(qxtest::readFile(app() + "/quorvex"), "#!/bin/sh\necho 198\n");
+
+    // A byte past the cap is told, as no feed the update site serves is that long.
+    std::string tooLong = feedJson(good);
+    tooLong.insert(1, "\"pad\": \"" + std::string(65537 - tooLong.size() - 11, 'x') + "\", ");
+    ASSERT_EQ(tooLong.size(), 65537u);
+    route("/download/latest-pc.json", {200, tooLong, {}});
+    runOnce(updater);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
+    EXPECT_EQ(updater.message(),
+              "Couldn't check for updates: the server's answer was larger than 64 KB");
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
 
     // Exactly at the cap the feed is still read.
     std::string longest = feedJson(good);
@@ -515,6 +524,65 @@ TEST_F(UpdaterTest, AnArchiveBeyondTheUnpackLimitIsRefused) {
     EXPECT_EQ(updater.message(), "Update failed: the download is too large to unpack");
     EXPECT_EQ(snapshot(app()), before);
     EXPECT_FALSE(qxtest::pathExists(downloadFile()));
+}
+
+// An archive server that never stops sending: the download ends at the archive's bound and says
+// so, the download goes and the program stays as it was. The default bound fits a release, whose
+// archive packs to some megabytes (a Debug build's to some tens).
+TEST_F(UpdaterTest, AnArchiveWithoutEndStopsAtItsBoundAndIsTold) {
+    EXPECT_EQ(store::updateArchiveLimit(), int64_t{256} << 20);
+    serve(signedFields());
+    webtest::EndlessBody endless;
+    route("/download/quorvex-halvorn-199.zip", {0, "", [&](httplib::Response& response) {
+                                                    endless.answer(response, "application/zip",
+                                                                   archive_.substr(0, 4));
+                                                }});
+    const auto before = snapshot(app());
+    store::setUpdateArchiveLimit(int64_t{1} << 20);
+    store::Updater updater;
+    runOnce(updater);
+    store::setUpdateArchiveLimit(0);
+    EXPECT_EQ(updater.state.load(), UpdaterState::Failed);
+    EXPECT_EQ(updater.message(),
+              "Update download failed: the server's answer was larger than 1 MB. Quorvex will try "
+              "again next time");
+    EXPECT_TRUE(endless.cutShort());
+    EXPECT_LT(endless.sent(), int64_t{16} << 20);  // the bound, and what the socket held
+    EXPECT_FALSE(qxtest::pathExists(downloadFile()));
+    EXPECT_EQ(snapshot(app()), before);
+}
+
+// A program folder the user can't write (under Program Files, or /usr): the build is never
+// downloaded; the first session says why and logs it, the later ones say nothing, and once the
+// folder can be written the build is installed.
+TEST_F(UpdaterTest, AProgramFolderThatCantBeWrittenIsToldOnceAndNothingIsDownloaded) {
+    platform::openLog(data());
+    serve(signedFields());
+    const std::string cause =
+        "Quorvex's folder can't be written: " + platform::shownPath(app()) + " (permission denied)";
+    const auto before = snapshot(app());
+    {
+        qxtest::RefusingProgramFolder refusing(app());
+        if (!refusing.held()) GTEST_SKIP() << refusing.why();
+        for (UpdaterState state :
+             {UpdaterState::Failed, UpdaterState::UpToDate, UpdaterState::UpToDate}) {
+            store::Updater next;  // each a session of its own
+            runOnce(next);
+            EXPECT_EQ(next.state.load(), state);
+            EXPECT_EQ(next.message(), "Update failed: " + cause);
+            EXPECT_TRUE(next.folderRefused.load());
+        }
+        EXPECT_EQ(snapshot(app()), before);
+    }
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 0);
+    const std::string log = qxtest::readFile(data() + "/halvorn.log");
+    EXPECT_NE(log.find("update: build 199 not installed: " + cause), std::string::npos) << log;
+
+    store::Updater writable;
+    runOnce(writable);
+    EXPECT_EQ(writable.state.load(), UpdaterState::Updated) << writable.message();
+    EXPECT_FALSE(writable.folderRefused.load());
+    EXPECT_EQ(requests("/download/quorvex-halvorn-199.zip"), 1);
 }
 
 // An install whose restart doesn't bring the feed's build (the running build here stays 198) is

@@ -19,6 +19,7 @@
 #include "online/web_service.h"
 #include "store/installed_cache.h"
 #include "store/store_endpoints.h"
+#include "tests/support/hostile_replies.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/update_archives.h"
@@ -40,9 +41,10 @@ public:
         released_.notify_all();
         left_.wait(lock, [this] { return inside_ == 0; });
     }
+    // Announces less than the catalog's bound, so that a catalog refresh stalls too.
     void serve(httplib::Response& response) {
         response.set_content_provider(
-            1000000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink& sink) {
+            100000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink& sink) {
                 sink.write("part of the body", 16);
                 std::unique_lock<std::mutex> lock(mutex_);
                 // Counted in the same hold as the signal, so a test that saw it waits for this.
@@ -89,17 +91,20 @@ private:
 
 struct Reply {
     Reply(int status = 200, std::string body = "", std::string lastModified = "",
-          bool cutShort = false, Stall* stall = nullptr)
+          bool cutShort = false, Stall* stall = nullptr, webtest::EndlessBody* endless = nullptr)
         : status(status),
           body(std::move(body)),
           lastModified(std::move(lastModified)),
           cutShort(cutShort),
-          stall(stall) {}
+          stall(stall),
+          endless(endless) {}
     int status;
     std::string body;
     std::string lastModified;  // sent when not empty
     bool cutShort;             // announces the whole body, sends half and closes
     Stall* stall;              // holds the transfer open instead
+    // Sends the body and then blanks for as long as the client reads, none announced, instead.
+    webtest::EndlessBody* endless;
 };
 
 class StoreSources {
@@ -191,6 +196,8 @@ private:
                 response.set_header("Last-Modified", reply.lastModified);
             if (reply.stall) {
                 reply.stall->serve(response);
+            } else if (reply.endless) {
+                reply.endless->answer(response, "application/octet-stream", reply.body);
             } else if (reply.cutShort) {
                 const std::string body = reply.body;
                 response.set_content_provider(body.size(), "application/octet-stream",

@@ -152,6 +152,7 @@ std::string App::automaticUpdatesValue() const {
             break;
     }
     if (!autoUpdate) return "Off";
+    if (updater.folderRefused.load()) return "On \xC2\xB7 can't write its folder";
     const int32_t build = store::currentBuild();
     return build == 0 ? "On" : "On \xC2\xB7 build " + std::to_string(build);
 }

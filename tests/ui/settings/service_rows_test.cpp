@@ -134,6 +134,7 @@ TEST(AutomaticUpdatesValue, SaysWhatTheUpdaterDoesElseWhetherItIsOn) {
         float progress;
         bool on;
         const char* value;
+        bool folderRefused = false;
     };
     const Case cases[] = {
         {store::UpdaterState::Downloading, 0.426f, true, "Downloading 42%"},
@@ -141,11 +142,14 @@ TEST(AutomaticUpdatesValue, SaysWhatTheUpdaterDoesElseWhetherItIsOn) {
         {store::UpdaterState::Checking, 0, true, "Checking..."},
         {store::UpdaterState::Idle, 0, false, "Off"},
         {store::UpdaterState::Failed, 0, true, "On \xC2\xB7 build 198"},
+        {store::UpdaterState::UpToDate, 0, true, "On \xC2\xB7 can't write its folder", true},
+        {store::UpdaterState::UpToDate, 0, false, "Off", true},
     };
     for (const Case& c : cases) {
         App app;
         app.updater.state = c.state;
         app.updater.progress = c.progress;
+        app.updater.folderRefused = c.folderRefused;
         app.autoUpdate = c.on;
         EXPECT_EQ(app.automaticUpdatesValue(), c.value);
     }
