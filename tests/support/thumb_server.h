@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "online/github_bases.h"
@@ -35,6 +36,7 @@ struct Reply {
     int delayMs = 0;        // waited before answering
     bool cutShort = false;  // the connection ends after half the body
     bool held = false;      // waits at the gate (ThumbServer::letThrough, openGate)
+    std::vector<std::pair<std::string, std::string>> headers = {};  // sent with it: Location
 };
 
 inline Reply picture(const std::string& bytes) {
@@ -142,6 +144,7 @@ private:
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         response.status = reply.status;
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
         if (!reply.cutShort) {
             response.set_content(reply.body, reply.type);
             return;

@@ -302,8 +302,12 @@ TEST(BoxArtMessages, ProgressAndDoneTexts) {
     EXPECT_FLOAT_EQ(tools::boxArtProgressFraction(3, 12), 0.25f);
     EXPECT_FLOAT_EQ(tools::boxArtProgressFraction(0, 0), 0.0f);
     using tools::ScrapeCut;
+    // The jobs in the retry cache by what they met: stopped, unreachable, untrusted, a
+    // connection that failed, no usable picture, a file that couldn't be made.
+    using Misses = tools::PictureMisses;
     struct Case {
-        int32_t found, total, failed;
+        int32_t found, total;
+        Misses misses;
         bool automatic;
         ScrapeCut cut;
         int refusedWrite;
@@ -312,25 +316,64 @@ TEST(BoxArtMessages, ProgressAndDoneTexts) {
     const std::string offline =
         "Box art stopped: the picture servers couldn't be reached (check Wi-Fi)";
     const Case cases[] = {
-        {0, 0, 0, false, ScrapeCut::none, 0, "Box art done: found 0 of 0"},
-        {5, 9, 0, false, ScrapeCut::none, 0, "Box art done: found 5 of 9"},
-        {5, 9, 3, false, ScrapeCut::none, 0,
+        {0, 0, {}, false, ScrapeCut::none, 0, "Box art done: found 0 of 0"},
+        {5, 9, {}, false, ScrapeCut::none, 0, "Box art done: found 5 of 9"},
+        {5,
+         9,
+         {0, 3},
+         false,
+         ScrapeCut::none,
+         0,
          "Box art done: found 5 of 9. 3 couldn't be reached (check Wi-Fi); Quorvex tries again "
          "later"},
-        {0, 4, 4, true, ScrapeCut::none, 0, ""},
-        {1, 4, 0, true, ScrapeCut::none, 0, "Downloaded box art for 1 game"},
-        {2, 4, 1, true, ScrapeCut::none, 0, "Downloaded box art for 2 games"},
+        // An answer that brought no picture is no matter of Wi-Fi.
+        {0,
+         9,
+         {0, 0, 0, 0, 9},
+         false,
+         ScrapeCut::none,
+         0,
+         "Box art done: found 0 of 9. The picture server sent no usable picture for 9; Quorvex "
+         "tries again later"},
+        {1,
+         9,
+         {1, 2, 1, 1, 3, 1},
+         false,
+         ScrapeCut::none,
+         0,
+         "Box art done: found 1 of 9. 2 couldn't be reached (check Wi-Fi), the server's "
+         "certificate isn't trusted for 1, the connection to the server failed for 1, the "
+         "picture server sent no usable picture for 3, 1 couldn't be saved; Quorvex tries again "
+         "later"},
+        {0,
+         2,
+         {0, 0, 0, 1},
+         false,
+         ScrapeCut::none,
+         0,
+         "Box art done: found 0 of 2. The connection to the server failed for 1; Quorvex tries "
+         "again later"},
+        // A job that a stop ended met nothing of the servers.
+        {0, 3, {1}, false, ScrapeCut::none, 0, "Box art done: found 0 of 3"},
+        {0, 4, {0, 4}, true, ScrapeCut::none, 0, ""},
+        {1, 4, {}, true, ScrapeCut::none, 0, "Downloaded box art for 1 game"},
+        {2, 4, {0, 1}, true, ScrapeCut::none, 0, "Downloaded box art for 2 games"},
         // A cut run says why, whether the user asked for it or not.
-        {0, 9, 0, false, ScrapeCut::offline, 0, offline},
-        {0, 9, 0, true, ScrapeCut::offline, 0, offline},
-        {2, 9, 0, false, ScrapeCut::refusedWrite, ENOSPC, "Box art stopped: the disk is full"},
-        {2, 9, 0, true, ScrapeCut::refusedWrite, EFBIG, "Box art stopped: the disk is full"},
-        {0, 9, 0, false, ScrapeCut::refusedWrite, EROFS,
+        {0, 9, {}, false, ScrapeCut::offline, 0, offline},
+        {0, 9, {}, true, ScrapeCut::offline, 0, offline},
+        {2, 9, {}, false, ScrapeCut::refusedWrite, ENOSPC, "Box art stopped: the disk is full"},
+        {2, 9, {}, true, ScrapeCut::refusedWrite, EFBIG, "Box art stopped: the disk is full"},
+        {0,
+         9,
+         {},
+         false,
+         ScrapeCut::refusedWrite,
+         EROFS,
          "Box art stopped: the data folder is read-only"},
-        {0, 9, 0, true, ScrapeCut::refusedWrite, EACCES, "Box art stopped: permission denied"},
+        {0, 9, {}, true, ScrapeCut::refusedWrite, EACCES, "Box art stopped: permission denied"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tools::boxArtDoneMessage(c.found, c.total, c.failed, c.automatic, c.cut,
+        EXPECT_EQ(tools::boxArtDoneMessage(c.found, c.total, c.misses, c.automatic, c.cut,
                                            c.refusedWrite),
                   c.text);
     }
