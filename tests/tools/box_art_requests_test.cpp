@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "online/github_bases.h"
 #include "online/net_session.h"
 #include "online/web_service.h"
+#include "platform/platform_names.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tools/scrape_caches.h"
@@ -104,6 +106,29 @@ TEST_F(BoxArtRequestsTest, JobsForEveryMissingPictureInOrder) {
         {"Sega - Mega Drive - Genesis", "Sonic", "sdmc:/roms/md/titles/Sonic.png", "Named_Titles"},
     };
     EXPECT_EQ(request.jobs, expected);  // the system without an art name adds nothing
+}
+
+// A picture stands under any ending that this edition's picture loader looks for, and a game
+// that has one is not asked for again.
+TEST_F(BoxArtRequestsTest, APictureUnderAnEndingThatIsShownCountsAsPresent) {
+#ifdef _WIN32
+    // Its picture library reads no WebP.
+    const std::vector<std::string> shown = {".png", ".jpg", ".bmp"};
+#else
+    const std::vector<std::string> shown = {".png", ".jpg", ".webp", ".bmp"};
+#endif
+    EXPECT_EQ(std::vector<std::string>(platform::kPictureFileEndings.begin(),
+                                       platform::kPictureFileEndings.end()),
+              shown);
+    for (const std::string ending : {".png", ".jpg", ".webp", ".bmp", ".gif", ".jpeg"}) {
+        SCOPED_TRACE(ending);
+        std::filesystem::remove_all(data() + "/roms/gb/covers");
+        place("roms/gb/covers/Alpha" + ending);
+        std::vector<ScrapeJob> jobs;
+        collectMissingArt(systems(), gb_.games[0], 1, {}, jobs);
+        const bool looked = std::find(shown.begin(), shown.end(), ending) != shown.end();
+        EXPECT_EQ(jobs.size(), looked ? 0u : 1u);
+    }
 }
 
 // The art name names the thumbnail list's cache file: one that would lead out of the cache

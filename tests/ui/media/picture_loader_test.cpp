@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/waits.h"
 #include "tests/ui/media/picture_fixtures.h"
@@ -114,6 +116,42 @@ TEST_F(PictureLoaderTest, CandidatesAndUnusablePicturesEndAsTexturesOrRemembered
     EXPECT_EQ(pictureLoader.queuedJobs(), 0u);
     std::lock_guard lock(pictureLoader.mutex);
     EXPECT_TRUE(pictureLoader.results.empty());
+}
+
+// A cover is looked for under every ending this edition decodes, the first one found winning:
+// a BMP in both, a WebP on Linux alone (the Windows edition's picture library has no WebP, and
+// one saved under a .png name says so in the log).
+TEST_F(PictureLoaderTest, CoversUnderEachEndingThisEditionDecodesShow) {
+    qxtest::writePicture(cover("Bitmap.bmp"), 40, 30, kColour);
+    qxtest::writePicture(cover("Both.png"), 20, 10, kColour);
+    qxtest::writePicture(cover("Both.bmp"), 40, 30, kColour);
+    const qxtest::ChildResult made =
+        qxtest::runChild({"/usr/bin/convert", "-size", "50x20", "xc:#1EA05A", cover("Web.webp")});
+    ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
+    std::filesystem::copy_file(cover("Web.webp"), cover("Named Web.png"));
+
+    loadCovers({"Bitmap", "Both", "Web", "Named Web"});
+#ifdef _WIN32
+    const int webWidth = 0;
+#else
+    const int webWidth = 50;
+#endif
+    const struct {
+        const char* title;
+        int width;  // 0 = remembered as no picture
+    } expected[] = {{"Bitmap", 40}, {"Both", 20}, {"Web", webWidth}, {"Named Web", webWidth}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.title);
+        SDL_Texture* texture = gameImage(cache_, frame_, kRoms, e.title, "covers");
+        if (e.width == 0) {
+            EXPECT_EQ(texture, nullptr);
+            continue;
+        }
+        ASSERT_NE(texture, nullptr);
+        int width = 0, height = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+        EXPECT_EQ(width, e.width);
+    }
 }
 
 TEST_F(PictureLoaderTest, KeyIsQueuedOnceUntilEvicted) {
