@@ -22,6 +22,7 @@
 #include "online/net_session.h"
 #include "online/web_service.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gzip_bomb.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tools/offline_pause.h"
@@ -41,6 +42,18 @@ struct Reply {
 
 inline Reply picture(const std::string& bytes) {
     return {200, "image/png", bytes};
+}
+// A redirect to `location`.
+inline Reply redirectTo(const std::string& location) {
+    Reply reply{302, "text/plain", ""};
+    reply.headers = {{"Location", location}};
+    return reply;
+}
+// A gzip bomb served as a picture: 64 MiB of zeros packed small, sent as gzip-encoded.
+inline Reply gzipBomb() {
+    Reply reply{200, "image/png", qxtest::gzipOfZeros(size_t{64} << 20)};
+    reply.headers = {{"Content-Encoding", "gzip"}};
+    return reply;
 }
 
 // The repository of "Nintendo - Game Boy" as the server sees it.

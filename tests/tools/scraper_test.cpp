@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "tests/support/declared_pictures.h"
-#include "tests/support/gzip_bomb.h"
 #include "tests/support/thumb_server.h"
 #include "tools/box_art_requests.h"
 #include "tools/offline_pause.h"
@@ -239,20 +238,14 @@ TEST_F(ScraperTest, ServersThatCantBeVerifiedEndTheRunAndSayWhy) {
 // Answers that bring no picture the program shows: told as such, not as a server out of reach,
 // and none of them left as the game's picture.
 TEST_F(ScraperTest, AnswersWithoutAPictureThatIsShownAreToldAsSuchAndLeaveNothing) {
-    const auto redirect = [](const std::string& location) {
-        Reply reply{302, "text/plain", ""};
-        reply.headers = {{"Location", location}};
-        return reply;
-    };
-    Reply bomb{200, "image/png", qxtest::gzipOfZeros(size_t{64} << 20)};
-    bomb.headers = {{"Content-Encoding", "gzip"}};
+    using thumbtest::redirectTo;
     const std::string selfTarget = rawTarget("Named_Boxarts", "Loop");
     const std::map<std::string, Reply> replies = {
-        {"Loop", redirect(selfTarget)},
-        {"Plain", redirect("http://127.0.0.1:1/Plain.png")},
-        {"File", redirect("file:///etc/passwd")},
+        {"Loop", redirectTo(selfTarget)},
+        {"Plain", redirectTo("http://127.0.0.1:1/Plain.png")},
+        {"File", redirectTo("file:///etc/passwd")},
         {"Huge", picture(pngBytes_ + std::string(size_t{21} << 20, '\0'))},
-        {"Bomb", bomb},
+        {"Bomb", thumbtest::gzipBomb()},
         {"Cut", picture(pngBytes_.substr(0, 10))},
         {"Wide", picture(qxtest::pngDeclaring(50000, 50000))},
         {"Tall", {200, "image/jpeg", qxtest::jpegDeclaring(65500, 65500)}},

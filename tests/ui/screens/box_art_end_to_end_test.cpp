@@ -15,7 +15,6 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/declared_pictures.h"
-#include "tests/support/gzip_bomb.h"
 #include "tests/support/local_https.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
@@ -411,20 +410,14 @@ TEST_F(BoxArtEndToEnd, UnreachableSourcesEndTheAutomaticRunAtOnceAndAGameDoesNot
 // body past what a picture can be and a gzip bomb. The server answered each: the words say so,
 // not that it couldn't be reached.
 TEST_F(BoxArtEndToEnd, AnswersWithoutAPictureAreToldAsSuchNotAsAServerOutOfReach) {
-    const auto redirect = [](const std::string& location) {
-        Reply reply{302, "text/plain", ""};
-        reply.headers = {{"Location", location}};
-        return reply;
-    };
-    Reply bomb{200, "image/png", qxtest::gzipOfZeros(size_t{64} << 20)};
-    bomb.headers = {{"Content-Encoding", "gzip"}};
+    using thumbtest::redirectTo;
     const std::map<std::string, Reply> replies = {
-        {"Bomb (USA)", bomb},
-        {"File (USA)", redirect("file:///etc/passwd")},
+        {"Bomb (USA)", thumbtest::gzipBomb()},
+        {"File (USA)", redirectTo("file:///etc/passwd")},
         {"Huge (USA)", thumbtest::picture(cover_ + std::string(size_t{21} << 20, '\0'))},
         // Back to itself, as the program asks for it.
-        {"Loop (USA)", redirect(rawPath("Nintendo_-_Game_Boy", "Loop%20%28USA%29"))},
-        {"Plain (USA)", redirect("http://127.0.0.1:1/Plain.png")},
+        {"Loop (USA)", redirectTo(rawPath("Nintendo_-_Game_Boy", "Loop%20%28USA%29"))},
+        {"Plain (USA)", redirectTo("http://127.0.0.1:1/Plain.png")},
     };
     ASSERT_TRUE(runOverReplies(replies,
                                "Box art done: found 0 of 5. The picture server sent no usable "
