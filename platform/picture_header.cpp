@@ -117,6 +117,11 @@ std::optional<PictureHeader> readPictureHeader(std::string_view bytes) {
     return std::nullopt;
 }
 
+bool pictureSizeAllowed(int64_t width, int64_t height, PictureCap cap) {
+    return width > 0 && height > 0 && width <= cap.side && height <= cap.side &&
+           width * height <= cap.pixels;
+}
+
 const char* pictureFormatName(PictureFormat format) {
     switch (format) {
         case PictureFormat::png:

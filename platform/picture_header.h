@@ -27,4 +27,20 @@ std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
 // "PNG", "JPEG", "BMP" or "WebP".
 const char* pictureFormatName(PictureFormat format);
 
+// The largest picture the program shows: anything beyond these bounds is not decoded, and a
+// download that declares more is not kept, since a small compressed file can claim a decode of
+// many gigabytes.
+constexpr int64_t kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = int64_t{64} << 20;
+
+// A decoded-size cap: the longest side and the pixel count.
+struct PictureCap {
+    int64_t side;
+    int64_t pixels;
+};
+inline constexpr PictureCap kPictureCap{kMaxPictureSide, kMaxPicturePixels};
+
+// True when a width x height picture is within the decoded-size cap.
+bool pictureSizeAllowed(int64_t width, int64_t height, PictureCap cap = kPictureCap);
+
 }  // namespace platform

@@ -63,6 +63,9 @@ inline constexpr const char* kInstallPackagesTable = "";
 // The system a zip entry says it was made on ("version made by", high byte): MS-DOS, whose
 // entries with the UTF-8 name flag are what Windows' own zip reader takes names from.
 inline constexpr unsigned kZipHostSystem = 0;
+// The endings a game's cover, snap or title screen is looked for under, after the game's title,
+// in this order: the formats this edition decodes. Its picture library is built without WebP.
+inline constexpr std::initializer_list<const char*> kPictureFileEndings = {".png", ".jpg", ".bmp"};
 #else
 // The platform text the account and store services send.
 inline constexpr const char* kPlatformName = "linux";
@@ -128,6 +131,10 @@ inline constexpr const char* kInstallPackagesTable = "config/quorvex/debian-pack
 // Unix: readers take the entry names as the UTF-8 they are flagged as (an MS-DOS entry's name is
 // read in an OEM code page by UnZip) and the file's mode bits from the external attributes.
 inline constexpr unsigned kZipHostSystem = 3;
+// The endings a game's cover, snap or title screen is looked for under, after the game's title,
+// in this order: the formats this edition decodes.
+inline constexpr std::initializer_list<const char*> kPictureFileEndings = {".png", ".jpg", ".webp",
+                                                                           ".bmp"};
 #endif
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 #include "tools/box_art_requests.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "library/art_names.h"
 #include "online/request_failure_words.h"
 #include "platform/file_error_words.h"
 #include "platform/file_shims.h"
+#include "platform/platform_names.h"
 #include "tools/scraper.h"
 
 namespace tools {
@@ -25,6 +28,14 @@ namespace {
 bool exists(const std::string& path) {
     platform::FileStat status;
     return platform::statPath(path.c_str(), &status) == 0;
+}
+
+// Whether a picture of the game stands under any name the picture loader looks for.
+bool hasPicture(const std::string& stem) {
+    for (const char* ending : platform::kPictureFileEndings) {
+        if (exists(stem + ending)) return true;
+    }
+    return false;
 }
 
 std::string allPresentToast(const BoxArtSettings& settings) {
@@ -47,7 +58,7 @@ void collectMissingArt(const std::vector<library::System>& systems, const librar
     if (!library::artNameFitsPaths(own.artName)) return;
     for (int i = 0; i < kinds && i < 3; ++i) {
         const std::string stem = own.romFolder + "/" + pictureKinds[i].folder + "/" + game.title;
-        if (exists(stem + ".png") || exists(stem + ".jpg")) continue;
+        if (hasPicture(stem)) continue;
         ScrapeJob job{own.artName, game.title, stem + ".png", pictureKinds[i].kind};
         if (skip && skip(job)) continue;
         jobs.push_back(std::move(job));
@@ -114,8 +125,36 @@ float boxArtProgressFraction(int32_t processed, int32_t total) {
     return static_cast<float>(processed) / static_cast<float>(std::max(total, 1));
 }
 
-std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,
-                              ScrapeCut cut, int refusedWrite) {
+std::string pictureMissWords(const PictureMisses& misses) {
+    const auto count = [&misses](PictureMiss miss) {
+        return std::to_string(misses[static_cast<size_t>(miss)]);
+    };
+    const auto has = [&misses](PictureMiss miss) { return misses[static_cast<size_t>(miss)] != 0; };
+    std::vector<std::string> parts;
+    if (has(PictureMiss::unreachable)) {
+        parts.push_back(count(PictureMiss::unreachable) + " couldn't be reached (check Wi-Fi)");
+    }
+    if (has(PictureMiss::untrusted)) {
+        parts.push_back(online::requestFailureWords(online::HttpEnd::untrusted) + " for " +
+                        count(PictureMiss::untrusted));
+    }
+    if (has(PictureMiss::connectionFailed)) {
+        parts.push_back(online::requestFailureWords(online::HttpEnd::failed) + " for " +
+                        count(PictureMiss::connectionFailed));
+    }
+    if (has(PictureMiss::noPicture)) {
+        parts.push_back("the picture server sent no usable picture for " +
+                        count(PictureMiss::noPicture));
+    }
+    if (has(PictureMiss::unsaved))
+        parts.push_back(count(PictureMiss::unsaved) + " couldn't be saved");
+    std::string words;
+    for (const std::string& part : parts) words += (words.empty() ? "" : ", ") + part;
+    return words;
+}
+
+std::string boxArtDoneMessage(int32_t found, int32_t total, const PictureMisses& misses,
+                              bool automatic, ScrapeCut cut, int refusedWrite) {
     if (cut == ScrapeCut::offline) return offlineBoxArtToast;
     if (cut == ScrapeCut::untrusted) {
         return "Box art stopped: " + online::requestFailureWords(online::HttpEnd::untrusted);
@@ -130,9 +169,11 @@ std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool
     }
     std::string text =
         "Box art done: found " + std::to_string(found) + " of " + std::to_string(total);
-    if (failed != 0) {
-        text += ". " + std::to_string(failed) +
-                " couldn't be reached (check Wi-Fi); Quorvex tries again later";
+    std::string missed = pictureMissWords(misses);
+    if (!missed.empty()) {
+        // It begins a sentence of the toast.
+        if (missed[0] >= 'a' && missed[0] <= 'z') missed[0] = static_cast<char>(missed[0] - 32);
+        text += ". " + missed + "; Quorvex tries again later";
     }
     return text;
 }

@@ -32,10 +32,10 @@ struct BoxArtSettings {
 // `background_art`, else 1. An automatic run never fetches title screens.
 int boxArtKindCount(const BoxArtSettings& settings, bool automatic);
 
-// Appends the game's missing pictures among the first `kinds` kinds: those with neither a
-// ".png" nor a ".jpg" in the kind's folder. The game's own system (its index into `systems`)
-// gives the ROM folder and art name; nothing is added when it has no art name. `skip` (may be
-// empty) leaves a job out; automatic runs pass Scraper::shouldSkip.
+// Appends the game's missing pictures among the first `kinds` kinds: those with no file in the
+// kind's folder under any ending the pictures are looked for under (platform_names.h). The game's
+// own system (its index into `systems`) gives the ROM folder and art name; nothing is added when it
+// has no art name. `skip` (may be empty) leaves a job out; automatic runs pass Scraper::shouldSkip.
 void collectMissingArt(const std::vector<library::System>& systems, const library::Game& game,
                        int kinds, const std::function<bool(const ScrapeJob&)>& skip,
                        std::vector<ScrapeJob>& jobs);
@@ -65,14 +65,21 @@ std::string boxArtProgressText(const std::string& label, int32_t processed, int3
 // The bar's fill: processed over the larger of total and 1.
 float boxArtProgressFraction(int32_t processed, int32_t total);
 // The toast when a run has finished (after clearing the picture cache): "Box art done: found
-// %d of %d", with ". N couldn't be reached (check Wi-Fi); Quorvex tries again later" when some
-// failed; an automatic run gets "Downloaded box art for N game(s)", and nothing when it found
-// none. A run that was cut short says why, automatic or not: offlineBoxArtToast, "Box art
-// stopped: " and why a server couldn't be verified (online::requestFailureWords), or for a
-// refused write "Box art stopped: " and its cause ("the disk is full", "the data folder is
-// read-only", "permission denied") from the errno `refusedWrite`.
-std::string boxArtDoneMessage(int32_t found, int32_t total, int32_t failed, bool automatic,
-                              ScrapeCut cut, int refusedWrite);
+// %d of %d", and when some jobs went to the retry cache ". ", what they met by `misses` (see
+// pictureMissWords) and "; Quorvex tries again later"; an automatic run gets "Downloaded box
+// art for N game(s)", and nothing when it found none. A run that was cut short says why,
+// automatic or not: offlineBoxArtToast, "Box art stopped: " and why a server couldn't be
+// verified (online::requestFailureWords), or for a refused write "Box art stopped: " and its
+// cause ("the disk is full", "the data folder is read-only", "permission denied") from the
+// errno `refusedWrite`.
+std::string boxArtDoneMessage(int32_t found, int32_t total, const PictureMisses& misses,
+                              bool automatic, ScrapeCut cut, int refusedWrite);
+// What the jobs without a picture met, joined by ", ": "N couldn't be reached (check Wi-Fi)"
+// (no connection was made), the request failures' words for a server that couldn't be
+// verified and for a connection that failed, each followed by " for N", "the picture server
+// sent no usable picture for N", and "N couldn't be saved"; empty when none has words (the
+// jobs a stop request ended).
+std::string pictureMissWords(const PictureMisses& misses);
 // The settings row: "Download box art now", or "Stop box art download" while a run is going.
 std::string boxArtActionLabel(bool running);
 

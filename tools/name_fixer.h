@@ -134,8 +134,9 @@ std::string fileStem(const std::string& name);
 // short suffix of letters and digits with at least one letter; "Dr. Mario (USA)" and
 // "Tetris v1.1" are kept whole.
 std::string datNameStem(const std::string& name, const std::vector<std::string>& extensions);
-// Renames the .png and .jpg cover of a game in folder/covers from the old name's stem to the
-// new one's, each only when the old cover exists and the new name is free.
+// Renames the covers of a game in folder/covers (each ending the pictures are looked for under)
+// from the old name's stem to the new one's, each only when the old cover exists and the new
+// name is free.
 void renameCovers(const std::string& folder, const std::string& oldName,
                   const std::string& newName);
 // Moves the play record of every rename from folder/from to folder/to (does not save).

@@ -19,6 +19,7 @@
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/no_replace_rename.h"
+#include "platform/platform_names.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 #include "tools/name_fixer.h"
@@ -235,7 +236,7 @@ void settleLastRename(std::vector<FixRename>& renames) {
 
 void renameCovers(const std::string& folder, const std::string& oldName,
                   const std::string& newName) {
-    for (const char* extension : {".png", ".jpg"}) {
+    for (const char* extension : platform::kPictureFileEndings) {
         const std::string oldCover = folder + "/covers/" + fileStem(oldName) + extension;
         const std::string newCover = folder + "/covers/" + fileStem(newName) + extension;
         finishCaseMove(oldCover, newCover);

@@ -2,6 +2,8 @@
 // What a box-art run learns as it goes of the picture servers and the disk, and when that
 // ends the run before its list does: a run whose first requests reach no server would spend
 // its retries on every game, and one whose files the disk refuses could save none of them.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tools {
@@ -28,6 +30,20 @@ enum class ServerReach {
     unreachable,  // no connection to it could be made
     untrusted,    // it was reached and couldn't be verified: no answer is taken from it
 };
+
+// Why a job that went to the retry cache has no picture: the nearest that any of its requests
+// came to one, in rising order.
+enum class PictureMiss {
+    stopped,           // a stop request ended it before a request told anything
+    unreachable,       // no request made a connection
+    untrusted,         // a server was reached and couldn't be verified
+    connectionFailed,  // a connection was made and failed before an answer came
+    noPicture,         // an answer came without a picture the program shows
+    unsaved,           // the picture's file couldn't be made (logged)
+};
+inline constexpr size_t kPictureMissKinds = 6;
+// Jobs that went to the retry cache, counted by PictureMiss.
+using PictureMisses = std::array<int32_t, kPictureMissKinds>;
 
 // One run's, used on its worker alone.
 class ScrapeConditions {

@@ -69,6 +69,7 @@ void Scraper::start(std::vector<ScrapeJob> jobs, const std::string& runLabel, bo
     label = runLabel;
     found = 0;
     failed = 0;
+    for (std::atomic<int32_t>& count : misses) count = 0;
     cut = ScrapeCut::none;
     refusedWrite = 0;
     finished = false;
@@ -83,6 +84,12 @@ void Scraper::stop() {
 
 void Scraper::join() {
     job_.join();
+}
+
+PictureMisses Scraper::missCounts() const {
+    PictureMisses counts{};
+    for (size_t i = 0; i < kPictureMissKinds; ++i) counts[i] = misses[i].load();
+    return counts;
 }
 
 bool Scraper::shouldSkip(const ScrapeJob& job) {
@@ -102,7 +109,9 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
             if (platform::makeDir(folderOf(job.path).c_str(), 0777) != 0) {
                 conditions.noteRefusedWrite(errno);
             }
-            const ThumbDownload context{&session, &job, &stopRequested, retryPauseMs, &conditions};
+            PictureMiss miss = PictureMiss::stopped;
+            const ThumbDownload context{&session,     &job,        &stopRequested,
+                                        retryPauseMs, &conditions, &miss};
             const ThumbIndex& index = indexes.of(job, job.kind);
             bool saved = false;
             bool named = false;
@@ -148,6 +157,7 @@ void Scraper::run(const std::vector<ScrapeJob>& jobs) {
                 } else {
                     loadRetryCache()[key] = now;
                     cachesChanged = true;
+                    ++misses[static_cast<size_t>(miss)];
                     ++failed;
                 }
             }

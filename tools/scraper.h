@@ -25,6 +25,8 @@ public:
     std::atomic<bool> automatic{false};  // the run was started for new games
     std::atomic<int32_t> found{0};       // pictures saved
     std::atomic<int32_t> failed{0};      // jobs that went to the retry cache
+    // The same jobs by why they have no picture (PictureMiss).
+    std::atomic<int32_t> misses[kPictureMissKinds] = {};
     // Why the run ended before its list did; the job under way then is left as it was.
     std::atomic<ScrapeCut> cut{ScrapeCut::none};
     // The errno of the write the system refused, when that cut the run; 0 otherwise.
@@ -61,6 +63,8 @@ public:
     void join();
     // Whether an automatic run leaves the job out (a recent miss or failure). Any thread.
     static bool shouldSkip(const ScrapeJob& job);
+    // The counts of `misses`.
+    PictureMisses missCounts() const;
 
 private:
     void run(const std::vector<ScrapeJob>& jobs);

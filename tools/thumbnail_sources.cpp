@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/picture_header.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
@@ -180,13 +182,29 @@ bool startsWithImageType(const char* type) {
     return type && std::strncmp(type, "image/", 6) == 0;
 }
 
-bool fileHasPictureSignature(const std::string& path) {
-    FILE* file = platform::openRegularFile(path.c_str());
-    if (!file) return false;
-    unsigned char head[8] = {};
-    const size_t length = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return hasPictureSignature(head, length);
+// Whether the file just received is a picture the program shows: its header reads as a PNG
+// or a JPEG within the size the picture loader decodes. A body cut at a lying length, or one
+// that would take gigabytes to decode, would otherwise stand as the game's picture for good.
+// Logged when it isn't.
+bool isShownPicture(const std::string& path, const std::string& url) {
+    std::string bytes;
+    if (platform::readWholeFile(path, bytes, pictureBodyCap) != platform::FileRead::whole) {
+        return false;
+    }
+    const std::optional<platform::PictureHeader> header = platform::readPictureHeader(bytes);
+    if (!header || (header->format != platform::PictureFormat::png &&
+                    header->format != platform::PictureFormat::jpeg)) {
+        platform::logLine("box art: %s sent no PNG or JPEG picture", url.c_str());
+        return false;
+    }
+    if (!platform::pictureSizeAllowed(header->width, header->height)) {
+        platform::logLine("box art: %s sent a %s of %lld x %lld, larger than a picture is shown",
+                          url.c_str(), platform::pictureFormatName(header->format),
+                          static_cast<long long>(header->width),
+                          static_cast<long long>(header->height));
+        return false;
+    }
+    return true;
 }
 
 // Whether a picture's attempts go on: no stop was asked, and nothing has cut the run.
@@ -194,12 +212,33 @@ bool attemptsGoOn(const ThumbDownload& context) {
     return !context.stopRequested->load() && going(context.conditions);
 }
 
-// One picture request, noted in the run's conditions.
+// The nearest a request that saved nothing came to a picture; `stopped` when a stop request
+// ended it, which tells nothing of the server.
+PictureMiss missOf(PictureSave save, bool stopped) {
+    switch (save) {
+        case PictureSave::unreachable:
+            return PictureMiss::unreachable;
+        case PictureSave::untrusted:
+            return PictureMiss::untrusted;
+        case PictureSave::brokeOff:
+            return PictureMiss::connectionFailed;
+        case PictureSave::unwritable:
+        case PictureSave::refusedWrite:
+            return PictureMiss::unsaved;
+        default:
+            return stopped ? PictureMiss::stopped : PictureMiss::noPicture;
+    }
+}
+
+// One picture request, noted in the run's conditions and the job's miss.
 PictureSave askForPicture(const ThumbDownload& context, ThumbSource source, const std::string& url,
                           int32_t& status) {
     int writeError = 0;
     const PictureSave save =
         downloadToFile(*context.session, url, context.job->path, status, &writeError);
+    if (context.miss && save != PictureSave::saved) {
+        *context.miss = std::max(*context.miss, missOf(save, context.stopRequested->load()));
+    }
     if (!context.conditions) return save;
     if (save == PictureSave::refusedWrite) {
         context.conditions->noteRefusedWrite(writeError);
@@ -234,12 +273,6 @@ void makeDirs(const std::string& path) {
         platform::makeDir(path.substr(0, slash).c_str(), 0777);
     }
     platform::makeDir(path.c_str(), 0777);
-}
-
-bool hasPictureSignature(const unsigned char* bytes, size_t length) {
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (length >= sizeof png && std::memcmp(bytes, png, sizeof png) == 0) return true;
-    return length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
 void fetchThumbList(online::HttpSession& session, const ScrapeJob& job, const std::string& kind,
@@ -306,10 +339,11 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
     // The last bytes reach the disk only as the file closes.
     if (!closed && writeError == 0) writeError = errno != 0 ? errno : EIO;
     status = result.status;
-    if (platform::isRefusedWrite(writeError)) {
+    if (writeError != 0) {
         platform::removePath(temporary.c_str());
         platform::logLine("box art: %s can't be written (%s)", temporary.c_str(),
                           std::strerror(writeError));
+        if (!platform::isRefusedWrite(writeError)) return PictureSave::unwritable;
         if (refusal) *refusal = writeError;
         return PictureSave::refusedWrite;
     }
@@ -323,11 +357,16 @@ PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
         platform::logLine("box art: %s is larger than a picture can be", url.c_str());
         return PictureSave::tooLarge;
     }
-    // An error page served as an image, or a body cut short at the start, must not become the
-    // game's picture: the picture loader would fail on it for good.
+    // No status line came: the connection failed before the server answered.
+    if (result.end == online::HttpEnd::failed && status == 0) {
+        platform::removePath(temporary.c_str());
+        return PictureSave::brokeOff;
+    }
+    // An error page served as an image, or a body cut short, must not become the game's
+    // picture: the picture loader would fail on it for good.
     const bool saved = result.end == online::HttpEnd::completed && closed && status == 200 &&
                        startsWithImageType(result.contentType.c_str()) &&
-                       fileHasPictureSignature(temporary) &&
+                       isShownPicture(temporary, url) &&
                        platform::renamePath(temporary.c_str(), path.c_str()) == 0;
     if (!saved) platform::removePath(temporary.c_str());
     return saved ? PictureSave::saved : PictureSave::refused;

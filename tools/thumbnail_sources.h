@@ -24,6 +24,8 @@ struct ThumbDownload {
     // The run's, when given: each request is noted in it, and once it cuts the run no more
     // attempts are made.
     ScrapeConditions* conditions = nullptr;
+    // The job's, when given: raised to the nearest that a request came to a picture.
+    PictureMiss* miss = nullptr;
 };
 
 // Fills an empty index with the names that the job's repository holds for `kind` (which may
@@ -40,18 +42,22 @@ bool downloadThumbnail(const ThumbDownload& context, const std::string& name,
 // How one picture download ended.
 enum class PictureSave {
     saved,
-    refused,       // no answer, or one that is no picture: `status` tells which
+    refused,       // an answer that is no picture the program shows (its status, a redirect
+                   // that can't be followed, a body cut short, a header that isn't a PNG or
+                   // JPEG of a size that is shown), or a stop request
+    brokeOff,      // the connection was made and failed before an answer came
     unreachable,   // no connection to the server could be made
     untrusted,     // the server was reached and couldn't be verified
-    unwritable,    // the ".part" file could not be created for a cause of its own (a folder
-                   // in its place, no folder for it), so no request was made
+    unwritable,    // the ".part" file could not be created or written for a cause of its own
+                   // (a folder in its place, no folder for it, an I/O error): logged
     tooLarge,      // the body passed the 20 MiB a picture may have: stopped there, logged
     refusedWrite,  // the system refused the ".part" file or its bytes (a full disk, a read-only
                    // folder, a permission: platform::isRefusedWrite): logged
 };
 // Downloads `url` to `path` (an sdmc:/ path) through path + ".part". Saved only for status
-// 200 with an "image/" content type and a body of at most 20 MiB that begins like a PNG or JPEG
-// file; the target is then replaced whole, else left as it was and no ".part" file remains.
+// 200 with an "image/" content type and a body of at most 20 MiB whose header reads as a PNG or
+// JPEG picture within platform::kPictureCap, the size the program shows; the target is then
+// replaced whole, else left as it was and no ".part" file remains.
 // `status` is the reply's, 0 when none came. A ".part" file that can't be written is logged;
 // `refusal`, when given, gets the errno of a refused write.
 PictureSave downloadToFile(online::HttpSession& session, const std::string& url,
@@ -64,8 +70,6 @@ std::string thumbListCachePath(const std::string& directory, const ScrapeJob& jo
 void makeDirs(const std::string& path);
 // The art name with every space turned into '_'.
 std::string thumbRepositoryName(const std::string& artName);
-// Whether the bytes begin with the signature of a PNG or a JPEG file.
-bool hasPictureSignature(const unsigned char* bytes, size_t length);
 
 extern const long thumbListFreshSeconds;  // 2,592,000: 30 days
 // Time-outs of the picture requests: a picture and the two list requests.

@@ -15,12 +15,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "online/github_bases.h"
 #include "online/net_session.h"
 #include "online/web_service.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gzip_bomb.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tools/offline_pause.h"
@@ -35,10 +37,23 @@ struct Reply {
     int delayMs = 0;        // waited before answering
     bool cutShort = false;  // the connection ends after half the body
     bool held = false;      // waits at the gate (ThumbServer::letThrough, openGate)
+    std::vector<std::pair<std::string, std::string>> headers = {};  // sent with it: Location
 };
 
 inline Reply picture(const std::string& bytes) {
     return {200, "image/png", bytes};
+}
+// A redirect to `location`.
+inline Reply redirectTo(const std::string& location) {
+    Reply reply{302, "text/plain", ""};
+    reply.headers = {{"Location", location}};
+    return reply;
+}
+// A gzip bomb served as a picture: 64 MiB of zeros packed small, sent as gzip-encoded.
+inline Reply gzipBomb() {
+    Reply reply{200, "image/png", qxtest::gzipOfZeros(size_t{64} << 20)};
+    reply.headers = {{"Content-Encoding", "gzip"}};
+    return reply;
 }
 
 // The repository of "Nintendo - Game Boy" as the server sees it.
@@ -142,6 +157,7 @@ private:
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         response.status = reply.status;
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
         if (!reply.cutShort) {
             response.set_content(reply.body, reply.type);
             return;

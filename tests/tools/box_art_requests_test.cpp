@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "online/github_bases.h"
 #include "online/net_session.h"
 #include "online/web_service.h"
+#include "platform/platform_names.h"
 #include "tests/support/local_https.h"
 #include "tests/support/test_folders.h"
 #include "tools/scrape_caches.h"
@@ -104,6 +106,29 @@ TEST_F(BoxArtRequestsTest, JobsForEveryMissingPictureInOrder) {
         {"Sega - Mega Drive - Genesis", "Sonic", "sdmc:/roms/md/titles/Sonic.png", "Named_Titles"},
     };
     EXPECT_EQ(request.jobs, expected);  // the system without an art name adds nothing
+}
+
+// A picture stands under any ending that this edition's picture loader looks for, and a game
+// that has one is not asked for again.
+TEST_F(BoxArtRequestsTest, APictureUnderAnEndingThatIsShownCountsAsPresent) {
+#ifdef _WIN32
+    // Its picture library reads no WebP.
+    const std::vector<std::string> shown = {".png", ".jpg", ".bmp"};
+#else
+    const std::vector<std::string> shown = {".png", ".jpg", ".webp", ".bmp"};
+#endif
+    EXPECT_EQ(std::vector<std::string>(platform::kPictureFileEndings.begin(),
+                                       platform::kPictureFileEndings.end()),
+              shown);
+    for (const std::string ending : {".png", ".jpg", ".webp", ".bmp", ".gif", ".jpeg"}) {
+        SCOPED_TRACE(ending);
+        std::filesystem::remove_all(data() + "/roms/gb/covers");
+        place("roms/gb/covers/Alpha" + ending);
+        std::vector<ScrapeJob> jobs;
+        collectMissingArt(systems(), gb_.games[0], 1, {}, jobs);
+        const bool looked = std::find(shown.begin(), shown.end(), ending) != shown.end();
+        EXPECT_EQ(jobs.size(), looked ? 0u : 1u);
+    }
 }
 
 // The art name names the thumbnail list's cache file: one that would lead out of the cache
@@ -302,8 +327,12 @@ TEST(BoxArtMessages, ProgressAndDoneTexts) {
     EXPECT_FLOAT_EQ(tools::boxArtProgressFraction(3, 12), 0.25f);
     EXPECT_FLOAT_EQ(tools::boxArtProgressFraction(0, 0), 0.0f);
     using tools::ScrapeCut;
+    // The jobs in the retry cache by what they met: stopped, unreachable, untrusted, a
+    // connection that failed, no usable picture, a file that couldn't be made.
+    using Misses = tools::PictureMisses;
     struct Case {
-        int32_t found, total, failed;
+        int32_t found, total;
+        Misses misses;
         bool automatic;
         ScrapeCut cut;
         int refusedWrite;
@@ -312,25 +341,64 @@ TEST(BoxArtMessages, ProgressAndDoneTexts) {
     const std::string offline =
         "Box art stopped: the picture servers couldn't be reached (check Wi-Fi)";
     const Case cases[] = {
-        {0, 0, 0, false, ScrapeCut::none, 0, "Box art done: found 0 of 0"},
-        {5, 9, 0, false, ScrapeCut::none, 0, "Box art done: found 5 of 9"},
-        {5, 9, 3, false, ScrapeCut::none, 0,
+        {0, 0, {}, false, ScrapeCut::none, 0, "Box art done: found 0 of 0"},
+        {5, 9, {}, false, ScrapeCut::none, 0, "Box art done: found 5 of 9"},
+        {5,
+         9,
+         {0, 3},
+         false,
+         ScrapeCut::none,
+         0,
          "Box art done: found 5 of 9. 3 couldn't be reached (check Wi-Fi); Quorvex tries again "
          "later"},
-        {0, 4, 4, true, ScrapeCut::none, 0, ""},
-        {1, 4, 0, true, ScrapeCut::none, 0, "Downloaded box art for 1 game"},
-        {2, 4, 1, true, ScrapeCut::none, 0, "Downloaded box art for 2 games"},
+        // An answer that brought no picture is no matter of Wi-Fi.
+        {0,
+         9,
+         {0, 0, 0, 0, 9},
+         false,
+         ScrapeCut::none,
+         0,
+         "Box art done: found 0 of 9. The picture server sent no usable picture for 9; Quorvex "
+         "tries again later"},
+        {1,
+         9,
+         {1, 2, 1, 1, 3, 1},
+         false,
+         ScrapeCut::none,
+         0,
+         "Box art done: found 1 of 9. 2 couldn't be reached (check Wi-Fi), the server's "
+         "certificate isn't trusted for 1, the connection to the server failed for 1, the "
+         "picture server sent no usable picture for 3, 1 couldn't be saved; Quorvex tries again "
+         "later"},
+        {0,
+         2,
+         {0, 0, 0, 1},
+         false,
+         ScrapeCut::none,
+         0,
+         "Box art done: found 0 of 2. The connection to the server failed for 1; Quorvex tries "
+         "again later"},
+        // A job that a stop ended met nothing of the servers.
+        {0, 3, {1}, false, ScrapeCut::none, 0, "Box art done: found 0 of 3"},
+        {0, 4, {0, 4}, true, ScrapeCut::none, 0, ""},
+        {1, 4, {}, true, ScrapeCut::none, 0, "Downloaded box art for 1 game"},
+        {2, 4, {0, 1}, true, ScrapeCut::none, 0, "Downloaded box art for 2 games"},
         // A cut run says why, whether the user asked for it or not.
-        {0, 9, 0, false, ScrapeCut::offline, 0, offline},
-        {0, 9, 0, true, ScrapeCut::offline, 0, offline},
-        {2, 9, 0, false, ScrapeCut::refusedWrite, ENOSPC, "Box art stopped: the disk is full"},
-        {2, 9, 0, true, ScrapeCut::refusedWrite, EFBIG, "Box art stopped: the disk is full"},
-        {0, 9, 0, false, ScrapeCut::refusedWrite, EROFS,
+        {0, 9, {}, false, ScrapeCut::offline, 0, offline},
+        {0, 9, {}, true, ScrapeCut::offline, 0, offline},
+        {2, 9, {}, false, ScrapeCut::refusedWrite, ENOSPC, "Box art stopped: the disk is full"},
+        {2, 9, {}, true, ScrapeCut::refusedWrite, EFBIG, "Box art stopped: the disk is full"},
+        {0,
+         9,
+         {},
+         false,
+         ScrapeCut::refusedWrite,
+         EROFS,
          "Box art stopped: the data folder is read-only"},
-        {0, 9, 0, true, ScrapeCut::refusedWrite, EACCES, "Box art stopped: permission denied"},
+        {0, 9, {}, true, ScrapeCut::refusedWrite, EACCES, "Box art stopped: permission denied"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tools::boxArtDoneMessage(c.found, c.total, c.failed, c.automatic, c.cut,
+        EXPECT_EQ(tools::boxArtDoneMessage(c.found, c.total, c.misses, c.automatic, c.cut,
                                            c.refusedWrite),
                   c.text);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/declared_pictures.h"
 #include "tests/support/thumb_server.h"
 #include "tools/box_art_requests.h"
 #include "tools/offline_pause.h"
@@ -226,12 +227,104 @@ TEST_F(ScraperTest, ServersThatCantBeVerifiedEndTheRunAndSayWhy) {
     runToEnd({jobFor("Tetris"), jobFor("Other")});
     EXPECT_EQ(scraper_.cut, ScrapeCut::untrusted);
     EXPECT_EQ(counts(), (Counts{0, 2, 0, 0}));
-    EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.failed, false,
+    EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.missCounts(), false,
                                        scraper_.cut, scraper_.refusedWrite),
               "Box art stopped: the server's certificate isn't trusted by cacert.pem");
     EXPECT_FALSE(cacheFilesWritten()) << "the jobs are left for the next run";
     EXPECT_EQ(tools::boxArtForNewGamesPause(tools::steadySeconds()), 0);
     EXPECT_TRUE(server->targets().empty());
+}
+
+// Answers that bring no picture the program shows: told as such, not as a server out of reach,
+// and none of them left as the game's picture.
+TEST_F(ScraperTest, AnswersWithoutAPictureThatIsShownAreToldAsSuchAndLeaveNothing) {
+    using thumbtest::redirectTo;
+    const std::string selfTarget = rawTarget("Named_Boxarts", "Loop");
+    const std::map<std::string, Reply> replies = {
+        {"Loop", redirectTo(selfTarget)},
+        {"Plain", redirectTo("http://127.0.0.1:1/Plain.png")},
+        {"File", redirectTo("file:///etc/passwd")},
+        {"Huge", picture(pngBytes_ + std::string(size_t{21} << 20, '\0'))},
+        {"Bomb", thumbtest::gzipBomb()},
+        {"Cut", picture(pngBytes_.substr(0, 10))},
+        {"Wide", picture(qxtest::pngDeclaring(50000, 50000))},
+        {"Tall", {200, "image/jpeg", qxtest::jpegDeclaring(65500, 65500)}},
+        {"Good", picture(pngBytes_)},
+    };
+    std::string list;
+    std::map<std::string, Reply> scripted;
+    std::vector<ScrapeJob> jobs;
+    for (const auto& [title, reply] : replies) {
+        list += "Named_Boxarts/" + title + "\n";
+        scripted[rawTarget("Named_Boxarts", title)] = reply;
+        scripted[proxyTarget("Named_Boxarts", title)] = reply;
+        jobs.push_back(jobFor(title));
+    }
+    scripted[proxyListTarget] = proxyList(list);
+    auto server = serve(scripted);
+
+    runToEnd(jobs);
+    EXPECT_EQ(scraper_.cut, ScrapeCut::none);
+    EXPECT_EQ(counts(), (Counts{9, 9, 1, 8}));
+    EXPECT_EQ(scraper_.missCounts(), (PictureMisses{0, 0, 0, 0, 8, 0}));
+    EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.missCounts(), false,
+                                       scraper_.cut, scraper_.refusedWrite),
+              "Box art done: found 1 of 9. The picture server sent no usable picture for 8; "
+              "Quorvex tries again later");
+    std::vector<std::string> left;
+    for (const auto& file : std::filesystem::directory_iterator(data() + "/roms/gb/covers")) {
+        left.push_back(file.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"Good.png"});
+    tools::ScrapeCache retry;
+    tools::readScrapeCache(retryFile(), retry);
+    EXPECT_EQ(retry.size(), 8u);
+    EXPECT_EQ(retry.count(tools::scrapeCacheKey(jobFor("Cut"))), 1u);
+}
+
+// A picture server out of reach, and one reached whose connection fails before it answers: the
+// Wi-Fi words only for the first.
+TEST_F(ScraperTest, AServerOutOfReachIsToldApartFromAConnectionThatFailed) {
+    // Speaks plain HTTP, so that a TLS handshake with it fails once connected.
+    webtest::LocalServer plain(
+        [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    const std::string noTls = "https" + plain.base().substr(std::string("http").size());
+    struct Case {
+        const char* what;
+        std::string raw;
+        PictureMisses misses;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"the raw host speaks no TLS",
+         noTls,
+         {0, 0, 0, 1, 0, 0},
+         "Box art done: found 0 of 1. The connection to the server failed for 1; Quorvex tries "
+         "again later"},
+        {"the raw host refuses",
+         deadBase(),
+         {0, 1, 0, 0, 0, 0},
+         "Box art done: found 0 of 1. 1 couldn't be reached (check Wi-Fi); Quorvex tries again "
+         "later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data() + "/config/quorvex/cache");
+        tools::forgetScrapeCaches();
+        // GitHub lists; the proxy is out of reach.
+        auto server =
+            serve({{treeTarget,
+                    {200, "application/json",
+                     R"({"tree":[{"path":"Named_Boxarts/Tetris.png"}],"truncated":false})"}}});
+        online::setSiteBase(deadBase());
+        online::setGithubRawBase(c.raw);
+        runToEnd({jobFor("Tetris")});
+        EXPECT_EQ(scraper_.cut, ScrapeCut::none);
+        EXPECT_EQ(scraper_.missCounts(), c.misses);
+        EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.missCounts(),
+                                           false, scraper_.cut, scraper_.refusedWrite),
+                  c.told);
+    }
 }
 
 TEST(OfflinePause, HoldsBoxArtForNewGamesForHalfAnHour) {
@@ -308,6 +401,11 @@ TEST_F(ScraperTest, StopEndsTheRunAfterTheJobUnderWay) {
     runToEnd({a, jobFor("B"), jobFor("C")});
     // The job under way found its name but may not download any more: a retry, as a failure.
     EXPECT_EQ(counts(), (Counts{1, 3, 0, 1}));
+    // It met nothing of the servers, and the words don't blame them.
+    EXPECT_EQ(scraper_.missCounts(), (PictureMisses{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.missCounts(), false,
+                                       scraper_.cut, scraper_.refusedWrite),
+              "Box art done: found 0 of 3");
     // Nothing more is asked: the stop flag ends the run's transfers, lists and pictures alike.
     EXPECT_EQ(server->targets(), std::vector<std::string>{});
     EXPECT_EQ(retryFile().compare(0, tools::scrapeCacheKey(a).size() + 1,

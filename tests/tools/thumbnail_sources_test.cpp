@@ -13,6 +13,7 @@
 
 #include "online/web_request.h"
 #include "platform/log.h"
+#include "tests/support/declared_pictures.h"
 #include "tests/support/hostile_replies.h"
 #include "tests/support/thumb_server.h"
 
@@ -79,8 +80,9 @@ protected:
         utimbuf times{when, when};
         ASSERT_EQ(utime(listCache(kind).c_str(), &times), 0);
     }
-    bool download(const std::string& name, const std::string& kindOverride = "", int pauseMs = 1) {
-        const ThumbDownload context{session_.get(), &job_, &stop_, pauseMs};
+    bool download(const std::string& name, const std::string& kindOverride = "", int pauseMs = 1,
+                  PictureMiss* miss = nullptr) {
+        const ThumbDownload context{session_.get(), &job_, &stop_, pauseMs, nullptr, miss};
         return tools::downloadThumbnail(context, name, kindOverride);
     }
     std::string target() const { return local(job_.path); }
@@ -288,11 +290,19 @@ TEST_F(ThumbnailSourcesTest, OnlyRealPictureDataIsAccepted) {
         {"an image type on a page", {200, "image/png", "<!DOCTYPE html><html></html>"}},
         {"an empty body", {200, "image/png", ""}},
         {"a PNG signature cut short", {200, "image/png", pngBytes_.substr(0, 5)}},
+        // Whole replies, as far as the transfer can tell.
+        {"a PNG cut at a lying length of 10", {200, "image/png", pngBytes_.substr(0, 10)}},
+        {"a PNG of 50000 x 50000", {200, "image/png", qxtest::pngDeclaring(50000, 50000)}},
+        {"a JPEG of 65500 x 65500", {200, "image/jpeg", qxtest::jpegDeclaring(65500, 65500)}},
+        {"a PNG one pixel wider than is shown", {200, "image/png", qxtest::pngDeclaring(16385, 1)}},
+        {"a GIF", {200, "image/gif", "GIF89a" + std::string(20, '\x01')}},
     };
     for (const Case& c : cases) {
         qxtest::writeFile(target(), "kept");
         auto server = serve({{raw, c.reply}, {proxy, c.reply}});
-        EXPECT_FALSE(download("Tetris")) << c.what;
+        PictureMiss miss = PictureMiss::stopped;
+        EXPECT_FALSE(download("Tetris", "", 1, &miss)) << c.what;
+        EXPECT_EQ(miss, PictureMiss::noPicture) << c.what;
         EXPECT_EQ(server->targets(), (std::vector<std::string>{raw, raw, proxy})) << c.what;
         EXPECT_EQ(qxtest::readFile(target()), "kept") << c.what;
         EXPECT_FALSE(qxtest::pathExists(target() + ".part")) << c.what;
@@ -350,14 +360,6 @@ TEST(ThumbnailSourceHelpers, NamesAndPaths) {
     EXPECT_EQ(tools::thumbRepositoryName(job.artName), "Sega_-_Mega_Drive_-_Genesis");
     EXPECT_EQ(tools::thumbListCachePath("sdmc:/c", job, "Named_Snaps"),
               "sdmc:/c/Sega - Mega Drive - Genesis - Named_Snaps.txt");
-    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0};
-    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
-    EXPECT_TRUE(tools::hasPictureSignature(png, sizeof png));
-    EXPECT_FALSE(tools::hasPictureSignature(png, 7));
-    EXPECT_TRUE(tools::hasPictureSignature(jpeg, sizeof jpeg));
-    EXPECT_FALSE(tools::hasPictureSignature(jpeg, 2));
-    EXPECT_FALSE(tools::hasPictureSignature(gif, sizeof gif));
 }
 
 TEST_F(ThumbnailSourcesTest, MakeDirsCreatesEveryLevel) {

@@ -4,21 +4,21 @@
 
 #include <vector>
 
+#include "platform/platform_names.h"
 #include "ui/media/picture_loader.h"
 
 namespace ui {
 
 namespace {
 
-SDL_Texture* cachedPicture(PictureCache& cache, int32_t frameCounter, const std::string& key,
-                           std::vector<std::string> candidates) {
+// The cached entry of `key`, stamped with the frame; null when the key is not cached. A picture
+// on screen is asked for each frame: its candidates are made only when it is not cached.
+const PictureCacheEntry* cachedEntry(PictureCache& cache, int32_t frameCounter,
+                                     const std::string& key) {
     auto found = cache.find(key);
-    if (found != cache.end()) {
-        found->second.stamp = frameCounter;
-        return found->second.texture;
-    }
-    pictureLoader.request(key, std::move(candidates));
-    return nullptr;
+    if (found == cache.end()) return nullptr;
+    found->second.stamp = frameCounter;
+    return &found->second;
 }
 
 }  // namespace
@@ -35,14 +35,24 @@ std::string stateThumbnailKey(const std::string& statePath) {
 SDL_Texture* gameImage(PictureCache& cache, int32_t frameCounter, const std::string& romFolder,
                        const std::string& title, const char* kind) {
     const std::string key = gamePictureKey(romFolder, kind, title);
-    return cachedPicture(cache, frameCounter, key, {key + ".png", key + ".jpg"});
+    if (const PictureCacheEntry* entry = cachedEntry(cache, frameCounter, key)) {
+        return entry->texture;
+    }
+    std::vector<std::string> candidates;
+    for (const char* ending : platform::kPictureFileEndings) candidates.push_back(key + ending);
+    pictureLoader.request(key, std::move(candidates));
+    return nullptr;
 }
 
 SDL_Texture* stateThumbnail(PictureCache& cache, int32_t frameCounter,
                             const std::string& statePath) {
     if (statePath.empty()) return nullptr;
     const std::string key = stateThumbnailKey(statePath);
-    return cachedPicture(cache, frameCounter, key, {key});
+    if (const PictureCacheEntry* entry = cachedEntry(cache, frameCounter, key)) {
+        return entry->texture;
+    }
+    pictureLoader.request(key, {key});
+    return nullptr;
 }
 
 void uploadPictures(PictureCache& cache, SDL_Renderer* renderer, int32_t frameCounter) {

@@ -28,7 +28,8 @@ std::string gamePictureKey(const std::string& romFolder, const std::string& kind
 std::string stateThumbnailKey(const std::string& statePath);
 
 // The cached texture for the game picture (null while it loads or when there is none),
-// stamped with the frame; a key not cached yet is requested with its .png and .jpg candidates.
+// stamped with the frame; a key not cached yet is requested with a candidate for each ending of
+// platform::kPictureFileEndings.
 SDL_Texture* gameImage(PictureCache& cache, int32_t frameCounter, const std::string& romFolder,
                        const std::string& title, const char* kind);
 // As gameImage for the thumbnail beside a resume state; null for an empty path.

@@ -90,11 +90,6 @@ void averageBoxes(const SDL_Surface* source, SDL_Surface* target,
 
 }  // namespace
 
-bool pictureSizeAllowed(int64_t width, int64_t height, PictureCap cap) {
-    return width > 0 && height > 0 && width <= cap.side && height <= cap.side &&
-           width * height <= cap.pixels;
-}
-
 SDL_Surface* loadPicture(const std::string& path, PictureCap cap, const char* what) {
     // Read once: the header is checked and the picture decoded from the same bytes, so a file
     // changed in between can't slip past the check. A pipe, a device or a file beyond the bound
@@ -116,8 +111,16 @@ SDL_Surface* loadPicture(const std::string& path, PictureCap cap, const char* wh
         return nullptr;
     }
     SDL_Surface* loaded = decodeAs(header->format, bytes);
+    // A damaged file, or a format this edition's decoder lacks (the Windows edition's has no
+    // WebP): the header alone can't tell.
+    if (!loaded) {
+        platform::logLine("%s not decoded (%s: %s): %s", what,
+                          platform::pictureFormatName(header->format), IMG_GetError(),
+                          path.c_str());
+        return nullptr;
+    }
     // A decoder that made more of the file than its header said.
-    if (loaded && !pictureSizeAllowed(loaded->w, loaded->h, cap)) {
+    if (!pictureSizeAllowed(loaded->w, loaded->h, cap)) {
         platform::logLine("%s too large (%d x %d): %s", what, loaded->w, loaded->h, path.c_str());
         SDL_FreeSurface(loaded);
         return nullptr;

@@ -7,25 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture_header.h"
+
 struct SDL_Surface;
 
 namespace ui {
 
 // Pictures taller than this are reduced to it; lower ones are used as decoded.
 constexpr int32_t kPictureHeight = 480;
-// Decoded-size cap. Pictures arrive from downloads, and a small compressed file can claim a
-// decode of many gigabytes; anything beyond these bounds is treated as undecodable.
-constexpr int64_t kMaxPictureSide = 16384;
-constexpr int64_t kMaxPicturePixels = int64_t{64} << 20;
+// The decoded-size caps of every picture, the box-art download's too (platform/picture_header.h).
+using platform::kMaxPicturePixels;
+using platform::kMaxPictureSide;
+using platform::kPictureCap;
+using platform::PictureCap;
+using platform::pictureSizeAllowed;
 // Files larger than this are not read: no picture the interface shows needs as much.
 constexpr size_t kMaxPictureFileBytes = size_t{64} << 20;
-
-// A decoded-size cap: the longest side and the pixel count.
-struct PictureCap {
-    int64_t side;
-    int64_t pixels;
-};
-inline constexpr PictureCap kPictureCap{kMaxPictureSide, kMaxPicturePixels};
 // The theme's background is decoded on the UI thread before the first frame and drawn at
 // 1280 x 720: twice a 4K screen in pixels is more than it can show.
 inline constexpr PictureCap kBackgroundCap{8192, int64_t{16} << 20};
@@ -46,8 +43,5 @@ SDL_Surface* decodePicture(const std::vector<std::string>& candidates);
 // kPictureHeight high (or when the reduction cannot get memory), else a new ABGR8888 surface
 // kPictureHeight high, each pixel the alpha-weighted average of its source box. Null stays null.
 SDL_Surface* reducePicture(SDL_Surface* loaded);
-
-// True when a width x height picture is within the decoded-size cap.
-bool pictureSizeAllowed(int64_t width, int64_t height, PictureCap cap = kPictureCap);
 
 }  // namespace ui

@@ -42,9 +42,10 @@ void collectBoxArtResult(App& app) {
         app.clearPictureCache();
         app.boxArtFoundShown = 0;
         const std::string message =
-            tools::boxArtDoneMessage(scraper.found, scraper.total, scraper.failed,
+            tools::boxArtDoneMessage(scraper.found, scraper.total, scraper.missCounts(),
                                      scraper.automatic, scraper.cut, scraper.refusedWrite);
-        if (!message.empty()) toast(app, message);
+        // Logged too: a run's outcome is what a user's log is read for.
+        if (!message.empty()) tell(app, message);
         return;
     }
     const int32_t found = scraper.running ? scraper.found.load() : 0;

@@ -149,8 +149,8 @@ TEST_F(ScraperFullDiskTest, ADataFolderThatRefusesWritesEndsTheRunAtOnceAndSaysW
         EXPECT_EQ(scraper_.processed, 0);
         EXPECT_EQ(scraper_.failed, 0);
         EXPECT_EQ(server->targets(), c.asked);
-        EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.failed, false,
-                                           scraper_.cut, scraper_.refusedWrite),
+        EXPECT_EQ(tools::boxArtDoneMessage(scraper_.found, scraper_.total, scraper_.missCounts(),
+                                           false, scraper_.cut, scraper_.refusedWrite),
                   c.told);
         EXPECT_TRUE(coverFiles().empty()) << coverFiles().front();
         EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/cache/boxart-retry.tsv"));

@@ -11,6 +11,7 @@
 
 #include "platform/log.h"
 #include "platform/picture_header.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/ui/media/picture_fixtures.h"
 
@@ -224,6 +225,31 @@ TEST_F(PictureDecodeTest, HostilePicturesAreRefusedByTheirHeadersBeforeDecoding)
                              "picture " + std::string(c.refusal) + ": " + path,
                              "theme background " + std::string(c.refusal) + ": " + path}));
     }
+}
+
+// A WebP decodes on Linux; the Windows edition's picture library has none, and says why.
+TEST_F(PictureDecodeTest, AWebPDecodesWhereTheEditionReadsItAndIsLoggedWhereNot) {
+    const std::string path = data() + "/covers/Game.webp";
+    std::filesystem::create_directories(data() + "/covers");
+    const qxtest::ChildResult made =
+        qxtest::runChild({"/usr/bin/convert", "-size", "5x4", "xc:#1EA05A", path});
+    ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
+    // Under a cover's .png name: the content, not the name, chooses the decoder.
+    std::filesystem::rename(path, data() + "/covers/Game.png");
+    SDL_Surface* picture = nullptr;
+    const auto lines =
+        logLinesOf(data() + "/logs", [&] { picture = decodePicture({"sdmc:/covers/Game.png"}); });
+#ifdef _WIN32
+    EXPECT_EQ(picture, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("picture not decoded (WebP: ", 0), 0u) << lines[0];
+#else
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w, 5);
+    EXPECT_EQ(picture->h, 4);
+    EXPECT_TRUE(lines.empty());
+#endif
+    SDL_FreeSurface(picture);
 }
 
 TEST_F(PictureDecodeTest, ContentNotNameChoosesTheDecoderAndTheBackgroundCapIsTighter) {

@@ -7,34 +7,6 @@
 #include <filesystem>
 
 namespace qxtest {
-namespace {
-
-uint32_t crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putBig(std::string& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void putLittle(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::string pngChunk(const std::string& type, const std::string& data) {
-    std::string chunk;
-    putBig(chunk, static_cast<uint32_t>(data.size()), 4);
-    chunk += type + data;
-    putBig(chunk, crc32(type + data), 4);
-    return chunk;
-}
-
-}  // namespace
 
 SDL_Surface* solidSurface(int width, int height, Rgba colour) {
     SDL_Surface* surface =
@@ -69,19 +41,9 @@ void writePicture(const std::string& path, int width, int height, Rgba colour) {
     ASSERT_EQ(status, 0) << path << ": " << SDL_GetError();
 }
 
-std::string pngDeclaring(uint32_t width, uint32_t height) {
-    std::string header;
-    putBig(header, width, 4);
-    putBig(header, height, 4);
-    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
-    return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IEND", "");
-}
-
 std::string blackPng(uint32_t width, uint32_t height) {
-    std::string header;
-    putBig(header, width, 4);
-    putBig(header, height, 4);
-    header += std::string("\x01\x00\x00\x00\x00", 5);  // 1-bit grey, no interlace
+    const std::string header = bigEndian(width, 4) + bigEndian(height, 4) +
+                               std::string("\x01\x00\x00\x00\x00", 5);  // 1-bit grey
     // Each row a filter byte and width / 8 zero bytes, deflated row by row: a huge picture of
     // one colour stays small.
     const std::string row(1 + (width + 7) / 8, '\0');
@@ -103,31 +65,6 @@ std::string blackPng(uint32_t width, uint32_t height) {
     deflateEnd(&stream);
     return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data) +
            pngChunk("IEND", "");
-}
-
-std::string jpegDeclaring(uint16_t width, uint16_t height) {
-    std::string jpeg("\xFF\xD8", 2);
-    // An APP0 block first, so the frame header is found by walking segments.
-    jpeg += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
-    jpeg += std::string("\xFF\xC0\x00\x11\x08", 5);
-    putBig(jpeg, height, 2);
-    putBig(jpeg, width, 2);
-    jpeg += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
-    return jpeg + std::string("\xFF\xD9", 2);
-}
-
-std::string bmpDeclaring(int32_t width, int32_t height) {
-    std::string bmp = "BM";
-    putLittle(bmp, 54 + 16, 4);
-    putLittle(bmp, 0, 4);
-    putLittle(bmp, 54, 4);
-    putLittle(bmp, 40, 4);
-    putLittle(bmp, static_cast<uint32_t>(width), 4);
-    putLittle(bmp, static_cast<uint32_t>(height), 4);
-    putLittle(bmp, 1, 2);
-    putLittle(bmp, 24, 2);
-    for (int i = 0; i < 6; ++i) putLittle(bmp, 0, 4);
-    return bmp + std::string(16, '\x7F');
 }
 
 }  // namespace qxtest

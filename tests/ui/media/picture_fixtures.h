@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/declared_pictures.h"
+
 namespace qxtest {
 
 struct Rgba {
@@ -18,14 +20,8 @@ SDL_Surface* solidSurface(int width, int height, Rgba colour);
 Rgba pixelAt(SDL_Surface* surface, int x, int y);
 // Writes a solid picture as PNG, JPEG or BMP (by the extension of `path`, a local path).
 void writePicture(const std::string& path, int width, int height, Rgba colour);
-// A PNG whose header declares width x height (valid CRCs) and which holds no image data.
-std::string pngDeclaring(uint32_t width, uint32_t height);
 // A whole, valid PNG of width x height black pixels, a few hundred times smaller than their
 // decode.
 std::string blackPng(uint32_t width, uint32_t height);
-// A baseline JPEG frame header declaring width x height, without tables or scan.
-std::string jpegDeclaring(uint16_t width, uint16_t height);
-// A 24-bit BMP header declaring width x height, followed by a few bytes only.
-std::string bmpDeclaring(int32_t width, int32_t height);
 
 }  // namespace qxtest

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/waits.h"
 #include "tests/ui/media/picture_fixtures.h"
@@ -67,6 +70,14 @@ protected:
         while (cache_.size() < titles.size()) uploadPictures(cache_, renderer_, ++frame_);
     }
 
+    // The size of the cover's texture as gameImage gives it at `frame`; 0 x 0 for none.
+    std::pair<int, int> shownSize(const std::string& title, int32_t frame) {
+        SDL_Texture* texture = gameImage(cache_, frame, kRoms, title, "covers");
+        int width = 0, height = 0;
+        if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+        return {width, height};
+    }
+
     SDL_Surface* target_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     PictureCache cache_;
@@ -98,22 +109,36 @@ TEST_F(PictureLoaderTest, CandidatesAndUnusablePicturesEndAsTexturesOrRemembered
         SCOPED_TRACE(e.title);
         const std::string key = gamePictureKey(kRoms, "covers", e.title);
         ASSERT_EQ(cache_.count(key), 1u);
-        SDL_Texture* texture = gameImage(cache_, 1000, kRoms, e.title, "covers");
+        EXPECT_EQ(shownSize(e.title, 1000), std::make_pair(e.width, e.height));
         EXPECT_EQ(cache_[key].stamp, 1000);
-        if (e.width == 0) {
-            EXPECT_EQ(texture, nullptr);
-            continue;
-        }
-        ASSERT_NE(texture, nullptr);
-        int width = 0, height = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
-        EXPECT_EQ(width, e.width);
-        EXPECT_EQ(height, e.height);
     }
     // Cached answers, nulls included, are not asked for again.
     EXPECT_EQ(pictureLoader.queuedJobs(), 0u);
     std::lock_guard lock(pictureLoader.mutex);
     EXPECT_TRUE(pictureLoader.results.empty());
+}
+
+// A cover is looked for under every ending this edition decodes, the first one found winning:
+// a BMP in both, a WebP on Linux alone (the Windows edition's picture library has no WebP).
+TEST_F(PictureLoaderTest, CoversUnderEachEndingThisEditionDecodesShow) {
+    qxtest::writePicture(cover("Bitmap.bmp"), 40, 30, kColour);
+    qxtest::writePicture(cover("Both.png"), 20, 10, kColour);
+    qxtest::writePicture(cover("Both.bmp"), 40, 30, kColour);
+    const qxtest::ChildResult made =
+        qxtest::runChild({"/usr/bin/convert", "-size", "50x20", "xc:#1EA05A", cover("Web.webp")});
+    ASSERT_TRUE(made.exited && made.exitCode == 0) << made.output;
+    std::filesystem::copy_file(cover("Web.webp"), cover("Named Web.png"));
+
+    loadCovers({"Bitmap", "Both", "Web", "Named Web"});
+#ifdef _WIN32
+    const int webWidth = 0;
+#else
+    const int webWidth = 50;
+#endif
+    EXPECT_EQ(shownSize("Bitmap", frame_), std::make_pair(40, 30));
+    EXPECT_EQ(shownSize("Both", frame_), std::make_pair(20, 10));
+    EXPECT_EQ(shownSize("Web", frame_), std::make_pair(webWidth, webWidth / 50 * 20));
+    EXPECT_EQ(shownSize("Named Web", frame_), std::make_pair(webWidth, webWidth / 50 * 20));
 }
 
 TEST_F(PictureLoaderTest, KeyIsQueuedOnceUntilEvicted) {

@@ -6,6 +6,7 @@
 // it be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/declared_pictures.h"
 #include "tests/support/local_https.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
@@ -126,6 +128,34 @@ protected:
             }
         }
         return stray;
+    }
+    // Every file in a system's covers folder, by name.
+    std::vector<std::string> coverFiles(const std::string& folder) const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& file :
+             fs::directory_iterator(driver_.app() + "/roms/" + folder + "/covers", ignored)) {
+            names.push_back(file.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // One system whose proxy list names every title, each title's pictures the reply given for
+    // it on both the raw host and the proxy; X on its games, then the words of the run's end.
+    bool runOverReplies(const std::map<std::string, Reply>& replies, const std::string& told) {
+        const std::string repo = "Nintendo_-_Game_Boy";
+        driver_.writeSystems("Game Boy | sdmc:/roms/gb | /bin/true | gb | rom | #3050A0\n");
+        std::string list;
+        for (const auto& [title, reply] : replies) {
+            addGames("gb", {title}, "gb");
+            list += "Named_Boxarts/" + title + "\n";
+            host_->script(rawPath(repo, title), reply);
+            host_->script(proxyPicturePath(repo, title), reply);
+        }
+        host_->script(proxyListPath(repo), {200, "text/plain", list});
+        if (!start(false) || !openGames().ok()) return false;
+        driver_.pressKey("x");
+        return driver_.waitForLog("on screen: " + told);
     }
     std::string cacheFile(const std::string& name) const {
         const std::string path = driver_.configFolder() + "/cache/" + name;
@@ -374,6 +404,60 @@ TEST_F(BoxArtEndToEnd, UnreachableSourcesEndTheAutomaticRunAtOnceAndAGameDoesNot
     EXPECT_EQ(qxtest::occurrences(log, "box art: New games, "), 1) << log;
     EXPECT_NE(log.find("box art for new games waits "), std::string::npos) << log;
     EXPECT_EQ(driver_.stop(), 0);
+}
+
+// Answers that hold no picture: a redirect that goes round, one to plain HTTP or to a file, a
+// body past what a picture can be and a gzip bomb. The server answered each: the words say so,
+// not that it couldn't be reached.
+TEST_F(BoxArtEndToEnd, AnswersWithoutAPictureAreToldAsSuchNotAsAServerOutOfReach) {
+    using thumbtest::redirectTo;
+    const std::map<std::string, Reply> replies = {
+        {"Bomb (USA)", thumbtest::gzipBomb()},
+        {"File (USA)", redirectTo("file:///etc/passwd")},
+        {"Huge (USA)", thumbtest::picture(cover_ + std::string(size_t{21} << 20, '\0'))},
+        // Back to itself, as the program asks for it.
+        {"Loop (USA)", redirectTo(rawPath("Nintendo_-_Game_Boy", "Loop%20%28USA%29"))},
+        {"Plain (USA)", redirectTo("http://127.0.0.1:1/Plain.png")},
+    };
+    ASSERT_TRUE(runOverReplies(replies,
+                               "Box art done: found 0 of 5. The picture server sent no usable "
+                               "picture for 5; Quorvex tries again later"))
+        << driver_.log();
+    EXPECT_EQ(driver_.log().find("check Wi-Fi"), std::string::npos);
+    EXPECT_EQ(driver_.stop(), 0);
+    EXPECT_TRUE(coverFiles("gb").empty());
+    const std::string retry = cacheFile("boxart-retry.tsv");
+    for (const auto& [title, reply] : replies) {
+        EXPECT_NE(retry.find("Nintendo - Game Boy\tNamed_Boxarts\t" + title + "\t"),
+                  std::string::npos)
+            << title;
+    }
+}
+
+// Replies that pass for pictures but that the picture loader won't show: one cut at a lying
+// length, and headers declaring 50000 x 50000 (PNG) and 65500 x 65500 (JPEG). None is kept or
+// counted as found; the good one beside them is.
+TEST_F(BoxArtEndToEnd, PicturesThatCantBeShownAreNeitherKeptNorCountedAsFound) {
+    const std::map<std::string, Reply> replies = {
+        {"Cut (USA)", thumbtest::picture(cover_.substr(0, 10))},
+        {"Good (USA)", thumbtest::picture(cover_)},
+        {"Tall (USA)", {200, "image/jpeg", qxtest::jpegDeclaring(65500, 65500)}},
+        {"Wide (USA)", thumbtest::picture(qxtest::pngDeclaring(50000, 50000))},
+    };
+    ASSERT_TRUE(runOverReplies(replies,
+                               "Box art done: found 1 of 4. The picture server sent no usable "
+                               "picture for 3; Quorvex tries again later"))
+        << driver_.log();
+    EXPECT_EQ(driver_.stop(), 0);
+    EXPECT_EQ(coverFiles("gb"), std::vector<std::string>{"Good (USA).png"});
+    EXPECT_EQ(qxtest::readFile(cover("gb", "Good (USA)")), cover_);
+    // Left for a later run, not kept as the games' art.
+    const std::string retry = cacheFile("boxart-retry.tsv");
+    for (const char* title : {"Cut (USA)", "Tall (USA)", "Wide (USA)"}) {
+        EXPECT_NE(retry.find(std::string("Nintendo - Game Boy\tNamed_Boxarts\t") + title + "\t"),
+                  std::string::npos)
+            << title;
+    }
 }
 
 }  // namespace

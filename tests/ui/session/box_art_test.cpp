@@ -46,6 +46,9 @@ TEST_F(BoxArtInTheLoop, AnEndedRunReadsThePicturesAnewAndSaysWhatItFoundOnce) {
         scraper.found = c.found;
         scraper.total = c.total;
         scraper.failed = c.failed;
+        // Each of them out of reach.
+        for (std::atomic<int32_t>& count : scraper.misses) count = 0;
+        scraper.misses[static_cast<size_t>(tools::PictureMiss::unreachable)] = c.failed;
         scraper.finished = true;
         collectBoxArtResult(app_);
         EXPECT_FALSE(scraper.finished);
