@@ -71,7 +71,7 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringAGameAndBackBeforeTheQuitKeep
             return log.find(told) != std::string::npos && log.find(shown) != std::string::npos;
         },
         qxtest::kWaitLimit, std::chrono::milliseconds(50));
-    const std::string awayText = qxtest::readFile(awayLog);
+    const std::string awayText = qxtest::readTextFile(awayLog);
     EXPECT_TRUE(sayso) << awayText;
     EXPECT_NE(awayText.find(" (a drive unplugged?)\n", awayText.find(shown)), std::string::npos);
     EXPECT_EQ(awayText.find("No systems found"), std::string::npos) << awayText;
