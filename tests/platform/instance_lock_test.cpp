@@ -28,7 +28,9 @@ void killHard(pid_t pid) {
 class InstanceLockTest : public qxtest::FoldersTest {};
 
 // A second program on the same data folder is refused while the first runs, another data
-// folder is not, and once the first has been killed the next claim succeeds.
+// folder is not, and once the first has been killed the next claim succeeds: with the lock
+// file as the first one leaves it, and with a folder in its place, which the first one's
+// claim names.
 TEST_F(InstanceLockTest, ASecondClaimIsRefusedUntilTheFirstIsKilled) {
 #ifdef _WIN32
     // Under Wine the desktop's first use starts the desktop process, which keeps the standard
@@ -37,33 +39,41 @@ TEST_F(InstanceLockTest, ASecondClaimIsRefusedUntilTheFirstIsKilled) {
     GetDesktopWindow();
 #endif
     const std::string holder = qxtest::testProgram("instance_lock_holder");
-    const std::string config = data() + "/config/quorvex";
-    const std::string other = root() + "/other/config/quorvex";
-    qxtest::writeFile(config + "/keep.txt", "");
-    qxtest::writeFile(other + "/keep.txt", "");
-    bool tried = false;
-    qxtest::ChildResult second;
-    qxtest::ChildResult elsewhere;
-    const qxtest::ChildResult first =
-        qxtest::runChild({holder, config, "hold"}, {}, 60, "", [&](pid_t pid) {
-            // The holder writes its id once it holds the lock.
-            if (tried ||
-                qxtest::readFile(platform::instanceLockPath(config)) != std::to_string(pid)) {
-                return;
-            }
-            tried = true;
-            second = qxtest::runChild({holder, config});
-            elsewhere = qxtest::runChild({holder, other});
-            killHard(pid);
-        });
-    ASSERT_TRUE(tried) << first.output;
-    EXPECT_FALSE(first.exited && first.exitCode == 0);
-    EXPECT_TRUE(second.exited && second.exitCode == 3) << second.output;
-    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
-    EXPECT_TRUE(elsewhere.exited && elsewhere.exitCode == 0) << elsewhere.output;
+    for (const bool folderInThePlace : {false, true}) {
+        SCOPED_TRACE(folderInThePlace ? "a folder in the lock file's place" : "the lock file");
+        const std::string place = folderInThePlace ? "/blocked" : "/free";
+        const std::string config = data() + place + "/config/quorvex";
+        const std::string other = root() + place + "/other/config/quorvex";
+        qxtest::writeFile(config + "/keep.txt", "");
+        qxtest::writeFile(other + "/keep.txt", "");
+        if (folderInThePlace) qxtest::writeFile(platform::instanceLockPath(config) + "/in", "");
+        bool tried = false;
+        qxtest::ChildResult second;
+        qxtest::ChildResult elsewhere;
+        const qxtest::ChildResult first =
+            qxtest::runChild({holder, config, "hold"}, {}, 60, "", [&](pid_t pid) {
+                if (tried || qxtest::readFile(config + "/holder.pid") != std::to_string(pid)) {
+                    return;
+                }
+                tried = true;
+                second = qxtest::runChild({holder, config});
+                elsewhere = qxtest::runChild({holder, other});
+                killHard(pid);
+            });
+        ASSERT_TRUE(tried) << first.output;
+        EXPECT_FALSE(first.exited && first.exitCode == 0);
+        EXPECT_TRUE(second.exited && second.exitCode == 3) << second.output;
+        EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos)
+            << second.output;
+        EXPECT_TRUE(elsewhere.exited && elsewhere.exitCode == 0) << elsewhere.output;
+        const std::string named = "the lock file " + platform::instanceLockPath(config) +
+                                  " can't be used (a folder stands in its place): the data "
+                                  "folder is held by the lock on its config folder";
+        EXPECT_EQ(first.output.find(named) != std::string::npos, folderInThePlace) << first.output;
 
-    const qxtest::ChildResult after = qxtest::runChild({holder, config});
-    EXPECT_TRUE(after.exited && after.exitCode == 0) << after.output;
+        const qxtest::ChildResult after = qxtest::runChild({holder, config});
+        EXPECT_TRUE(after.exited && after.exitCode == 0) << after.output;
+    }
 }
 
 }  // namespace
