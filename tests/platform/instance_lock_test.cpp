@@ -5,7 +5,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 #endif
 
 #include "tests/support/child_process.h"
@@ -75,5 +79,33 @@ TEST_F(InstanceLockTest, ASecondClaimIsRefusedUntilTheFirstIsKilled) {
         EXPECT_TRUE(after.exited && after.exitCode == 0) << after.output;
     }
 }
+
+#ifndef _WIN32
+// A config folder its user may enter but neither list nor write: the folder can't be locked
+// and the lock file can't be made. Nothing then tells whether another launcher uses the folder,
+// so the claim is refused with both causes. Run as an unprivileged user, whom the folder's
+// mode binds (root passes every mode); the holder is copied where that user may run it.
+TEST_F(InstanceLockTest, AClaimThatCanTakeNeitherLockIsRefusedWithBothCauses) {
+    const uid_t nobody = 65534;
+    const std::string holder = root() + "/instance_lock_holder";
+    std::filesystem::copy_file(qxtest::testProgram("instance_lock_holder"), holder);
+    const std::string config = root() + "/shut/config/quorvex";
+    std::filesystem::create_directories(config);
+    chmod(root().c_str(), 0755);
+    ASSERT_EQ(chown(config.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(config.c_str(), 0111), 0);
+    const qxtest::ChildResult claim =
+        qxtest::runChild({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                          "--", holder, config});
+    EXPECT_TRUE(claim.exited && claim.exitCode == 3) << claim.output;
+    EXPECT_NE(claim.output.find("Quorvex can't make sure it is the only one on its data folder: "
+                                "the config folder " +
+                                config + " can't be locked (permission denied); the lock file " +
+                                config + "/quorvex.lock can't be used (permission denied)\n"),
+              std::string::npos)
+        << claim.output;
+    EXPECT_EQ(claim.output.find("already running"), std::string::npos) << claim.output;
+}
+#endif
 
 }  // namespace

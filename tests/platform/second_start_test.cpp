@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ void giveToNobody(const std::string& app) {
 
 struct Obstacle {
     std::string name;
-    // Puts it at the lock file's path, once the data folder is laid out.
-    std::function<void(const std::string& config)> place;
+    // Puts it at the lock file's path, once the data folder is laid out; what it gives back is
+    // held until both launchers have run.
+    std::function<std::shared_ptr<void>(const std::string& config)> place;
     // How the first launcher's log names it.
     std::string cause;
     // Both launchers run as an unprivileged user who owns the data folder, and the obstacle is
@@ -71,22 +73,30 @@ struct Obstacle {
 std::vector<Obstacle> obstacles() {
     std::vector<Obstacle> list = {
         {"a folder",
-         [](const std::string& config) { fs::create_directories(config + "/quorvex.lock/inside"); },
+         [](const std::string& config) {
+             fs::create_directories(config + "/quorvex.lock/inside");
+             return nullptr;
+         },
          "a folder stands in its place"},
     };
 #ifdef _WIN32
-    // Windows' own "may not": a read-only file, and one another program holds without sharing.
-    list.push_back({"a read-only file",
-                    [](const std::string& config) {
+    // Windows' own obstacle: the file held open by another program that shares none of it.
+    list.push_back({"a file held without sharing",
+                    [](const std::string& config) -> std::shared_ptr<void> {
                         qxtest::writeFile(config + "/quorvex.lock", "1");
-                        SetFileAttributesA((config + "/quorvex.lock").c_str(),
-                                           FILE_ATTRIBUTE_READONLY);
+                        const HANDLE held =
+                            CreateFileA((config + "/quorvex.lock").c_str(), GENERIC_READ, 0,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                        EXPECT_NE(held, INVALID_HANDLE_VALUE);
+                        return std::shared_ptr<void>(
+                            held, [](void* handle) { CloseHandle(static_cast<HANDLE>(handle)); });
                     },
-                    "permission denied"});
+                    "another program is using quorvex.lock"});
 #else
     list.push_back({"a dangling link",
                     [](const std::string& config) {
                         fs::create_symlink(config + "/gone", config + "/quorvex.lock");
+                        return nullptr;
                     },
                     "a link stands in its place"});
     // What one start with sudo leaves behind.
@@ -94,11 +104,15 @@ std::vector<Obstacle> obstacles() {
                     [](const std::string& config) {
                         qxtest::writeFile(config + "/quorvex.lock", "1");
                         chmod((config + "/quorvex.lock").c_str(), 0644);
+                        return nullptr;
                     },
                     "permission denied", true});
     // The lock file can't be made at all; the folder lets its logs be written.
     list.push_back({"a read-only config folder",
-                    [](const std::string& config) { chmod(config.c_str(), 0555); },
+                    [](const std::string& config) {
+                        chmod(config.c_str(), 0555);
+                        return nullptr;
+                    },
                     "permission denied", true});
 #endif
     return list;
@@ -127,7 +141,7 @@ TEST(SecondStart, IsRefusedWhateverStandsAtTheLockFilesPath) {
 #ifndef _WIN32
         if (obstacle.asAnotherUser) giveToNobody(driver.app());
 #endif
-        obstacle.place(config);
+        const std::shared_ptr<void> held = obstacle.place(config);
         const std::map<std::string, std::string> env = {
             {"HOME", driver.app()}, {"XDG_CONFIG_HOME", ""}, {"DISPLAY", ""}};
         bool tried = false;
