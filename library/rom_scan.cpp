@@ -329,6 +329,7 @@ void scanSystem(System& system, int index) {
         system, index, kScanEntryBudget, {system.extensions.begin(), system.extensions.end()},
         {},     false};
     scan.scanFolder(system.romFolder, "", 0);
+    system.scanCut = scan.budgetSpent;
     sortGames(system.games);
 
     const int last = static_cast<int>(system.games.size()) - 1;

@@ -35,8 +35,8 @@ void readDiscSheet(const std::string& path, const std::string& extension, HideLi
 void addReferencedFile(HideList& hide, const std::string& name);
 
 // Every folder level of one scan shares this many directory entries ("." and ".." count); the
-// log names the folder where a scan ran out of them. Each real folder is walked once, however
-// many links lead to it.
+// log names the folder where a scan ran out of them, and the system's scanCut says it did. Each
+// real folder is walked once, however many links lead to it.
 inline constexpr int kScanEntryBudget = 50000;
 // Games lie at most this many folder levels below the ROM folder.
 inline constexpr int kScanDepth = 4;

@@ -39,8 +39,9 @@ struct System {
     uint32_t colour = kDefaultSystemColour;  // packed 0xAABBGGRR
     std::vector<Game> games;                 // sorted by the scan
     bool installed = false;                  // an emulator for the system exists
-    std::string missingCore;                 // first core, when the emulator has none of them
-    int selected = 0;                        // index of the selected game in games
+    bool scanCut = false;     // the scan ran out of its entry budget: games past it are not listed
+    std::string missingCore;  // first core, when the emulator has none of them
+    int selected = 0;         // index of the selected game in games
     int lastPlayedGame = -1;  // a collection's: index in games of the one played last; -1 none
 };
 

@@ -1,8 +1,29 @@
 #include "platform/instance_lock.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "platform/file_error_words.h"
+
 namespace platform {
+
+namespace {
+
+std::string trouble;
+
+// Why a lock can't be taken, naming what stands at its path.
+std::string lockErrorWords(int error, const std::string& name) {
+    switch (error) {
+        case EISDIR:
+            return "a folder stands in its place";
+        case ELOOP:
+            return "a link stands in its place";
+        default:
+            return fileErrorWords(error, name);
+    }
+}
+
+}  // namespace
 
 std::string instanceLockPath(const std::string& configFolder) {
     return configFolder + "/quorvex.lock";
@@ -10,11 +31,49 @@ std::string instanceLockPath(const std::string& configFolder) {
 
 bool claimDataFolder(const std::string& configFolder) {
     const std::string lockFile = instanceLockPath(configFolder);
-    if (lockInstance(lockFile) != InstanceLock::heldElsewhere) return true;
-    // No message box: it would wait for a click, and a TV with only a controller has no mouse.
-    std::fprintf(stderr, "Quorvex is already running\n");
-    bringInstanceForward(lockFile);
-    return false;
+    trouble.clear();
+    int folderError = 0;
+    int fileError = 0;
+    const InstanceLock folder = lockConfigFolder(configFolder, folderError);
+    // Taken in this order by every start: of two at the same time, the one that lost the
+    // folder's lock never touches the file.
+    const InstanceLock file = folder == InstanceLock::heldElsewhere
+                                  ? InstanceLock::heldElsewhere
+                                  : lockInstance(lockFile, fileError);
+    if (folder == InstanceLock::heldElsewhere || file == InstanceLock::heldElsewhere) {
+        releaseInstanceLock();
+        // No message box: it would wait for a click, and a TV with only a controller has no
+        // mouse.
+        std::fprintf(stderr, "Quorvex is already running\n");
+        bringInstanceForward(lockFile);
+        return false;
+    }
+    const std::string folderTrouble = folder == InstanceLock::unavailable
+                                          ? "the config folder " + configFolder +
+                                                " can't be locked (" +
+                                                lockErrorWords(folderError, configFolder) + ")"
+                                          : "";
+    const std::string fileTrouble = file == InstanceLock::unavailable
+                                        ? "the lock file " + lockFile + " can't be used (" +
+                                              lockErrorWords(fileError, "quorvex.lock") + ")"
+                                        : "";
+    if (!folderTrouble.empty() && !fileTrouble.empty()) {
+        // Nothing tells whether another launcher uses the folder: it is not taken as free.
+        std::fprintf(stderr,
+                     "Quorvex can't make sure it is the only one on its data folder: %s; %s\n",
+                     folderTrouble.c_str(), fileTrouble.c_str());
+        return false;
+    }
+    if (!folderTrouble.empty()) {
+        trouble = folderTrouble + ": the data folder is held by its lock file";
+    } else if (!fileTrouble.empty()) {
+        trouble = fileTrouble + ": the data folder is held by the lock on its config folder";
+    }
+    return true;
+}
+
+const std::string& claimTrouble() {
+    return trouble;
 }
 
 }  // namespace platform

@@ -1,9 +1,15 @@
 #pragma once
 // One program per data folder: a second start on the same data folder would rotate the first
-// one's log and write over its saves. The lock is a file in the data folder's config folder,
-// locked by the OS for as long as the process lives (released by the kernel when the process
-// ends, killed or not, so a lock left by a crash never blocks the next start). The file holds
-// the holder's process id, with which a second start brings the first one's window forward.
+// one's log and write over its saves. Two locks hold it, both kept by the OS for as long as the
+// process lives (released by the kernel when the process ends, killed or not, so a lock left by
+// a crash never blocks the next start):
+// - one on the config folder itself (Linux: flock on the folder; Windows: a named mutex keyed by
+//   the folder's volume and file id), which no file of another user, folder or link at the lock
+//   file's path can stand in the way of, and which a read-only folder takes as well;
+// - the lock file "quorvex.lock" in the config folder, which holds the holder's process id, with
+//   which a second start brings the first one's window forward.
+// Either one held elsewhere refuses the start. One that can't be taken for another reason is
+// logged by name; the start goes on as long as the other one holds.
 #include <string>
 
 namespace platform {
@@ -11,17 +17,23 @@ namespace platform {
 enum class InstanceLock {
     taken,          // this process holds the lock now
     heldElsewhere,  // another running process holds it
-    unavailable,    // the lock file can't be opened (a read-only data folder): not a refusal
+    unavailable,    // it can't be taken for another reason (errno given): not a refusal
 };
 
 // The lock file in a local config folder: "<folder>/quorvex.lock".
 std::string instanceLockPath(const std::string& configFolder);
 
+// System part. Takes the lock on the config folder itself without waiting; it stays until
+// releaseInstanceLock or the process's end. On unavailable, `error` is an errno value. A second
+// call while the lock is held does nothing and answers taken.
+InstanceLock lockConfigFolder(const std::string& configFolder, int& error);
 // System part. Takes the lock on the file (created when missing) without waiting and writes
 // this process's id into it; the lock stays until releaseInstanceLock or the process's end. A
-// second call while the lock is held does nothing and answers taken.
-InstanceLock lockInstance(const std::string& lockFile);
-// Lets the lock go, before the program starts itself anew after an update.
+// link at the path is not followed. On unavailable, `error` is an errno value (EISDIR for a
+// folder in its place, ELOOP for a link). A second call while the lock is held does nothing and
+// answers taken.
+InstanceLock lockInstance(const std::string& lockFile, int& error);
+// Lets both locks go, before the program starts itself anew after an update.
 void releaseInstanceLock();
 // System part. Brings forward the window of the process whose id the lock file holds; false
 // when there is none to bring (or, on Linux, always).
@@ -30,7 +42,12 @@ bool bringInstanceForward(const std::string& lockFile);
 // Start-up, before the log is opened: true when this process may use the data folder whose
 // local config folder is given. False when another process holds it: "Quorvex is already
 // running" is written to stderr, that one's window is brought forward where the system can,
-// and the caller ends.
+// and the caller ends. False too, with the causes on stderr, when neither lock can be taken:
+// then nothing tells whether another process uses the folder.
 bool claimDataFolder(const std::string& configFolder);
+// What kept one of the claim's locks from being taken ("the lock file /.../quorvex.lock can't
+// be used (permission denied): the data folder is held by the lock on its config folder"), for
+// the log once it is open; empty when the claim took both.
+const std::string& claimTrouble();
 
 }  // namespace platform

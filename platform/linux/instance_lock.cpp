@@ -10,20 +10,42 @@ namespace platform {
 
 namespace {
 
-// Close-on-exec: an emulator the launcher starts must not keep the lock after it.
+// Close-on-exec: an emulator the launcher starts must not keep the locks after it.
 int heldLock = -1;
+int heldFolderLock = -1;
+
+// flock on the open file: the lock a process holds, whoever owns the file or may write it.
+InstanceLock lockOpenFile(int fd, int& error) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::taken;
+    error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? InstanceLock::heldElsewhere : InstanceLock::unavailable;
+}
 
 }  // namespace
 
-InstanceLock lockInstance(const std::string& lockFile) {
+InstanceLock lockConfigFolder(const std::string& configFolder, int& error) {
+    if (heldFolderLock >= 0) return InstanceLock::taken;
+    // Read-only: a folder the user may only read, or on a read-only disk, is locked as well.
+    const int fd = open(configFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return InstanceLock::unavailable;
+    }
+    const InstanceLock lock = lockOpenFile(fd, error);
+    if (lock == InstanceLock::taken) heldFolderLock = fd;
+    return lock;
+}
+
+InstanceLock lockInstance(const std::string& lockFile, int& error) {
     if (heldLock >= 0) return InstanceLock::taken;
     const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return InstanceLock::unavailable;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        close(fd);
-        return held ? InstanceLock::heldElsewhere : InstanceLock::unavailable;
+    if (fd < 0) {
+        error = errno;
+        return InstanceLock::unavailable;
     }
+    const InstanceLock lock = lockOpenFile(fd, error);
+    if (lock != InstanceLock::taken) return lock;
     const std::string id = std::to_string(getpid());
     if (ftruncate(fd, 0) != 0 || pwrite(fd, id.data(), id.size(), 0) < 0) {
         // The lock holds without the id; only the bringing forward needs it.
@@ -33,9 +55,11 @@ InstanceLock lockInstance(const std::string& lockFile) {
 }
 
 void releaseInstanceLock() {
-    if (heldLock < 0) return;
-    close(heldLock);
-    heldLock = -1;
+    for (int* held : {&heldLock, &heldFolderLock}) {
+        if (*held < 0) continue;
+        close(*held);
+        *held = -1;
+    }
 }
 
 // The message alone: raising another client's window would need the X server's help.

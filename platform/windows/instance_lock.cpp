@@ -2,31 +2,28 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/windows/error_numbers.h"
+#include "platform/windows/wide_path.h"
 
 namespace platform {
 
 namespace {
 
-// Not inheritable: a game the launcher starts must not keep the lock after it.
+// Not inheritable: a game the launcher starts must not keep the locks after it.
 HANDLE heldLock = INVALID_HANDLE_VALUE;
+HANDLE heldFolderLock = nullptr;
 
 // The locked byte lies far past the id the file holds: a lock on Windows also bars reads of its
 // range, and a second start reads the id.
 const DWORD lockedOffsetHigh = 1;
 
-std::wstring wideText(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return L"";
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
 HANDLE openLockFile(const std::string& lockFile) {
-    return CreateFileW(wideText(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE,
+    return CreateFileW(widePath(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -50,18 +47,63 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM context) {
 
 }  // namespace
 
-InstanceLock lockInstance(const std::string& lockFile) {
+// A folder can't be locked on Windows: the lock on it is a mutex named after what makes the
+// folder itself, its volume and its file id, so that every path to it (another spelling, a
+// junction, a mapped drive) meets the same one. In the global namespace, so that a start of
+// another user's, or an elevated one, meets it too.
+InstanceLock lockConfigFolder(const std::string& configFolder, int& error) {
+    if (heldFolderLock != nullptr) return InstanceLock::taken;
+    const HANDLE folder = CreateFileW(widePath(configFolder).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        error = errnoOfRead(GetLastError());
+        return InstanceLock::unavailable;
+    }
+    BY_HANDLE_FILE_INFORMATION identity = {};
+    const BOOL known = GetFileInformationByHandle(folder, &identity);
+    const DWORD identityError = GetLastError();
+    CloseHandle(folder);
+    if (!known) {
+        error = errnoOfRead(identityError);
+        return InstanceLock::unavailable;
+    }
+    wchar_t name[80];
+    std::swprintf(name, sizeof name / sizeof name[0], L"Global\\QuorvexDataFolder-%08lx-%08lx%08lx",
+                  identity.dwVolumeSerialNumber, identity.nFileIndexHigh, identity.nFileIndexLow);
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    const DWORD mutexError = GetLastError();
+    // Denied: it exists, made by a process of another user's.
+    if (mutex == nullptr && mutexError == ERROR_ACCESS_DENIED) return InstanceLock::heldElsewhere;
+    if (mutex == nullptr) {
+        error = EIO;
+        return InstanceLock::unavailable;
+    }
+    if (mutexError == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return InstanceLock::heldElsewhere;
+    }
+    heldFolderLock = mutex;
+    return InstanceLock::taken;
+}
+
+InstanceLock lockInstance(const std::string& lockFile, int& error) {
     if (heldLock != INVALID_HANDLE_VALUE) return InstanceLock::taken;
     const HANDLE file = openLockFile(lockFile);
-    if (file == INVALID_HANDLE_VALUE) return InstanceLock::unavailable;
+    if (file == INVALID_HANDLE_VALUE) {
+        error = errnoOfWrite(GetLastError(), lockFile);
+        return InstanceLock::unavailable;
+    }
     OVERLAPPED where = {};
     where.OffsetHigh = lockedOffsetHigh;
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
-        const DWORD error = GetLastError();
+        const DWORD lockError = GetLastError();
         CloseHandle(file);
-        return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING
-                   ? InstanceLock::heldElsewhere
-                   : InstanceLock::unavailable;
+        if (lockError == ERROR_LOCK_VIOLATION || lockError == ERROR_IO_PENDING) {
+            return InstanceLock::heldElsewhere;
+        }
+        error = errnoOfWrite(lockError, lockFile);
+        return InstanceLock::unavailable;
     }
     const std::string id = std::to_string(GetCurrentProcessId());
     DWORD written = 0;
@@ -74,9 +116,10 @@ InstanceLock lockInstance(const std::string& lockFile) {
 }
 
 void releaseInstanceLock() {
-    if (heldLock == INVALID_HANDLE_VALUE) return;
-    CloseHandle(heldLock);
+    if (heldLock != INVALID_HANDLE_VALUE) CloseHandle(heldLock);
     heldLock = INVALID_HANDLE_VALUE;
+    if (heldFolderLock != nullptr) CloseHandle(heldFolderLock);
+    heldFolderLock = nullptr;
 }
 
 bool bringInstanceForward(const std::string& lockFile) {

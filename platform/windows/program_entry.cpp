@@ -75,6 +75,7 @@ bool startUp(const char*, const SessionCalls& calls) {
     logLine("app folder: %s", appFolderPath.c_str());
     logLine("Quorvex folder: %s", dataFolder.c_str());
     if (choice.homeMissing) logLine("no Documents folder is known: the app folder holds the data");
+    if (!claimTrouble().empty()) logLine("%s", claimTrouble().c_str());
 
     installCrashHandlers();
     startWatchdog();

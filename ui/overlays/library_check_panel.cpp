@@ -52,16 +52,8 @@ void App::drawLibraryCheck() {
     drawText(2, "Library check", 220, 100, theme.text);
 
     const std::vector<LibraryCheckLine> lines = libraryChangeLines(*this);
-    const size_t missing = std::count_if(lines.begin(), lines.end(),
-                                         [](const LibraryCheckLine& line) { return line.missing; });
-    const size_t changed = lines.size() - missing;
-    const std::string summary =
-        lines.empty() ? "All " + std::to_string(librarySnapshot.count()) +
-                            " games are where Quorvex last saw them."
-                      : std::to_string(missing) + " missing, " + std::to_string(changed) +
-                            " changed since Quorvex last checked. Restore them, or accept the "
-                            "SD card as it is now.";
-    drawTextBox(0, summary, kTextLeft, 162, kTextWidth, kFirstLineY - 162, theme.textDim);
+    drawTextBox(0, libraryCheckSummary(*this, lines), kTextLeft, 162, kTextWidth, kFirstLineY - 162,
+                theme.textDim);
 
     libraryCheckScroll = clampedScroll(libraryCheckScroll, lines.size());
     const int32_t n = static_cast<int32_t>(lines.size());

@@ -129,7 +129,10 @@ const std::vector<SettingsRowEntry> rowTable = {
      nullptr},
     {SettingsRow::Font, 0, SettingsTrigger::Any, TEXT("Font"),
      [](App& app) { return fontValueText(app.fontName); },
-     TEXT("The theme's font, the Switch's own, or any .ttf you add to config/quorvex/fonts."),
+     [](App&) {
+         return "The theme's font, the Switch's own, or any .ttf you add to " +
+                platform::shownPath(platform::kFontsFolder) + ".";
+     },
      changeFont, nullptr},
     {SettingsRow::ScreenSize, 0, SettingsTrigger::Any, TEXT("Screen size"),
      [](App& app) { return choiceName(app.screenSize, "Auto (TV when docked)", "Handheld", "TV"); },

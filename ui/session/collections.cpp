@@ -61,6 +61,7 @@ void App::searchGames() {
 void App::rescanAll() {
     const int32_t id = selectedShelfId(*this);
     library::scanSystems(systems);
+    tellCutScans(*this);
     rebuildCollections(*this);
     rebuildShelf(*this);
     selectShelfEntry(*this, id);

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "library/play_records.h"
+#include "library/rom_scan.h"
 #include "platform/log.h"
+#include "platform/path_mapping.h"
 #include "platform/utf8.h"
 #include "tools/backups.h"
 #include "tools/library_snapshot.h"
@@ -99,6 +101,51 @@ std::vector<LibraryCheckLine> libraryChangeLines(const App& app) {
         lines.push_back({record.system + "  \xC2\xB7  " + fileTitle(record.path), false});
     }
     return lines;
+}
+
+std::string cutScanText(const App& app) {
+    std::string first;
+    size_t others = 0;
+    for (const library::System& system : app.systems) {
+        if (!system.scanCut) continue;
+        if (first.empty()) {
+            first = platform::shownPath(system.romFolder);
+        } else {
+            ++others;
+        }
+    }
+    if (first.empty()) return "";
+    std::string text = "Only the first " + std::to_string(library::kScanEntryBudget) +
+                       " entries of " + first + " were read";
+    if (others > 0) {
+        text +=
+            ", and of " + std::to_string(others) + " other ROM folder" + (others == 1 ? "" : "s");
+    }
+    return text;
+}
+
+void tellCutScans(App& app) {
+    // Every return from a game builds a new session, which scans the folders again.
+    static std::string told;
+    const std::string text = cutScanText(app);
+    if (text == told) return;
+    told = text;
+    notice(app, text);
+}
+
+std::string libraryCheckSummary(const App& app, const std::vector<LibraryCheckLine>& lines) {
+    if (lines.empty()) {
+        // "All" counts the games that the scans listed: a folder they read only in part is
+        // said.
+        const std::string cut = cutScanText(app);
+        return "All " + std::to_string(app.librarySnapshot.count()) +
+               " games are where Quorvex last saw them." + (cut.empty() ? "" : " " + cut + ".");
+    }
+    const size_t missing = std::count_if(lines.begin(), lines.end(),
+                                         [](const LibraryCheckLine& line) { return line.missing; });
+    return std::to_string(missing) + " missing, " + std::to_string(lines.size() - missing) +
+           " changed since Quorvex last checked. Restore them, or accept the SD card as it is "
+           "now.";
 }
 
 std::string libraryCheckValue(const App& app) {

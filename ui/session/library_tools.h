@@ -36,6 +36,15 @@ void startLibrarySnapshot(App& app);
 void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& renames);
 // The check's missing files, then its changed ones.
 std::vector<LibraryCheckLine> libraryChangeLines(const App& app);
+// "Only the first 50000 entries of <ROM folder> were read" (", and of 2 other ROM folders" for
+// more), for the systems whose scan ran out of its entry budget; empty when none did.
+std::string cutScanText(const App& app);
+// cutScanText as a standing notice, once a run for the same folders.
+void tellCutScans(App& app);
+// The library-check panel's summary of its lines (libraryChangeLines): "All 40 games are where
+// Quorvex last saw them." (and cutScanText after it when a scan was cut), or "1 missing, 2
+// changed since Quorvex last checked. Restore them, or accept the SD card as it is now."
+std::string libraryCheckSummary(const App& app, const std::vector<LibraryCheckLine>& lines);
 // The value of the settings row "Library check": "Checking 3/40", "1 needs a look",
 // "All 40 games OK" or "Not checked yet".
 std::string libraryCheckValue(const App& app);

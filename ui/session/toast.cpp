@@ -90,6 +90,21 @@ ToastPlace baseScreenPlace(App& app, int line, int firstLine) {
 
 }  // namespace
 
+uint32_t toastDuration(const std::string& text) {
+    // Counted only as far as the longest time, and over the bytes that two lines can show: the
+    // text may be far longer than the toast.
+    const uint32_t mostWords = kToastLongestMs / kToastMsPerWord;
+    const size_t end = std::min<size_t>(text.size(), 1024);
+    uint32_t words = 0;
+    bool inWord = false;
+    for (size_t i = 0; i < end && words < mostWords; ++i) {
+        const bool blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n';
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+    }
+    return std::max(kToastMs, words * kToastMsPerWord);
+}
+
 void toast(App& app, const std::string& text) {
     toastAt(app, text, SDL_GetTicks());
 }
@@ -99,7 +114,7 @@ void toastAt(App& app, const std::string& text, uint32_t now) {
         app.waitingNotices.push_front(app.toastText);
     }
     app.toastText = text;
-    app.toastUntil = now + kToastMs;
+    app.toastUntil = now + toastDuration(text);
     app.toastIsNotice = false;
 }
 

@@ -11,8 +11,15 @@ namespace ui {
 class App;
 
 inline constexpr uint32_t kToastMs = 4000;
+// A longer message stays as long as its words take to read, up to what the toast's two lines
+// hold.
+inline constexpr uint32_t kToastMsPerWord = 300;
+inline constexpr uint32_t kToastLongestMs = 12000;
 
-// Shows text for 4000 ms from now (SDL ticks).
+// How long the toast shows the text: kToastMs, or kToastMsPerWord for each of its words when
+// that is longer, kToastLongestMs at most.
+uint32_t toastDuration(const std::string& text);
+// Shows text for toastDuration from now (SDL ticks).
 void toast(App& app, const std::string& text);
 // The same at a given tick.
 void toastAt(App& app, const std::string& text, uint32_t now);

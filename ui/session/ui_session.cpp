@@ -288,6 +288,7 @@ int runUi() {
     library::ensureRomFolders(app.systems);
     platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
                       systemGames(app));
+    tellCutScans(app);
     bookLastSession(app);
     rebuildCollections(app);
     rebuildShelf(app);

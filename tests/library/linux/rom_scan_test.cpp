@@ -355,6 +355,7 @@ TEST_F(RomScanTest, BudgetOfEntriesAsTheFolderDeliversThem) {
     EXPECT_EQ(found.size(), unique.size());
     EXPECT_EQ(unique, expected);
     EXPECT_GE(found.size(), static_cast<size_t>(library::kScanEntryBudget - 3));
+    EXPECT_TRUE(s.scanCut);
     // One line says where the scan stopped, though the folder below was left unread as well.
     const std::string log = qxtest::readFile(data() + "/halvorn.log");
     const std::string line =
@@ -378,6 +379,7 @@ TEST_F(RomScanTest, LoadSystemsScansEverySystem) {
     ASSERT_EQ(systems.size(), 2u);
     EXPECT_EQ(files(systems[0]), (Texts{"a.nes", "b.nes"}));
     EXPECT_TRUE(systems[0].installed);
+    EXPECT_FALSE(systems[0].scanCut);
     EXPECT_EQ(files(systems[1]), Texts{"c.gb"});
     EXPECT_EQ(systems[1].games[0].system, 1);
     EXPECT_FALSE(systems[1].installed);

@@ -312,6 +312,9 @@ TEST_F(SettingsOverlayTest, HelpTexts) {
     EXPECT_EQ(
         settingsHelp(app_, Row::FixFileNames),
         "Renames games to their proper names using DAT files in " + config + kSeparator + "dats.");
+    EXPECT_EQ(settingsHelp(app_, Row::Font),
+              "The theme's font, the Switch's own, or any .ttf you add to " + config + kSeparator +
+                  "fonts.");
     const std::vector<std::pair<Row, std::string>> texts = {
         {Row::TextColour, "Make text brighter or softer if it's hard to read on your screen."},
         {Row::CardSize, "How big the game cards are."},

@@ -88,6 +88,45 @@ protected:
     }
 };
 
+// A ROM folder that the scan read only up to its entry budget is said on the screen: after
+// "All N games" in the check's panel, and once a run as a standing notice. (The scan's own
+// test fills a folder past the budget; here the system is marked as that scan leaves it.)
+TEST_F(LibraryToolsTest, AFolderReadOnlyInPartIsSaidInTheCheckAndOnceARun) {
+    rom("snes", "Game.sfc", "game");
+    rom("gba", "Game.gba", "game");
+    start({snes(), gbaSystem("Game Boy Advance", "gba")});
+    check();
+    tellCutScans(ui);
+    EXPECT_EQ(ui.toastText, "");
+    EXPECT_EQ(libraryCheckSummary(ui, libraryChangeLines(ui)),
+              "All 2 games are where Quorvex last saw them.");
+
+    ui.systems[1].scanCut = true;
+    const std::string cut =
+        "Only the first 50000 entries of " + platform::shownPath(local("roms/gba")) + " were read";
+    EXPECT_EQ(cutScanText(ui), cut);
+    EXPECT_EQ(libraryCheckSummary(ui, libraryChangeLines(ui)),
+              "All 2 games are where Quorvex last saw them. " + cut + ".");
+    tellCutScans(ui);
+    EXPECT_EQ(ui.toastText, cut);
+    // The next session of the run scans again and finds the same.
+    ui.toastText.clear();
+    tellCutScans(ui);
+    EXPECT_EQ(ui.toastText, "");
+
+    ui.systems[0].scanCut = true;
+    EXPECT_EQ(cutScanText(ui), "Only the first 50000 entries of " +
+                                   platform::shownPath(local("roms/snes")) +
+                                   " were read, and of 1 other ROM folder");
+    // The findings' summary says nothing of "all".
+    std::filesystem::remove(local("roms/snes/Game.sfc"));
+    library::scanSystem(ui.systems[0], 0);
+    check();
+    EXPECT_EQ(libraryCheckSummary(ui, libraryChangeLines(ui)),
+              "1 missing, 0 changed since Quorvex last checked. Restore them, or accept the SD "
+              "card as it is now.");
+}
+
 TEST_F(LibraryToolsTest, TheCheckSeesEveryGameAndNamesWhatWentMissingOrChanged) {
     rom("snes", "Game (USA).sfc", "game");
     rom("snes", "Changed.sfc", "before");

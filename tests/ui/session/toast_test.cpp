@@ -74,6 +74,37 @@ TEST(Toast, AStandingNoticeWaitsForTheSlotAndNeverReplacesAMessage) {
     EXPECT_TRUE(app.waitingNotices.empty());
 }
 
+// A long message stays as long as its words take to read, and a notice waits behind it for
+// that long; a short one keeps the four seconds, and no text holds the slot past twelve.
+TEST(Toast, ALongMessageStaysLongEnoughForItsWords) {
+    const auto words = [](int count) {
+        std::string text = "The";
+        for (int i = 1; i < count; ++i) text += " word";
+        return text;
+    };
+    struct Case {
+        std::string text;
+        uint32_t shownMs;
+    };
+    for (const Case& c :
+         {Case{"Installed mGBA", 4000}, Case{words(13), 4000}, Case{words(14), 4200},
+          Case{words(30), 9000}, Case{"  spaced\tout \n words  ", 4000}, Case{words(1000), 12000},
+          Case{std::string(100000, 'x'), 4000}}) {
+        EXPECT_EQ(toastDuration(c.text), c.shownMs) << c.text.substr(0, 40);
+    }
+
+    App app;
+    toastAt(app, words(30), 1000);
+    EXPECT_EQ(app.toastUntil, 10000u);
+    noticeAt(app, "2 games are missing", 2000);
+    showWaitingNotice(app, 5000);
+    EXPECT_EQ(app.toastText, words(30));
+    showWaitingNotice(app, 9999);
+    EXPECT_EQ(app.toastText, words(30));
+    showWaitingNotice(app, 10000);
+    EXPECT_EQ(app.toastText, "2 games are missing");
+}
+
 TEST(Toast, SurvivesTheTickWrap) {
     App app;
     toastAt(app, "wrapping", 0xFFFFFF00u);
