@@ -65,8 +65,8 @@ void App::drawRenamePreview() {
                      " of " + std::to_string(n) + "  \xC2\xB7  Up/Down to scroll",
                  134, 592, theme.textDim);
     }
-    drawText(0, "Box art, saves and states are renamed too. You can undo this in Settings.", 1146,
-             592, theme.textDim, 2);
+    drawText(0, "Box art, saves and states follow. Undo is in Settings.", 1146, 592, theme.textDim,
+             2);
     drawButtonHints({buttonHint(kGlyphB, "Cancel"), buttonHint(kGlyphA, "Rename all")});
 }
 
