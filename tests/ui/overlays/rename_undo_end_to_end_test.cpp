@@ -28,6 +28,19 @@ using qxtest::UiDriver;
 // end-to-end tests.
 const std::map<std::string, std::string> kChildEnvironment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
 
+// Starts the program, has the file names checked and renames the two games the preview shows.
+void renameBothThroughThePreview(UiDriver& driver) {
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    driver.pressKey("F5");
+    const Screenshot preview =
+        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
+    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.waitForLog("test build: toast Renamed 2 files. Undo is in Settings"))
+        << driver.log();
+}
+
 TEST(RenameUndoEndToEnd, ACaseOnlyRenameHoldsAndAnUndoThatCantRestoreAFileSaysWhy) {
     UiDriver driver(qxtest::testBuild());
     driver.writeSystems("Test | sdmc:/roms/test | /bin/true | gba | rom | #3050A0\n");
@@ -48,15 +61,7 @@ TEST(RenameUndoEndToEnd, ACaseOnlyRenameHoldsAndAnUndoThatCantRestoreAFileSaysWh
     const std::string games = driver.app() + "/roms/test";
     const std::string snapshot = driver.configFolder() + "/library-snapshot.tsv";
 
-    ASSERT_TRUE(driver.start(kChildEnvironment));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    driver.pressKey("F5");
-    const Screenshot preview =
-        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
-    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
-    driver.pressKey("Return");
-    ASSERT_TRUE(driver.waitForLog("test build: toast Renamed 2 files. Undo is in Settings"))
-        << driver.log();
+    ASSERT_NO_FATAL_FAILURE(renameBothThroughThePreview(driver));
     const std::map<std::string, std::string> renamed = {
         {"Super Mario.gba", "mario bytes"},
         {"Zelda (USA).gba", "zelda bytes"},
@@ -157,15 +162,7 @@ TEST(RenameUndoEndToEnd, SavesFollowTheirGamesAndWhatAnUndoCouldntRestoreIsTried
     };
     const std::string games = driver.app() + "/roms/test";
 
-    ASSERT_TRUE(driver.start(kChildEnvironment));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    driver.pressKey("F5");
-    const Screenshot preview =
-        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
-    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
-    driver.pressKey("Return");
-    ASSERT_TRUE(driver.waitForLog("test build: toast Renamed 2 files. Undo is in Settings"))
-        << driver.log();
+    ASSERT_NO_FATAL_FAILURE(renameBothThroughThePreview(driver));
     EXPECT_EQ(
         saveFiles(),
         (std::map<std::string, std::string>{
