@@ -4,7 +4,8 @@
 // with it, and the next start's library check misses nothing; an undo that can't give a file
 // its old name back, since another file has it now, says so, restores the rest and overwrites
 // nothing, and the next undo tries that file again; the games' saves and states go and come
-// back with them.
+// back with them, also when the program is killed between a game's move and its save's (the
+// test build stops the renames at a chosen change, where the test kills it).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -196,6 +197,84 @@ TEST(RenameUndoEndToEnd, SavesFollowTheirGamesAndWhatAnUndoCouldntRestoreIsTried
                                                   {"zelda.gba", "zelda bytes"}}));
     EXPECT_EQ(saveFiles(), saves);
     EXPECT_EQ(driver.stop(), 0);
+    EXPECT_FALSE(qxtest::pathExists(driver.configFolder() + "/rename-undo.tsv"));
+}
+
+TEST(RenameUndoEndToEnd, KilledBetweenAGamesMoveAndItsSavesTheNextStartTakesThemAlong) {
+    UiDriver driver(qxtest::testBuild());
+    driver.writeSystems("Test | sdmc:/roms/test | /bin/true | gba | rom | #3050A0\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/test/pkmn_ruby.gba", "ruby bytes");
+    const std::string newName = "Pokemon - Ruby Version (USA, Europe) (Rev 2)";
+    driver.writeAppFile("config/quorvex/dats/test.dat",
+                        "<?xml version=\"1.0\"?>\n<datafile>\n" +
+                            qxtest::datRom(newName + ".gba", "ruby bytes") + "</datafile>\n");
+    driver.writeAppFile(
+        "config/quorvex/library.tsv",
+        "sdmc:/roms/test/"
+        "pkmn_ruby.gba\t1\t\t1700000000\t9\t0\t0\t0\t5000\t0\t0\t0\t0\t0\t\t0\t0\n");
+    const auto recordsBefore = qxtest::libraryRecords(driver.configFolder());
+    const std::map<std::string, std::string> before = {{"saves/pkmn_ruby.srm", "ruby save"},
+                                                       {"states/pkmn_ruby.state", "ruby state"}};
+    const std::map<std::string, std::string> after = {
+        {"saves/" + newName + ".srm", "ruby save"}, {"states/" + newName + ".state", "ruby state"}};
+    for (const auto& [path, bytes] : before) driver.writeAppFile("retroarch/" + path, bytes);
+    // What RetroArch's saves and states folders hold.
+    const auto saves = [&] {
+        std::map<std::string, std::string> files;
+        for (const std::string folder : {"saves", "states"}) {
+            for (const auto& [name, bytes] :
+                 qxtest::filesBelow(driver.app() + "/retroarch/" + folder))
+                files[folder + "/" + name] = bytes;
+        }
+        return files;
+    };
+    const std::string games = driver.app() + "/roms/test";
+
+    // The batch's changes: the record, its first line, the game's line, the game's move, then
+    // its save's line and its save's move. The kill comes between the two moves.
+    std::map<std::string, std::string> environment = kChildEnvironment;
+    environment["QX_TEST_RENAME_STOP_AT"] = "5";
+    ASSERT_TRUE(driver.start(environment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    // Windows moves no file that the library check's worker holds open.
+    ASSERT_TRUE(qxtest::waitUntil(
+        [&] { return qxtest::snapshotPaths(driver.configFolder()).size() == 1; }));
+    driver.pressKey("F5");
+    const Screenshot preview =
+        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
+    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.waitForLog("test build: renames stopped")) << driver.log();
+    driver.kill();
+    EXPECT_EQ(qxtest::filesBelow(games),
+              (std::map<std::string, std::string>{{newName + ".gba", "ruby bytes"}}));
+    EXPECT_EQ(saves(), before);
+
+    // The next start takes the saves along with their game, and its record.
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    EXPECT_NE(driver.log().find("rename-undo.tsv: a rename batch was stopped"), std::string::npos)
+        << driver.log();
+    EXPECT_EQ(saves(), after);
+    auto records = qxtest::libraryRecords(driver.configFolder());
+    EXPECT_EQ(records["sdmc:/roms/test/" + newName + ".gba"],
+              recordsBefore.at("sdmc:/roms/test/pkmn_ruby.gba"));
+
+    // The undo brings them all back.
+    ASSERT_TRUE(qxtest::waitUntil([&] {
+        return qxtest::snapshotPaths(driver.configFolder()) ==
+               std::vector<std::string>{"sdmc:/roms/test/" + newName + ".gba"};
+    }));
+    driver.pressKey("F6");
+    ASSERT_TRUE(driver.waitForLog("test build: toast Restored 1 file names")) << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(qxtest::filesBelow(games),
+              (std::map<std::string, std::string>{{"pkmn_ruby.gba", "ruby bytes"}}));
+    EXPECT_EQ(saves(), before);
+    records = qxtest::libraryRecords(driver.configFolder());
+    EXPECT_EQ(records.at("sdmc:/roms/test/pkmn_ruby.gba"),
+              recordsBefore.at("sdmc:/roms/test/pkmn_ruby.gba"));
     EXPECT_FALSE(qxtest::pathExists(driver.configFolder() + "/rename-undo.tsv"));
 }
 

@@ -193,50 +193,6 @@ TEST_F(KilledMidWayEndToEnd, KilledDuringTheUndoTheNextStartFinishesIt) {
     EXPECT_EQ(checkTogether("after that session"), 0u);
 }
 
-TEST_F(KilledMidWayEndToEnd, KilledBetweenAGamesMoveAndItsSavesMoveItsSavesFollowAndComeBack) {
-    // What RetroArch's saves and states folders hold.
-    const auto saves = [&] {
-        std::map<std::string, std::string> files;
-        for (const std::string folder : {"saves", "states"}) {
-            const std::string path = driver_.app() + "/retroarch/" + folder;
-            if (!qxtest::pathExists(path)) continue;
-            for (const auto& [name, bytes] : qxtest::filesBelow(path))
-                files[folder + "/" + name] = bytes;
-        }
-        return files;
-    };
-    const std::map<std::string, std::string> before = {{"saves/game0.srm", "game 0's save"},
-                                                       {"states/game0.state", "game 0's state"}};
-    const std::map<std::string, std::string> after = {
-        {"saves/Game 0 (USA).srm", "game 0's save"},
-        {"states/Game 0 (USA).state", "game 0's state"}};
-    for (const auto& [path, bytes] : before) driver_.writeAppFile("retroarch/" + path, bytes);
-    // The batch's changes: the journal, its first line, the first game's line, its file, its
-    // cover, then its save's line and its save. The kill comes between the game's move and its
-    // save's.
-    ASSERT_TRUE(startStoppingAt(6));
-    waitForTheCheck();
-    renameAll();
-    ASSERT_TRUE(waitUntil([&] { return qxtest::pathExists(stoppedFlag()); }));
-    driver_.kill();
-    EXPECT_TRUE(qxtest::pathExists(roms() + "/" + games()[0].newName));
-    EXPECT_EQ(saves(), before);
-
-    // The next start takes the saves along with their game.
-    ASSERT_TRUE(start());
-    EXPECT_TRUE(driver_.waitForLog("rename-undo.tsv: a rename batch was stopped"));
-    EXPECT_EQ(checkTogether("after the start that followed the kill"), 1u);
-    EXPECT_EQ(saves(), after);
-
-    // And the undo brings them back with it.
-    driver_.pressKey("F6");
-    EXPECT_TRUE(qxtest::toastShown(qxtest::screenShowing(driver_, "undone", qxtest::toastShown)));
-    EXPECT_EQ(driver_.stop(), 0);
-    EXPECT_EQ(checkTogether("after the undo"), 0u);
-    EXPECT_EQ(saves(), before);
-    EXPECT_FALSE(qxtest::pathExists(driver_.configFolder() + "/rename-undo.tsv"));
-}
-
 TEST_F(KilledMidWayEndToEnd, AStartRemovesTheWorkingFileOfAKilledBackup) {
     const std::string backups = driver_.configFolder() + "/backups";
     driver_.writeAppFile("config/quorvex/backups/quorvex-backup-20200102-1200.zip.tmp",
