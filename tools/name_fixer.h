@@ -1,8 +1,9 @@
 #pragma once
 // The DAT-based file-name check and the renames it proposes: a worker compares every system's
 // game files with the system's DAT file and proposes the DAT's names; applying them renames the
-// files and their covers and records the batch in rename-undo.tsv, which one undo reverses and
-// which keeps the play records with their files when the program is stopped part-way.
+// files with their covers, saves and states and records the batch in rename-undo.tsv, which one
+// undo reverses and which keeps the play records with their files when the program is stopped
+// part-way.
 #include <atomic>
 #include <cstdint>
 #include <functional>
