@@ -106,6 +106,13 @@ inline constexpr const char* kRunnerCheatsFolder = QX_RUNNER_CONFIG "/cheats";
 inline constexpr const char* kRemapsFolder = QX_RUNNER_CONFIG "/remaps";
 inline constexpr const char* kRunnerLogFile = QX_RUNNER_CONFIG "/last-run.log";
 
+// The folders whose saves and save states the emulators name after the game's file, each with
+// its subfolders one level down (a core's, an engine's): RetroArch's, the runner's
+// saves/<core>, the built-in engines' saves and states/<engine>. A game that is renamed takes
+// its files there along.
+inline constexpr const char* kGameSaveFolders[] = {kRetroArchSavesFolder, kRetroArchStatesFolder,
+                                                   kRunnerSavesFolder, kSavesFolder, kStatesFolder};
+
 }  // namespace platform
 
 #undef QX_CONFIG

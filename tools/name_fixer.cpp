@@ -278,7 +278,46 @@ std::string nameCheckProgress(int32_t checked, int32_t total, const std::string&
            " \xC2\xB7 " + current.substr(0, cut);
 }
 
-std::string renamedToast(size_t done, int refusal) {
+namespace {
+
+// The causes of the files kept, each once, in the order met, with its count when there are
+// several. EEXIST reads `taken`.
+std::string causesOf(const std::vector<const KeptName*>& kept, const std::string& taken) {
+    std::vector<std::pair<std::string, size_t>> causes;
+    for (const KeptName* name : kept) {
+        const std::string words = name->error == EEXIST ? taken : keptNameWords(name->error);
+        auto cause = std::find_if(causes.begin(), causes.end(),
+                                  [&](const auto& known) { return known.first == words; });
+        if (cause == causes.end()) {
+            causes.emplace_back(words, 1);
+        } else {
+            ++cause->second;
+        }
+    }
+    if (causes.size() == 1) return causes[0].first;
+    std::string text;
+    for (size_t i = 0; i < causes.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += causes[i].first + " (" + std::to_string(causes[i].second) + ")";
+    }
+    return text;
+}
+
+// ". 1 save or state couldn't follow: <causes>", or nothing when every one followed.
+std::string savesKeptText(const std::vector<KeptName>& kept, const std::string& taken) {
+    std::vector<const KeptName*> saves;
+    for (const KeptName& name : kept) {
+        if (name.save) saves.push_back(&name);
+    }
+    if (saves.empty()) return "";
+    const std::string count = std::to_string(saves.size());
+    return ". " + count + (saves.size() == 1 ? " save or state" : " saves or states") +
+           " couldn't follow: " + causesOf(saves, taken);
+}
+
+}  // namespace
+
+std::string renamedToast(size_t done, int refusal, const std::vector<KeptName>& keptSaves) {
     if (refusal != 0 && done == 0) {
         return "Couldn't rename the files: " + platform::fileErrorWords(refusal, "the file");
     }
@@ -286,7 +325,7 @@ std::string renamedToast(size_t done, int refusal) {
     if (refusal != 0) {
         text += ". The rest couldn't be: " + platform::fileErrorWords(refusal, "the file");
     }
-    return text;
+    return text + savesKeptText(keptSaves, "another file has its new name");
 }
 
 std::string keptNameWords(int error) {
@@ -297,26 +336,15 @@ std::string keptNameWords(int error) {
 
 std::string restoredToast(size_t undone, const std::vector<KeptName>& kept) {
     std::string text = "Restored " + std::to_string(undone) + " file names";
-    if (kept.empty()) return text;
-    // Each cause once, in the order met, with its count when there are several.
-    std::vector<std::pair<std::string, size_t>> causes;
+    std::vector<const KeptName*> games;
     for (const KeptName& name : kept) {
-        const std::string words = keptNameWords(name.error);
-        auto cause = std::find_if(causes.begin(), causes.end(),
-                                  [&](const auto& known) { return known.first == words; });
-        if (cause == causes.end()) {
-            causes.emplace_back(words, 1);
-        } else {
-            ++cause->second;
-        }
+        if (!name.save) games.push_back(&name);
     }
-    text += ". " + std::to_string(kept.size()) + " couldn't be: ";
-    if (causes.size() == 1) return text + causes[0].first;
-    for (size_t i = 0; i < causes.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += causes[i].first + " (" + std::to_string(causes[i].second) + ")";
+    if (!games.empty()) {
+        text += ". " + std::to_string(games.size()) +
+                " couldn't be: " + causesOf(games, keptNameWords(EEXIST));
     }
-    return text;
+    return text + savesKeptText(kept, keptNameWords(EEXIST));
 }
 
 }  // namespace tools

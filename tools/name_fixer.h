@@ -1,8 +1,9 @@
 #pragma once
 // The DAT-based file-name check and the renames it proposes: a worker compares every system's
 // game files with the system's DAT file and proposes the DAT's names; applying them renames the
-// files and their covers and records the batch in rename-undo.tsv, which one undo reverses and
-// which keeps the play records with their files when the program is stopped part-way.
+// files with their covers, saves and states and records the batch in rename-undo.tsv, which one
+// undo reverses and which keeps the play records with their files when the program is stopped
+// part-way.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -45,11 +46,13 @@ struct DatSought {
     bool operator==(const DatSought&) const = default;
 };
 
-// A file an undo couldn't give its old name back, and why: EEXIST when another file has that
-// name now, ENOENT when the file is gone, else the errno of the write the system refused.
+// A file an undo couldn't give its old name back, or a game's save or state that couldn't
+// follow its game, and why: EEXIST when another file has the name it would take, ENOENT when
+// the file is gone, else the errno of the write the system refused.
 struct KeptName {
-    FixRename rename;  // as the undo would have done it: `from` the name the file keeps
+    FixRename rename;  // as the move would have been: `from` the name the file keeps
     int error = 0;
+    bool save = false;  // one of the game's saves or states (in its save folder)
 
     bool operator==(const KeptName&) const = default;
 };
@@ -102,15 +105,21 @@ public:
 
     // Renames on the calling thread, each only while its target is free; returns the renames
     // done, in order, and records them in rename-undo.tsv as the batch that undo reverses,
-    // each before it is done. storeRenamedRecords then moves their play records. `refusal`
-    // (when given) gets the errno of the first rename or record the system refused (0 when
-    // none was): a read-only data folder, a permission; a file taken or gone meanwhile is not.
+    // each before it is done. Each renamed game's saves and states (GameSaves) follow it
+    // within the batch, each only onto a free name; one that can't is logged and, when
+    // `keptSaves` is given, listed there. storeRenamedRecords then moves the play records.
+    // `refusal` (when given) gets the errno of the first rename or record the system refused
+    // (0 when none was): a read-only data folder, a permission; a file taken or gone meanwhile
+    // is not.
     static std::vector<FixRename> apply(const std::vector<FixRename>& renames,
-                                        int* refusal = nullptr);
-    // Reverses the recorded batch, last first; one record per reversal done, `from` being the
-    // name before the undo and `to` the name restored. No file is moved onto a name that is
-    // taken. Each file that keeps its name is logged and, when `kept` is given, listed there.
-    // The batch is forgotten once storeRenamedRecords has put the play records back.
+                                        int* refusal = nullptr,
+                                        std::vector<KeptName>* keptSaves = nullptr);
+    // Reverses the recorded batch, last first; one record per game's reversal done, `from`
+    // being the name before the undo and `to` the name restored. A restored game's saves and
+    // states go back with it. No file is moved onto a name that is taken. Each file that keeps
+    // its name is logged and, when `kept` is given, listed there. Once storeRenamedRecords has
+    // put the play records back, the batch is forgotten but for what kept its new name, which
+    // the next undo tries again.
     static std::vector<FixRename> undo(std::vector<KeptName>* kept = nullptr);
     static bool hasUndo();
 
@@ -172,13 +181,16 @@ std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
 // The progress line: "Checking names %d/%d · %s" with at most 40 bytes of the current name.
 std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current);
 // "Renamed N files. Undo is in Settings"; with the errno of a refusal, what it kept from being
-// renamed: "Couldn't rename the files: the data folder is read-only" when nothing was.
-std::string renamedToast(size_t done, int refusal = 0);
+// renamed: "Couldn't rename the files: the data folder is read-only" when nothing was; with
+// the saves and states that couldn't follow, how many and why ("1 save or state couldn't
+// follow: another file has its new name").
+std::string renamedToast(size_t done, int refusal = 0, const std::vector<KeptName>& keptSaves = {});
 // Why an undo left a file its name (KeptName::error): "another file has its old name", "the
 // file isn't there any more", or the cause of the refused write.
 std::string keptNameWords(int error);
 // "Restored N file names"; with the files an undo couldn't restore, how many and why:
-// "Restored 1 file names. 1 couldn't be: another file has its old name".
+// "Restored 1 file names. 1 couldn't be: another file has its old name", and the same for the
+// saves and states of restored games ("1 save or state couldn't follow: ...").
 std::string restoredToast(size_t undone, const std::vector<KeptName>& kept = {});
 
 }  // namespace tools

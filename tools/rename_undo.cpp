@@ -4,10 +4,14 @@
 // rename-undo.tsv holds one "folder TAB from TAB to" line per rename, written before the
 // rename is done, and marker lines without a TAB (which readers of the plain list skip):
 //   #renames            first line of a batch written by this program
+//   #save               the line after it moves a save or state of the game before it
 //   #skipped            the line before it was not renamed after all
 //   #records moved      library.tsv.renamed holds the batch's records at their new keys
 //   #undo               the undo began; the rename lines after it are its reversals
 //   #records restored   library.tsv.renamed holds the records back at their old keys
+// A game's saves and states follow it in lines of their own, so that whatever stops the batch
+// or the undo, the next start finds each of them with its game. What an undo couldn't restore
+// stays as a batch of its own, for the next undo.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,9 +23,12 @@
 #include "platform/file_shims.h"
 #include "platform/log.h"
 #include "platform/no_replace_rename.h"
+#include "platform/path_mapping.h"
 #include "platform/platform_names.h"
+#include "platform/replace_file.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
+#include "tools/game_saves.h"
 #include "tools/name_fixer.h"
 
 namespace tools {
@@ -29,6 +36,7 @@ namespace tools {
 namespace {
 
 const char* const kBatchMark = "#renames";
+const char* const kSaveMark = "#save";
 const char* const kSkippedMark = "#skipped";
 const char* const kMovedMark = "#records moved";
 const char* const kUndoMark = "#undo";
@@ -153,6 +161,35 @@ std::string renameLine(const FixRename& rename) {
     return rename.folder + "\t" + rename.from + "\t" + rename.to;
 }
 
+// One rename the journal holds: a game's, or one of its saves' and states'.
+struct JournalLine {
+    FixRename rename;
+    bool save = false;
+};
+
+// The text of a journal line; a save's goes with its mark, in one write.
+std::string journalText(const FixRename& rename, bool save) {
+    return save ? std::string(kSaveMark) + "\n" + renameLine(rename) : renameLine(rename);
+}
+
+FixRename reversed(const FixRename& rename) {
+    return {rename.folder, rename.to, rename.from, false};
+}
+
+bool holds(const std::vector<JournalLine>& lines, const FixRename& rename) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&rename](const JournalLine& line) { return line.rename == rename; });
+}
+
+// The games' renames of the lines, for their play records and the library check.
+std::vector<FixRename> gamesOf(const std::vector<JournalLine>& lines) {
+    std::vector<FixRename> games;
+    for (const JournalLine& line : lines) {
+        if (!line.save) games.push_back(line.rename);
+    }
+    return games;
+}
+
 struct RenameJournal {
     bool present = false;
     bool batchMarked = false;  // written by this program, before each rename
@@ -160,8 +197,8 @@ struct RenameJournal {
     bool undoing = false;
     bool recordsRestored = false;
     bool endsWithLineEnd = true;
-    std::vector<FixRename> applied;  // in the order done
-    std::vector<FixRename> undone;   // the undo's reversals, in the order done
+    std::vector<JournalLine> applied;  // in the order done
+    std::vector<JournalLine> undone;   // the undo's reversals, in the order done
 };
 
 RenameJournal readJournal() {
@@ -174,9 +211,14 @@ RenameJournal readJournal() {
         return journal;
     journal.present = true;
     journal.endsWithLineEnd = text.empty() || text.back() == '\n';
-    std::vector<FixRename>* section = &journal.applied;
+    std::vector<JournalLine>* section = &journal.applied;
+    bool saveNext = false;
     for (const std::string& line : platform::splitLines(text)) {
-        if (line == kBatchMark) {
+        const bool save = saveNext;
+        saveNext = false;
+        if (line == kSaveMark) {
+            saveNext = true;
+        } else if (line == kBatchMark) {
             journal.batchMarked = true;
         } else if (line == kSkippedMark) {
             if (!section->empty()) section->pop_back();
@@ -192,8 +234,9 @@ RenameJournal readJournal() {
             if (first == std::string::npos) continue;
             const size_t second = line.find('\t', first + 1);
             if (second == std::string::npos) continue;
-            section->push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
-                                line.substr(second + 1), false});
+            section->push_back({{line.substr(0, first), line.substr(first + 1, second - first - 1),
+                                 line.substr(second + 1), false},
+                                save});
         }
     }
     return journal;
@@ -217,19 +260,94 @@ bool appendToJournal(const std::string& line) {
     return std::fclose(file) == 0 && written;
 }
 
+// Moves the saves and states of a game just renamed after it, each recorded (when there is a
+// record) before it moves and each only onto a free name; one that can't follow is logged and
+// listed in `kept`. False when the record can't be written: the batch ends there.
+bool carrySaves(FILE* record, const FixRename& game, GameSaves& saves,
+                std::vector<KeptName>* kept) {
+    const std::string oldStem = fileStem(game.from);
+    const std::string newStem = fileStem(game.to);
+    if (oldStem == newStem) return true;
+    for (const GameSave& save : saves.take(oldStem)) {
+        const FixRename move{save.folder, save.name, newStem + save.suffix, false};
+        if (!isSound(move, false)) continue;
+        const std::string from = move.folder + "/" + move.from;
+        const std::string to = move.folder + "/" + move.to;
+        if (!exists(from)) continue;
+        int error = EEXIST;
+        if (!targetTaken(from, to)) {
+            if (record && !writeLine(record, journalText(move, true))) return false;
+            if (moveFile(from, to)) continue;
+            error = errno != 0 ? errno : EIO;
+            if (record && !writeLine(record, kSkippedMark)) return false;
+        }
+        platform::logLine(
+            "rename: %s can't follow its game to %s: %s", from.c_str(), move.to.c_str(),
+            error == EEXIST ? "another file has its new name" : keptNameWords(error).c_str());
+        if (kept) kept->push_back({move, error, true});
+    }
+    return true;
+}
+
 // The last rename of a journal section may have been stopped on either side of its move: the
-// file itself tells. One that was done gets the covers it may still lack; one that wasn't is
-// marked skipped and leaves the list.
-void settleLastRename(std::vector<FixRename>& renames) {
-    if (renames.empty()) return;
-    const FixRename& last = renames.back();
-    finishCaseMove(last.folder + "/" + last.from, last.folder + "/" + last.to);
-    if (hasEntry(last.folder, last.to) && !hasEntry(last.folder, last.from)) {
-        renameCovers(last.folder, last.from, last.to);
+// file itself tells. A game's that was done gets the covers it may still lack; one that wasn't
+// is marked skipped and leaves the list.
+void settleLastRename(std::vector<JournalLine>& lines) {
+    if (lines.empty()) return;
+    const JournalLine& last = lines.back();
+    const FixRename& rename = last.rename;
+    finishCaseMove(rename.folder + "/" + rename.from, rename.folder + "/" + rename.to);
+    if (hasEntry(rename.folder, rename.to) && !hasEntry(rename.folder, rename.from)) {
+        if (!last.save) renameCovers(rename.folder, rename.from, rename.to);
         return;
     }
     appendToJournal(kSkippedMark);
-    renames.pop_back();
+    lines.pop_back();
+}
+
+// A batch stopped part-way: the saves and states of its last renamed game may not all have
+// followed it yet. Those of every game before it had, before the next game's line was written.
+void carryLastGameSaves(const std::vector<JournalLine>& applied) {
+    const auto game = std::find_if(applied.rbegin(), applied.rend(),
+                                   [](const JournalLine& line) { return !line.save; });
+    if (game == applied.rend()) return;
+    GameSaves saves = GameSaves::read();
+    FILE* record = openJournalForMore(readJournal());
+    if (!record) return;
+    carrySaves(record, game->rename, saves, nullptr);
+    std::fclose(record);
+}
+
+// Once an undo's records are back the batch goes, but for the files that kept their new
+// names: they stay as a batch of their own whose records are stored, which the next undo tries
+// again. A save or state that kept its name while its game came back no longer waits for that
+// game, so it comes before every game.
+void keepWhatWasntRestored() {
+    const RenameJournal journal = readJournal();
+    std::string loose;
+    std::string withTheirGames;
+    bool gameKept = false;
+    for (const JournalLine& line : journal.applied) {
+        const FixRename& rename = line.rename;
+        const bool kept = !holds(journal.undone, reversed(rename)) &&
+                          isSound(reversed(rename), false) && hasEntry(rename.folder, rename.to);
+        if (!line.save) gameKept = kept;
+        if (!kept) continue;
+        (line.save && !gameKept ? loose : withTheirGames) += journalText(rename, line.save) + "\n";
+    }
+    step();
+    if (loose.empty() && withTheirGames.empty()) {
+        platform::removePath(platform::kRenameUndoFile);
+        return;
+    }
+    const std::string text =
+        std::string(kBatchMark) + "\n" + loose + withTheirGames + kMovedMark + "\n";
+    if (platform::replaceFileContents(platform::mapPath(platform::kRenameUndoFile), text)) return;
+    // The undo's own lines must not stay, or the next one would take its records for stored.
+    platform::logLine(
+        "rename-undo.tsv: the files the undo couldn't restore can't be kept for another try: %s",
+        keptNameWords(errno != 0 ? errno : EIO).c_str());
+    platform::removePath(platform::kRenameUndoFile);
 }
 
 }  // namespace
@@ -244,7 +362,8 @@ void renameCovers(const std::string& folder, const std::string& oldName,
     }
 }
 
-std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, int* refusal) {
+std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, int* refusal,
+                                        std::vector<KeptName>* keptSaves) {
     int refused = 0;
     // A file taken or gone since the preview is that file's own matter, not a cause for all.
     const auto noteRefusal = [&refused](int error) {
@@ -265,6 +384,8 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
         platform::removePath(platform::kRenameUndoFile);
         return {};
     }
+    GameSaves saves = GameSaves::read();
+    std::vector<KeptName> savesKept;
     std::vector<FixRename> done;
     for (const FixRename& rename : renames) {
         if (!isSound(rename, true)) continue;
@@ -282,6 +403,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
         }
         renameCovers(rename.folder, rename.from, rename.to);
         done.push_back(rename);
+        if (!carrySaves(record, rename, saves, &savesKept)) break;
     }
     if (record) std::fclose(record);
     if (done.empty()) {
@@ -289,6 +411,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
         platform::removePath(platform::kRenameUndoFile);
     }
     if (refusal) *refusal = refused;
+    if (keptSaves) *keptSaves = std::move(savesKept);
     return done;
 }
 
@@ -302,32 +425,50 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
     if (record && !journal.undoing && !writeLine(record, kUndoMark)) stopped = lastError();
     std::vector<FixRename> undone;
     std::vector<KeptName> keeping;
-    for (auto entry = journal.applied.rbegin(); entry != journal.applied.rend(); ++entry) {
-        const FixRename back{entry->folder, entry->to, entry->from, false};
-        if (!isSound(back, false)) continue;
-        // Reversed already by an undo that was stopped and is being finished now.
-        if (std::find(journal.undone.begin(), journal.undone.end(), back) != journal.undone.end())
-            continue;
+    // Whether the line's file has its old name back: now, or by the stopped undo that is being
+    // finished.
+    const auto restore = [&](const JournalLine& line) {
+        const FixRename back = reversed(line.rename);
+        if (!isSound(back, false)) return false;
+        if (holds(journal.undone, back)) return true;
         const std::string currentPath = back.folder + "/" + back.from;
         const std::string oldPath = back.folder + "/" + back.to;
         int error = stopped;
         if (error == 0 && !exists(currentPath)) error = ENOENT;
         if (error == 0 && targetTaken(currentPath, oldPath)) error = EEXIST;
         if (error == 0) {
-            if (!writeLine(record, renameLine(back))) {
+            if (!writeLine(record, journalText(back, line.save))) {
                 error = stopped = lastError();
             } else if (!moveFile(currentPath, oldPath)) {
                 error = lastError();
                 if (!writeLine(record, kSkippedMark)) stopped = lastError();
             } else {
-                renameCovers(back.folder, back.from, back.to);
-                undone.push_back(back);
-                continue;
+                if (!line.save) {
+                    renameCovers(back.folder, back.from, back.to);
+                    undone.push_back(back);
+                }
+                return true;
             }
         }
         platform::logLine("rename undo: %s couldn't be restored to %s: %s", currentPath.c_str(),
                           back.to.c_str(), keptNameWords(error).c_str());
-        keeping.push_back({back, error});
+        keeping.push_back({back, error, line.save});
+        return false;
+    };
+    // A game and the saves and states that followed it make one group, reversed game first:
+    // the saves of a game that keeps its new name stay with it. Saves before any game (left
+    // by an earlier undo) stand alone.
+    std::vector<std::vector<size_t>> groups;
+    for (size_t i = 0; i < journal.applied.size(); ++i) {
+        if (!journal.applied[i].save || groups.empty()) groups.emplace_back();
+        groups.back().push_back(i);
+    }
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        const JournalLine& first = journal.applied[group->front()];
+        if (!first.save && !restore(first)) continue;
+        for (auto index = group->rbegin(); index != group->rend(); ++index) {
+            if (journal.applied[*index].save) restore(journal.applied[*index]);
+        }
     }
     if (record) std::fclose(record);
     if (kept) *kept = std::move(keeping);
@@ -365,11 +506,8 @@ bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>
         return told;
     };
     if (!library.save()) return false;
-    if (undoing) {
-        // Only one undo: the journal goes once the files and the records are back.
-        step();
-        platform::removePath(platform::kRenameUndoFile);
-    }
+    // Only one undo: the batch goes once the files and the records are back.
+    if (undoing) keepWhatWasntRestored();
     return true;
 }
 
@@ -381,7 +519,7 @@ std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& l
         if (exists(renamedLibraryFile())) {
             platform::renamePath(renamedLibraryFile().c_str(), platform::kLibraryFile);
         }
-        if (journal.undoing) platform::removePath(platform::kRenameUndoFile);
+        if (journal.undoing) keepWhatWasntRestored();
         return {};
     }
     // A save the journal never learnt of may have been cut short.
@@ -403,12 +541,16 @@ std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& l
     std::vector<std::vector<FixRename>> batches;
     RenameJournal settled = journal;
     if (!journal.recordsMoved) {
-        if (!journal.undoing) settleLastRename(settled.applied);
-        if (!settled.applied.empty()) batches.push_back(settled.applied);
+        if (!journal.undoing) {
+            settleLastRename(settled.applied);
+            carryLastGameSaves(settled.applied);
+        }
+        std::vector<FixRename> games = gamesOf(settled.applied);
+        if (!games.empty()) batches.push_back(std::move(games));
     }
     if (journal.undoing) {
         settleLastRename(settled.undone);
-        std::vector<FixRename> undone = settled.undone;
+        std::vector<FixRename> undone = gamesOf(settled.undone);
         // The user asked for the whole batch back: the undo goes on where it stopped.
         const std::vector<FixRename> rest = NameFixer::undo();
         undone.insert(undone.end(), rest.begin(), rest.end());

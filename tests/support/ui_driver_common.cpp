@@ -146,11 +146,13 @@ bool UiDriver::waitForFence(size_t from) {
     for (;;) {
         const std::string current = log();
         // A key that started a game is known to be read by the next session's window, or by
-        // the hold that keeps that session from coming.
+        // the hold that keeps that session from coming; one that started the renames, by their
+        // stop where the test kills the program.
         if (current.size() > from &&
             (current.find("test build: key fence", from) != std::string::npos ||
              current.find("test build: window", from) != std::string::npos ||
-             current.find("test build: held after the game", from) != std::string::npos)) {
+             current.find("test build: held after the game", from) != std::string::npos ||
+             current.find("test build: renames stopped", from) != std::string::npos)) {
             return true;
         }
         if (!running() || nowSeconds() > deadline) return false;

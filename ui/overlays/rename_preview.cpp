@@ -65,7 +65,7 @@ void App::drawRenamePreview() {
                      " of " + std::to_string(n) + "  \xC2\xB7  Up/Down to scroll",
                  134, 592, theme.textDim);
     }
-    drawText(0, "Box art is renamed too. You can undo this in Settings.", 1146, 592, theme.textDim,
+    drawText(0, "Box art, saves and states follow. Undo is in Settings.", 1146, 592, theme.textDim,
              2);
     drawButtonHints({buttonHint(kGlyphB, "Cancel"), buttonHint(kGlyphA, "Rename all")});
 }

@@ -220,12 +220,14 @@ void renameAll(App& app) {
     size_t finished = 0;
     if (refusedWhileRecordsCantFollow(app, "Files can't be renamed now", finished)) return;
     int refusal = 0;
-    const std::vector<tools::FixRename> done = tools::NameFixer::apply(app.renameRows, &refusal);
+    std::vector<tools::KeptName> keptSaves;
+    const std::vector<tools::FixRename> done =
+        tools::NameFixer::apply(app.renameRows, &refusal, &keptSaves);
     app.renamePreviewOpen = false;
     app.renameRows.clear();
     afterRenames(app, done);
     app.settingsRefreshedAt = 0;
-    toast(app, tools::renamedToast(done.size(), refusal));
+    toast(app, tools::renamedToast(done.size(), refusal, keptSaves));
 }
 
 std::optional<ProgressLine> nameCheckProgress(const App& app) {

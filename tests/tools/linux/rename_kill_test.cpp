@@ -1,7 +1,8 @@
 // Rename all and Undo stopped dead before any one of their changes on disk (a child process
 // that ends on the spot, as a kill or a power cut would end the program), then the next
-// start's repair, itself stopped anywhere once: every game's file, covers and play record end
-// up together under its old name or its new one, in batch order, and the undo still works.
+// start's repair, itself stopped anywhere once: every game's file, covers, saves and states and
+// play record end up together under its old name or its new one, in batch order, and the undo
+// still works.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,27 +20,43 @@ using tools::NameFixer;
 
 namespace {
 
+// One of a game's saves or states: its save folder below the data folder and what follows the
+// game's stem in its name.
+struct Save {
+    std::string folder;
+    std::string suffix;
+};
+
 struct Game {
     std::string oldName;
     std::string newName;  // the same as oldName for a game the batch can't rename
     int plays = 0;        // 0: no play record
     bool png = false;
     bool jpg = false;
+    std::vector<Save> saves;
 };
+
+const Save srm{"retroarch/saves", ".srm"};
+const Save state1{"retroarch/states", ".state1"};
+const Save runnerResume{"config/quorvex-pellion/saves/snes9x", ".auto"};
 
 // Two plain renames with covers, a chain (x.sfc moves on, then z.sfc takes its name), a game
 // without a record, a rename of the letters' case alone (which goes by a name of its own), and
-// a rename that can't be done because its target is taken.
+// a rename that can't be done because its target is taken; with saves and states of their own
+// (a chain of them too).
 const std::vector<Game> games = {
-    {"mario.sfc", "Super Mario World (USA).sfc", 1, true, true},
-    {"zelda.smc", "Zelda (USA).smc", 2, true, false},
-    {"x.sfc", "y.sfc", 3, true, false},
-    {"z.sfc", "x.sfc", 4, false, true},
-    {"norecord.sfc", "No Record (USA).sfc", 0, true, false},
-    {"kirby.sfc", "Kirby.sfc", 8, true, true},
-    {"blocked.sfc", "blocked.sfc", 5, false, false},
-    {"Taken.sfc", "Taken.sfc", 6, false, false},
+    {"mario.sfc", "Super Mario World (USA).sfc", 1, true, true, {srm, state1}},
+    {"zelda.smc", "Zelda (USA).smc", 2, true, false, {runnerResume}},
+    {"x.sfc", "y.sfc", 3, true, false, {srm}},
+    {"z.sfc", "x.sfc", 4, false, true, {srm}},
+    {"norecord.sfc", "No Record (USA).sfc", 0, true, false, {}},
+    {"kirby.sfc", "Kirby.sfc", 8, true, true, {srm}},
+    {"blocked.sfc", "blocked.sfc", 5, false, false, {srm}},
+    {"Taken.sfc", "Taken.sfc", 6, false, false, {}},
 };
+// The save folders the fixture uses, below the data folder.
+const char* const saveFolders[] = {"retroarch/saves", "retroarch/states",
+                                   "config/quorvex-pellion/saves"};
 const char* const otherKey = "sdmc:/roms/gba/other.gba";
 
 // How the child process ended.
@@ -49,6 +66,9 @@ class RenameKillTest : public qxtest::NameFixerTest {
 protected:
     std::string key(const std::string& name) const { return folder + "/" + name; }
     std::string bytesOf(const Game& game) const { return "rom of " + game.oldName; }
+    static std::string saveOf(const Game& game, const Save& save) {
+        return save.suffix + " of " + game.oldName;
+    }
 
     std::vector<FixRename> batch() const {
         std::vector<FixRename> renames;
@@ -63,12 +83,17 @@ protected:
     void writeFixture() const {
         std::filesystem::remove_all(local(""));
         std::filesystem::remove(data() + "/config/quorvex/rename-undo.tsv");
+        for (const char* saves : saveFolders) std::filesystem::remove_all(data() + "/" + saves);
         library::Library library;
         for (const Game& game : games) {
             writeGame(game.oldName, bytesOf(game));
             const std::string stem = tools::fileStem(game.oldName);
             if (game.png) writeGame("covers/" + stem + ".png", "png of " + game.oldName);
             if (game.jpg) writeGame("covers/" + stem + ".jpg", "jpg of " + game.oldName);
+            for (const Save& save : game.saves) {
+                qxtest::writeFile(data() + "/" + save.folder + "/" + stem + save.suffix,
+                                  saveOf(game, save));
+            }
             if (game.plays > 0) library.entries[key(game.oldName)].plays = game.plays;
         }
         library.entries[otherKey].plays = 7;
@@ -137,8 +162,15 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(local("covers")))
             covers[entry.path().filename()] = qxtest::readFile(entry.path());
 
+        std::map<std::string, std::string> saves;
+        for (const char* top : saveFolders) {
+            if (!qxtest::pathExists(data() + "/" + top)) continue;
+            for (const auto& [path, bytes] : qxtest::filesBelow(data() + "/" + top))
+                saves[std::string(top) + "/" + path] = bytes;
+        }
+
         std::vector<bool> renamed;
-        std::map<std::string, std::string> expectedFiles, expectedCovers;
+        std::map<std::string, std::string> expectedFiles, expectedCovers, expectedSaves;
         std::map<std::string, int> expectedRecords = {{otherKey, 7}};
         for (const Game& game : games) {
             bool isNew = false;
@@ -150,11 +182,14 @@ protected:
             expectedFiles[name] = bytesOf(game);
             if (game.png) expectedCovers[stem + ".png"] = "png of " + game.oldName;
             if (game.jpg) expectedCovers[stem + ".jpg"] = "jpg of " + game.oldName;
+            for (const Save& save : game.saves)
+                expectedSaves[save.folder + "/" + stem + save.suffix] = saveOf(game, save);
             if (game.plays > 0) expectedRecords[key(name)] = game.plays;
             if (game.oldName != game.newName) renamed.push_back(isNew);
         }
         EXPECT_EQ(files, expectedFiles);
         EXPECT_EQ(covers, expectedCovers);
+        EXPECT_EQ(saves, expectedSaves);
         library::Library library;
         EXPECT_TRUE(library.load());
         std::map<std::string, int> records;
@@ -199,8 +234,9 @@ TEST_F(RenameKillTest, RenameAllStoppedAnywhereKeepsEveryRecordOnItsGameAndCanBe
         undoAll();
         checkAllOldOrAllNew(where + ", then undone", false);
     }
-    // At least a journal line and a move for each of the six renames came under test.
-    EXPECT_GE(stopAt, 12);
+    // At least a journal line and a move for each of the six renames and their six saves
+    // came under test.
+    EXPECT_GE(stopAt, 28);
 }
 
 TEST_F(RenameKillTest, UndoStoppedAnywhereIsFinishedAtTheNextStart) {
@@ -215,7 +251,7 @@ TEST_F(RenameKillTest, UndoStoppedAnywhereIsFinishedAtTheNextStart) {
         checkAllOldOrAllNew(where, true);
         if (run == ChildEnd::finished) break;
     }
-    EXPECT_GE(stopAt, 10);
+    EXPECT_GE(stopAt, 26);
 }
 
 TEST_F(RenameKillTest, AListWrittenByAnOlderProgramIsLeftAsItIs) {

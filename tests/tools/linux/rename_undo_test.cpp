@@ -133,7 +133,7 @@ TEST_F(RenameUndoTest, UndoRestoresAChainInReverseOrder) {
     EXPECT_FALSE(pathExists(local("b.sfc")));
 }
 
-TEST_F(RenameUndoTest, UndoSkipsTakenOrMissingEntriesAndForgetsTheBatchAnyway) {
+TEST_F(RenameUndoTest, UndoSkipsTakenOrMissingEntriesAndKeepsTheTakenOnesForAnotherTry) {
     writeGame("a.sfc", "a");
     writeGame("b.sfc", "b");
     writeGame("c.sfc", "c");
@@ -170,7 +170,10 @@ TEST_F(RenameUndoTest, UndoSkipsTakenOrMissingEntriesAndForgetsTheBatchAnyway) {
         << log;
     library::Library library;
     ASSERT_TRUE(tools::storeRenamedRecords(library, undone));
-    EXPECT_FALSE(pathExists(undoFile()));
+    // What is gone is forgotten; what kept its new name waits for the next undo, its record
+    // where the file is.
+    EXPECT_EQ(readFile(undoFile()), "#renames\nsdmc:/roms/snes\ta.sfc\tA.sfc\n#records moved\n");
+    EXPECT_FALSE(tools::renamedRecordsWait());
 }
 
 TEST_F(RenameUndoTest, HostileNamesNeverMoveAFileOutOfItsFolder) {

@@ -1,5 +1,5 @@
 // The program as main builds it, for the end-to-end tests, with what only a test needs:
-// - the library tools' four keys (tool_keys.h);
+// - the library tools' four keys, and the renames stopped at a chosen change (tool_keys.h);
 // - key fences: a frame after the one that read a key-up of F12, which the program has no use
 //   for, the log says "test build: key fence <n>" (n counts them), so that a test knows that
 //   every key it sent before the fence has been read and acted on (tests/support/ui_driver);
@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
             platform::logLine("test build: backup due test released");
         });
     }
+    testbuild::stopRenamesWhereAsked();
     ui::setFrameHookForTest([](ui::App& app) {
         followWindow();
         followTestClock();

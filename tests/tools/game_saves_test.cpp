@@ -1,0 +1,206 @@
+// A game's saves and save states in the program's save folders follow it through Rename all and
+// come back with the Undo, never onto a name that is taken; and what an undo couldn't restore
+// stays for the next undo to try again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "library/play_records.h"
+#include "tests/support/name_fixer_fixture.h"
+#include "tools/name_fixer.h"
+
+using tools::FixRename;
+using tools::KeptName;
+using tools::NameFixer;
+
+namespace {
+
+using qxtest::filesBelow;
+using qxtest::pathExists;
+using qxtest::readFile;
+
+using Files = std::map<std::string, std::string>;
+
+class GameSavesTest : public qxtest::NameFixerTest {
+protected:
+    FixRename rename(const std::string& from, const std::string& to) const {
+        return {folder, from, to, false};
+    }
+    std::string undoFile() const { return data() + "/config/quorvex/rename-undo.tsv"; }
+    // The files the save folders hold, by their path below the data folder.
+    Files saveFolders() const {
+        Files files;
+        for (const char* top :
+             {"retroarch/saves", "retroarch/states", "config/quorvex-pellion/saves",
+              "config/quorvex/saves", "config/quorvex/states"}) {
+            if (!pathExists(data() + "/" + top)) continue;
+            for (const auto& [path, bytes] : filesBelow(data() + "/" + top))
+                files[std::string(top) + "/" + path] = bytes;
+        }
+        return files;
+    }
+    void writeSaves(const Files& files) const {
+        for (const auto& [path, bytes] : files) qxtest::writeFile(data() + "/" + path, bytes);
+    }
+    // Rename all as the interface does it: the renames, then their records.
+    std::vector<FixRename> renameAll(const std::vector<FixRename>& batch,
+                                     std::vector<KeptName>* keptSaves = nullptr) {
+        const std::vector<FixRename> done = NameFixer::apply(batch, nullptr, keptSaves);
+        EXPECT_TRUE(tools::storeRenamedRecords(library, done));
+        return done;
+    }
+    std::string undo() {
+        std::vector<KeptName> kept;
+        const std::vector<FixRename> undone = NameFixer::undo(&kept);
+        EXPECT_TRUE(tools::storeRenamedRecords(library, undone));
+        return tools::restoredToast(undone.size(), kept);
+    }
+
+    library::Library library;
+};
+
+TEST_F(GameSavesTest, SavesAndStatesFollowTheirGameAndComeBackWithTheUndo) {
+    writeGame("pkmn_ruby.sfc", "ruby");
+    const std::string renamed = "Pokemon - Ruby Version (USA, Europe) (Rev 2)";
+    // RetroArch's save, clock, states with their pictures and the automatic one; the runner's
+    // save and resume state with its device note, in its core's folder; an engine's state.
+    const Files games = {
+        {"retroarch/saves/pkmn_ruby.srm", "save"},
+        {"retroarch/saves/pkmn_ruby.rtc", "clock"},
+        {"retroarch/states/pkmn_ruby.state", "slot 0"},
+        {"retroarch/states/pkmn_ruby.state.png", "slot 0 picture"},
+        {"retroarch/states/pkmn_ruby.state1", "slot 1"},
+        {"retroarch/states/pkmn_ruby.state9.png", "slot 9 picture"},
+        {"retroarch/states/pkmn_ruby.state.auto", "auto"},
+        {"retroarch/states/pkmn_ruby.state.auto.png", "auto picture"},
+        {"config/quorvex-pellion/saves/mgba/pkmn_ruby.srm", "runner save"},
+        {"config/quorvex-pellion/saves/mgba/pkmn_ruby.auto", "runner resume"},
+        {"config/quorvex-pellion/saves/mgba/pkmn_ruby.auto.from", "Switch"},
+        {"config/quorvex/states/engine/pkmn_ruby.auto", "engine resume"},
+    };
+    // Other games' files and a state whose new name another file has: they stay as they are.
+    const Files others = {
+        {"retroarch/saves/pkmn_ruby (Rev 1).srm", "another game's"},
+        {"retroarch/saves/pkmn_ruby.v2.srm", "another game's"},
+        {"retroarch/saves/pkmn_ruby.txt", "the user's note"},
+        {"retroarch/states/pkmn_ruby.state2", "slot 2"},
+        {"retroarch/states/" + renamed + ".state2", "already there"},
+    };
+    writeSaves(games);
+    writeSaves(others);
+    Files renamedFiles = others;
+    for (const auto& [path, bytes] : games) {
+        const size_t at = path.find("pkmn_ruby");
+        renamedFiles[path.substr(0, at) + renamed + path.substr(at + 9)] = bytes;
+    }
+    library.entries[folder + "/pkmn_ruby.sfc"].plays = 3;
+
+    std::vector<KeptName> keptSaves;
+    const std::vector<FixRename> done =
+        renameAll({rename("pkmn_ruby.sfc", renamed + ".sfc")}, &keptSaves);
+    EXPECT_EQ(done, std::vector<FixRename>{rename("pkmn_ruby.sfc", renamed + ".sfc")});
+    EXPECT_EQ(saveFolders(), renamedFiles);
+    EXPECT_EQ(keptSaves, (std::vector<KeptName>{{{"sdmc:/retroarch/states", "pkmn_ruby.state2",
+                                                  renamed + ".state2", false},
+                                                 EEXIST,
+                                                 true}}));
+    EXPECT_EQ(tools::renamedToast(done.size(), 0, keptSaves),
+              "Renamed 1 files. Undo is in Settings. 1 save or state couldn't follow: another "
+              "file has its new name");
+    EXPECT_EQ(tools::renamedToast(1, 0, {keptSaves[0], keptSaves[0]}),
+              "Renamed 1 files. Undo is in Settings. 2 saves or states couldn't follow: another "
+              "file has its new name");
+    // The records follow the game alone.
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries[folder + "/" + renamed + ".sfc"].plays, 3);
+
+    EXPECT_EQ(undo(), "Restored 1 file names");
+    Files back = games;
+    back.insert(others.begin(), others.end());
+    EXPECT_EQ(saveFolders(), back);
+    EXPECT_EQ(readFile(local("pkmn_ruby.sfc")), "ruby");
+    EXPECT_FALSE(NameFixer::hasUndo());
+}
+
+TEST_F(GameSavesTest, ChainsAndCaseOnlyRenamesTakeEachSaveWithItsOwnGame) {
+    // a moves on to b, then c takes a's name; d changes only its letters' case.
+    writeGame("a.sfc", "a");
+    writeGame("c.sfc", "c");
+    writeGame("d game.sfc", "d");
+    writeSaves({{"retroarch/saves/a.srm", "a's"},
+                {"retroarch/saves/c.srm", "c's"},
+                {"retroarch/saves/d game.srm", "d's"}});
+    renameAll(
+        {rename("a.sfc", "b.sfc"), rename("c.sfc", "a.sfc"), rename("d game.sfc", "D Game.sfc")});
+    EXPECT_EQ(saveFolders(), (Files{{"retroarch/saves/b.srm", "a's"},
+                                    {"retroarch/saves/a.srm", "c's"},
+                                    {"retroarch/saves/D Game.srm", "d's"}}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data() + "/retroarch/saves"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "D Game.srm"), 1);
+    EXPECT_EQ(undo(), "Restored 3 file names");
+    EXPECT_EQ(saveFolders(), (Files{{"retroarch/saves/a.srm", "a's"},
+                                    {"retroarch/saves/c.srm", "c's"},
+                                    {"retroarch/saves/d game.srm", "d's"}}));
+}
+
+TEST_F(GameSavesTest, WhatAnUndoCouldntRestoreStaysForTheNextUndo) {
+    // m's old name is taken meanwhile: m keeps its new name and its save with it. t comes back,
+    // but its save's old name is taken: that save waits apart. z comes back whole.
+    writeGame("m.sfc", "m");
+    writeGame("t.sfc", "t");
+    writeGame("z.sfc", "z");
+    writeSaves({{"retroarch/saves/m.srm", "m's"},
+                {"retroarch/saves/t.srm", "t's"},
+                {"retroarch/saves/z.srm", "z's"}});
+    for (const char* name : {"m.sfc", "t.sfc", "z.sfc"})
+        library.entries[folder + "/" + name].plays = 1;
+    renameAll({rename("m.sfc", "M (USA).sfc"), rename("t.sfc", "T (USA).sfc"),
+               rename("z.sfc", "Z (USA).sfc")});
+    writeGame("m.sfc", "a new m");
+    writeSaves({{"retroarch/saves/t.srm", "a new t save"}});
+
+    EXPECT_EQ(undo(),
+              "Restored 2 file names. 1 couldn't be: another file has its old name. 1 save or "
+              "state couldn't follow: another file has its old name");
+    EXPECT_EQ(saveFolders(), (Files{{"retroarch/saves/M (USA).srm", "m's"},
+                                    {"retroarch/saves/T (USA).srm", "t's"},
+                                    {"retroarch/saves/t.srm", "a new t save"},
+                                    {"retroarch/saves/z.srm", "z's"}}));
+    EXPECT_EQ(readFile(local("M (USA).sfc")), "m");
+    EXPECT_EQ(readFile(local("t.sfc")), "t");
+    EXPECT_TRUE(NameFixer::hasUndo());
+    EXPECT_FALSE(tools::renamedRecordsWait());
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries.count(folder + "/M (USA).sfc"), 1u);
+    EXPECT_EQ(saved.entries.count(folder + "/t.sfc"), 1u);
+
+    // Tried again while nothing changed: the same words, and still there to try.
+    EXPECT_EQ(undo(),
+              "Restored 0 file names. 1 couldn't be: another file has its old name. 1 save or "
+              "state couldn't follow: another file has its old name");
+    EXPECT_TRUE(NameFixer::hasUndo());
+
+    // Once the names are free, the next undo restores the rest, and the batch is done.
+    std::filesystem::remove(local("m.sfc"));
+    std::filesystem::remove(data() + "/retroarch/saves/t.srm");
+    EXPECT_EQ(undo(), "Restored 1 file names");
+    EXPECT_EQ(saveFolders(), (Files{{"retroarch/saves/m.srm", "m's"},
+                                    {"retroarch/saves/t.srm", "t's"},
+                                    {"retroarch/saves/z.srm", "z's"}}));
+    EXPECT_EQ(readFile(local("m.sfc")), "m");
+    EXPECT_FALSE(NameFixer::hasUndo());
+    ASSERT_TRUE(saved.load());
+    EXPECT_EQ(saved.entries.count(folder + "/m.sfc"), 1u);
+    EXPECT_EQ(saved.entries.count(folder + "/M (USA).sfc"), 0u);
+}
+
+}  // namespace
