@@ -57,14 +57,18 @@ bool claimDataFolder(const std::string& configFolder) {
                                         ? "the lock file " + lockFile + " can't be used (" +
                                               lockErrorWords(fileError, "quorvex.lock") + ")"
                                         : "";
-    if (!folderTrouble.empty() && !fileTrouble.empty()) {
+    // A config folder that isn't there (a data folder that couldn't be made) holds nothing that
+    // a second launcher could write over, and the start goes on to say why it can't be made.
+    if (!folderTrouble.empty() && !fileTrouble.empty() && folderError != ENOENT) {
         // Nothing tells whether another launcher uses the folder: it is not taken as free.
         std::fprintf(stderr,
                      "Quorvex can't make sure it is the only one on its data folder: %s; %s\n",
                      folderTrouble.c_str(), fileTrouble.c_str());
         return false;
     }
-    if (!folderTrouble.empty()) {
+    if (!folderTrouble.empty() && !fileTrouble.empty()) {
+        trouble = folderTrouble + ": nothing can be written there, so no lock is needed";
+    } else if (!folderTrouble.empty()) {
         trouble = folderTrouble + ": the data folder is held by its lock file";
     } else if (!fileTrouble.empty()) {
         trouble = fileTrouble + ": the data folder is held by the lock on its config folder";

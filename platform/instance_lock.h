@@ -43,7 +43,8 @@ bool bringInstanceForward(const std::string& lockFile);
 // local config folder is given. False when another process holds it: "Quorvex is already
 // running" is written to stderr, that one's window is brought forward where the system can,
 // and the caller ends. False too, with the causes on stderr, when neither lock can be taken:
-// then nothing tells whether another process uses the folder.
+// then nothing tells whether another process uses the folder. A config folder that isn't there
+// (the data folder couldn't be made) counts as free, as nothing can be written into it.
 bool claimDataFolder(const std::string& configFolder);
 // What kept one of the claim's locks from being taken ("the lock file /.../quorvex.lock can't
 // be used (permission denied): the data folder is held by the lock on its config folder"), for
