@@ -38,7 +38,7 @@ void takeDataFolderBack(App& app) {
     rebuildCollections(app);
     rebuildShelf(app);
     startLibrarySnapshot(app);
-    if (app.settingsUnreadable()) app.saveSettings();
+    if (app.settingsUnreadable() || app.settingsSaveError != 0) app.saveSettings();
     if (!app.library.unsaved.games.empty() || app.library.saveError != 0) app.library.save();
 }
 

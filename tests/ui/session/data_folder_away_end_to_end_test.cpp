@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/library_records.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/waits.h"
@@ -87,6 +88,52 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringAGameAndBackBeforeTheQuitKeep
     for (const auto& [key, value] : settings)
         EXPECT_EQ(after.count(key) ? after.at(key) : "", value) << key;
     qxtest::expectTheEighthPlay(driver);
+}
+
+// The settings overlay's body left of its page column.
+bool settingsShown(const qxtest::Screenshot& shot) {
+    return qxtest::showsColour(shot, 64, 300, qxtest::kBuiltInPanel, 4);
+}
+
+// The folder taken away while the session runs: the save of a setting changed meanwhile is told
+// as the folder that can't be reached, not as a file that isn't there, and the change is saved
+// once the folder is back.
+TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringTheSessionIsToldAndItsChangeIsSavedOnItsReturn) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+    driver.writeSettings(std::string(qxtest::kQuietSettings) + "show_all=true\n");
+    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+
+    const std::string away = driver.app() + "-away";
+    std::filesystem::rename(driver.app(), away);
+    // Usage stats, off by default, turned on: the overlay saves as it closes.
+    driver.pressKey("Tab");
+    const qxtest::Screenshot opened = qxtest::screenShowing(driver, "1-settings", settingsShown);
+    ASSERT_TRUE(settingsShown(opened)) << opened.path;
+    for (int page = 0; page < 5; ++page) driver.pressKey("e");
+    for (int row = 0; row < 3; ++row) driver.pressKey("Down");
+    driver.pressKey("Return");
+    driver.pressKey("Escape");
+    const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
+    const std::string told =
+        "test build: toast The data folder can't be reached (a drive unplugged?): your changes "
+        "are kept and saved once it is back";
+    EXPECT_TRUE(qxtest::waitUntil(
+        [&] { return qxtest::readTextFile(awayLog).find(told) != std::string::npos; },
+        qxtest::kWaitLimit, std::chrono::milliseconds(50)))
+        << qxtest::readTextFile(awayLog);
+    const std::string awayText = qxtest::readTextFile(awayLog);
+    EXPECT_EQ(awayText.find("Your changes can't be saved"), std::string::npos) << awayText;
+    EXPECT_FALSE(std::filesystem::exists(driver.app()));
+
+    std::filesystem::rename(away, driver.app());
+    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    const std::map<std::string, std::string> after =
+        settingsValues(driver.configFolder() + "/settings.ini");
+    EXPECT_EQ(after.count("usage_stats") ? after.at("usage_stats") : "", "true");
+    EXPECT_EQ(after.count("show_all") ? after.at("show_all") : "", "true");
 }
 
 }  // namespace
