@@ -21,11 +21,6 @@ int makeError = 0;
 std::mutex foundMutex;
 std::set<std::string> found;
 
-bool isFolder(const std::string& path) {
-    FileStat status;
-    return statPath(path.c_str(), &status) == 0 && status.isDir;
-}
-
 // The folder that the parents' walk stopped at said why: the first step below the deepest
 // existing folder is made once more for its errno.
 int whyNotMade(const std::string& folder) {
@@ -36,7 +31,7 @@ int whyNotMade(const std::string& folder) {
         if (separator == std::string::npos || separator == 0) break;
         step = existing;
         existing = existing.substr(0, separator);
-        if (isFolder(existing)) break;
+        if (folderAt(existing)) break;
     }
     errno = 0;
     if (makeDir(step.c_str(), 0755) == 0) {
@@ -67,7 +62,7 @@ bool inDataFolder(const std::string& local) {
 
 bool makeDataFolder() {
     makeFolderPath(dataFolder, 0755);
-    if (isFolder(dataFolder)) {
+    if (folderAt(dataFolder)) {
         makeError = 0;
         return true;
     }
@@ -88,7 +83,7 @@ std::string dataFolderMakeText() {
 }
 
 bool dataFolderReachable() {
-    return dataFolder.empty() || isFolder(dataFolder);
+    return dataFolder.empty() || folderAt(dataFolder);
 }
 
 void noteFoundThisRun(const std::string& path) {

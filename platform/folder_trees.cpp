@@ -110,6 +110,11 @@ bool entryExists(const std::string& path) {
     return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
 }
 
+bool folderAt(const std::string& path) {
+    FileStat status;
+    return statPath(path.c_str(), &status) == 0 && status.isDir;
+}
+
 void putStoreMarkerLast(std::vector<FolderEntry>& entries) {
     std::stable_partition(entries.begin(), entries.end(),
                           [](const FolderEntry& entry) { return entry.name != kStoreWorkMarker; });

@@ -15,6 +15,8 @@ namespace platform {
 
 // A file, folder or link at a local path (or a console one), a link not followed.
 bool entryExists(const std::string& path);
+// A folder, or a link to one, at a local path (or a console one).
+bool folderAt(const std::string& path);
 // mkdir -p: creates the folder and its missing parents; true when the folder exists at the end.
 bool makeFolderPath(const std::string& path, unsigned mode);
 // Deletes a local folder and everything below it; true when the folder itself was removed.

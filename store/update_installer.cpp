@@ -77,13 +77,6 @@ bool fileAndFolderClash(const std::set<std::string>& files, const std::string& r
     return below != files.end() && below->compare(0, rel.size() + 1, rel + "/") == 0;
 }
 
-// A file never takes the place of a folder (or of a link to one): moved aside, the folder
-// would seem gone, and the next start would delete it as an old copy.
-bool isFolder(const std::string& path) {
-    platform::FileStat status;
-    return platform::statPath(path.c_str(), &status) == 0 && status.isDir;
-}
-
 // An existing file keeps its permission bits; a new one takes the archive's execute bit. The
 // program file is always executable: an archive packed without Unix modes must not leave a
 // launcher that can't be restarted.
@@ -198,7 +191,9 @@ bool installProgramFiles(const std::string& archivePath, std::string& error,
             }
             files.insert(rel);
             const std::string target = app + "/" + rel;
-            if (isFolder(target)) {
+            // A file never takes the place of a folder (or of a link to one): moved aside,
+            // the folder would seem gone, and the next start would delete it as an old copy.
+            if (platform::folderAt(target)) {
                 std::fclose(archive);
                 removeTemporaries(prepared, 0);
                 error = "couldn't write " + rel;
