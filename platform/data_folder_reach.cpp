@@ -82,8 +82,18 @@ std::string dataFolderMakeText() {
            reasonWords(makeError) + ")";
 }
 
+DataFolderPresence dataFolderPresence() {
+    return dataFolder.empty() || folderAt(dataFolder) ? DataFolderPresence::here
+                                                      : DataFolderPresence::away;
+}
+
 bool dataFolderReachable() {
-    return dataFolder.empty() || folderAt(dataFolder);
+    return dataFolderPresence() == DataFolderPresence::here;
+}
+
+bool reclaimDataFolder(std::string& why) {
+    why.clear();
+    return true;
 }
 
 void noteFoundThisRun(const std::string& path) {

@@ -17,8 +17,19 @@ int dataFolderMakeError();
 // "The data folder can't be made: <folder> (<why>)", or empty when it was made.
 std::string dataFolderMakeText();
 
-// The data folder is a folder now. True while none is set (a test of its own files).
+// Whether the folder at the data folder's path is the one this run uses.
+enum class DataFolderPresence {
+    here,            // the folder this run read (or none is set: a test of its own files)
+    away,            // nothing there, or a folder that isn't this run's (an empty mount point)
+    anotherInstall,  // another Quorvex data folder stands at the path
+};
+DataFolderPresence dataFolderPresence();
+// The data folder is here: dataFolderPresence() == here.
 bool dataFolderReachable();
+// Once the data folder is back: takes its instance locks again, as the ones taken at the start
+// may lie on a drive that went away. False, with the words why ("Quorvex is already running on
+// it"), when another launcher holds the folder now; then nothing is to be written there.
+bool reclaimDataFolder(std::string& why);
 
 // A file of the program's own (console or local path) was found in this run; one that the
 // program removes or moves away itself is forgotten again (the file shims do it).
