@@ -99,7 +99,7 @@ bool parseSystemLine(const std::string& rawLine, System& system) {
     return true;
 }
 
-std::vector<System> loadSystems(bool* tooMany, int* readError) {
+std::vector<System> readSystems(bool* tooMany, int* readError) {
     std::vector<System> systems;
     bool more = false;
     size_t longLines = 0;
@@ -133,6 +133,11 @@ std::vector<System> loadSystems(bool* tooMany, int* readError) {
                           kMaxSystems, kMaxSystems);
     }
     if (tooMany) *tooMany = more;
+    return systems;
+}
+
+std::vector<System> loadSystems(bool* tooMany, int* readError) {
+    std::vector<System> systems = readSystems(tooMany, readError);
     scanSystems(systems);
     return systems;
 }

@@ -27,6 +27,8 @@ inline constexpr size_t kMaxSystemsReadBytes = 16 * kMaxSystemsFileBytes;
 // out, a log line says so and `tooMany` (when given) is set. `readError` (when given) gets the
 // errno of a file that is there but can't be read, 0 otherwise.
 std::vector<System> loadSystems(bool* tooMany = nullptr, int* readError = nullptr);
+// The systems as loadSystems gives them, without their games: no ROM folder is read.
+std::vector<System> readSystems(bool* tooMany = nullptr, int* readError = nullptr);
 // One line of the file into system (which should hold the defaults). False for a comment,
 // an empty line or a line with fewer than four fields; system may then be partly filled.
 bool parseSystemLine(const std::string& line, System& system);

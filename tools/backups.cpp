@@ -24,8 +24,14 @@ const size_t archivesKept = 5;
 const size_t labelledNameLength = 28;
 
 const char* const backupFolders[] = {
-    platform::kSavesFolder,  platform::kStatesFolder, platform::kEngineFolder,
-    platform::kCheatsFolder, "sdmc:/retroarch/saves", "sdmc:/retroarch/states",
+    platform::kSavesFolder,
+    platform::kStatesFolder,
+    platform::kEngineFolder,
+    platform::kCheatsFolder,
+    platform::kRetroArchSavesFolder,
+    platform::kRetroArchStatesFolder,
+    platform::kStoreRetroArchSavesFolder,
+    platform::kStoreRetroArchStatesFolder,
 };
 
 const char* const backupFiles[] = {

@@ -147,6 +147,7 @@ void NameFixer::start(std::vector<FixSystem> systems) {
     // raise it again after the reset below.
     join();
     results.clear();
+    savesBlocked.clear();
     emptyDats.clear();
     datsSought.clear();
     unusedDats.clear();
@@ -215,7 +216,10 @@ void NameFixer::run(const std::vector<FixSystem>& systems) {
         if (!given.emplace(folder, platform::lowerCased(newName)).second) continue;
         proposals.push_back({folder, file.name, newName, match.sizeOnly});
     }
-    if (!cancel) results = std::move(proposals);
+    if (!cancel) {
+        results = std::move(proposals);
+        savesBlocked = savesThatCantFollow(results);
+    }
     emptyDats = std::move(unreadDats);
     if (datsFound == 0) {
         datsSought = std::move(sought);
@@ -303,16 +307,40 @@ std::string causesOf(const std::vector<const KeptName*>& kept, const std::string
     return text;
 }
 
-// ". 1 save or state couldn't follow: <causes>", or nothing when every one followed.
-std::string savesKeptText(const std::vector<KeptName>& kept, const std::string& taken) {
+// " of <game>" for the games of the saves kept, each once in the order met: two by name, the
+// rest counted ("of A, B and 2 other games"); nothing when none is known.
+std::string gamesOf(const std::vector<const KeptName*>& saves) {
+    std::vector<std::string> games;
+    for (const KeptName* save : saves) {
+        if (!save->game.empty() && std::find(games.begin(), games.end(), save->game) == games.end())
+            games.push_back(save->game);
+    }
+    if (games.empty()) return "";
+    if (games.size() == 1) return " of " + games[0];
+    if (games.size() == 2) return " of " + games[0] + " and " + games[1];
+    const size_t others = games.size() - 2;
+    return " of " + games[0] + ", " + games[1] + " and " + std::to_string(others) +
+           (others == 1 ? " other game" : " other games");
+}
+
+// "1 save or state of <game> couldn't follow: <causes>" (`verb` "couldn't"), or nothing when
+// every one followed.
+std::string savesKeptWords(const std::vector<KeptName>& kept, const std::string& taken,
+                           const char* verb) {
     std::vector<const KeptName*> saves;
     for (const KeptName& name : kept) {
         if (name.save) saves.push_back(&name);
     }
     if (saves.empty()) return "";
     const std::string count = std::to_string(saves.size());
-    return ". " + count + (saves.size() == 1 ? " save or state" : " saves or states") +
-           " couldn't follow: " + causesOf(saves, taken);
+    return count + (saves.size() == 1 ? " save or state" : " saves or states") + gamesOf(saves) +
+           " " + verb + " follow: " + causesOf(saves, taken);
+}
+
+// ". 1 save or state of <game> couldn't follow: <causes>", or nothing.
+std::string savesKeptText(const std::vector<KeptName>& kept, const std::string& taken) {
+    const std::string words = savesKeptWords(kept, taken, "couldn't");
+    return words.empty() ? "" : ". " + words;
 }
 
 }  // namespace
@@ -326,6 +354,10 @@ std::string renamedToast(size_t done, int refusal, const std::vector<KeptName>& 
         text += ". The rest couldn't be: " + platform::fileErrorWords(refusal, "the file");
     }
     return text + savesKeptText(keptSaves, "another file has its new name");
+}
+
+std::string savesBlockedText(const std::vector<KeptName>& blocked) {
+    return savesKeptWords(blocked, "another file has its new name", "can't");
 }
 
 std::string keptNameWords(int error) {

@@ -52,7 +52,8 @@ struct DatSought {
 struct KeptName {
     FixRename rename;  // as the move would have been: `from` the name the file keeps
     int error = 0;
-    bool save = false;  // one of the game's saves or states (in its save folder)
+    bool save = false;   // one of the game's saves or states (in its save folder)
+    std::string game{};  // a save's: the file name of its game, without extension, as it is now
 
     bool operator==(const KeptName&) const = default;
 };
@@ -70,6 +71,9 @@ public:
     // `results`.
     std::vector<DatSought> datsSought;
     std::vector<std::string> unusedDats;
+    // The saves and states of the proposals' games that couldn't follow them as the files are
+    // now (savesThatCantFollow); written and read like `results`.
+    std::vector<KeptName> savesBlocked;
     std::atomic<int32_t> datsFound{0};  // systems whose DAT file gave at least one entry
 
     // Called on the worker with each candidate's name just before it is matched: tests hold or
@@ -148,6 +152,10 @@ std::string datNameStem(const std::string& name, const std::vector<std::string>&
 // name is free.
 void renameCovers(const std::string& folder, const std::string& oldName,
                   const std::string& newName);
+// The saves and states (GameSaves) that apply would leave under their old names as the files
+// are now, each as apply's `keptSaves` would list it: a new name that another file has, and
+// that no earlier rename of the list frees.
+std::vector<KeptName> savesThatCantFollow(const std::vector<FixRename>& renames);
 // Moves the play record of every rename from folder/from to folder/to (does not save).
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
 // After apply or undo: moves the play records of their renames and saves them, telling
@@ -182,15 +190,19 @@ std::string nameCheckOutcome(int32_t datsFound, size_t proposals,
 std::string nameCheckProgress(int32_t checked, int32_t total, const std::string& current);
 // "Renamed N files. Undo is in Settings"; with the errno of a refusal, what it kept from being
 // renamed: "Couldn't rename the files: the data folder is read-only" when nothing was; with
-// the saves and states that couldn't follow, how many and why ("1 save or state couldn't
-// follow: another file has its new name").
+// the saves and states that couldn't follow, how many, of which games and why ("1 save or
+// state of Zelda (USA) couldn't follow: another file has its new name").
 std::string renamedToast(size_t done, int refusal = 0, const std::vector<KeptName>& keptSaves = {});
 // Why an undo left a file its name (KeptName::error): "another file has its old name", "the
 // file isn't there any more", or the cause of the refused write.
 std::string keptNameWords(int error);
 // "Restored N file names"; with the files an undo couldn't restore, how many and why:
 // "Restored 1 file names. 1 couldn't be: another file has its old name", and the same for the
-// saves and states of restored games ("1 save or state couldn't follow: ...").
+// saves and states of restored games ("1 save or state of zelda couldn't follow: ...").
 std::string restoredToast(size_t undone, const std::vector<KeptName>& kept = {});
+// The preview's note of the saves and states that Rename all would leave behind
+// (savesThatCantFollow): "1 save or state of Zelda (USA) can't follow: another file has its new
+// name"; empty when none.
+std::string savesBlockedText(const std::vector<KeptName>& blocked);
 
 }  // namespace tools

@@ -5,16 +5,21 @@
 // rename is done, and marker lines without a TAB (which readers of the plain list skip):
 //   #renames            first line of a batch written by this program
 //   #save               the line after it moves a save or state of the game before it
+//   #present            the line after it, "folder TAB name TAB name", names a file that
+//                       had the new name of the game before it (in its save folders) when
+//                       the game took that name: not the game's, so its undo leaves it
 //   #skipped            the line before it was not renamed after all
 //   #records moved      library.tsv.renamed holds the batch's records at their new keys
 //   #undo               the undo began; the rename lines after it are its reversals
 //   #records restored   library.tsv.renamed holds the records back at their old keys
 // A game's saves and states follow it in lines of their own, so that whatever stops the batch
 // or the undo, the next start finds each of them with its game. What an undo couldn't restore
-// stays as a batch of its own, for the next undo.
+// stays as a batch of its own, for the next undo. The undo also takes back the game's files
+// that were made under its new name since the batch, with the endings a rename takes.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,7 @@ namespace {
 
 const char* const kBatchMark = "#renames";
 const char* const kSaveMark = "#save";
+const char* const kPresentMark = "#present";
 const char* const kSkippedMark = "#skipped";
 const char* const kMovedMark = "#records moved";
 const char* const kUndoMark = "#undo";
@@ -56,9 +62,10 @@ std::string renamedLibraryFile() {
     return std::string(platform::kLibraryFile) + ".renamed";
 }
 
+// Whether an entry stands at the path: a link counts as itself, even when it leads nowhere.
 bool exists(const std::string& path) {
     platform::FileStat status;
-    return platform::statPath(path.c_str(), &status) == 0;
+    return platform::statPath(path.c_str(), &status) == 0 || platform::isSymbolicLink(path.c_str());
 }
 
 // Whether the folder holds an entry of exactly this name: where the file system ignores
@@ -161,15 +168,22 @@ std::string renameLine(const FixRename& rename) {
     return rename.folder + "\t" + rename.from + "\t" + rename.to;
 }
 
-// One rename the journal holds: a game's, or one of its saves' and states'.
+// One rename the journal holds: a game's, or one of its saves' and states'; or a file that
+// had the game's new name before it (`present`, from and to its name).
 struct JournalLine {
     FixRename rename;
     bool save = false;
+    bool present = false;
 };
 
 // The text of a journal line; a save's goes with its mark, in one write.
 std::string journalText(const FixRename& rename, bool save) {
     return save ? std::string(kSaveMark) + "\n" + renameLine(rename) : renameLine(rename);
+}
+
+std::string journalText(const JournalLine& line) {
+    if (line.present) return std::string(kPresentMark) + "\n" + renameLine(line.rename);
+    return journalText(line.rename, line.save);
 }
 
 FixRename reversed(const FixRename& rename) {
@@ -185,7 +199,7 @@ bool holds(const std::vector<JournalLine>& lines, const FixRename& rename) {
 std::vector<FixRename> gamesOf(const std::vector<JournalLine>& lines) {
     std::vector<FixRename> games;
     for (const JournalLine& line : lines) {
-        if (!line.save) games.push_back(line.rename);
+        if (!line.save && !line.present) games.push_back(line.rename);
     }
     return games;
 }
@@ -213,11 +227,15 @@ RenameJournal readJournal() {
     journal.endsWithLineEnd = text.empty() || text.back() == '\n';
     std::vector<JournalLine>* section = &journal.applied;
     bool saveNext = false;
+    bool presentNext = false;
     for (const std::string& line : platform::splitLines(text)) {
         const bool save = saveNext;
-        saveNext = false;
+        const bool present = presentNext;
+        saveNext = presentNext = false;
         if (line == kSaveMark) {
             saveNext = true;
+        } else if (line == kPresentMark) {
+            presentNext = true;
         } else if (line == kBatchMark) {
             journal.batchMarked = true;
         } else if (line == kSkippedMark) {
@@ -236,7 +254,8 @@ RenameJournal readJournal() {
             if (second == std::string::npos) continue;
             section->push_back({{line.substr(0, first), line.substr(first + 1, second - first - 1),
                                  line.substr(second + 1), false},
-                                save});
+                                save,
+                                present});
         }
     }
     return journal;
@@ -260,31 +279,52 @@ bool appendToJournal(const std::string& line) {
     return std::fclose(file) == 0 && written;
 }
 
-// Moves the saves and states of a game just renamed after it, each recorded (when there is a
-// record) before it moves and each only onto a free name; one that can't follow is logged and
-// listed in `kept`. False when the record can't be written: the batch ends there.
-bool carrySaves(FILE* record, const FixRename& game, GameSaves& saves,
+// The words of a save or state that can't follow its game, its new name being taken.
+const char* const kSaveNameTaken = "another file has its new name";
+
+// Moves one save or state of `game` (its file name once moved), recorded (when there is a
+// record) before it moves and only onto a free name; one that can't follow is logged with
+// `taken` for a name that is taken, and listed in `kept`. A link moves as itself. False when
+// the record can't be written.
+bool carrySave(FILE* record, const FixRename& move, const std::string& game, const char* log,
+               const std::string& taken, std::vector<KeptName>* kept) {
+    if (!isSound(move, false)) return true;
+    const std::string from = move.folder + "/" + move.from;
+    const std::string to = move.folder + "/" + move.to;
+    if (!exists(from)) return true;
+    int error = EEXIST;
+    if (!targetTaken(from, to)) {
+        if (record && !writeLine(record, journalText(move, true))) return false;
+        if (moveFile(from, to)) return true;
+        error = errno != 0 ? errno : EIO;
+        if (record && !writeLine(record, kSkippedMark)) return false;
+    }
+    platform::logLine("%s: %s can't follow its game to %s: %s", log, from.c_str(), move.to.c_str(),
+                      error == EEXIST ? taken.c_str() : keptNameWords(error).c_str());
+    if (kept) kept->push_back({move, error, true, fileStem(game)});
+    return true;
+}
+
+// Moves the saves and states of a game just renamed after it (carrySave). Before them, the
+// files that have the game's new name already are noted in the record (`notePresent`), so that
+// the undo, which takes the files made under that name since, leaves them. False when the
+// record can't be written: the batch ends there.
+bool carrySaves(FILE* record, const FixRename& game, GameSaves& saves, bool notePresent,
                 std::vector<KeptName>* kept) {
     const std::string oldStem = fileStem(game.from);
     const std::string newStem = fileStem(game.to);
     if (oldStem == newStem) return true;
-    for (const GameSave& save : saves.take(oldStem)) {
-        const FixRename move{save.folder, save.name, newStem + save.suffix, false};
-        if (!isSound(move, false)) continue;
-        const std::string from = move.folder + "/" + move.from;
-        const std::string to = move.folder + "/" + move.to;
-        if (!exists(from)) continue;
-        int error = EEXIST;
-        if (!targetTaken(from, to)) {
-            if (record && !writeLine(record, journalText(move, true))) return false;
-            if (moveFile(from, to)) continue;
-            error = errno != 0 ? errno : EIO;
-            if (record && !writeLine(record, kSkippedMark)) return false;
-        }
-        platform::logLine(
-            "rename: %s can't follow its game to %s: %s", from.c_str(), move.to.c_str(),
-            error == EEXIST ? "another file has its new name" : keptNameWords(error).c_str());
-        if (kept) kept->push_back({move, error, true});
+    for (const GameSave& save : saves.find(game.folder, newStem)) {
+        if (!record || !notePresent) break;
+        // One that an earlier game of the batch took along isn't there any more.
+        if (!exists(save.folder + "/" + save.name)) continue;
+        const JournalLine present{{save.folder, save.name, save.name, false}, false, true};
+        if (!writeLine(record, journalText(present))) return false;
+    }
+    for (const GameSave& save : saves.take(game.folder, oldStem)) {
+        if (!carrySave(record, {save.folder, save.name, newStem + save.suffix, false}, game.to,
+                       "rename", kSaveNameTaken, kept))
+            return false;
     }
     return true;
 }
@@ -293,7 +333,8 @@ bool carrySaves(FILE* record, const FixRename& game, GameSaves& saves,
 // file itself tells. A game's that was done gets the covers it may still lack; one that wasn't
 // is marked skipped and leaves the list.
 void settleLastRename(std::vector<JournalLine>& lines) {
-    if (lines.empty()) return;
+    // A file noted present comes after its game's move.
+    if (lines.empty() || lines.back().present) return;
     const JournalLine& last = lines.back();
     const FixRename& rename = last.rename;
     finishCaseMove(rename.folder + "/" + rename.from, rename.folder + "/" + rename.to);
@@ -308,13 +349,16 @@ void settleLastRename(std::vector<JournalLine>& lines) {
 // A batch stopped part-way: the saves and states of its last renamed game may not all have
 // followed it yet. Those of every game before it had, before the next game's line was written.
 void carryLastGameSaves(const std::vector<JournalLine>& applied) {
-    const auto game = std::find_if(applied.rbegin(), applied.rend(),
-                                   [](const JournalLine& line) { return !line.save; });
+    const auto game = std::find_if(applied.rbegin(), applied.rend(), [](const JournalLine& line) {
+        return !line.save && !line.present;
+    });
     if (game == applied.rend()) return;
+    // The files present under its new name were noted before its first save moved.
+    const bool notePresent = game == applied.rbegin();
     GameSaves saves = GameSaves::read();
     FILE* record = openJournalForMore(readJournal());
     if (!record) return;
-    carrySaves(record, game->rename, saves, nullptr);
+    carrySaves(record, game->rename, saves, notePresent, nullptr);
     std::fclose(record);
 }
 
@@ -329,6 +373,10 @@ void keepWhatWasntRestored() {
     bool gameKept = false;
     for (const JournalLine& line : journal.applied) {
         const FixRename& rename = line.rename;
+        if (line.present) {
+            if (gameKept) withTheirGames += journalText(line) + "\n";
+            continue;
+        }
         const bool kept = !holds(journal.undone, reversed(rename)) &&
                           isSound(reversed(rename), false) && hasEntry(rename.folder, rename.to);
         if (!line.save) gameKept = kept;
@@ -403,7 +451,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
         }
         renameCovers(rename.folder, rename.from, rename.to);
         done.push_back(rename);
-        if (!carrySaves(record, rename, saves, &savesKept)) break;
+        if (!carrySaves(record, rename, saves, true, &savesKept)) break;
     }
     if (record) std::fclose(record);
     if (done.empty()) {
@@ -426,8 +474,8 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
     std::vector<FixRename> undone;
     std::vector<KeptName> keeping;
     // Whether the line's file has its old name back: now, or by the stopped undo that is being
-    // finished.
-    const auto restore = [&](const JournalLine& line) {
+    // finished. `game`: the file name the line's game gets back.
+    const auto restore = [&](const JournalLine& line, const std::string& game) {
         const FixRename back = reversed(line.rename);
         if (!isSound(back, false)) return false;
         if (holds(journal.undone, back)) return true;
@@ -452,27 +500,78 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
         }
         platform::logLine("rename undo: %s couldn't be restored to %s: %s", currentPath.c_str(),
                           back.to.c_str(), keptNameWords(error).c_str());
-        keeping.push_back({back, error, line.save});
+        keeping.push_back({back, error, line.save, line.save ? fileStem(game) : ""});
         return false;
+    };
+    // The files a restored game's emulators made under its new name since the batch go back
+    // with it: those of its save folders with the endings a rename takes, but for the ones the
+    // record has (its saves, and the files that had that name before it).
+    GameSaves saves = GameSaves::read();
+    const auto takeMadeSince = [&](const std::vector<size_t>& group) {
+        const FixRename& game = journal.applied[group.front()].rename;
+        const std::string oldStem = fileStem(game.from);
+        const std::string newStem = fileStem(game.to);
+        if (stopped != 0 || oldStem == newStem) return;
+        std::set<std::string> recorded;
+        for (size_t index : group) {
+            const FixRename& line = journal.applied[index].rename;
+            recorded.insert(line.folder + "/" + line.to);
+        }
+        for (const GameSave& save : saves.take(game.folder, newStem)) {
+            if (recorded.count(save.folder + "/" + save.name) > 0) continue;
+            if (!carrySave(record, {save.folder, save.name, oldStem + save.suffix, false},
+                           game.from, "rename undo", keptNameWords(EEXIST), &keeping))
+                stopped = lastError();
+        }
     };
     // A game and the saves and states that followed it make one group, reversed game first:
     // the saves of a game that keeps its new name stay with it. Saves before any game (left
     // by an earlier undo) stand alone.
     std::vector<std::vector<size_t>> groups;
     for (size_t i = 0; i < journal.applied.size(); ++i) {
-        if (!journal.applied[i].save || groups.empty()) groups.emplace_back();
+        const JournalLine& line = journal.applied[i];
+        if ((!line.save && !line.present) || groups.empty()) groups.emplace_back();
         groups.back().push_back(i);
     }
     for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
         const JournalLine& first = journal.applied[group->front()];
-        if (!first.save && !restore(first)) continue;
+        if (first.present) continue;
+        const std::string game = first.save ? "" : first.rename.from;
+        if (!first.save && !restore(first, game)) continue;
         for (auto index = group->rbegin(); index != group->rend(); ++index) {
-            if (journal.applied[*index].save) restore(journal.applied[*index]);
+            if (journal.applied[*index].save) restore(journal.applied[*index], game);
         }
+        if (!first.save) takeMadeSince(*group);
     }
     if (record) std::fclose(record);
     if (kept) *kept = std::move(keeping);
     return undone;
+}
+
+std::vector<KeptName> savesThatCantFollow(const std::vector<FixRename>& renames) {
+    GameSaves saves = GameSaves::read();
+    std::set<std::string> freed;   // the paths that saves before leave
+    std::set<std::string> filled;  // and the paths they take
+    std::vector<KeptName> blocked;
+    for (const FixRename& rename : renames) {
+        const std::string oldStem = fileStem(rename.from);
+        const std::string newStem = fileStem(rename.to);
+        if (oldStem == newStem || !isSound(rename, true)) continue;
+        for (const GameSave& save : saves.take(rename.folder, oldStem)) {
+            const FixRename move{save.folder, save.name, newStem + save.suffix, false};
+            if (!isSound(move, false)) continue;
+            const std::string from = move.folder + "/" + move.from;
+            const std::string to = move.folder + "/" + move.to;
+            if (filled.count(to) > 0 || (freed.count(to) == 0 && targetTaken(from, to))) {
+                blocked.push_back({move, EEXIST, true, newStem});
+                continue;
+            }
+            freed.insert(from);
+            filled.erase(from);
+            filled.insert(to);
+        }
+    }
+    return blocked;
 }
 
 bool NameFixer::hasUndo() {

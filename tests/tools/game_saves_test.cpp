@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/play_records.h"
+#include "platform/log.h"
 #include "tests/support/name_fixer_fixture.h"
 #include "tools/name_fixer.h"
 
@@ -23,6 +24,7 @@ namespace {
 using qxtest::filesBelow;
 using qxtest::pathExists;
 using qxtest::readFile;
+using qxtest::readTextFile;
 
 using Files = std::map<std::string, std::string>;
 
@@ -100,21 +102,31 @@ TEST_F(GameSavesTest, SavesAndStatesFollowTheirGameAndComeBackWithTheUndo) {
     }
     library.entries[folder + "/pkmn_ruby.sfc"].plays = 3;
 
+    // The preview tells beforehand what Rename all then leaves, naming the game.
+    const std::vector<KeptName> stateKept = {
+        {{"sdmc:/retroarch/states", "pkmn_ruby.state2", renamed + ".state2", false},
+         EEXIST,
+         true,
+         renamed}};
+    const std::vector<KeptName> blocked =
+        tools::savesThatCantFollow({rename("pkmn_ruby.sfc", renamed + ".sfc")});
+    EXPECT_EQ(blocked, stateKept);
+    EXPECT_EQ(tools::savesBlockedText(blocked),
+              "1 save or state of " + renamed + " can't follow: another file has its new name");
     std::vector<KeptName> keptSaves;
     const std::vector<FixRename> done =
         renameAll({rename("pkmn_ruby.sfc", renamed + ".sfc")}, &keptSaves);
     EXPECT_EQ(done, std::vector<FixRename>{rename("pkmn_ruby.sfc", renamed + ".sfc")});
     EXPECT_EQ(saveFolders(), renamedFiles);
-    EXPECT_EQ(keptSaves, (std::vector<KeptName>{{{"sdmc:/retroarch/states", "pkmn_ruby.state2",
-                                                  renamed + ".state2", false},
-                                                 EEXIST,
-                                                 true}}));
+    EXPECT_EQ(keptSaves, stateKept);
     EXPECT_EQ(tools::renamedToast(done.size(), 0, keptSaves),
-              "Renamed 1 files. Undo is in Settings. 1 save or state couldn't follow: another "
-              "file has its new name");
-    EXPECT_EQ(tools::renamedToast(1, 0, {keptSaves[0], keptSaves[0]}),
-              "Renamed 1 files. Undo is in Settings. 2 saves or states couldn't follow: another "
-              "file has its new name");
+              "Renamed 1 files. Undo is in Settings. 1 save or state of " + renamed +
+                  " couldn't follow: another file has its new name");
+    KeptName zelda = keptSaves[0];
+    zelda.game = "Zelda (USA)";
+    EXPECT_EQ(tools::renamedToast(1, 0, {keptSaves[0], keptSaves[0], zelda}),
+              "Renamed 1 files. Undo is in Settings. 3 saves or states of " + renamed +
+                  " and Zelda (USA) couldn't follow: another file has its new name");
     // The records follow the game alone.
     library::Library saved;
     ASSERT_TRUE(saved.load());
@@ -169,7 +181,7 @@ TEST_F(GameSavesTest, WhatAnUndoCouldntRestoreStaysForTheNextUndo) {
 
     EXPECT_EQ(undo(),
               "Restored 2 file names. 1 couldn't be: another file has its old name. 1 save or "
-              "state couldn't follow: another file has its old name");
+              "state of t couldn't follow: another file has its old name");
     EXPECT_EQ(saveFolders(), (Files{{"retroarch/saves/M (USA).srm", "m's"},
                                     {"retroarch/saves/T (USA).srm", "t's"},
                                     {"retroarch/saves/t.srm", "a new t save"},
@@ -201,6 +213,135 @@ TEST_F(GameSavesTest, WhatAnUndoCouldntRestoreStaysForTheNextUndo) {
     ASSERT_TRUE(saved.load());
     EXPECT_EQ(saved.entries.count(folder + "/m.sfc"), 1u);
     EXPECT_EQ(saved.entries.count(folder + "/M (USA).sfc"), 0u);
+}
+
+// Two systems with a game of the same name: RetroArch's files sorted by core and by content
+// folder follow only the renamed game's; the flat folders' and the folder of a core that both
+// systems may use follow as before. The Undo brings them back, with the files made under the new
+// name since, but leaves the one that had that name before the rename.
+TEST_F(GameSavesTest, SavesSortedByCoreOrContentFolderFollowOnlyTheirSystemsGame) {
+    qxtest::writeFile(data() + "/config/quorvex/systems.ini",
+                      "Game Boy Color | sdmc:/roms/gbc | /usr/bin/retroarch | gbc | rom | #6A2FB8 "
+                      "| core=gambatte;mgba\n"
+                      "Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba | rom | "
+                      "#6A5ACD | core=mgba | alt=sdmc:/emulators/retroarch/retroarch.exe | "
+                      "altargs=-L cores/mgba_libretro.dll\n"
+                      "PlayStation | sdmc:/roms/psx | /usr/bin/retroarch | cue | rom | #2E3A87 | "
+                      "core=mednafen_psx\n");
+    qxtest::writeFile(data() + "/roms/gba/zz_006.gba", "gba game");
+    qxtest::writeFile(data() + "/roms/gbc/zz_006.gbc", "gbc game");
+    const std::string renamed = "Renamed 006 (USA)";
+    const Files gbcs = {
+        {"retroarch/saves/Gambatte/zz_006.srm", "gbc save"},
+        {"retroarch/states/Gambatte/zz_006.state", "gbc state"},
+        {"retroarch/saves/gbc/zz_006.rtc", "gbc clock"},
+        {"retroarch/states/Beetle PSX/zz_006.state", "a psx game's"},
+        {"config/quorvex-pellion/saves/gambatte/zz_006.srm", "gbc runner save"},
+    };
+    const Files followers = {
+        {"retroarch/saves/zz_006.srm", "shared flat save"},
+        {"retroarch/saves/mGBA/zz_006.srm", "mgba save"},
+        {"retroarch/states/gba/zz_006.state1", "gba state"},
+        {"config/quorvex-pellion/saves/mgba/zz_006.srm", "gba runner save"},
+        {"retroarch/saves/my own/zz_006.srm", "the user's folder"},
+    };
+    // Another game's file that had the new name already.
+    const Files before = {{"retroarch/states/gba/" + renamed + ".state3", "had the name"}};
+    writeSaves(gbcs);
+    writeSaves(followers);
+    writeSaves(before);
+    const FixRename gba{"sdmc:/roms/gba", "zz_006.gba", renamed + ".gba", false};
+    std::vector<KeptName> keptSaves;
+    EXPECT_EQ(renameAll({gba}, &keptSaves), std::vector<FixRename>{gba});
+    EXPECT_EQ(keptSaves, std::vector<KeptName>{});
+    Files expected = gbcs;
+    expected.insert(before.begin(), before.end());
+    for (const auto& [path, bytes] : followers) {
+        const size_t at = path.find("zz_006");
+        expected[path.substr(0, at) + renamed + path.substr(at + 6)] = bytes;
+    }
+    EXPECT_EQ(saveFolders(), expected);
+
+    // Played between the rename and the Undo: a new state and clock under the new name, and the
+    // other system's game a state in its own core's folder under that name.
+    const Files madeSince = {
+        {"retroarch/states/" + renamed + ".state2", "new state"},
+        {"retroarch/saves/gba/" + renamed + ".rtc", "new clock"},
+        {"retroarch/states/" + renamed + ".state2.png", "new state picture"},
+    };
+    const Files othersSince = {
+        {"retroarch/states/Gambatte/" + renamed + ".state", "gbc's under that name"},
+        {"retroarch/saves/" + renamed + ".txt", "not a save"},
+    };
+    writeSaves(madeSince);
+    writeSaves(othersSince);
+    EXPECT_EQ(undo(), "Restored 1 file names");
+    Files back = gbcs;
+    back.insert(followers.begin(), followers.end());
+    back.insert(before.begin(), before.end());
+    back.insert(othersSince.begin(), othersSince.end());
+    for (const auto& [path, bytes] : madeSince) {
+        const size_t at = path.find(renamed);
+        back[path.substr(0, at) + "zz_006" + path.substr(at + renamed.size())] = bytes;
+    }
+    EXPECT_EQ(saveFolders(), back);
+    EXPECT_EQ(readFile(data() + "/roms/gba/zz_006.gba"), "gba game");
+    EXPECT_FALSE(NameFixer::hasUndo());
+}
+
+// A file made under the new name since that can't go back, as the old name is taken, stays
+// and is counted with its game; a later undo leaves it.
+TEST_F(GameSavesTest, AFileMadeSinceWhoseOldNameIsTakenStaysAndIsTold) {
+    writeGame("a.sfc", "a");
+    writeSaves({{"retroarch/saves/a.srm", "a's"}});
+    renameAll({rename("a.sfc", "A (USA).sfc")});
+    writeSaves({{"retroarch/states/A (USA).state", "new state"},
+                {"retroarch/states/a.state", "an old state of a"}});
+    EXPECT_EQ(undo(),
+              "Restored 1 file names. 1 save or state of a couldn't follow: another file has its "
+              "old name");
+    EXPECT_EQ(saveFolders(), (Files{{"retroarch/saves/a.srm", "a's"},
+                                    {"retroarch/states/A (USA).state", "new state"},
+                                    {"retroarch/states/a.state", "an old state of a"}}));
+    EXPECT_FALSE(NameFixer::hasUndo());
+}
+
+// A save that is a link follows as the link it is, wherever it leads, also nowhere; one whose
+// new name is taken is counted and logged like a file.
+TEST_F(GameSavesTest, ASaveThatIsALinkFollowsAsALinkOrIsToldWhereItCant) {
+    const std::string saves = data() + "/retroarch/saves";
+    writeGame("zz_003.sfc", "3");
+    writeGame("zz_004.sfc", "4");
+    qxtest::writeFile(data() + "/elsewhere/real.srm", "real save");
+    writeSaves({{"retroarch/saves/Z4 (USA).srm", "already there"},
+                {"retroarch/saves/zz_003.rtc", "clock"}});
+    std::error_code error;
+    std::filesystem::create_symlink("../../elsewhere/real.srm", saves + "/zz_003.srm", error);
+    if (error) GTEST_SKIP() << "no links here: " << error.message();
+    std::filesystem::create_symlink("gone.state", saves + "/zz_003.state", error);
+    std::filesystem::create_symlink("../../elsewhere/real.srm", saves + "/zz_004.srm", error);
+    ASSERT_FALSE(error) << error.message();
+    platform::openLog(data());
+    std::vector<KeptName> keptSaves;
+    renameAll({rename("zz_003.sfc", "Z3 (USA).sfc"), rename("zz_004.sfc", "Z4 (USA).sfc")},
+              &keptSaves);
+    for (const char* name : {"Z3 (USA).srm", "Z3 (USA).state", "zz_004.srm"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(saves + "/" + name)) << name;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(saves + "/Z3 (USA).srm"), "../../elsewhere/real.srm");
+    EXPECT_EQ(std::filesystem::read_symlink(saves + "/Z3 (USA).state"), "gone.state");
+    EXPECT_EQ(readFile(saves + "/Z3 (USA).rtc"), "clock");
+    EXPECT_EQ(tools::renamedToast(2, 0, keptSaves),
+              "Renamed 2 files. Undo is in Settings. 1 save or state of Z4 (USA) couldn't follow: "
+              "another file has its new name");
+    EXPECT_NE(readTextFile(data() + "/halvorn.log")
+                  .find("rename: sdmc:/retroarch/saves/zz_004.srm can't follow its game to Z4 "
+                        "(USA).srm: another file has its new name"),
+              std::string::npos);
+    EXPECT_EQ(undo(), "Restored 2 file names");
+    EXPECT_EQ(std::filesystem::read_symlink(saves + "/zz_003.srm"), "../../elsewhere/real.srm");
+    EXPECT_EQ(std::filesystem::read_symlink(saves + "/zz_003.state"), "gone.state");
+    EXPECT_EQ(readFile(data() + "/elsewhere/real.srm"), "real save");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/buttons.h"
+#include "platform/utf8.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/drawing/text_layout.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int kFirstRowY = 150;
 constexpr int kRowPitch = 54;
 constexpr int kNameWidth = 480;
+// As much of the saves' note as the panel's width holds.
+constexpr size_t kSavesNoteBytes = 110;
 
 // A name on the lines its row holds. One too long for them keeps its end, where the region and
 // the other tags are, and gives way in its middle, so that names that differ only there stay
@@ -49,6 +52,11 @@ void App::drawRenamePreview() {
     if (sizeOnly > 0) {
         drawText(0, std::to_string(sizeOnly) + " matched by size only (marked ~)", 1150, 84,
                  theme.textDim, 2);
+    }
+    // Told before A: a save left under the old name would be taken for lost.
+    if (!renameSavesNote.empty()) {
+        drawText(0, platform::utf8Cut(renameSavesNote, kSavesNoteBytes), 1150, 112, theme.accent,
+                 2);
     }
 
     const int32_t top = renamePreviewScroll;

@@ -405,6 +405,8 @@ public:
     bool renamePreviewOpen = false;
     int32_t renamePreviewScroll = 0;
     std::vector<tools::FixRename> renameRows;  // the proposals the rename preview shows
+    // What the preview says of the saves and states that can't follow them; empty when all can.
+    std::string renameSavesNote;
 
     // 7. Library and screens
     std::vector<library::System> systems;

@@ -8,6 +8,7 @@
 #include "platform/buttons.h"
 #include "platform/data_folder_reach.h"
 #include "platform/file_error_words.h"
+#include "platform/log.h"
 #include "tools/library_check_message.h"
 #include "tools/name_fixer.h"
 #include "ui/overlays/settings_actions.h"
@@ -115,6 +116,9 @@ void takeNameCheckResult(App& app) {
     tools::NameFixer& fixer = app.nameFixer;
     if (!fixer.finished.exchange(false)) return;
     app.renameRows = fixer.results;
+    app.renameSavesNote = tools::savesBlockedText(fixer.savesBlocked);
+    if (!app.renameSavesNote.empty())
+        platform::logLine("rename preview: %s", app.renameSavesNote.c_str());
     app.renamePreviewScroll = 0;
     const std::string message =
         tools::nameCheckOutcome(fixer.datsFound, app.renameRows.size(), fixer.emptyDats,

@@ -134,7 +134,8 @@ std::string nextToast(UiDriver& driver, size_t from) {
 
 TEST(RenameUndoEndToEnd, SavesFollowTheirGamesAndWhatAnUndoCouldntRestoreIsTriedAgain) {
     UiDriver driver(qxtest::testBuild());
-    driver.writeSystems("Test | sdmc:/roms/test | /bin/true | gba | rom | #3050A0\n");
+    // The runner keeps its saves in a folder per core.
+    driver.writeSystems("Test | sdmc:/roms/test | /bin/true | gba | rom | #3050A0 | core=mgba\n");
     driver.writeSettings();
     driver.writeAppFile("roms/test/pkmn_ruby.gba", "ruby bytes");
     driver.writeAppFile("roms/test/zelda.gba", "zelda bytes");
@@ -276,6 +277,84 @@ TEST(RenameUndoEndToEnd, KilledBetweenAGamesMoveAndItsSavesTheNextStartTakesThem
     EXPECT_EQ(records.at("sdmc:/roms/test/pkmn_ruby.gba"),
               recordsBefore.at("sdmc:/roms/test/pkmn_ruby.gba"));
     EXPECT_FALSE(qxtest::pathExists(driver.configFolder() + "/rename-undo.tsv"));
+}
+
+// Two systems with a game of one name, RetroArch's files sorted by core and by content folder:
+// Rename all moves only the renamed game's, the preview says beforehand which one can't follow
+// and the toast names its game; a state made after the rename goes back with the Undo.
+TEST(RenameUndoEndToEnd, SortedSavesFollowTheirOwnSystemsGameAndTheUndoTakesAStateMadeSince) {
+    UiDriver driver(qxtest::testBuild());
+    driver.writeSystems(
+        "Game Boy Advance | sdmc:/roms/gba | /bin/true | gba | rom | #6A5ACD | core=mgba\n"
+        "Game Boy Color | sdmc:/roms/gbc | /bin/true | gbc | rom | #6A2FB8 | "
+        "core=gambatte;mgba\n");
+    driver.writeSettings();
+    driver.writeAppFile("roms/gba/zz_006.gba", "gba bytes");
+    driver.writeAppFile("roms/gbc/zz_006.gbc", "gbc bytes");
+    const std::string renamed = "Renamed 006 (USA)";
+    driver.writeAppFile("config/quorvex/dats/gba.dat",
+                        "<?xml version=\"1.0\"?>\n<datafile>\n" +
+                            qxtest::datRom(renamed + ".gba", "gba bytes") + "</datafile>\n");
+    using Files = std::map<std::string, std::string>;
+    const Files gbcs = {{"saves/Gambatte/zz_006.srm", "gbc save"},
+                        {"states/Gambatte/zz_006.state", "gbc state"},
+                        {"saves/gbc/zz_006.rtc", "gbc clock"}};
+    const Files gbas = {{"saves/mGBA/zz_006.srm", "gba save"},
+                        {"states/gba/zz_006.state", "gba state"}};
+    // A state of the renamed game whose new name another file has.
+    const Files blocked = {{"states/gba/zz_006.state1", "gba slot 1"},
+                           {"states/gba/" + renamed + ".state1", "had the name"}};
+    for (const Files* files : {&gbcs, &gbas, &blocked}) {
+        for (const auto& [path, bytes] : *files) driver.writeAppFile("retroarch/" + path, bytes);
+    }
+    const auto saves = [&] {
+        Files files;
+        for (const std::string folder : {"saves", "states"}) {
+            for (const auto& [name, bytes] :
+                 qxtest::filesBelow(driver.app() + "/retroarch/" + folder))
+                files[folder + "/" + name] = bytes;
+        }
+        return files;
+    };
+    Files before = gbcs;
+    before.insert(gbas.begin(), gbas.end());
+    before.insert(blocked.begin(), blocked.end());
+    ASSERT_EQ(saves(), before);
+
+    ASSERT_TRUE(driver.start(kChildEnvironment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    // Windows moves no file that the library check's worker holds open.
+    ASSERT_TRUE(qxtest::waitUntil(
+        [&] { return qxtest::snapshotPaths(driver.configFolder()).size() == 2; }));
+    driver.pressKey("F5");
+    const Screenshot preview =
+        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
+    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
+    EXPECT_NE(driver.log().find("rename preview: 1 save or state of " + renamed +
+                                " can't follow: another file has its new name"),
+              std::string::npos)
+        << driver.log();
+    driver.pressKey("Return");
+    ASSERT_TRUE(
+        driver.waitForLog("test build: toast Renamed 1 files. Undo is in Settings. 1 save "
+                          "or state of " +
+                          renamed + " couldn't follow: another file has its new name"))
+        << driver.log();
+    Files after = gbcs;
+    after.insert(blocked.begin(), blocked.end());
+    after["saves/mGBA/" + renamed + ".srm"] = "gba save";
+    after["states/gba/" + renamed + ".state"] = "gba state";
+    EXPECT_EQ(saves(), after);
+
+    // Played after the rename: a new state under the new name; the undo takes it back.
+    driver.writeAppFile("retroarch/states/gba/" + renamed + ".state2", "made since");
+    driver.pressKey("F6");
+    ASSERT_TRUE(driver.waitForLog("test build: toast Restored 1 file names")) << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    Files back = before;
+    back["states/gba/zz_006.state2"] = "made since";
+    EXPECT_EQ(saves(), back);
+    EXPECT_EQ(qxtest::filesBelow(driver.app() + "/roms/gba"), (Files{{"zz_006.gba", "gba bytes"}}));
 }
 
 }  // namespace
