@@ -1,9 +1,16 @@
 #include "library/retroarch_config.h"
 
+#include <cerrno>
+
 #include "platform/data_paths.h"
+#include "platform/file_error_words.h"
 #include "platform/file_shims.h"
+#include "platform/folder_listing.h"
+#include "platform/log.h"
+#include "platform/no_replace_rename.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
+#include "platform/text_utils.h"
 
 namespace library {
 
@@ -11,6 +18,54 @@ namespace {
 
 bool fitsQuotes(const std::string& path) {
     return path.find_first_of("\"\r\n") == std::string::npos;
+}
+
+// Whether each system that starts the Store's RetroArch hands it the settings file.
+bool storeRetroArchReadsOurSettings(const std::vector<System>& systems) {
+    const std::string program = "sdmc:/emulators/retroarch/retroarch";
+    const std::string option = std::string("--appendconfig=") + platform::kRetroArchConfigFile;
+    const auto passes = [&](const std::string& emulator, const std::string& arguments) {
+        const std::string path = platform::lowerCased(emulator);
+        return (path != program && path != program + ".exe") ||
+               arguments.find(option) != std::string::npos;
+    };
+    for (const System& system : systems) {
+        if (!passes(system.emulator, system.args)) return false;
+        for (size_t i = 0; i < system.alternatives.size(); ++i) {
+            const std::string arguments = i < system.altArgs.size() ? system.altArgs[i] : "";
+            if (!passes(system.alternatives[i], arguments)) return false;
+        }
+    }
+    return true;
+}
+
+// Moves the files of `from` and of its subfolders one level down into `to`, each only onto a
+// free name; counts the moved and the kept.
+void moveSavesInto(const std::string& from, const std::string& to, int level, size_t& moved,
+                   size_t& kept) {
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::listFolderEntries(platform::mapPath(from), entries, level == 0)) return;
+    for (const platform::FolderEntry& entry : entries) {
+        const std::string source = from + "/" + entry.name;
+        const std::string target = to + "/" + entry.name;
+        if (entry.kind == platform::EntryKind::Folder) {
+            if (level > 0) continue;
+            platform::makeDir(platform::mapPath(target).c_str(), 0755);
+            moveSavesInto(source, target, level + 1, moved, kept);
+            continue;
+        }
+        if (entry.kind != platform::EntryKind::File && entry.kind != platform::EntryKind::Link)
+            continue;
+        if (platform::renamePathNoReplace(source.c_str(), target.c_str()) == 0) {
+            ++moved;
+            continue;
+        }
+        const int error = errno;
+        ++kept;
+        platform::logLine("RetroArch's %s stays beside its program: %s", source.c_str(),
+                          error == EEXIST ? "the data folder's RetroArch folder has its name"
+                                          : platform::fileErrorWords(error, "the file").c_str());
+    }
 }
 
 }  // namespace
@@ -26,6 +81,31 @@ std::string retroArchConfigText(const std::string& saves, const std::string& sta
            saves + "\"\nsavestate_directory = \"" + states +
            "\"\nsavefiles_in_content_dir = \"false\"\nsavestates_in_content_dir = \"false\"\n";
 }
+
+void moveStoreRetroArchSaves(const std::vector<System>& systems) {
+    platform::FileStat status;
+    if (platform::statPath(platform::kStoreRetroArchSavesMovedFile, &status) == 0) return;
+    if (platform::statPath(platform::kStoreRetroArchSavesFolder, &status) != 0 &&
+        platform::statPath(platform::kStoreRetroArchStatesFolder, &status) != 0)
+        return;
+    if (!storeRetroArchReadsOurSettings(systems)) return;
+    size_t moved = 0;
+    size_t kept = 0;
+    moveSavesInto(platform::kStoreRetroArchSavesFolder, platform::kRetroArchSavesFolder, 0, moved,
+                  kept);
+    moveSavesInto(platform::kStoreRetroArchStatesFolder, platform::kRetroArchStatesFolder, 0, moved,
+                  kept);
+    if (moved + kept > 0) {
+        platform::logLine(
+            "RetroArch's saves and states beside its program: %zu moved into the data folder's "
+            "RetroArch folder, %zu stay where they are",
+            moved, kept);
+    }
+    platform::replaceFileContents(platform::mapPath(platform::kStoreRetroArchSavesMovedFile),
+                                  "RetroArch's saves and states beside its program were moved\n");
+}
+
+namespace {}  // namespace
 
 void seedRetroArchConfig() {
     const std::string saves = platform::nativePath(platform::kRetroArchSavesFolder);

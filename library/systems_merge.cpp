@@ -181,6 +181,7 @@ void mergeShippedSystems() {
     mergeSystemsIni(user, shipped(platform::kSystemsFile), shipped(platform::kPreviousSystemsFile));
     createRomFolders(user, platform::dataFolder);
     seedRetroArchConfig();
+    moveStoreRetroArchSaves(readSystems());
 }
 
 }  // namespace library

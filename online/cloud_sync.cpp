@@ -19,10 +19,16 @@
 
 namespace online {
 
-const char* const cloudSyncedFolders[7] = {
-    platform::kSavesFolder,       platform::kStatesFolder, platform::kJournalFolder,
-    platform::kRunnerSavesFolder, "sdmc:/tico/saves",      "sdmc:/retroarch/saves",
-    "sdmc:/retroarch/states",
+const char* const cloudSyncedFolders[9] = {
+    platform::kSavesFolder,
+    platform::kStatesFolder,
+    platform::kJournalFolder,
+    platform::kRunnerSavesFolder,
+    "sdmc:/tico/saves",
+    platform::kRetroArchSavesFolder,
+    platform::kRetroArchStatesFolder,
+    platform::kStoreRetroArchSavesFolder,
+    platform::kStoreRetroArchStatesFolder,
 };
 const char* const playRecordsPath = platform::kLibraryFile;
 const char* const playRecordsKey = "config/quorvex/library.tsv";

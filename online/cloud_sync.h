@@ -12,7 +12,7 @@
 namespace online {
 
 // The folders whose files sync, in walking order (sdmc:/ paths in their own letter case).
-extern const char* const cloudSyncedFolders[7];
+extern const char* const cloudSyncedFolders[9];
 // Synced as a whole file only while signed out of the Quorvex account, whose sync carries the
 // play records otherwise.
 extern const char* const playRecordsPath;  // "sdmc:/config/quorvex/library.tsv"

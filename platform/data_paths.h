@@ -96,6 +96,13 @@ inline constexpr const char* kUpdateRefusedFile = QX_CONFIG "/update/unwritable-
 inline constexpr const char* kRetroArchConfigFile = "sdmc:/retroarch/quorvex.cfg";
 inline constexpr const char* kRetroArchSavesFolder = "sdmc:/retroarch/saves";
 inline constexpr const char* kRetroArchStatesFolder = "sdmc:/retroarch/states";
+// Where the Store's RetroArch for Windows keeps them without those settings: beside its program.
+// What lies there is moved into the folders above once (moveStoreRetroArchSaves); what can't
+// move, and what a RetroArch started without the settings puts there later, is taken from here.
+inline constexpr const char* kStoreRetroArchSavesFolder = "sdmc:/emulators/retroarch/saves";
+inline constexpr const char* kStoreRetroArchStatesFolder = "sdmc:/emulators/retroarch/states";
+// Written once what lay beside the Store's RetroArch has been moved.
+inline constexpr const char* kStoreRetroArchSavesMovedFile = QX_CONFIG "/retroarch-saves-moved.txt";
 
 // The emulator runner's.
 inline constexpr const char* kRunnerConfigFolder = QX_RUNNER_CONFIG;
@@ -107,11 +114,16 @@ inline constexpr const char* kRemapsFolder = QX_RUNNER_CONFIG "/remaps";
 inline constexpr const char* kRunnerLogFile = QX_RUNNER_CONFIG "/last-run.log";
 
 // The folders whose saves and save states the emulators name after the game's file, each with
-// its subfolders one level down (a core's, an engine's): RetroArch's, the runner's
-// saves/<core>, the built-in engines' saves and states/<engine>. A game that is renamed takes
-// its files there along.
-inline constexpr const char* kGameSaveFolders[] = {kRetroArchSavesFolder, kRetroArchStatesFolder,
-                                                   kRunnerSavesFolder, kSavesFolder, kStatesFolder};
+// its subfolders one level down (a core's, a content folder's, an engine's): RetroArch's (and
+// those beside the Store's RetroArch), the runner's saves/<core>, the built-in engines' saves
+// and states/<engine>. A game that is renamed takes its files there along.
+inline constexpr const char* kGameSaveFolders[] = {kRetroArchSavesFolder,
+                                                   kRetroArchStatesFolder,
+                                                   kStoreRetroArchSavesFolder,
+                                                   kStoreRetroArchStatesFolder,
+                                                   kRunnerSavesFolder,
+                                                   kSavesFolder,
+                                                   kStatesFolder};
 
 }  // namespace platform
 

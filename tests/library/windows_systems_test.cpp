@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/systems_file.h"
 #include "library/systems_merge.h"
 #include "platform/text_utils.h"
 #include "tests/support/test_folders.h"
@@ -64,6 +65,36 @@ TEST(WindowsSystems, ACopyOfTheLinuxListTurnsIntoTheWindowsListButForTheEditedLi
         // Once merged, nothing more changes.
         EXPECT_EQ(library::mergeSystemsText(*merged, windows, previous), std::nullopt) << linuxFile;
     }
+}
+
+// The first Windows list started RetroArch without the settings file, so that it kept saves
+// where nothing looked: each of its lines that the user never edited takes this release's line,
+// whose RetroArch reads the file.
+TEST(WindowsSystems, EveryRetroArchReadsTheSettingsFileAndTheFirstWindowsListTakesIt) {
+    const std::string windows = sourceFile("data/windows/config/quorvex/systems.ini");
+    const std::string previous = sourceFile("data/windows/config/quorvex/systems-previous.ini");
+    size_t retroArchs = 0;
+    for (const std::string& line : systemLines(windows)) {
+        library::System system;
+        ASSERT_TRUE(library::parseSystemLine(line, system)) << line;
+        for (size_t i = 0; i < system.alternatives.size(); ++i) {
+            if (system.alternatives[i] != "sdmc:/emulators/retroarch/retroarch.exe") continue;
+            ++retroArchs;
+            ASSERT_LT(i, system.altArgs.size()) << line;
+            EXPECT_NE(system.altArgs[i].find("--appendconfig=sdmc:/retroarch/quorvex.cfg"),
+                      std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_GT(retroArchs, 0u);
+    std::string first;
+    for (const std::string& line : systemLines(previous)) {
+        if (line.find("sdmc:/emulators/") != std::string::npos) first += line + "\n";
+    }
+    ASSERT_NE(first, "");
+    const std::optional<std::string> merged = library::mergeSystemsText(first, windows, previous);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(systemLines(*merged), systemLines(windows));
 }
 
 }  // namespace
