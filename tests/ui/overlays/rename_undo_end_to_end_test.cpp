@@ -19,6 +19,7 @@
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 #include "tests/support/waits.h"
+#include "tests/ui/rename_steps.h"
 
 namespace {
 
@@ -238,13 +239,7 @@ TEST(RenameUndoEndToEnd, KilledBetweenAGamesMoveAndItsSavesTheNextStartTakesThem
     environment["QX_TEST_RENAME_STOP_AT"] = "5";
     ASSERT_TRUE(driver.start(environment));
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    // Windows moves no file that the library check's worker holds open.
-    ASSERT_TRUE(qxtest::waitUntil(
-        [&] { return qxtest::snapshotPaths(driver.configFolder()).size() == 1; }));
-    driver.pressKey("F5");
-    const Screenshot preview =
-        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
-    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
+    ASSERT_NO_FATAL_FAILURE(qxtest::openRenamePreview(driver, 1, "1-preview"));
     driver.pressKey("Return");
     ASSERT_TRUE(driver.waitForLog("test build: renames stopped")) << driver.log();
     driver.kill();
@@ -323,13 +318,7 @@ TEST(RenameUndoEndToEnd, SortedSavesFollowTheirOwnSystemsGameAndTheUndoTakesASta
 
     ASSERT_TRUE(driver.start(kChildEnvironment));
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    // Windows moves no file that the library check's worker holds open.
-    ASSERT_TRUE(qxtest::waitUntil(
-        [&] { return qxtest::snapshotPaths(driver.configFolder()).size() == 2; }));
-    driver.pressKey("F5");
-    const Screenshot preview =
-        qxtest::screenShowing(driver, "1-preview", qxtest::renamePreviewShown);
-    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
+    ASSERT_NO_FATAL_FAILURE(qxtest::openRenamePreview(driver, 2, "1-preview"));
     EXPECT_NE(driver.log().find("rename preview: 1 save or state of " + renamed +
                                 " can't follow: another file has its new name"),
               std::string::npos)

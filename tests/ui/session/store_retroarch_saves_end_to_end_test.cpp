@@ -11,13 +11,11 @@
 
 #include "platform/platform_names.h"
 #include "tests/support/child_process.h"
-#include "tests/support/library_records.h"
 #include "tests/support/name_fixer_fixture.h"
-#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
-#include "tests/support/waits.h"
 #include "tests/ui/game_launch_steps.h"
+#include "tests/ui/rename_steps.h"
 
 namespace {
 
@@ -70,13 +68,7 @@ TEST(StoreRetroArchSavesEndToEnd, ItsSavesLandInTheDataFolderAndThoseBesideItFol
     EXPECT_EQ(below("retroarch/states"), (Files{{"zz_001.state", "old state\nplayed\n"}}));
     EXPECT_FALSE(qxtest::pathExists(driver.app() + "/emulators/retroarch/states/zz_001.state"));
 
-    // Windows moves no file that the library check's worker holds open.
-    ASSERT_TRUE(qxtest::waitUntil(
-        [&] { return qxtest::snapshotPaths(driver.configFolder()).size() == 2; }));
-    driver.pressKey("F5");
-    const qxtest::Screenshot preview =
-        qxtest::screenShowing(driver, "2-preview", qxtest::renamePreviewShown);
-    ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
+    ASSERT_NO_FATAL_FAILURE(qxtest::openRenamePreview(driver, 2, "2-preview"));
     driver.pressKey("Return");
     ASSERT_TRUE(driver.waitForLog("test build: toast Renamed 2 files. Undo is in Settings"))
         << driver.log();
