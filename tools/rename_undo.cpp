@@ -505,18 +505,17 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
     };
     // The files a restored game's emulators made under its new name since the batch go back
     // with it: those of its save folders with the endings a rename takes, but for the ones the
-    // record has (its saves, and the files that had that name before it).
+    // record has (the batch's saves, another game's of the same new name among them, and the
+    // files that had a new name before its game).
     GameSaves saves = GameSaves::read();
+    std::set<std::string> recorded;
+    for (const JournalLine& line : journal.applied)
+        recorded.insert(line.rename.folder + "/" + line.rename.to);
     const auto takeMadeSince = [&](const std::vector<size_t>& group) {
         const FixRename& game = journal.applied[group.front()].rename;
         const std::string oldStem = fileStem(game.from);
         const std::string newStem = fileStem(game.to);
         if (stopped != 0 || oldStem == newStem) return;
-        std::set<std::string> recorded;
-        for (size_t index : group) {
-            const FixRename& line = journal.applied[index].rename;
-            recorded.insert(line.folder + "/" + line.to);
-        }
         for (const GameSave& save : saves.take(game.folder, newStem)) {
             if (recorded.count(save.folder + "/" + save.name) > 0) continue;
             if (!carrySave(record, {save.folder, save.name, oldStem + save.suffix, false},

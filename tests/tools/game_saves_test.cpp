@@ -306,6 +306,22 @@ TEST_F(GameSavesTest, AFileMadeSinceWhoseOldNameIsTakenStaysAndIsTold) {
     EXPECT_FALSE(NameFixer::hasUndo());
 }
 
+// Two games of the batch take one new name on two systems: the Undo of one leaves the other's
+// state under that name, also while the other keeps it.
+TEST_F(GameSavesTest, TheUndoTakesNoFileThatTheBatchMovedForAnotherGame) {
+    writeGame("a.sfc", "a");
+    qxtest::writeFile(data() + "/roms/gba/b.gba", "b");
+    writeSaves({{"retroarch/saves/a.srm", "a's"}, {"retroarch/states/b.state", "b's"}});
+    const FixRename b{"sdmc:/roms/gba", "b.gba", "X.gba", false};
+    renameAll({rename("a.sfc", "X.sfc"), b});
+    EXPECT_EQ(saveFolders(),
+              (Files{{"retroarch/saves/X.srm", "a's"}, {"retroarch/states/X.state", "b's"}}));
+    qxtest::writeFile(data() + "/roms/gba/b.gba", "a new b");
+    EXPECT_EQ(undo(), "Restored 1 file names. 1 couldn't be: another file has its old name");
+    EXPECT_EQ(saveFolders(),
+              (Files{{"retroarch/saves/a.srm", "a's"}, {"retroarch/states/X.state", "b's"}}));
+}
+
 // A save that is a link follows as the link it is, wherever it leads, also nowhere; one whose
 // new name is taken is counted and logged like a file.
 TEST_F(GameSavesTest, ASaveThatIsALinkFollowsAsALinkOrIsToldWhereItCant) {
