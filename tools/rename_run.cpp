@@ -5,16 +5,7 @@
 namespace tools {
 
 bool RenameRun::startRename(std::vector<FixRename> renames) {
-    if (running) return false;
-    // The last run's worker raises `finished` as its very last step: joined first, it can't
-    // raise it again after the reset below.
-    join();
-    finished = false;
-    kind = RenameRunKind::Rename;
-    done.clear();
-    refusal = 0;
-    kept.clear();
-    stopped = false;
+    if (!takeOn(RenameRunKind::Rename)) return false;
     const auto steps = static_cast<int32_t>(renames.size());
     return job_.start(
         [this, renames = std::move(renames)] {
@@ -25,18 +16,25 @@ bool RenameRun::startRename(std::vector<FixRename> renames) {
 }
 
 bool RenameRun::startUndo() {
-    if (running) return false;
-    join();
-    finished = false;
-    kind = RenameRunKind::Undo;
-    done.clear();
-    refusal = 0;
-    kept.clear();
-    stopped = false;
+    if (!takeOn(RenameRunKind::Undo)) return false;
     return job_.start([this] {
         done = NameFixer::undo(&kept, &job_);
         stopped = job_.stopRequested && job_.done < job_.total;
     });
+}
+
+bool RenameRun::takeOn(RenameRunKind next) {
+    if (running) return false;
+    // The last run's worker raises `finished` as its very last step: joined first, it can't
+    // raise it again after the reset below.
+    join();
+    finished = false;
+    kind = next;
+    done.clear();
+    refusal = 0;
+    kept.clear();
+    stopped = false;
+    return true;
 }
 
 void RenameRun::stop() {

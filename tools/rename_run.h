@@ -54,6 +54,10 @@ public:
     bool takeFinished();
     // A run goes on, or its result waits to be taken.
     bool busy() const { return running || finished; }
+
+private:
+    // False while a run goes on; otherwise the last worker joined and its result forgotten.
+    bool takeOn(RenameRunKind next);
 };
 
 // The progress line of a running run: "Renaming 812/3000…", "Restoring…".

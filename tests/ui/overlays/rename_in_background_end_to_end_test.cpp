@@ -80,12 +80,21 @@ protected:
                    static_cast<size_t>(count_);
         }));
     }
-    void openThePreviewAndRenameAll() {
+    // `count` games through the preview's Rename all, held in the move of the `game`-th, which
+    // the progress line counts, and a frame drawn after that.
+    void renameAllHeldInTheMoveOf(int game, int count) {
+        writeGames(count);
+        ASSERT_TRUE(startHeldAt(moveOf(game)));
+        ASSERT_NO_FATAL_FAILURE(waitForTheCheck());
         driver_.pressKey("F5");
         const Screenshot preview =
             qxtest::screenShowing(driver_, "preview", qxtest::renamePreviewShown);
         ASSERT_TRUE(qxtest::renamePreviewShown(preview)) << preview.path;
         driver_.pressKey("Return");
+        ASSERT_TRUE(driver_.waitForLog("test build: renames held")) << driver_.log();
+        const std::string line = "Renaming " + std::to_string(game) + "/" + std::to_string(count);
+        ASSERT_TRUE(driver_.waitForLog(line + kGoesOn)) << driver_.log();
+        ASSERT_TRUE(driver_.waitForFrame());
     }
     // How many games have their new names; each game's file, save and play record must be
     // together under one of its names, and nothing else may be there.
@@ -120,14 +129,8 @@ protected:
 };
 
 TEST_F(RenameInBackgroundEndToEnd, AHeldMoveKeepsTheWindowAnsweringAndBStopsBetweenTwoGames) {
-    writeGames(4);
-    ASSERT_TRUE(startHeldAt(moveOf(2)));
-    ASSERT_NO_FATAL_FAILURE(waitForTheCheck());
-    ASSERT_NO_FATAL_FAILURE(openThePreviewAndRenameAll());
-    ASSERT_TRUE(driver_.waitForLog("test build: renames held")) << driver_.log();
+    ASSERT_NO_FATAL_FAILURE(renameAllHeldInTheMoveOf(2, 4));
     // The frames keep coming with the progress line, and a key is read.
-    ASSERT_TRUE(driver_.waitForLog(std::string("Renaming 2/4") + kGoesOn)) << driver_.log();
-    ASSERT_TRUE(driver_.waitForFrame());
     ASSERT_TRUE(driver_.waitForFrame());
     const Screenshot held = qxtest::screenShowing(driver_, "1-held", qxtest::renamePreviewShown);
     EXPECT_TRUE(qxtest::renamePreviewShown(held)) << held.path;
@@ -151,13 +154,7 @@ TEST_F(RenameInBackgroundEndToEnd, AHeldMoveKeepsTheWindowAnsweringAndBStopsBetw
 // A few thousand games, as a whole set's DAT renames them: held in the move of the 1000th, the
 // quit waits for that move alone, and the batch ends there with its records stored.
 TEST_F(RenameInBackgroundEndToEnd, AQuitDuringABatchOfThousandsEndsWithTheGameBeingMoved) {
-    writeGames(2000);
-    ASSERT_TRUE(startHeldAt(moveOf(1000)));
-    ASSERT_NO_FATAL_FAILURE(waitForTheCheck());
-    ASSERT_NO_FATAL_FAILURE(openThePreviewAndRenameAll());
-    ASSERT_TRUE(driver_.waitForLog("test build: renames held")) << driver_.log();
-    ASSERT_TRUE(driver_.waitForLog(std::string("Renaming 1000/2000") + kGoesOn)) << driver_.log();
-    ASSERT_TRUE(driver_.waitForFrame());
+    ASSERT_NO_FATAL_FAILURE(renameAllHeldInTheMoveOf(1000, 2000));
 
     // Ctrl+Q is read while the move is held; the session's end waits for that move only.
     std::thread quit([&] { driver_.pressKey("ctrl+q"); });
