@@ -166,7 +166,7 @@ std::string libraryCheckValue(const App& app) {
 void App::fixFileNames() {
     // The check would read the files the run is moving.
     if (renameRun.busy()) {
-        toast(*this, "The file-name check waits until the renames end");
+        toast(*this, "The file names can be checked once the renames end");
         return;
     }
     if (nameFixer.running) {
