@@ -114,17 +114,22 @@ public:
     // `keptSaves` is given, listed there. storeRenamedRecords then moves the play records.
     // `refusal` (when given) gets the errno of the first rename or record the system refused
     // (0 when none was): a read-only data folder, a permission; a file taken or gone meanwhile
-    // is not.
+    // is not. Run by a `job` (RenameRun), each game taken on counts in its `done`, and its stop
+    // ends the batch before the next game.
     static std::vector<FixRename> apply(const std::vector<FixRename>& renames,
                                         int* refusal = nullptr,
-                                        std::vector<KeptName>* keptSaves = nullptr);
+                                        std::vector<KeptName>* keptSaves = nullptr,
+                                        platform::BackgroundJob* job = nullptr);
     // Reverses the recorded batch, last first; one record per game's reversal done, `from`
     // being the name before the undo and `to` the name restored. A restored game's saves and
     // states go back with it. No file is moved onto a name that is taken. Each file that keeps
     // its name is logged and, when `kept` is given, listed there. Once storeRenamedRecords has
     // put the play records back, the batch is forgotten but for what kept its new name, which
-    // the next undo tries again.
-    static std::vector<FixRename> undo(std::vector<KeptName>* kept = nullptr);
+    // the next undo tries again. Run by a `job`, the games of the batch are its `total`, and
+    // its stop ends the undo before the next game: storeRenamedRecords then keeps the games not
+    // reached as the batch of the next undo.
+    static std::vector<FixRename> undo(std::vector<KeptName>* kept = nullptr,
+                                       platform::BackgroundJob* job = nullptr);
     static bool hasUndo();
 
 private:

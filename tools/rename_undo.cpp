@@ -411,7 +411,8 @@ void renameCovers(const std::string& folder, const std::string& oldName,
 }
 
 std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, int* refusal,
-                                        std::vector<KeptName>* keptSaves) {
+                                        std::vector<KeptName>* keptSaves,
+                                        platform::BackgroundJob* job) {
     int refused = 0;
     // A file taken or gone since the preview is that file's own matter, not a cause for all.
     const auto noteRefusal = [&refused](int error) {
@@ -436,6 +437,9 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
     std::vector<KeptName> savesKept;
     std::vector<FixRename> done;
     for (const FixRename& rename : renames) {
+        // Between one game with its saves and the next: the record holds all that was moved.
+        if (job && job->stopRequested) break;
+        if (job) ++job->done;
         if (!isSound(rename, true)) continue;
         const std::string oldPath = rename.folder + "/" + rename.from;
         const std::string newPath = rename.folder + "/" + rename.to;
@@ -463,7 +467,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
     return done;
 }
 
-std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
+std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::BackgroundJob* job) {
     const RenameJournal journal = readJournal();
     if (!journal.present) return {};
     const auto lastError = [] { return errno != 0 ? errno : EIO; };
@@ -532,7 +536,11 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept) {
         if ((!line.save && !line.present) || groups.empty()) groups.emplace_back();
         groups.back().push_back(i);
     }
+    if (job) job->total = static_cast<int32_t>(groups.size());
     for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        // Between one game with its saves and the next, as a batch stops.
+        if (job && job->stopRequested) break;
+        if (job) ++job->done;
         const JournalLine& first = journal.applied[group->front()];
         if (first.present) continue;
         const std::string game = first.save ? "" : first.rename.from;

@@ -6,6 +6,7 @@
 
 #include "platform/buttons.h"
 #include "platform/utf8.h"
+#include "tools/rename_run.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/drawing/text_layout.h"
@@ -44,9 +45,16 @@ void App::drawRenamePreview() {
     fillRoundRect(90, 40, 1100, 600, theme.radius, theme.panel);
     drawSparkle(renderer, 144, 96, 15, theme.accent);
 
+    // An undo shows no rows: the files it gives back are read from the record as it goes.
+    if (renameRun.busy() && renameRun.kind == tools::RenameRunKind::Undo) {
+        drawText(2, "Restoring file names", 170, 70, theme.text);
+        drawText(0, "Box art, saves and states go back with them.", 134, kFirstRowY, theme.textDim);
+        drawButtonHints({buttonHint(kGlyphB, "Stop")});
+        return;
+    }
     const int32_t n = static_cast<int32_t>(renameRows.size());
-    drawText(2, std::to_string(n) + (n == 1 ? " file" : " files") + " to rename", 170, 70,
-             theme.text);
+    const std::string files = std::to_string(n) + (n == 1 ? " file" : " files");
+    drawText(2, renameRun.busy() ? "Renaming " + files : files + " to rename", 170, 70, theme.text);
     const auto sizeOnly = std::count_if(renameRows.begin(), renameRows.end(),
                                         [](const tools::FixRename& row) { return row.sizeOnly; });
     if (sizeOnly > 0) {
@@ -75,6 +83,10 @@ void App::drawRenamePreview() {
     }
     drawText(0, "Box art, saves and states follow. Undo is in Settings.", 1146, 592, theme.textDim,
              2);
+    if (renameRun.busy()) {
+        drawButtonHints({buttonHint(kGlyphB, "Stop")});
+        return;
+    }
     drawButtonHints({buttonHint(kGlyphB, "Cancel"), buttonHint(kGlyphA, "Rename all")});
 }
 
@@ -83,6 +95,16 @@ void renamePreviewInput(App& app, const FrameInput& input) {
     if (input.directions.down && app.renamePreviewScroll + kToolPanelPage < n)
         ++app.renamePreviewScroll;
     if (input.directions.up && app.renamePreviewScroll > 0) --app.renamePreviewScroll;
+    // While Rename all or Undo runs, B stops it after the game it is moving; the result then
+    // closes the preview.
+    if (app.renameRun.busy()) {
+        if ((input.pressed & platform::kButtonB) != 0 && app.renameRun.running &&
+            !app.renameRun.stopRequested) {
+            app.renameRun.stop();
+            toast(app, "Stopping after this game...");
+        }
+        return;
+    }
     if ((input.pressed & platform::kButtonB) != 0) {
         app.renamePreviewOpen = false;
         app.renameRows.clear();

@@ -30,6 +30,7 @@
 #include "tools/backups.h"
 #include "tools/library_snapshot.h"
 #include "tools/name_fixer.h"
+#include "tools/rename_run.h"
 #include "tools/scraper.h"
 #include "ui/drawing/button_hint.h"
 #include "ui/drawing/font_slots.h"
@@ -319,7 +320,8 @@ public:
 
     // Starts the file-name check of every system with games, or asks the running one to stop.
     void fixFileNames();
-    // Reverses the last applied renames with their covers and play records, then rescans.
+    // Starts reversing the last applied renames with their covers and saves (renameRun), under
+    // the rename panel; while a run goes on, it waits for that run's end (undoWaits).
     void undoLastRename();
     // Opens the library-check panel, unless a check is still running.
     void openLibraryCheck();
@@ -369,6 +371,10 @@ public:
     tools::Scraper scraper;
     platform::DropZone dropZone;
     tools::NameFixer nameFixer;
+    // Rename all and Undo last rename, each under the rename panel while it runs: the records
+    // follow once its result is taken (takeRenameResult), or when the session ends.
+    tools::RenameRun renameRun;
+    bool undoWaits = false;  // Undo was asked for while a run went on: it starts at that one's end
     library::Library library;
     // The session booked at start, or plays an earlier session of this run couldn't save, are
     // in library but not yet in library.tsv: the frame loop saves them once the first frame is

@@ -19,6 +19,7 @@
 #include "ui/session/cloud_jobs.h"
 #include "ui/session/data_folder_away.h"
 #include "ui/session/library_read_failure.h"
+#include "ui/session/library_tools.h"
 #include "ui/session/self_update.h"
 #include "ui/session/toast.h"
 
@@ -37,6 +38,7 @@ bool collectJobResults(App& app, uint64_t pressed) {
     if ((pressed & platform::kButtonPlus) != 0) return false;
     takeStoreResult(app);
     takeNameCheckResult(app);
+    takeRenameResult(app);
     takeSaveFailures(app);
     takeLibraryReadFailure(app);
     followDataFolder(app, SDL_GetTicks());

@@ -11,6 +11,7 @@
 #include "tools/backups.h"
 #include "tools/library_snapshot.h"
 #include "tools/name_fixer.h"
+#include "tools/rename_run.h"
 #include "ui/session/app.h"
 #include "ui/session/toast.h"
 
@@ -163,6 +164,11 @@ std::string libraryCheckValue(const App& app) {
 }
 
 void App::fixFileNames() {
+    // The check would read the files the run is moving.
+    if (renameRun.busy()) {
+        toast(*this, "The file names can be checked once the renames end");
+        return;
+    }
     if (nameFixer.running) {
         nameFixer.cancel = true;
         toast(*this, "Stopping the file-name check...");
@@ -179,6 +185,11 @@ void App::fixFileNames() {
 
 void App::undoLastRename() {
     settingsRefreshedAt = 0;
+    if (renameRun.busy()) {
+        undoWaits = true;
+        toast(*this, "Undo starts once the renames end");
+        return;
+    }
     if (!tools::NameFixer::hasUndo()) {
         toast(*this, "Nothing to undo");
         return;
@@ -190,10 +201,13 @@ void App::undoLastRename() {
         toast(*this, finished > 0 ? tools::restoredToast(finished) : "Nothing to undo");
         return;
     }
-    std::vector<tools::KeptName> kept;
-    const std::vector<tools::FixRename> undone = tools::NameFixer::undo(&kept);
-    afterRenames(*this, undone);
-    toast(*this, tools::restoredToast(undone.size(), kept));
+    if (!renameRun.startUndo()) {
+        toast(*this, "File names can't be restored now: no worker thread could be started");
+        return;
+    }
+    renameRows.clear();
+    renamePreviewScroll = 0;
+    renamePreviewOpen = true;
 }
 
 void App::openLibraryCheck() {
@@ -216,18 +230,43 @@ void App::backUpNow() {
 }
 
 void renameAll(App& app) {
+    if (app.renameRun.busy()) return;
     // Refused before a file moves; the preview stays for another try.
     size_t finished = 0;
     if (refusedWhileRecordsCantFollow(app, "Files can't be renamed now", finished)) return;
-    int refusal = 0;
-    std::vector<tools::KeptName> keptSaves;
-    const std::vector<tools::FixRename> done =
-        tools::NameFixer::apply(app.renameRows, &refusal, &keptSaves);
+    if (!app.renameRun.startRename(app.renameRows)) {
+        toast(app, "Files can't be renamed now: no worker thread could be started");
+    }
+}
+
+void takeRenameResult(App& app) {
+    tools::RenameRun& run = app.renameRun;
+    if (!run.takeFinished()) return;
     app.renamePreviewOpen = false;
     app.renameRows.clear();
-    afterRenames(app, done);
+    afterRenames(app, run.done);
     app.settingsRefreshedAt = 0;
-    toast(app, tools::renamedToast(done.size(), refusal, keptSaves));
+    toast(app, tools::renameRunToast(run));
+    if (app.undoWaits) {
+        app.undoWaits = false;
+        app.undoLastRename();
+    }
+}
+
+void endRenameRun(App& app) {
+    tools::RenameRun& run = app.renameRun;
+    if (run.running) {
+        platform::logLine("the session ends: %s stops with the game it is moving",
+                          run.kind == tools::RenameRunKind::Undo ? "the undo" : "Rename all");
+    }
+    run.stop();
+    run.join();
+    if (!run.takeFinished()) return;
+    tools::storeRenamedRecords(app.library, run.done);
+    followRenamesInLibraryCheck(app, run.done);
+    platform::logLine("%s at the end of the session: %s",
+                      run.kind == tools::RenameRunKind::Undo ? "the undo" : "Rename all",
+                      tools::renameRunToast(run).c_str());
 }
 
 std::optional<ProgressLine> nameCheckProgress(const App& app) {
@@ -238,6 +277,15 @@ std::optional<ProgressLine> nameCheckProgress(const App& app) {
     return ProgressLine{platform::utf8Cut(tools::nameCheckProgress(checked, total, fixer.current()),
                                           kNameCheckLineBytes),
                         static_cast<float>(checked) / static_cast<float>(std::max(total, 1))};
+}
+
+std::optional<ProgressLine> renameProgress(const App& app) {
+    const tools::RenameRun& run = app.renameRun;
+    if (!run.running) return std::nullopt;
+    const int32_t games = run.games;
+    const int32_t total = run.total;
+    return ProgressLine{tools::renameRunProgress(run),
+                        total > 0 ? static_cast<float>(games) / static_cast<float>(total) : 0.0f};
 }
 
 std::optional<ProgressLine> backupProgress(const App& app) {

@@ -49,14 +49,23 @@ std::string libraryCheckSummary(const App& app, const std::vector<LibraryCheckLi
 // "All 40 games OK" or "Not checked yet".
 std::string libraryCheckValue(const App& app);
 
-// The rename preview's "Rename all": the files and covers renamed, the play records and the
-// library check's rows moved along, the preview closed and the games rescanned.
+// The rename preview's "Rename all": the renames start in the background (App::renameRun),
+// the preview staying open with its progress line; nothing while a run goes on.
 void renameAll(App& app);
+// A finished Rename all or Undo: the play records and the library check's rows moved along,
+// the preview closed, the games rescanned and the result told; an undo that waited for it
+// starts then.
+void takeRenameResult(App& app);
+// At the session's end: a run goes on to the end of the game it is moving, then stops, and its
+// play records and the library check's rows follow what it moved.
+void endRenameRun(App& app);
 
 // The progress lines, each while its job runs: "Checking names 3/40 · <file>";
 // "Backing up saves and settings..."; "Checking your games 12/400", only for a check of more
 // than 50 files.
 std::optional<ProgressLine> nameCheckProgress(const App& app);
+// "Renaming 812/3000…" or "Restoring…", while Rename all or Undo runs.
+std::optional<ProgressLine> renameProgress(const App& app);
 std::optional<ProgressLine> backupProgress(const App& app);
 std::optional<ProgressLine> libraryCheckProgress(const App& app);
 

@@ -68,6 +68,7 @@ std::vector<ProgressLine> progressLines(App& app) {
     std::vector<ProgressLine> lines;
     if (app.scraper.running) lines.push_back({boxArtProgressLine(app), boxArtProgressFill(app)});
     if (const auto names = nameCheckProgress(app)) lines.push_back(*names);
+    if (const auto renames = renameProgress(app)) lines.push_back(*renames);
     if (app.store.busy.load() && !app.store.quiet.load()) {
         lines.push_back({app.store.status(), app.store.progress.load()});
     }

@@ -17,7 +17,7 @@ class App;
 enum class ProgressPlace { Header, OptionsBand, AboveHints };
 
 // The lines of the jobs that run, in the order they stack: the box art, the file-name check,
-// the Store, the backup, the update, the library check.
+// Rename all or Undo, the Store, the backup, the update, the library check.
 std::vector<ProgressLine> progressLines(App& app);
 // Where this frame's screen and overlay have them stand.
 ProgressPlace progressPlace(const App& app);

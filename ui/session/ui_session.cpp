@@ -313,6 +313,9 @@ int runUi() {
 
     platform::logLine("main loop starting");
     runFrameLoop(app, buttons);
+    // A Rename all or Undo ends with the game it is moving; its records then follow.
+    if (app.renameRun.running) drawClosingFrame(app);
+    endRenameRun(app);
     // Quitting with an overlay open must not lose what it saves on closing.
     app.saveOpenOverlay();
     lookForDataFolderNow(app);

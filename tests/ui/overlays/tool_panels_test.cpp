@@ -109,6 +109,8 @@ TEST_F(ToolPanelsTest, TheRenamePreviewScrollsAndBCancelsWithNothingRenamed) {
     ui.renameRows = {{"sdmc:/roms/snes", "gone.sfc", "Gone (USA).sfc", false}};
     ui.renamePreviewOpen = true;
     renamePreviewInput(ui, press(platform::kButtonA));
+    ui.renameRun.join();
+    takeRenameResult(ui);
     EXPECT_FALSE(ui.renamePreviewOpen);
     EXPECT_EQ(ui.toastText, "Renamed 0 files. Undo is in Settings");
     EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/rename-undo.tsv"));

@@ -1,5 +1,6 @@
 // The program as main builds it, for the end-to-end tests, with what only a test needs:
-// - the library tools' four keys, and the renames stopped at a chosen change (tool_keys.h);
+// - the library tools' four keys, and the renames stopped or held at a chosen change
+//   (tool_keys.h);
 // - key fences: a frame after the one that read a key-up of F12, which the program has no use
 //   for, the log says "test build: key fence <n>" (n counts them), so that a test knows that
 //   every key it sent before the fence has been read and acted on (tests/support/ui_driver);
@@ -17,7 +18,9 @@
 // - the words on screen: each new text of the toast slot is logged as "test build: toast
 //   <text>" by the frame after the one that set it, so that a test reads what the user is told,
 //   and so is each new text that the home screen shows in place of its systems ("test build:
-//   home says <text>"); without a log (a data folder that couldn't be made) they go to stdout;
+//   home says <text>"), and each new set of the progress lines ("test build: progress <text>",
+//   their texts joined by " | "); without a log (a data folder that couldn't be made) they go
+//   to stdout;
 // - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
 //   logs "test build: backup due test held" and goes on only once that file exists, then logs
 //   "test build: backup due test released";
@@ -45,6 +48,7 @@
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/frame_loop.h"
+#include "ui/session/progress_lines.h"
 #include "ui/session/session_calls.h"
 
 namespace {
@@ -131,6 +135,16 @@ void reportToast(const ui::App& app) {
     if (!shown.empty()) reportWords("toast", shown);
 }
 
+void reportProgress(ui::App& app) {
+    static std::string shown;
+    std::string text;
+    for (const ui::ProgressLine& line : ui::progressLines(app))
+        text += (text.empty() ? "" : " | ") + line.text;
+    if (text == shown) return;
+    shown = text;
+    if (!shown.empty()) reportWords("progress", shown);
+}
+
 void reportHomeText(const ui::App& app) {
     static std::string shown;
     const std::string text = app.shelf.empty() ? ui::noSystemsText(app) : "";
@@ -162,6 +176,7 @@ int main(int argc, char** argv) {
         reportFences();
         testbuild::pressToolKeys(app);
         reportToast(app);
+        reportProgress(app);
         reportHomeText(app);
     });
     // The text dialog runs frames of its own.

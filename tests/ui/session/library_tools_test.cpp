@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library/systems_file.h"
+#include "platform/buttons.h"
 #include "platform/data_paths.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
@@ -24,7 +25,9 @@
 #include "tests/ui/game_library_fixture.h"
 #include "tools/backups.h"
 #include "ui/overlays/game_options.h"
+#include "ui/overlays/tool_panels.h"
 #include "ui/screens/home_parts.h"
+#include "ui/session/frame_input.h"
 #include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/toast.h"
@@ -53,6 +56,7 @@ protected:
     void TearDown() override {
         setBackupWorkerHookForTest({});
         setLibraryWorkerWaitHookForTest({});
+        setRenameStepHookForTest({});
         GameLibraryTest::TearDown();
     }
 
@@ -81,6 +85,17 @@ protected:
         ui.fixFileNames();
         ui.nameFixer.join();
         takeNameCheckResult(ui);
+    }
+    // Rename all and Undo to their end, their results taken as a frame does.
+    void renameAllToTheEnd() {
+        renameAll(ui);
+        ui.renameRun.join();
+        takeRenameResult(ui);
+    }
+    void undoToTheEnd() {
+        ui.undoLastRename();
+        ui.renameRun.join();
+        takeRenameResult(ui);
     }
     void writeDat(const std::string& roms) {
         qxtest::writeFile(local("config/quorvex/dats/snes.dat"),
@@ -283,7 +298,7 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     ASSERT_TRUE(ui.renamePreviewOpen);
     ASSERT_EQ(ui.renameRows.size(), 2u);
 
-    renameAll(ui);
+    renameAllToTheEnd();
     EXPECT_FALSE(ui.renamePreviewOpen);
     EXPECT_TRUE(ui.renameRows.empty());
     EXPECT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
@@ -310,7 +325,7 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
               (std::vector<std::string>{"sdmc:/roms/snes/Super Mario World (USA).sfc",
                                         "sdmc:/roms/snes/Tom & Jerry (Europe).sfc"}));
 
-    ui.undoLastRename();
+    undoToTheEnd();
     EXPECT_EQ(ui.toastText, "Restored 2 file names");
     EXPECT_EQ(qxtest::readFile(local("roms/snes/mario.sfc")), "mario bytes");
     EXPECT_EQ(qxtest::readFile(local("roms/snes/covers/tom.jpg")), "tom cover");
@@ -321,7 +336,7 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     EXPECT_TRUE(libraryChangeLines(ui).empty());
     EXPECT_EQ(snapshotPaths(),
               (std::vector<std::string>{"sdmc:/roms/snes/mario.sfc", "sdmc:/roms/snes/tom.sfc"}));
-    ui.undoLastRename();
+    undoToTheEnd();
     EXPECT_EQ(ui.toastText, "Nothing to undo");
 
     // A check asked to stop while it runs says so, and ends with nothing to rename.
@@ -336,6 +351,85 @@ TEST_F(LibraryToolsTest, RenamingCarriesCoversRecordsAndTheCheckAndUndoBringsThe
     ui.nameFixer.join();
     takeNameCheckResult(ui);
     EXPECT_EQ(ui.toastText, "All checked file names already match");
+}
+
+// Rename all runs on a worker under the open preview, with its progress line; held in a game's
+// move, B stops it once that game and its save have moved, and the result counts the games
+// renamed. An undo asked for meanwhile waits for that end, and brings those games back.
+TEST_F(LibraryToolsTest, RenameAllRunsInTheBackgroundAndAStopEndsItBetweenTwoGames) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"alpha", "Alpha (USA)"}, {"beta", "Beta (USA)"}, {"gamma", "Gamma (USA)"}};
+    std::string dat;
+    for (const auto& [from, to] : names) {
+        rom("snes", from + ".sfc", from + " bytes");
+        qxtest::writeFile(local("retroarch/saves/" + from + ".srm"), from + " save");
+        dat += qxtest::datRom(to + ".sfc", from + " bytes");
+    }
+    writeDat(dat);
+    start({snes()});
+    for (const auto& [from, to] : names) record(0, from + ".sfc").plays = 2;
+    ASSERT_TRUE(ui.library.save());
+    checkNames();
+    ASSERT_EQ(ui.renameRows.size(), 3u);
+    const std::vector<FixRename> rows = ui.renameRows;
+
+    // The worker's changes: the record and its first line, then each game's line and move and
+    // its save's line and move. It is held in the second game's move, then in the undo's first
+    // change; the UI thread's own changes (the records' mark) pass.
+    Gate gate;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    int workerSteps = 0;
+    setRenameStepHookForTest([&] {
+        if (std::this_thread::get_id() == uiThread) return;
+        const int step = workerSteps++;
+        if (step == 7 || step == 10) gate.hold();
+    });
+    renameAll(ui);
+    ASSERT_TRUE(gate.awaitReached());
+    EXPECT_TRUE(ui.renamePreviewOpen);
+    ASSERT_TRUE(renameProgress(ui));
+    EXPECT_EQ(renameProgress(ui)->text, "Renaming 2/3\xE2\x80\xA6");
+    EXPECT_FLOAT_EQ(renameProgress(ui)->fill, 2.0f / 3.0f);
+    // A does nothing more; B stops; Undo waits.
+    renamePreviewInput(ui, {platform::kButtonA, {}});
+    EXPECT_FALSE(ui.renameRun.stopRequested);
+    renamePreviewInput(ui, {platform::kButtonB, {}});
+    EXPECT_EQ(ui.toastText, "Stopping after this game...");
+    EXPECT_TRUE(ui.renamePreviewOpen);
+    ui.undoLastRename();
+    EXPECT_EQ(ui.toastText, "Undo starts once the renames end");
+    gate.release();
+    ui.renameRun.join();
+    takeRenameResult(ui);
+    EXPECT_EQ(ui.toastText, "Stopped. Renamed 2 files. Undo is in Settings");
+
+    // Held before its first change, the undo leaves the stopped batch to be seen: each game with
+    // its save and record under one name, the first two under the new ones.
+    ASSERT_TRUE(gate.awaitReached());
+    EXPECT_TRUE(ui.renamePreviewOpen);
+    EXPECT_EQ(renameProgress(ui)->text, "Restoring\xE2\x80\xA6");
+    library::Library saved;
+    ASSERT_TRUE(saved.load());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string stem = fileStem(rows[i].from);
+        const std::string name = fileStem(i < 2 ? rows[i].to : rows[i].from);
+        EXPECT_EQ(qxtest::readFile(local("roms/snes/" + name + ".sfc")), stem + " bytes");
+        EXPECT_EQ(qxtest::readFile(local("retroarch/saves/" + name + ".srm")), stem + " save");
+        EXPECT_EQ(saved.entries["sdmc:/roms/snes/" + name + ".sfc"].plays, 2);
+    }
+    EXPECT_EQ(saved.entries.size(), 3u);
+    gate.release();
+    ui.renameRun.join();
+    takeRenameResult(ui);
+    EXPECT_EQ(ui.toastText, "Restored 2 file names");
+    EXPECT_FALSE(ui.renamePreviewOpen);
+    ASSERT_TRUE(saved.load());
+    for (const auto& [from, to] : names) {
+        EXPECT_EQ(qxtest::readFile(local("roms/snes/" + from + ".sfc")), from + " bytes");
+        EXPECT_EQ(qxtest::readFile(local("retroarch/saves/" + from + ".srm")), from + " save");
+        EXPECT_EQ(saved.entries["sdmc:/roms/snes/" + from + ".sfc"].plays, 2);
+    }
+    EXPECT_FALSE(NameFixer::hasUndo());
 }
 
 TEST_F(LibraryToolsTest, ACaseOnlyRenameTakesTheNewLettersAndTheCheckStillKnowsTheGame) {
@@ -357,7 +451,7 @@ TEST_F(LibraryToolsTest, ACaseOnlyRenameTakesTheNewLettersAndTheCheckStillKnowsT
 
     checkNames();
     ASSERT_EQ(ui.renameRows.size(), 1u);
-    renameAll(ui);
+    renameAllToTheEnd();
     EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
     EXPECT_EQ(names("roms/snes"), std::vector<std::string>{"Super Mario.sfc"});
     EXPECT_EQ(names("roms/snes/covers"), std::vector<std::string>{"Super Mario.png"});
@@ -371,7 +465,7 @@ TEST_F(LibraryToolsTest, ACaseOnlyRenameTakesTheNewLettersAndTheCheckStillKnowsT
     EXPECT_TRUE(libraryChangeLines(ui).empty());
     EXPECT_EQ(snapshotPaths(), std::vector<std::string>{"sdmc:/roms/snes/Super Mario.sfc"});
 
-    ui.undoLastRename();
+    undoToTheEnd();
     EXPECT_EQ(ui.toastText, "Restored 1 file names");
     EXPECT_EQ(names("roms/snes"), std::vector<std::string>{"super mario.sfc"});
     EXPECT_EQ(names("roms/snes/covers"), std::vector<std::string>{"super mario.png"});
@@ -392,14 +486,14 @@ TEST_F(LibraryToolsTest, AnUndoThatCantRestoreAFileSaysHowManyAndWhyAndOverwrite
     ASSERT_TRUE(ui.library.save());
     checkNames();
     ASSERT_EQ(ui.renameRows.size(), 2u);
-    renameAll(ui);
+    renameAllToTheEnd();
     ASSERT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
     // Windows moves no file that the check's worker holds open.
     ui.librarySnapshot.join();
 
     // A new file under one of the old names.
     rom("snes", "tom.sfc", "a new tom");
-    ui.undoLastRename();
+    undoToTheEnd();
     EXPECT_EQ(ui.toastText, "Restored 1 file names. 1 couldn't be: another file has its old name");
     EXPECT_EQ(qxtest::readFile(local("roms/snes/mario.sfc")), "mario bytes");
     EXPECT_EQ(qxtest::readFile(local("roms/snes/tom.sfc")), "a new tom");
@@ -432,7 +526,7 @@ TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {
         qxtest::UnreadableFile held(libraryFile());
         ASSERT_TRUE(held.held());
         EXPECT_FALSE(ui.library.load());
-        renameAll(ui);
+        renameAllToTheEnd();
         EXPECT_EQ(ui.toastText,
                   "Files can't be renamed now: library.tsv can't be read, and its records must "
                   "move with them");
@@ -441,7 +535,7 @@ TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {
         EXPECT_TRUE(ui.renamePreviewOpen);
     }
     // Once it reads, the same press renames the file, its record with it.
-    renameAll(ui);
+    renameAllToTheEnd();
     EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
     EXPECT_EQ(ui.library.entries[newKey].plays, 9);
 
@@ -449,13 +543,13 @@ TEST_F(LibraryToolsTest, NoFileIsRenamedOrRestoredWhileTheRecordsCantBeRead) {
         qxtest::UnreadableFile held(libraryFile());
         ASSERT_TRUE(held.held());
         EXPECT_FALSE(ui.library.load());
-        ui.undoLastRename();
+        undoToTheEnd();
         EXPECT_EQ(ui.toastText,
                   "File names can't be restored now: library.tsv can't be read, and its records "
                   "must move with them");
         EXPECT_TRUE(qxtest::pathExists(local("roms/snes/Super Mario World (USA).sfc")));
     }
-    ui.undoLastRename();
+    undoToTheEnd();
     EXPECT_EQ(ui.toastText, "Restored 1 file names");
     library::Library saved;
     ASSERT_TRUE(saved.load());
@@ -484,18 +578,18 @@ TEST_F(LibraryToolsTest, ABatchWhoseRecordsArentSavedYetKeepsTheNextOneBack) {
     {
         // A full disk: the first batch's records wait in memory and in its journal.
         qxtest::FileSizeLimit full(64);
-        renameAll(ui);
+        renameAllToTheEnd();
         EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
     }
     ui.renameRows = second;
     ui.renamePreviewOpen = true;
-    renameAll(ui);
+    renameAllToTheEnd();
     EXPECT_EQ(ui.toastText,
               "Files can't be renamed now: the records of the last renames can't be saved yet");
     EXPECT_TRUE(qxtest::pathExists(local("roms/snes/tom.sfc")));
     // Once a save holds them, the next batch goes ahead.
     ASSERT_TRUE(ui.library.save());
-    renameAll(ui);
+    renameAllToTheEnd();
     EXPECT_EQ(ui.toastText, "Renamed 1 files. Undo is in Settings");
 }
 #endif
@@ -514,7 +608,7 @@ TEST_F(LibraryToolsTest, RenameAllsResultIsSeenBeforeTheCheckFindingItsRescanBri
     takeNameCheckResult(ui);
     ASSERT_EQ(ui.renameRows.size(), 2u);
 
-    renameAll(ui);
+    renameAllToTheEnd();
     ui.librarySnapshot.join();
     takeLibraryCheckResult(ui);
     EXPECT_EQ(ui.toastText, "Renamed 2 files. Undo is in Settings");
