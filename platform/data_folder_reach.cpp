@@ -8,6 +8,7 @@
 #include "platform/file_error_words.h"
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
+#include "platform/instance_lock.h"
 #include "platform/path_mapping.h"
 #include "platform/platform_names.h"
 
@@ -16,6 +17,9 @@ namespace platform {
 namespace {
 
 int makeError = 0;
+// Once back, the folder was found held by another launcher (or its locks couldn't be taken):
+// this run writes nothing there for the rest of its time.
+bool notClaimed = false;
 
 // Workers read the program's files too (the caches, the cloud's records).
 std::mutex foundMutex;
@@ -88,12 +92,36 @@ DataFolderPresence dataFolderPresence() {
 }
 
 bool dataFolderReachable() {
-    return dataFolderPresence() == DataFolderPresence::here;
+    return !notClaimed && dataFolderPresence() == DataFolderPresence::here;
 }
 
 bool reclaimDataFolder(std::string& why) {
     why.clear();
-    return true;
+    if (notClaimed) {
+        why = "Quorvex is already running on it";
+        return false;
+    }
+    const InstanceLock claim = claimDataFolderAgain();
+    if (claim == InstanceLock::taken) return true;
+    notClaimed = true;
+    why = claim == InstanceLock::heldElsewhere
+              ? "Quorvex is already running on it"
+              : "its locks can't be taken, so nothing tells whether another Quorvex uses it";
+    return false;
+}
+
+bool dataFolderHeldElsewhere() {
+    return notClaimed;
+}
+
+bool outOfReach(const std::string& path) {
+    // The look at the folder may read a file of its own: that read isn't held back.
+    thread_local bool looking = false;
+    if (looking || !inDataFolder(keyOf(path))) return false;
+    looking = true;
+    const bool reachable = dataFolderReachable();
+    looking = false;
+    return !reachable;
 }
 
 void noteFoundThisRun(const std::string& path) {

@@ -24,12 +24,23 @@ enum class DataFolderPresence {
     anotherInstall,  // another Quorvex data folder stands at the path
 };
 DataFolderPresence dataFolderPresence();
-// The data folder is here: dataFolderPresence() == here.
+// The data folder is here (dataFolderPresence() == here) and this run holds it: not after a
+// reclaim that found it held elsewhere.
 bool dataFolderReachable();
 // Once the data folder is back: takes its instance locks again, as the ones taken at the start
 // may lie on a drive that went away. False, with the words why ("Quorvex is already running on
-// it"), when another launcher holds the folder now; then nothing is to be written there.
+// it"), when another launcher holds the folder now, or when neither lock can be taken; then
+// nothing is to be written there for the rest of the run (dataFolderHeldElsewhere), and later
+// calls answer the same without trying again: this run doesn't fight the other one.
 bool reclaimDataFolder(std::string& why);
+// A reclaim found the data folder held by another launcher, or couldn't take its locks.
+bool dataFolderHeldElsewhere();
+
+// A file (console or local path) of the data folder while that isn't this run's: gone, another
+// install in its place, or held by another launcher. Such a file is neither read nor written:
+// the whole-file reads answer it as one that isn't there (goneSinceFound then holds), and the
+// saves of the records and the settings leave it alone.
+bool outOfReach(const std::string& path);
 
 // A file of the program's own (console or local path) was found in this run; one that the
 // program removes or moves away itself is forgotten again (the file shims do it).

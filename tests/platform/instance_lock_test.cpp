@@ -80,6 +80,49 @@ TEST_F(InstanceLockTest, ASecondClaimIsRefusedUntilTheFirstIsKilled) {
     }
 }
 
+// The data folder goes away and comes back with new files (a stick plugged back, a folder put
+// back as a copy): the locks of the start lie on the files that went, so a second start would run
+// beside this one. The reclaim takes them on the folder that is there now; a holder that took it
+// meanwhile keeps it.
+TEST_F(InstanceLockTest, AReclaimHoldsTheFolderBackUnlessAnotherTookItMeanwhile) {
+#ifdef _WIN32
+    GetDesktopWindow();
+#endif
+    const std::string holder = qxtest::testProgram("instance_lock_holder");
+    const std::string folder = data() + "/stick";
+    const std::string config = folder + "/config/quorvex";
+    qxtest::writeFile(config + "/keep.txt", "");
+    ASSERT_TRUE(platform::claimDataFolder(config));
+    const auto comesBackAnew = [&] {
+        std::filesystem::rename(folder, folder + "-away");
+        std::filesystem::copy(folder + "-away", folder, std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(folder + "-away");
+    };
+    comesBackAnew();
+    const qxtest::ChildResult beside = qxtest::runChild({holder, config});
+    EXPECT_TRUE(beside.exited && beside.exitCode == 0) << beside.output;
+    EXPECT_EQ(platform::claimDataFolderAgain(), platform::InstanceLock::taken);
+    const qxtest::ChildResult second = qxtest::runChild({holder, config});
+    EXPECT_TRUE(second.exited && second.exitCode == 3) << second.output;
+    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
+
+    // Another start on the folder while it was away with this one's locks.
+    platform::releaseInstanceLock();
+    comesBackAnew();
+    bool tried = false;
+    platform::InstanceLock again = platform::InstanceLock::taken;
+    const qxtest::ChildResult other =
+        qxtest::runChild({holder, config, "hold"}, {}, 60, "", [&](pid_t pid) {
+            if (tried || qxtest::readFile(config + "/holder.pid") != std::to_string(pid)) return;
+            tried = true;
+            again = platform::claimDataFolderAgain();
+            killHard(pid);
+        });
+    ASSERT_TRUE(tried) << other.output;
+    EXPECT_EQ(again, platform::InstanceLock::heldElsewhere);
+    platform::releaseInstanceLock();
+}
+
 #ifndef _WIN32
 // A config folder its user may enter but neither list nor write: the folder can't be locked
 // and the lock file can't be made. Nothing then tells whether another launcher uses the folder,
