@@ -1,0 +1,411 @@
+// The data folder on a drive that is pulled while the session runs and plugged back: the drive
+// comes back with files of its own (another machine used it meanwhile, and a drive mounted anew
+// has new files to the system). The session takes the folder's locks again before anything
+// else, leaves it alone when another launcher took it meanwhile, and reads every file again with
+// only its own changes on top. Linux: the drive is a bind mount, on the data folder's own path
+// and on its parent (the tests run as root; they skip where mounts aren't permitted); Windows:
+// the folder moves away and a copy comes back in its place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "tests/support/linux/private_mount_namespace.h"
+#endif
+
+#include "tests/support/child_process.h"
+#include "tests/support/library_records.h"
+#include "tests/support/screen_probes.h"
+#include "tests/support/test_folders.h"
+#include "tests/support/ui_driver.h"
+#include "tests/ui/eighth_play_steps.h"
+#include "tests/ui/game_launch_steps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the drive is mounted (Linux): on the data folder's own path, as the root of a stick
+// holding a portable install, or on its parent, the data folder being one of its folders.
+enum class MountAt { ownPath, parent };
+
+const char* mountName(MountAt at) {
+    return at == MountAt::ownPath ? "the drive mounted on the data folder's own path"
+                                  : "the drive mounted on the data folder's parent";
+}
+
+// The data folder's drive. Made before the program starts; the program's log stays readable
+// (the driver follows it) while the drive is away and after it is back.
+class Drive {
+public:
+    Drive(qxtest::UiDriver& driver, MountAt at) : driver_(driver) {
+        const std::string app = driver.app();
+        const std::string root = fs::path(app).parent_path().string();
+#ifdef _WIN32
+        (void)at;
+        away_ = app + "-away";
+        ready_ = true;
+        (void)root;
+#else
+        if (!mounts_.ready()) {
+            why_ = mounts_.why();
+            return;
+        }
+        const std::string stick = root + "/stick";
+        fs::create_directories(stick);
+        if (at == MountAt::ownPath) {
+            for (const auto& item : fs::directory_iterator(app))
+                fs::rename(item.path(), stick + "/" + item.path().filename().string());
+            mountPoint_ = app;
+        } else {
+            fs::rename(app, stick + "/app");
+            mountPoint_ = root + "/media";
+            fs::create_directories(mountPoint_);
+            fs::create_symlink("media/app", app);
+            inStick_ = "/app";
+        }
+        if (mount(stick.c_str(), mountPoint_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            why_ = std::string("the drive can't be mounted: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        // The log lies off the drive, so that it can be read while the drive is away.
+        const std::string logs = root + "/logs";
+        fs::create_directories(logs);
+        fs::create_directories(driver.configFolder() + "/logs");
+        if (mount(logs.c_str(), (driver.configFolder() + "/logs").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0) {
+            why_ = std::string("the log folder can't be bound: ") + std::strerror(errno);
+            return;
+        }
+        driver.followLogAt(logs + "/halvorn.log");
+        stick_ = stick;
+        ready_ = true;
+#endif
+    }
+    ~Drive() {
+#ifndef _WIN32
+        if (mounted_) umount2(mountPoint_.c_str(), MNT_DETACH);
+#endif
+    }
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+
+    bool ready() const {
+        return ready_;
+    }
+#ifndef _WIN32
+    // The kernel gives this user no mount namespace at all.
+    bool refused() const {
+        return mounts_.refused();
+    }
+#else
+    bool refused() const {
+        return false;
+    }
+#endif
+    const std::string& why() const {
+        return why_;
+    }
+
+    // The drive is pulled.
+    void pull() {
+#ifdef _WIN32
+        fs::rename(driver_.app(), away_);
+        driver_.followLogAt(away_ + "/config/quorvex/logs/halvorn.log");
+#else
+        EXPECT_EQ(umount2(mountPoint_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        mounted_ = false;
+#endif
+    }
+
+    // The drive is plugged back as another machine left it: a copy of what it held, with
+    // `elsewhere` done to the app folder in it.
+    void plugBack(const std::function<void(const std::string& app)>& elsewhere) {
+#ifdef _WIN32
+        fs::copy(away_, driver_.app(), fs::copy_options::recursive);
+        elsewhere(driver_.app());
+#else
+        const std::string again = stick_ + "-again";
+        fs::copy(stick_, again, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        elsewhere(again + inStick_);
+        mounted_ = mount(again.c_str(), mountPoint_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        EXPECT_TRUE(mounted_) << std::strerror(errno);
+#endif
+    }
+
+private:
+    qxtest::UiDriver& driver_;
+    bool ready_ = false;
+    std::string why_;
+#ifdef _WIN32
+    std::string away_;
+#else
+    qxtest::PrivateMountNamespace mounts_;
+    std::string stick_;
+    std::string mountPoint_;
+    std::string inStick_;  // the app folder below the drive's root
+    bool mounted_ = false;
+#endif
+};
+
+const char* const kAwayToast =
+    "test build: toast The data folder can't be reached (a drive unplugged?): your changes are "
+    "kept and saved once it is back";
+
+// The settings overlay's body left of its page column.
+bool settingsShown(const qxtest::Screenshot& shot) {
+    return qxtest::showsColour(shot, 64, 300, qxtest::kBuiltInPanel, 4);
+}
+
+// Usage stats, off by default, turned on: the overlay saves as it closes.
+void turnUsageStatsOn(qxtest::UiDriver& driver, const std::string& name) {
+    driver.pressKey("Tab");
+    const qxtest::Screenshot opened = qxtest::screenShowing(driver, name, settingsShown);
+    ASSERT_TRUE(settingsShown(opened)) << opened.path;
+    for (int page = 0; page < 5; ++page) driver.pressKey("e");
+    for (int row = 0; row < 3; ++row) driver.pressKey("Down");
+    driver.pressKey("Return");
+    driver.pressKey("Escape");
+}
+
+// The value of a key of a settings.ini, empty when it has none.
+std::string setting(const std::string& file, const std::string& key) {
+    std::string value;
+    const std::string text = qxtest::unixLineEnds(qxtest::readFile(file));
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t equals = line.find('=');
+        std::string name = line.substr(0, equals);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (equals != std::string::npos && name == key) {
+            value = line.substr(equals + 1);
+            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        }
+        start = end + 1;
+    }
+    return value;
+}
+
+const std::string kOtherKey = "sdmc:/roms/test/Other Game.bin";
+
+// Another machine's session on the drive: the played game from 7 to 10 plays and 9,000 s, a
+// game new to the records with 4 plays, the other game's favourite kept, and sounds turned off.
+void anotherMachinesPlays(const std::string& app) {
+    qxtest::writeFile(app + "/config/quorvex/library.tsv",
+                      "sdmc:/roms/test/Gone.bin\t1\t\t0\t0\t0\t0\n" + kOtherKey +
+                          "\t0\t\t1600000500\t4\t0\t0\t0\t400\n" + qxtest::kPlayedKey +
+                          "\t0\t\t1600000900\t10\t0\t0\t0\t9000\n");
+    const std::string settings = app + "/config/quorvex/settings.ini";
+    qxtest::writeFile(settings, qxtest::readFile(settings) + "sounds = false\n");
+}
+
+// At home, the drive pulled: a favourite set (the records' save is what finds the folder away)
+// and a setting changed; meanwhile another machine plays on the drive and changes a setting.
+// Once it is back, the records and the settings are the other machine's with this session's
+// changes on top.
+TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSessionsChangesOnTop) {
+    for (const MountAt at : {MountAt::parent, MountAt::ownPath}) {
+        SCOPED_TRACE(mountName(at));
+        qxtest::UiDriver driver(qxtest::testBuild());
+        qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+        Drive drive(driver, at);
+        if (drive.refused()) GTEST_SKIP() << drive.why();
+        ASSERT_TRUE(drive.ready()) << drive.why();
+        ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+        ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+
+        drive.pull();
+        // Into the system's games, its first game's options, the favourite on, closed: saved.
+        driver.pressKey("Return");
+        driver.pressKey("y");
+        driver.pressKey("Return");
+        driver.pressKey("Escape");
+        ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+        driver.pressKey("Escape");
+        turnUsageStatsOn(driver, std::string("settings-") + (at == MountAt::parent ? "p" : "o"));
+
+        drive.plugBack(anotherMachinesPlays);
+        EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+        EXPECT_EQ(driver.stop(), 0);
+        const std::string config = driver.configFolder();
+        const std::vector<std::string> played = qxtest::libraryRecord(config, qxtest::kPlayedKey);
+        ASSERT_GT(played.size(), qxtest::kPlaySecondsColumn)
+            << qxtest::readFile(config + "/library.tsv");
+        EXPECT_EQ(played[qxtest::kPlaysColumn], "10");
+        EXPECT_EQ(played[qxtest::kPlaySecondsColumn], "9000");
+        EXPECT_EQ(played[qxtest::kFavColumn], "1");
+        EXPECT_EQ(qxtest::libraryField(config, kOtherKey, qxtest::kPlaysColumn), "4");
+        EXPECT_EQ(qxtest::libraryField(config, "sdmc:/roms/test/Gone.bin", qxtest::kFavColumn),
+                  "1");
+        EXPECT_EQ(setting(config + "/settings.ini", "sounds"), "false");
+        EXPECT_EQ(setting(config + "/settings.ini", "usage_stats"), "true");
+    }
+}
+
+// The drive pulled during a game of 70 s: its launch was saved before it, its play time waits,
+// and is added to what another machine left on the drive meanwhile once it is back.
+TEST(DataFolderReturnEndToEnd, APlayThatWaitedIsAddedToThePlaysMadeElsewhereMeanwhile) {
+    for (const MountAt at : {MountAt::parent, MountAt::ownPath}) {
+        SCOPED_TRACE(mountName(at));
+        qxtest::UiDriver driver(qxtest::testBuild());
+        std::map<std::string, std::string> environment = qxtest::writeACrashingEmulator(driver, 70);
+        driver.writeAppFile("config/quorvex/library.tsv",
+                            qxtest::kPlayedKey + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n");
+        Drive drive(driver, at);
+        if (drive.refused()) GTEST_SKIP() << drive.why();
+        ASSERT_TRUE(drive.ready()) << drive.why();
+        const std::string release = fs::path(driver.app()).parent_path().string() + "/release";
+        environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        environment["QUORVEX_TEST_HOLD_AFTER_GAME"] = release;
+        ASSERT_TRUE(driver.start(environment));
+        ASSERT_TRUE(driver.waitForLog("first frame shown"));
+        driver.pressKey("Return");
+        driver.pressKey("Return");
+        ASSERT_TRUE(driver.waitForLog("test build: held after the game")) << driver.log();
+
+        drive.pull();
+        qxtest::writeFile(release, "");
+        ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+        drive.plugBack(anotherMachinesPlays);
+        EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+        EXPECT_EQ(driver.stop(), 0);
+        const std::string config = driver.configFolder();
+        // The launch was counted in the file before the game, which the other machine's 10
+        // include.
+        EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaysColumn), "10")
+            << qxtest::readFile(config + "/library.tsv");
+        EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaySecondsColumn),
+                  "9070");
+        EXPECT_EQ(qxtest::libraryField(config, kOtherKey, qxtest::kPlaysColumn), "4");
+        EXPECT_EQ(setting(config + "/settings.ini", "sounds"), "false");
+    }
+}
+
+// The hard kill of each system.
+void killHard(pid_t pid) {
+#ifdef _WIN32
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return;
+    TerminateProcess(process, 9);
+    CloseHandle(process);
+#else
+    kill(pid, SIGKILL);
+#endif
+}
+
+// A second launcher on the program's own folder.
+std::vector<std::string> secondLauncher(const qxtest::UiDriver& driver) {
+#ifdef _WIN32
+    return {driver.app() + "/Quorvex.exe"};
+#else
+    return {driver.app() + "/quorvex"};
+#endif
+}
+
+std::map<std::string, std::string> secondLaunchersEnvironment(const qxtest::UiDriver& driver) {
+    return {{"DISPLAY", driver.display()},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"ASAN_OPTIONS", "detect_leaks=0"}};
+}
+
+// Once the folder is back the session holds it again: a second start on it is refused, and the
+// change made while it was away is saved.
+TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+    Drive drive(driver, MountAt::parent);
+    if (drive.refused()) GTEST_SKIP() << drive.why();
+    ASSERT_TRUE(drive.ready()) << drive.why();
+    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+
+    drive.pull();
+    turnUsageStatsOn(driver, "settings");
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    drive.plugBack([](const std::string&) {});
+    ASSERT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+
+    const qxtest::ChildResult second = qxtest::runChild(
+        secondLauncher(driver), secondLaunchersEnvironment(driver), 60, driver.app());
+    EXPECT_TRUE(second.exited && second.exitCode == 1) << second.output;
+    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(setting(driver.configFolder() + "/settings.ini", "usage_stats"), "true");
+}
+
+// Another launcher started on the folder while this one saw it away: this one leaves it to the
+// other, saves nothing there and says so.
+TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItAndThisOneWritesNothing) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+    Drive drive(driver, MountAt::parent);
+    if (drive.refused()) GTEST_SKIP() << drive.why();
+    ASSERT_TRUE(drive.ready()) << drive.why();
+    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    // The session's clock stands still: it looks for the folder again only once the other
+    // launcher runs on it.
+    ASSERT_TRUE(driver.holdClock(true));
+
+    drive.pull();
+    turnUsageStatsOn(driver, "settings");
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    drive.plugBack([](const std::string&) {});
+    const std::string settings = driver.configFolder() + "/settings.ini";
+    const std::string otherLog = driver.configFolder() + "/logs/halvorn.log";
+    // The other launcher on a display of its own, where no key of this test's goes.
+    qxtest::UiDriver otherDisplay;
+    ASSERT_TRUE(otherDisplay.startDisplay(1280, 720));
+    std::map<std::string, std::string> environment = secondLaunchersEnvironment(driver);
+    environment["DISPLAY"] = otherDisplay.display();
+    bool looked = false;
+    std::string settingsMeanwhile;
+    const qxtest::ChildResult other =
+        qxtest::runChild(secondLauncher(driver), environment, 240, driver.app(), [&](pid_t pid) {
+            if (looked || qxtest::readFile(otherLog).find("first frame shown") == std::string::npos)
+                return;
+            looked = true;
+            driver.moveClock(2000);
+            driver.waitForFrame();
+            EXPECT_TRUE(driver.waitForLog("Quorvex is already running on it", 120)) << driver.log();
+            driver.moveClock(2000);
+            driver.waitForFrame();
+            settingsMeanwhile = qxtest::readFile(settings);
+            EXPECT_EQ(driver.stop(), 0);
+            killHard(pid);
+        });
+    ASSERT_TRUE(looked) << other.output;
+    const std::string log = driver.log();
+    EXPECT_NE(log.find("the data folder is back, but Quorvex is already running on it: this "
+                       "session writes nothing there"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("test build: toast The data folder is back, but Quorvex is already running "
+                       "on it: this session saves nothing there"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("the data folder is back: the session reads it again"), std::string::npos);
+    // The held change went nowhere: not while the other launcher ran, nor at this one's quit.
+    EXPECT_NE(settingsMeanwhile, "");
+    EXPECT_EQ(settingsMeanwhile.find("usage_stats = true"), std::string::npos) << settingsMeanwhile;
+    EXPECT_NE(setting(settings, "usage_stats"), "true");
+}
+
+}  // namespace
