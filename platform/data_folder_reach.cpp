@@ -22,6 +22,7 @@ namespace platform {
 namespace {
 
 int makeError = 0;
+std::string makeWords;
 
 // Workers read the program's files too (the caches, the cloud's records).
 std::mutex foundMutex;
@@ -33,24 +34,37 @@ std::string reasonWords(int error) {
     return fileErrorWords(error, "");
 }
 
-// The folder that the parents' walk stopped at said why: the first step below the deepest
-// existing folder is made once more for its errno.
-int whyNotMade(const std::string& folder) {
+// Why the data folder couldn't be made, walking up its path: a step that is a link leading
+// nowhere, or that isn't a folder, says so (making it again would only say "File exists");
+// else the first step below the deepest existing folder is made once more for its errno.
+struct NotMade {
+    int error = EIO;
+    std::string words;
+};
+
+NotMade whyNotMade(const std::string& folder) {
     std::string existing = folder;
     std::string step = folder;
     for (;;) {
+        // Windows takes a junction whose target is gone for a folder.
+        if (isSymbolicLink(existing.c_str()) && resolvedExistingPath(existing).empty()) {
+            return {ENOENT,
+                    withFolderSeparators(existing) + " is a link to a folder that isn't there"};
+        }
+        if (entryExists(existing) && !folderAt(existing)) return {ENOTDIR, reasonWords(ENOTDIR)};
+        if (existing.size() < folder.size() && folderAt(existing)) break;
         const size_t separator = existing.find_last_of(kPathSeparators);
         if (separator == std::string::npos || separator == 0) break;
         step = existing;
         existing = existing.substr(0, separator);
-        if (folderAt(existing)) break;
     }
     errno = 0;
     if (makeDir(step.c_str(), 0755) == 0) {
         removePath(step.c_str());
-        return EIO;
+        return {EIO, reasonWords(EIO)};
     }
-    return errno != 0 ? errno : EIO;
+    const int error = errno != 0 ? errno : EIO;
+    return {error, reasonWords(error)};
 }
 
 // Keys by the local path, whichever form the caller used.
@@ -137,11 +151,14 @@ bool makeDataFolder() {
     makeFolderPath(dataFolder, 0755);
     if (folderAt(dataFolder)) {
         makeError = 0;
+        makeWords.clear();
         return true;
     }
-    makeError = whyNotMade(dataFolder);
+    const NotMade why = whyNotMade(dataFolder);
+    makeError = why.error;
+    makeWords = why.words;
     std::fprintf(stderr, "Quorvex's data folder can't be made: %s (%s)\n",
-                 withFolderSeparators(dataFolder).c_str(), reasonWords(makeError).c_str());
+                 withFolderSeparators(dataFolder).c_str(), makeWords.c_str());
     return false;
 }
 
@@ -151,8 +168,8 @@ int dataFolderMakeError() {
 
 std::string dataFolderMakeText() {
     if (makeError == 0) return "";
-    return "The data folder can't be made: " + withFolderSeparators(dataFolder) + " (" +
-           reasonWords(makeError) + ")";
+    return "The data folder can't be made: " + withFolderSeparators(dataFolder) + " (" + makeWords +
+           ")";
 }
 
 void markDataFolder() {
