@@ -90,7 +90,7 @@ public:
             why_ = std::string("the log folder can't be bound: ") + std::strerror(errno);
             return;
         }
-        driver.followLogAt(logs + "/halvorn.log");
+        driver.readLogAt(logs + "/halvorn.log");
         stick_ = stick;
         ready_ = true;
 #endif
@@ -124,7 +124,7 @@ public:
     void pull() {
 #ifdef _WIN32
         fs::rename(driver_.app(), away_);
-        driver_.followLogAt(away_ + "/config/quorvex/logs/halvorn.log");
+        driver_.readLogAt(away_ + "/config/quorvex/logs/halvorn.log");
 #else
         EXPECT_EQ(umount2(mountPoint_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
         mounted_ = false;
