@@ -7,6 +7,7 @@
 // the folder moves away and a copy comes back in its place.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,16 +17,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/mount.h>
-
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-
-#include "tests/support/linux/private_mount_namespace.h"
 #endif
 
 #include "tests/support/child_process.h"
+#include "tests/support/drive_slot.h"
 #include "tests/support/library_records.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
@@ -47,117 +43,98 @@ const char* mountName(MountAt at) {
 }
 
 // The data folder's drive. Made before the program starts; the program's log stays readable
-// (the driver follows it) while the drive is away and after it is back.
+// (the driver follows it on the drive as it was plugged first) while the drive is away and after
+// it is back.
 class Drive {
 public:
-    Drive(qxtest::UiDriver& driver, MountAt at) : driver_(driver) {
-        const std::string app = driver.app();
-        const std::string root = fs::path(app).parent_path().string();
+    Drive(qxtest::UiDriver& driver, MountAt at)
+        : driver_(driver),
+          root_(fs::path(driver.app()).parent_path().string()),
+#ifdef _WIN32
+          stick_(driver.app() + "-away")
+#else
+          stick_(root_ + "/stick"),
+          slot_(at == MountAt::ownPath ? driver.app() : root_ + "/media")
+#endif
+    {
 #ifdef _WIN32
         (void)at;
-        away_ = app + "-away";
-        ready_ = true;
-        (void)root;
 #else
-        if (!mounts_.ready()) {
-            why_ = mounts_.why();
+        if (!slot_.ready()) {
+            unplugged_ = slot_.why();
             return;
         }
-        const std::string stick = root + "/stick";
-        fs::create_directories(stick);
         if (at == MountAt::ownPath) {
-            for (const auto& item : fs::directory_iterator(app))
-                fs::rename(item.path(), stick + "/" + item.path().filename().string());
-            mountPoint_ = app;
+            fs::rename(driver.app(), stick_);
+            fs::create_directories(driver.app());
         } else {
-            fs::rename(app, stick + "/app");
-            mountPoint_ = root + "/media";
-            fs::create_directories(mountPoint_);
-            fs::create_symlink("media/app", app);
+            // A folder of the drive's, which the app folder's path leads to.
+            fs::create_directories(stick_);
+            fs::rename(driver.app(), stick_ + "/app");
+            fs::create_symlink("media/app", driver.app());
             inStick_ = "/app";
         }
-        if (mount(stick.c_str(), mountPoint_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            why_ = std::string("the drive can't be mounted: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-        // The log lies off the drive, so that it can be read while the drive is away.
-        const std::string logs = root + "/logs";
-        fs::create_directories(logs);
-        fs::create_directories(driver.configFolder() + "/logs");
-        if (mount(logs.c_str(), (driver.configFolder() + "/logs").c_str(), nullptr, MS_BIND,
-                  nullptr) != 0) {
-            why_ = std::string("the log folder can't be bound: ") + std::strerror(errno);
-            return;
-        }
-        driver.readLogAt(logs + "/halvorn.log");
-        stick_ = stick;
-        ready_ = true;
+        EXPECT_TRUE(slot_.plug(stick_)) << slot_.why();
+        driver.readLogAt(stick_ + inStick_ + "/config/quorvex/logs/halvorn.log");
 #endif
     }
-    ~Drive() {
-#ifndef _WIN32
-        if (mounted_) umount2(mountPoint_.c_str(), MNT_DETACH);
-#endif
-    }
-    Drive(const Drive&) = delete;
-    Drive& operator=(const Drive&) = delete;
 
-    bool ready() const {
-        return ready_;
-    }
-#ifndef _WIN32
-    // The kernel gives this user no mount namespace at all.
-    bool refused() const {
-        return mounts_.refused();
-    }
-#else
-    bool refused() const {
-        return false;
-    }
-#endif
+    // Why no drive can be plugged here (no mounts are permitted), or empty.
     const std::string& why() const {
-        return why_;
+        return unplugged_;
     }
 
     // The drive is pulled.
     void pull() {
 #ifdef _WIN32
-        fs::rename(driver_.app(), away_);
-        driver_.readLogAt(away_ + "/config/quorvex/logs/halvorn.log");
+        fs::rename(driver_.app(), stick_);
+        driver_.readLogAt(stick_ + "/config/quorvex/logs/halvorn.log");
 #else
-        EXPECT_EQ(umount2(mountPoint_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
-        mounted_ = false;
+        EXPECT_TRUE(slot_.pull()) << slot_.why();
 #endif
     }
 
-    // The drive is plugged back as another machine left it: a copy of what it held, with
-    // `elsewhere` done to the app folder in it.
-    void plugBack(const std::function<void(const std::string& app)>& elsewhere) {
+    // A copy of what the drive held (files new to the system, as on a drive mounted anew), with
+    // `elsewhere` done to the app folder in it, as another machine leaves it. Windows: in the
+    // app folder's place.
+    std::string leftElsewhere(const std::function<void(const std::string& app)>& elsewhere) {
 #ifdef _WIN32
-        fs::copy(away_, driver_.app(), fs::copy_options::recursive);
+        fs::copy(stick_, driver_.app(), fs::copy_options::recursive);
         elsewhere(driver_.app());
+        return driver_.app();
 #else
         const std::string again = stick_ + "-again";
         fs::copy(stick_, again, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         elsewhere(again + inStick_);
-        mounted_ = mount(again.c_str(), mountPoint_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        EXPECT_TRUE(mounted_) << std::strerror(errno);
+        return again;
 #endif
     }
+    // The copy plugged back (Windows: it is in place already).
+    void plugIn(const std::string& copy) {
+#ifdef _WIN32
+        (void)copy;
+#else
+        EXPECT_TRUE(slot_.plug(copy)) << slot_.why();
+#endif
+    }
+    void plugBack(const std::function<void(const std::string& app)>& elsewhere) {
+        plugIn(leftElsewhere(elsewhere));
+    }
+    // The app folder below the drive's root.
+#ifndef _WIN32
+    const std::string& appInDrive() const {
+        return inStick_;
+    }
+#endif
 
 private:
     qxtest::UiDriver& driver_;
-    bool ready_ = false;
-    std::string why_;
-#ifdef _WIN32
-    std::string away_;
-#else
-    qxtest::PrivateMountNamespace mounts_;
-    std::string stick_;
-    std::string mountPoint_;
+    std::string root_;
+    std::string stick_;  // what the drive holds while it is plugged first
+    std::string unplugged_;
+#ifndef _WIN32
+    qxtest::DriveSlot slot_;
     std::string inStick_;  // the app folder below the drive's root
-    bool mounted_ = false;
 #endif
 };
 
@@ -225,8 +202,7 @@ TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSess
         qxtest::UiDriver driver(qxtest::testBuild());
         qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
         Drive drive(driver, at);
-        if (drive.refused()) GTEST_SKIP() << drive.why();
-        ASSERT_TRUE(drive.ready()) << drive.why();
+        if (!drive.why().empty()) GTEST_SKIP() << drive.why();
         ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
         ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
 
@@ -268,8 +244,7 @@ TEST(DataFolderReturnEndToEnd, APlayThatWaitedIsAddedToThePlaysMadeElsewhereMean
         driver.writeAppFile("config/quorvex/library.tsv",
                             qxtest::kPlayedKey + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n");
         Drive drive(driver, at);
-        if (drive.refused()) GTEST_SKIP() << drive.why();
-        ASSERT_TRUE(drive.ready()) << drive.why();
+        if (!drive.why().empty()) GTEST_SKIP() << drive.why();
         const std::string release = fs::path(driver.app()).parent_path().string() + "/release";
         environment["ASAN_OPTIONS"] = "detect_leaks=0";
         environment["QUORVEX_TEST_HOLD_AFTER_GAME"] = release;
@@ -290,8 +265,11 @@ TEST(DataFolderReturnEndToEnd, APlayThatWaitedIsAddedToThePlaysMadeElsewhereMean
         // include.
         EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaysColumn), "10")
             << qxtest::readFile(config + "/library.tsv");
-        EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaySecondsColumn),
-                  "9070");
+        // The game's 70 s, and the moment its end took.
+        const int seconds = std::atoi(
+            qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaySecondsColumn).c_str());
+        EXPECT_GE(seconds, 9070);
+        EXPECT_LE(seconds, 9075);
         EXPECT_EQ(qxtest::libraryField(config, kOtherKey, qxtest::kPlaysColumn), "4");
         EXPECT_EQ(setting(config + "/settings.ini", "sounds"), "false");
     }
@@ -331,8 +309,7 @@ TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
     qxtest::UiDriver driver(qxtest::testBuild());
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     Drive drive(driver, MountAt::parent);
-    if (drive.refused()) GTEST_SKIP() << drive.why();
-    ASSERT_TRUE(drive.ready()) << drive.why();
+    if (!drive.why().empty()) GTEST_SKIP() << drive.why();
     ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
 
@@ -350,43 +327,45 @@ TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
     EXPECT_EQ(setting(driver.configFolder() + "/settings.ini", "usage_stats"), "true");
 }
 
-// Another launcher started on the folder while this one saw it away: this one leaves it to the
-// other, saves nothing there and says so.
+#ifndef _WIN32
+// Another launcher started on the drive while this one saw it away (an automounter put it at
+// another path first): once the drive is back at this one's path too, this one leaves it to the
+// other, saves nothing there and says so. (On Windows the reclaim's refusal is shown by
+// InstanceLockTest: a second path to one folder would need a second drive letter's volume.)
 TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItAndThisOneWritesNothing) {
     qxtest::UiDriver driver(qxtest::testBuild());
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     Drive drive(driver, MountAt::parent);
-    if (drive.refused()) GTEST_SKIP() << drive.why();
-    ASSERT_TRUE(drive.ready()) << drive.why();
+    if (!drive.why().empty()) GTEST_SKIP() << drive.why();
+    // Made before the program starts, which then sees what is mounted there.
+    qxtest::DriveSlot automount(fs::path(driver.app()).parent_path().string() + "/automount");
     ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    // The session's clock stands still: it looks for the folder again only once the other
-    // launcher runs on it.
-    ASSERT_TRUE(driver.holdClock(true));
 
     drive.pull();
     turnUsageStatsOn(driver, "settings");
     ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
-    drive.plugBack([](const std::string&) {});
-    const std::string settings = driver.configFolder() + "/settings.ini";
-    const std::string otherLog = driver.configFolder() + "/logs/halvorn.log";
+    const std::string copy = drive.leftElsewhere([](const std::string&) {});
+    ASSERT_TRUE(automount.plug(copy)) << automount.why();
+    const std::string otherApp = automount.path() + drive.appInDrive();
+    const std::string otherLog = otherApp + "/config/quorvex/logs/halvorn.log";
     // The other launcher on a display of its own, where no key of this test's goes.
     qxtest::UiDriver otherDisplay;
     ASSERT_TRUE(otherDisplay.startDisplay(1280, 720));
     std::map<std::string, std::string> environment = secondLaunchersEnvironment(driver);
     environment["DISPLAY"] = otherDisplay.display();
+    const std::string settings = driver.configFolder() + "/settings.ini";
     bool looked = false;
     std::string settingsMeanwhile;
     const qxtest::ChildResult other =
-        qxtest::runChild(secondLauncher(driver), environment, 240, driver.app(), [&](pid_t pid) {
+        qxtest::runChild({otherApp + "/quorvex"}, environment, 240, otherApp, [&](pid_t pid) {
             if (looked || qxtest::readFile(otherLog).find("first frame shown") == std::string::npos)
                 return;
             looked = true;
-            driver.moveClock(2000);
-            driver.waitForFrame();
+            drive.plugIn(copy);
             EXPECT_TRUE(driver.waitForLog("Quorvex is already running on it", 120)) << driver.log();
-            driver.moveClock(2000);
-            driver.waitForFrame();
+            // A look more, and the change held meanwhile: neither writes there.
+            driver.pressKey("Escape");
             settingsMeanwhile = qxtest::readFile(settings);
             EXPECT_EQ(driver.stop(), 0);
             killHard(pid);
@@ -407,5 +386,6 @@ TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItAndThis
     EXPECT_EQ(settingsMeanwhile.find("usage_stats = true"), std::string::npos) << settingsMeanwhile;
     EXPECT_NE(setting(settings, "usage_stats"), "true");
 }
+#endif
 
 }  // namespace
