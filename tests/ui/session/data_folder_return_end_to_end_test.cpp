@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,6 +286,65 @@ void killHard(pid_t pid) {
 #else
     kill(pid, SIGKILL);
 #endif
+}
+
+// Every file below a folder, with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file())
+            files[fs::relative(item.path(), folder).generic_string()] =
+                qxtest::readFile(item.path().string());
+    }
+    return files;
+}
+
+// Another install's drive in the place of this one's while a game runs: the next session reads
+// none of its files (no systems, no records, no settings of its) and writes nothing there; its
+// home says so.
+TEST(DataFolderReturnEndToEnd, AnotherInstallInItsPlaceIsNeitherReadNorWritten) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    std::map<std::string, std::string> environment = qxtest::writeACrashingEmulator(driver, 70);
+    driver.writeAppFile("config/quorvex/library.tsv",
+                        qxtest::kPlayedKey + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n");
+    Drive drive(driver, MountAt::parent);
+    if (!drive.why().empty()) GTEST_SKIP() << drive.why();
+    const std::string release = fs::path(driver.app()).parent_path().string() + "/release";
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    environment["QUORVEX_TEST_HOLD_AFTER_GAME"] = release;
+    ASSERT_TRUE(driver.start(environment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    driver.pressKey("Return");
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.waitForLog("test build: held after the game")) << driver.log();
+
+    drive.pull();
+    // Another install: a mark of its own, its own systems and records.
+    std::map<std::string, std::string> before;
+    drive.plugBack([&](const std::string& app) {
+        const std::string config = app + "/config/quorvex";
+        qxtest::writeFile(config + "/data-folder-id.txt", "0123456789abcdef\n");
+        qxtest::writeFile(config + "/systems.ini",
+                          "Other System | sdmc:/roms/other | /bin/true | bin | rom | #808080\n");
+        qxtest::writeFile(config + "/library.tsv",
+                          "sdmc:/roms/other/Theirs.bin\t1\t\t0\t3\t0\t0\n");
+        before = filesBelow(config);
+    });
+    qxtest::writeFile(release, "");
+    EXPECT_TRUE(driver.waitForLog("test build: home says Another Quorvex data folder is at ", 60))
+        << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    const std::string log = driver.log();
+    EXPECT_EQ(log.find("the data folder is back"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Other System"), std::string::npos) << log;
+    std::map<std::string, std::string> after = filesBelow(driver.configFolder());
+    // Its log is the one file of its that another program (its own launcher) writes: this
+    // one writes on to its own, on the drive that went.
+    for (auto* files : {&before, &after}) {
+        for (auto file = files->begin(); file != files->end();)
+            file = file->first.starts_with("logs/") ? files->erase(file) : std::next(file);
+    }
+    EXPECT_EQ(after, before);
 }
 
 // A second launcher on the program's own folder.
