@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 #endif
+
+#include <filesystem>
 
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
