@@ -7,8 +7,6 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
 #include <filesystem>
@@ -18,17 +16,7 @@
 
 namespace {
 
-// The hard kill of each system: no exit code runs, so only the OS lets the lock go.
-void killHard(pid_t pid) {
-#ifdef _WIN32
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return;
-    TerminateProcess(process, 9);
-    CloseHandle(process);
-#else
-    kill(pid, SIGKILL);
-#endif
-}
+using qxtest::killHard;
 
 class InstanceLockTest : public qxtest::FoldersTest {};
 

@@ -15,12 +15,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <csignal>
-#endif
-
+#include "platform/text_utils.h"
 #include "tests/support/child_process.h"
 #include "tests/support/drive_slot.h"
 #include "tests/support/library_records.h"
@@ -161,23 +156,9 @@ void turnUsageStatsOn(qxtest::UiDriver& driver, const std::string& name) {
 
 // The value of a key of a settings.ini, empty when it has none.
 std::string setting(const std::string& file, const std::string& key) {
-    std::string value;
-    const std::string text = qxtest::unixLineEnds(qxtest::readFile(file));
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const size_t equals = line.find('=');
-        std::string name = line.substr(0, equals);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (equals != std::string::npos && name == key) {
-            value = line.substr(equals + 1);
-            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        }
-        start = end + 1;
-    }
-    return value;
+    const std::map<std::string, std::string> values = platform::iniValues(qxtest::readFile(file));
+    const auto value = values.find(key);
+    return value != values.end() ? value->second : "";
 }
 
 const std::string kOtherKey = "sdmc:/roms/test/Other Game.bin";
@@ -235,28 +216,43 @@ TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSess
     }
 }
 
+// A system whose one game lasts 70 s (the crashing stand-in), with 7 plays and 2 hours in
+// library.tsv; the environment that runs it and holds the program after the game until the file
+// QUORVEX_TEST_HOLD_AFTER_GAME names is there.
+std::map<std::string, std::string> aGameOf70Seconds(qxtest::UiDriver& driver) {
+    std::map<std::string, std::string> environment = qxtest::writeACrashingEmulator(driver, 70);
+    driver.writeAppFile("config/quorvex/library.tsv",
+                        qxtest::kPlayedKey + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n");
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    environment["QUORVEX_TEST_HOLD_AFTER_GAME"] =
+        fs::path(driver.app()).parent_path().string() + "/release";
+    return environment;
+}
+
+// Starts the program and the game, until the program holds after it.
+void playUntilHeld(qxtest::UiDriver& driver,
+                   const std::map<std::string, std::string>& environment) {
+    ASSERT_TRUE(driver.start(environment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    driver.pressKey("Return");
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.waitForLog("test build: held after the game")) << driver.log();
+}
+
 // The drive pulled during a game of 70 s: its launch was saved before it, its play time waits,
 // and is added to what another machine left on the drive meanwhile once it is back.
 TEST(DataFolderReturnEndToEnd, APlayThatWaitedIsAddedToThePlaysMadeElsewhereMeanwhile) {
     for (const MountAt at : {MountAt::parent, MountAt::ownPath}) {
         SCOPED_TRACE(mountName(at));
         qxtest::UiDriver driver(qxtest::testBuild());
-        std::map<std::string, std::string> environment = qxtest::writeACrashingEmulator(driver, 70);
-        driver.writeAppFile("config/quorvex/library.tsv",
-                            qxtest::kPlayedKey + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n");
+        const std::map<std::string, std::string> environment = aGameOf70Seconds(driver);
         Drive drive(driver, at);
         if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-        const std::string release = fs::path(driver.app()).parent_path().string() + "/release";
-        environment["ASAN_OPTIONS"] = "detect_leaks=0";
-        environment["QUORVEX_TEST_HOLD_AFTER_GAME"] = release;
-        ASSERT_TRUE(driver.start(environment));
-        ASSERT_TRUE(driver.waitForLog("first frame shown"));
-        driver.pressKey("Return");
-        driver.pressKey("Return");
-        ASSERT_TRUE(driver.waitForLog("test build: held after the game")) << driver.log();
+        playUntilHeld(driver, environment);
+        if (::testing::Test::HasFatalFailure()) return;
 
         drive.pull();
-        qxtest::writeFile(release, "");
+        qxtest::writeFile(environment.at("QUORVEX_TEST_HOLD_AFTER_GAME"), "");
         ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
         drive.plugBack(anotherMachinesPlays);
         EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
@@ -276,18 +272,6 @@ TEST(DataFolderReturnEndToEnd, APlayThatWaitedIsAddedToThePlaysMadeElsewhereMean
     }
 }
 
-// The hard kill of each system.
-void killHard(pid_t pid) {
-#ifdef _WIN32
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return;
-    TerminateProcess(process, 9);
-    CloseHandle(process);
-#else
-    kill(pid, SIGKILL);
-#endif
-}
-
 // Every file below a folder, with its bytes.
 std::map<std::string, std::string> filesBelow(const std::string& folder) {
     std::map<std::string, std::string> files;
@@ -304,19 +288,11 @@ std::map<std::string, std::string> filesBelow(const std::string& folder) {
 // home says so.
 TEST(DataFolderReturnEndToEnd, AnotherInstallInItsPlaceIsNeitherReadNorWritten) {
     qxtest::UiDriver driver(qxtest::testBuild());
-    std::map<std::string, std::string> environment = qxtest::writeACrashingEmulator(driver, 70);
-    driver.writeAppFile("config/quorvex/library.tsv",
-                        qxtest::kPlayedKey + "\t0\t\t1600000000\t7\t0\t0\t0\t7200\n");
+    const std::map<std::string, std::string> environment = aGameOf70Seconds(driver);
     Drive drive(driver, MountAt::parent);
     if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-    const std::string release = fs::path(driver.app()).parent_path().string() + "/release";
-    environment["ASAN_OPTIONS"] = "detect_leaks=0";
-    environment["QUORVEX_TEST_HOLD_AFTER_GAME"] = release;
-    ASSERT_TRUE(driver.start(environment));
-    ASSERT_TRUE(driver.waitForLog("first frame shown"));
-    driver.pressKey("Return");
-    driver.pressKey("Return");
-    ASSERT_TRUE(driver.waitForLog("test build: held after the game")) << driver.log();
+    playUntilHeld(driver, environment);
+    if (::testing::Test::HasFatalFailure()) return;
 
     drive.pull();
     // Another install: a mark of its own, its own systems and records.
@@ -330,7 +306,7 @@ TEST(DataFolderReturnEndToEnd, AnotherInstallInItsPlaceIsNeitherReadNorWritten) 
                           "sdmc:/roms/other/Theirs.bin\t1\t\t0\t3\t0\t0\n");
         before = filesBelow(config);
     });
-    qxtest::writeFile(release, "");
+    qxtest::writeFile(environment.at("QUORVEX_TEST_HOLD_AFTER_GAME"), "");
     EXPECT_TRUE(driver.waitForLog("test build: home says Another Quorvex data folder is at ", 60))
         << driver.log();
     EXPECT_EQ(driver.stop(), 0);
@@ -428,7 +404,7 @@ TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItAndThis
             driver.pressKey("Escape");
             settingsMeanwhile = qxtest::readFile(settings);
             EXPECT_EQ(driver.stop(), 0);
-            killHard(pid);
+            qxtest::killHard(pid);
         });
     ASSERT_TRUE(looked) << other.output;
     const std::string log = driver.log();
