@@ -82,10 +82,12 @@ TEST_F(InstanceLockTest, AReclaimHoldsTheFolderBackUnlessAnotherTookItMeanwhile)
     const std::string config = folder + "/config/quorvex";
     qxtest::writeFile(config + "/keep.txt", "");
     ASSERT_TRUE(platform::claimDataFolder(config));
+    // The folder that went stays where it went: a lock of it may still be held there.
+    int moves = 0;
     const auto comesBackAnew = [&] {
-        std::filesystem::rename(folder, folder + "-away");
-        std::filesystem::copy(folder + "-away", folder, std::filesystem::copy_options::recursive);
-        std::filesystem::remove_all(folder + "-away");
+        const std::string away = folder + "-away-" + std::to_string(++moves);
+        std::filesystem::rename(folder, away);
+        std::filesystem::copy(away, folder, std::filesystem::copy_options::recursive);
     };
     comesBackAnew();
     const qxtest::ChildResult beside = qxtest::runChild({holder, config});

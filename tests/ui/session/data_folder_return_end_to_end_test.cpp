@@ -207,7 +207,7 @@ TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSess
             << qxtest::readFile(config + "/library.tsv");
         EXPECT_EQ(played[qxtest::kPlaysColumn], "10");
         EXPECT_EQ(played[qxtest::kPlaySecondsColumn], "9000");
-        EXPECT_EQ(played[qxtest::kFavColumn], "1");
+        EXPECT_EQ(played[qxtest::kFavColumn], "1") << driver.log();
         EXPECT_EQ(qxtest::libraryField(config, kOtherKey, qxtest::kPlaysColumn), "4");
         EXPECT_EQ(qxtest::libraryField(config, "sdmc:/roms/test/Gone.bin", qxtest::kFavColumn),
                   "1");
