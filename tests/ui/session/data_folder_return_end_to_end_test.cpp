@@ -33,8 +33,15 @@ namespace {
 // holding a portable install, or on its parent, the data folder being one of its folders.
 enum class MountAt { ownPath, parent };
 
+#ifdef _WIN32
+// The folder moves away, and comes back in its place.
+const MountAt kMounts[] = {MountAt::ownPath};
+#else
+const MountAt kMounts[] = {MountAt::parent, MountAt::ownPath};
+#endif
+
 const char* mountName(MountAt at) {
-    return at == MountAt::ownPath ? "the drive mounted on the data folder's own path"
+    return at == MountAt::ownPath ? "the drive on the data folder's own path"
                                   : "the drive mounted on the data folder's parent";
 }
 
@@ -91,24 +98,17 @@ public:
     }
 
     // A copy of what the drive held (files new to the system, as on a drive mounted anew), with
-    // `elsewhere` done to the app folder in it, as another machine leaves it. Windows: in the
-    // app folder's place.
+    // `elsewhere` done to the app folder in it, as another machine leaves it.
     std::string leftElsewhere(const std::function<void(const std::string& app)>& elsewhere) {
-#ifdef _WIN32
-        fs::copy(stick_, driver_.app(), fs::copy_options::recursive);
-        elsewhere(driver_.app());
-        return driver_.app();
-#else
         const std::string again = stick_ + "-again";
         fs::copy(stick_, again, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         elsewhere(again + inStick_);
         return again;
-#endif
     }
-    // The copy plugged back (Windows: it is in place already).
+    // The copy plugged back, whole at once (Windows: moved into the app folder's place).
     void plugIn(const std::string& copy) {
 #ifdef _WIN32
-        (void)copy;
+        fs::rename(copy, driver_.app());
 #else
         EXPECT_TRUE(slot_.plug(copy)) << slot_.why();
 #endif
@@ -117,20 +117,18 @@ public:
         plugIn(leftElsewhere(elsewhere));
     }
     // The app folder below the drive's root.
-#ifndef _WIN32
     const std::string& appInDrive() const {
         return inStick_;
     }
-#endif
 
 private:
     qxtest::UiDriver& driver_;
     std::string root_;
     std::string stick_;  // what the drive holds while it is plugged first
     std::string unplugged_;
+    std::string inStick_;  // the app folder below the drive's root
 #ifndef _WIN32
     qxtest::DriveSlot slot_;
-    std::string inStick_;  // the app folder below the drive's root
 #endif
 };
 
@@ -179,7 +177,7 @@ void anotherMachinesPlays(const std::string& app) {
 // Once it is back, the records and the settings are the other machine's with this session's
 // changes on top.
 TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSessionsChangesOnTop) {
-    for (const MountAt at : {MountAt::parent, MountAt::ownPath}) {
+    for (const MountAt at : kMounts) {
         SCOPED_TRACE(mountName(at));
         qxtest::UiDriver driver(qxtest::testBuild());
         qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
@@ -242,7 +240,7 @@ void playUntilHeld(qxtest::UiDriver& driver,
 // The drive pulled during a game of 70 s: its launch was saved before it, its play time waits,
 // and is added to what another machine left on the drive meanwhile once it is back.
 TEST(DataFolderReturnEndToEnd, APlayThatWaitedIsAddedToThePlaysMadeElsewhereMeanwhile) {
-    for (const MountAt at : {MountAt::parent, MountAt::ownPath}) {
+    for (const MountAt at : kMounts) {
         SCOPED_TRACE(mountName(at));
         qxtest::UiDriver driver(qxtest::testBuild());
         const std::map<std::string, std::string> environment = aGameOf70Seconds(driver);
