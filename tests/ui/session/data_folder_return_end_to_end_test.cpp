@@ -19,11 +19,11 @@
 #include "tests/support/child_process.h"
 #include "tests/support/drive_slot.h"
 #include "tests/support/library_records.h"
-#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/eighth_play_steps.h"
 #include "tests/ui/game_launch_steps.h"
+#include "tests/ui/usage_stats_steps.h"
 
 namespace fs = std::filesystem;
 
@@ -136,22 +136,6 @@ const char* const kAwayToast =
     "test build: toast The data folder can't be reached (a drive unplugged?): your changes are "
     "kept and saved once it is back";
 
-// The settings overlay's body left of its page column.
-bool settingsShown(const qxtest::Screenshot& shot) {
-    return qxtest::showsColour(shot, 64, 300, qxtest::kBuiltInPanel, 4);
-}
-
-// Usage stats, off by default, turned on: the overlay saves as it closes.
-void turnUsageStatsOn(qxtest::UiDriver& driver, const std::string& name) {
-    driver.pressKey("Tab");
-    const qxtest::Screenshot opened = qxtest::screenShowing(driver, name, settingsShown);
-    ASSERT_TRUE(settingsShown(opened)) << opened.path;
-    for (int page = 0; page < 5; ++page) driver.pressKey("e");
-    for (int row = 0; row < 3; ++row) driver.pressKey("Down");
-    driver.pressKey("Return");
-    driver.pressKey("Escape");
-}
-
 // The value of a key of a settings.ini, empty when it has none.
 std::string setting(const std::string& file, const std::string& key) {
     const std::map<std::string, std::string> values = platform::iniValues(qxtest::readFile(file));
@@ -194,7 +178,7 @@ TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSess
         driver.pressKey("Escape");
         ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
         driver.pressKey("Escape");
-        turnUsageStatsOn(driver, std::string("settings-") + (at == MountAt::parent ? "p" : "o"));
+        qxtest::turnUsageStatsOn(driver);
 
         drive.plugBack(anotherMachinesPlays);
         EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
@@ -348,7 +332,7 @@ TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
 
     drive.pull();
-    turnUsageStatsOn(driver, "settings");
+    qxtest::turnUsageStatsOn(driver);
     ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
     drive.plugBack([](const std::string&) {});
     ASSERT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
@@ -377,7 +361,7 @@ TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItAndThis
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
 
     drive.pull();
-    turnUsageStatsOn(driver, "settings");
+    qxtest::turnUsageStatsOn(driver);
     ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
     const std::string copy = drive.leftElsewhere([](const std::string&) {});
     ASSERT_TRUE(automount.plug(copy)) << automount.why();
