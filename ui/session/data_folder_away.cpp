@@ -95,10 +95,6 @@ std::string dataFolderAwayText(const App& app) {
         return "Quorvex is already running on the data folder: " + platform::shownPath("sdmc:") +
                " (this session saves nothing there)";
     }
-    if (platform::dataFolderPresence() == platform::DataFolderPresence::anotherInstall) {
-        return "Another Quorvex data folder is at " + platform::shownPath("sdmc:") +
-               ": this session doesn't use it (a drive unplugged?)";
-    }
     return "The data folder can't be reached: " + platform::shownPath("sdmc:") +
            " (a drive unplugged?)";
 }
