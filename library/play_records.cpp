@@ -195,6 +195,36 @@ RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& 
 
 }  // namespace
 
+bool takeChoicesSince(LibraryEntry& file, const LibraryEntry& mine, int32_t since) {
+    // Made since, and later than the file's own: another device's later choice stays.
+    const auto ours = [since](int32_t changed, int32_t fileChanged) {
+        return changed != 0 && changed >= since && changed > fileChanged;
+    };
+    bool taken = false;
+    if (ours(mine.fav_changed, file.fav_changed)) {
+        file.fav = mine.fav;
+        file.fav_changed = mine.fav_changed;
+        taken = true;
+    }
+    if (ours(mine.owned_changed, file.owned_changed)) {
+        file.owned = mine.owned;
+        file.owned_changed = mine.owned_changed;
+        taken = true;
+    }
+    if (ours(mine.emulator_changed, file.emulator_changed)) {
+        file.emulator = mine.emulator;
+        file.emulator_name = mine.emulator_name;
+        file.emulator_changed = mine.emulator_changed;
+        taken = true;
+    }
+    if (ours(mine.clock_changed, file.clock_changed)) {
+        file.clock = mine.clock;
+        file.clock_changed = mine.clock_changed;
+        taken = true;
+    }
+    return taken;
+}
+
 bool Library::load() {
     // The plays take their records' state before those go. A new session's library holds no
     // records yet: the plays its session before handed on stay all the same.
@@ -202,8 +232,11 @@ bool Library::load() {
     // The records read are those library.tsv holds, which the journal of a rename batch
     // waiting for its save still describes as they were.
     beforeReplace = nullptr;
+    std::map<std::string, LibraryEntry> held = std::move(entries);
     const RecordsRead read = readRecords(entries, unsoundFile_);
     unreadable_ = read == RecordsRead::unreadable;
+    putChoicesOnTop(held);
+    if (!unreadable_) readAt_ = unixNow();
     for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
     if (unreadable_) {
         platform::logLine("library.tsv %s; it is left as it is and not saved over until it reads",
@@ -234,8 +267,9 @@ void Library::noteUnsavedRecords(bool forgetGone) {
     }
 }
 
-// library.tsv couldn't be read before: when it reads now, its records with the unsaved plays on
-// top replace those in memory. An entry that a caller holds across the save stays where it is.
+// When library.tsv reads now, its records with this run's changes on top (the unsaved plays, and
+// the choices made since the last read) replace those in memory. An entry that a caller holds
+// across the save stays where it is.
 bool Library::readAgain() {
     std::map<std::string, LibraryEntry> read;
     std::string why;
@@ -246,16 +280,18 @@ bool Library::readAgain() {
     }
     for (auto& [key, entry] : entries) {
         const auto found = read.find(key);
-        if (found == read.end()) {
-            entry = LibraryEntry{};
-            continue;
+        LibraryEntry file;
+        if (found != read.end()) {
+            file = std::move(found->second);
+            read.erase(found);
         }
-        entry = std::move(found->second);
-        read.erase(found);
+        takeChoicesSince(file, entry, readAt_);
+        entry = std::move(file);
     }
     entries.merge(read);
     for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
     unreadable_ = false;
+    readAt_ = unixNow();
     unsoundFile_ = why;
     platform::logLine("library.tsv reads again: %zu records, with this run's plays of %zu games",
                       entries.size(), unsaved.games.size());
@@ -288,6 +324,13 @@ bool Library::keepUnsoundFileAside(std::string& aside) {
 
 bool Library::save() {
     noteUnsavedRecords(true);
+    if (platform::outOfReach(platform::kLibraryFile)) {
+        // Nothing of a data folder that isn't this run's is written over; the records wait for
+        // it to be back, and are read again then.
+        unreadable_ = true;
+        saveError = ENOENT;
+        return false;
+    }
     if (unreadable_ && !readAgain()) return false;
     const bool ok = write();
     saveError = ok ? 0 : errno != 0 ? errno : EIO;
@@ -355,6 +398,7 @@ bool Library::write() {
         return false;
     }
     platform::noteFoundThisRun(platform::kLibraryFile);
+    readAt_ = unixNow();
     beforeReplace = nullptr;
     unsoundFile_.clear();
     for (const std::string& handOver : bookedHandOver_) platform::removePath(handOver.c_str());
@@ -366,6 +410,24 @@ bool Library::recordsReadable() {
     if (!unreadable_) return true;
     noteUnsavedRecords(true);
     return readAgain();
+}
+
+bool Library::readFileAgain() {
+    noteUnsavedRecords(true);
+    if (readAgain()) return true;
+    unreadable_ = true;
+    return false;
+}
+
+// The choices of the records this run held before a read that the user made since the last
+// read or good save go on top of the records read.
+void Library::putChoicesOnTop(const std::map<std::string, LibraryEntry>& held) {
+    for (const auto& [key, mine] : held) {
+        const auto found = entries.find(key);
+        LibraryEntry file = found != entries.end() ? found->second : LibraryEntry{};
+        if (!takeChoicesSince(file, mine, readAt_)) continue;
+        entries[key] = std::move(file);
+    }
 }
 
 namespace {

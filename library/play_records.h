@@ -37,6 +37,11 @@ struct LibraryEntry {
     bool operator==(const LibraryEntry&) const = default;
 };
 
+// The choices of `mine`, a record of this run, that the user made at `since` or later (their
+// change stamps) and later than `file`'s own, put on `file`, the same game's record as a file
+// holds it now: the favourite, owned, the emulator and the clock profile. True when any was.
+bool takeChoicesSince(LibraryEntry& file, const LibraryEntry& mine, int32_t since);
+
 // The key of a game in the play records and the journal.
 std::string gameKey(const std::string& romFolder, const std::string& file);
 
@@ -63,9 +68,11 @@ public:
     // good save stores them (and forgets them).
     UnsavedPlays unsaved;
 
-    // Empties entries, reads library.tsv and adds the unsaved plays; a missing file reads as
-    // empty. False when the file exists but can't be read (it is left as it is and unreadable()
-    // holds) or was read and found damaged (the next save keeps it aside first).
+    // Empties entries, reads library.tsv and adds this run's changes that it may not hold: the
+    // unsaved plays, and the choices the user made in the entries since the last read or good
+    // save (takeChoicesSince); a missing file reads as empty. False when the file exists but can't
+    // be read (it is left as it is and unreadable() holds) or was read and found damaged (the next
+    // save keeps it aside first).
     bool load();
     // Writes library.tsv whole through a temporary file renamed over it. False (and the old
     // file untouched) when the new one could not be written, or when library.tsv still can't be
@@ -80,6 +87,12 @@ public:
     // True when the records in memory are library.tsv's: it was read at load, or it reads now
     // (its records then take their place with the unsaved plays on top, as at a save).
     bool recordsReadable();
+    // Reads library.tsv again whatever was read before, as when its data folder is back after
+    // it was away (another device may have written it meanwhile): its records take the place of
+    // those in memory (each entry staying where it is), those it gained are kept, and this
+    // run's changes go on top, as at load. False while it can't be read: unreadable() then
+    // holds, and no save writes over it.
+    bool readFileAgain();
     // Moves every field of oldKey's entry, and its unsaved plays, to newKey; nothing when oldKey
     // has none or the keys are equal. A record already under newKey (plays counted there while
     // the old one couldn't follow its file, or a record of an earlier file of that name) is not
@@ -109,10 +122,14 @@ private:
     // Why the file that load read can't be trusted whole; empty when it can.
     std::string unsoundFile_;
     bool unreadable_ = false;
+    // Unix time of the last read of library.tsv or good save: a choice stamped at or after it
+    // is one the file may not hold. 0 before the first.
+    int32_t readAt_ = 0;
     // The hand-over files of a booked session, removed by the next good save.
     std::vector<std::string> bookedHandOver_;
     void noteUnsavedRecords(bool forgetGone);
     bool readAgain();
+    void putChoicesOnTop(const std::map<std::string, LibraryEntry>& held);
     bool keepUnsoundFileAside(std::string& aside);
     bool write();
 };

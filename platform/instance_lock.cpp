@@ -10,6 +10,8 @@ namespace platform {
 namespace {
 
 std::string trouble;
+// The config folder that claimDataFolder claimed; empty before.
+std::string claimedFolder;
 
 // Why a lock can't be taken, naming what stands at its path.
 std::string lockErrorWords(int error, const std::string& name) {
@@ -32,6 +34,7 @@ std::string instanceLockPath(const std::string& configFolder) {
 bool claimDataFolder(const std::string& configFolder) {
     const std::string lockFile = instanceLockPath(configFolder);
     trouble.clear();
+    claimedFolder = configFolder;
     int folderError = 0;
     int fileError = 0;
     const InstanceLock folder = lockConfigFolder(configFolder, folderError);
@@ -74,6 +77,26 @@ bool claimDataFolder(const std::string& configFolder) {
         trouble = fileTrouble + ": the data folder is held by the lock on its config folder";
     }
     return true;
+}
+
+InstanceLock claimDataFolderAgain() {
+    if (claimedFolder.empty()) return InstanceLock::taken;
+    releaseInstanceLock();
+    int folderError = 0;
+    int fileError = 0;
+    // In the start's order: the folder's lock first.
+    const InstanceLock folder = lockConfigFolder(claimedFolder, folderError);
+    const InstanceLock file = folder == InstanceLock::heldElsewhere
+                                  ? InstanceLock::heldElsewhere
+                                  : lockInstance(instanceLockPath(claimedFolder), fileError);
+    if (folder == InstanceLock::heldElsewhere || file == InstanceLock::heldElsewhere) {
+        releaseInstanceLock();
+        return InstanceLock::heldElsewhere;
+    }
+    if (folder == InstanceLock::unavailable && file == InstanceLock::unavailable) {
+        return InstanceLock::unavailable;
+    }
+    return InstanceLock::taken;
 }
 
 const std::string& claimTrouble() {

@@ -46,6 +46,13 @@ bool bringInstanceForward(const std::string& lockFile);
 // then nothing tells whether another process uses the folder. A config folder that isn't there
 // (the data folder couldn't be made) counts as free, as nothing can be written into it.
 bool claimDataFolder(const std::string& configFolder);
+// Once the data folder is back after it went away: lets both locks go, as they may lie on the
+// files of a drive that went (a stick plugged back has new ones), and takes them again on the
+// config folder that claimDataFolder claimed. heldElsewhere when another process holds either
+// one now (this process then holds neither: it doesn't fight the other one); unavailable when
+// neither can be taken for another cause, as nothing then tells whether another process uses
+// the folder; taken otherwise, also when no claim was made (a test of its own files).
+InstanceLock claimDataFolderAgain();
 // What kept one of the claim's locks from being taken ("the lock file /.../quorvex.lock can't
 // be used (permission denied): the data folder is held by the lock on its config folder"), for
 // the log once it is open; empty when the claim took both.

@@ -27,6 +27,10 @@ FileRead beyondTheBound(const std::string& path, size_t limit) {
 
 FileRead readWholeFile(const std::string& path, std::string& bytes, size_t limit) {
     bytes.clear();
+    if (outOfReach(path)) {
+        errno = ENOENT;
+        return FileRead::unopened;
+    }
     FileHandle file(openFileToRead(path.c_str()));
     if (!file) return errno == ENXIO ? notPlain(path) : FileRead::unopened;
     // One allocation for the whole file: library.tsv runs to megabytes.

@@ -7,27 +7,16 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <filesystem>
 #endif
+
+#include <filesystem>
 
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 
 namespace {
 
-// The hard kill of each system: no exit code runs, so only the OS lets the lock go.
-void killHard(pid_t pid) {
-#ifdef _WIN32
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return;
-    TerminateProcess(process, 9);
-    CloseHandle(process);
-#else
-    kill(pid, SIGKILL);
-#endif
-}
+using qxtest::killHard;
 
 class InstanceLockTest : public qxtest::FoldersTest {};
 
@@ -78,6 +67,51 @@ TEST_F(InstanceLockTest, ASecondClaimIsRefusedUntilTheFirstIsKilled) {
         const qxtest::ChildResult after = qxtest::runChild({holder, config});
         EXPECT_TRUE(after.exited && after.exitCode == 0) << after.output;
     }
+}
+
+// The data folder goes away and comes back with new files (a stick plugged back, a folder put
+// back as a copy): the locks of the start lie on the files that went, so a second start would run
+// beside this one. The reclaim takes them on the folder that is there now; a holder that took it
+// meanwhile keeps it.
+TEST_F(InstanceLockTest, AReclaimHoldsTheFolderBackUnlessAnotherTookItMeanwhile) {
+#ifdef _WIN32
+    GetDesktopWindow();
+#endif
+    const std::string holder = qxtest::testProgram("instance_lock_holder");
+    const std::string folder = data() + "/stick";
+    const std::string config = folder + "/config/quorvex";
+    qxtest::writeFile(config + "/keep.txt", "");
+    ASSERT_TRUE(platform::claimDataFolder(config));
+    // The folder that went stays where it went: a lock of it may still be held there.
+    int moves = 0;
+    const auto comesBackAnew = [&] {
+        const std::string away = folder + "-away-" + std::to_string(++moves);
+        std::filesystem::rename(folder, away);
+        std::filesystem::copy(away, folder, std::filesystem::copy_options::recursive);
+    };
+    comesBackAnew();
+    const qxtest::ChildResult beside = qxtest::runChild({holder, config});
+    EXPECT_TRUE(beside.exited && beside.exitCode == 0) << beside.output;
+    EXPECT_EQ(platform::claimDataFolderAgain(), platform::InstanceLock::taken);
+    const qxtest::ChildResult second = qxtest::runChild({holder, config});
+    EXPECT_TRUE(second.exited && second.exitCode == 3) << second.output;
+    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
+
+    // Another start on the folder while it was away with this one's locks.
+    platform::releaseInstanceLock();
+    comesBackAnew();
+    bool tried = false;
+    platform::InstanceLock again = platform::InstanceLock::taken;
+    const qxtest::ChildResult other =
+        qxtest::runChild({holder, config, "hold"}, {}, 60, "", [&](pid_t pid) {
+            if (tried || qxtest::readFile(config + "/holder.pid") != std::to_string(pid)) return;
+            tried = true;
+            again = platform::claimDataFolderAgain();
+            killHard(pid);
+        });
+    ASSERT_TRUE(tried) << other.output;
+    EXPECT_EQ(again, platform::InstanceLock::heldElsewhere);
+    platform::releaseInstanceLock();
 }
 
 #ifndef _WIN32

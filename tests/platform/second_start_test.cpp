@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #endif
 
 #include <filesystem>
@@ -27,26 +26,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using qxtest::killHard;
 using qxtest::readFile;
 
 #ifdef _WIN32
 const char* const kProgramName = "/Quorvex.exe";
-
-void killHard(pid_t pid) {
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return;
-    TerminateProcess(process, 9);
-    CloseHandle(process);
-}
 #else
 const char* const kProgramName = "/quorvex";
 // The account the launchers run as where the case is another user's file: tests run as root,
 // which every file lets in.
 const uid_t kNobody = 65534;
-
-void killHard(pid_t pid) {
-    kill(pid, SIGKILL);
-}
 
 // The test's folders as the unprivileged account's own, reachable from the root down.
 void giveToNobody(const std::string& app) {

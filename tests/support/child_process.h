@@ -30,6 +30,10 @@ ChildResult runChild(const std::vector<std::string>& argv,
 // stopping the suite. `body` reports through its result only: assertions in it are lost.
 bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body);
 
+// Ends the process at once (SIGKILL; TerminateProcess on Windows): no exit code runs, as in a
+// crash or a power cut, so only the system lets go of what it held.
+void killHard(pid_t pid);
+
 // True once the process no longer runs (within about ten seconds): gone, or a zombie waiting
 // for whoever inherited it. A zombie child of this process is reaped.
 bool processGone(pid_t pid);

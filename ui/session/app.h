@@ -179,6 +179,10 @@ public:
     // At the end of a session: what it changed that settings.ini doesn't hold, into
     // settingsHeld for the next session of the run.
     void holdUnsavedSettings();
+    // Reads settings.ini again whatever was read before (its data folder is back: another
+    // device may have written it meanwhile): its values with the user's changes on top, saved
+    // when there are changes that it doesn't hold yet. Nothing while it can't be read.
+    void readSettingsAgain();
     // Brings settings-sync.ini up to date with settings.ini and the runner's button layouts;
     // the "#set" lines of every synced setting, which the account pushes with its next sync.
     std::string collectSettingsForSync();

@@ -8,6 +8,7 @@
 #include "ui/session/collections.h"
 #include "ui/session/frame_pacing.h"
 #include "ui/session/library_tools.h"
+#include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 #include "ui/session/ui_session.h"
 
@@ -20,25 +21,39 @@ constexpr uint32_t kDataFolderLookMs = 1000;
 // Told once a run while the folder is away: every return from a game builds a new session.
 bool awayTold = false;
 
-// The folder is back: what the session couldn't read is read again, and the saves held back
-// meanwhile write the files' own values with the user's changes on top.
+// The folder is back. Its locks are taken again first: those of the start may lie on the files
+// of a drive that went away, and another launcher may have taken it meanwhile, which this one
+// then leaves alone. Then every file is read again, as another device may have written them
+// meanwhile, with only this session's changes on top: the systems and their ROM folders, the
+// last game's booking, the play records, the settings; the library check runs again.
 void takeDataFolderBack(App& app) {
+    std::string why;
+    if (!platform::reclaimDataFolder(why)) {
+        platform::logLine("the data folder is back, but %s: this session writes nothing there",
+                          why.c_str());
+        tell(app, "The data folder is back, but " + why + ": this session saves nothing there");
+        return;
+    }
     app.dataFolderAway = false;
     awayTold = false;
     platform::logLine("the data folder is back: the session reads it again");
-    if (app.systemsReadError != 0) {
-        app.systems = library::loadSystems(nullptr, &app.systemsReadError);
-    }
+    // A check that ran while the folder was away would find every game missing.
+    app.librarySnapshot.stopRequested = true;
+    app.librarySnapshot.join();
+    const int32_t shown = selectedShelfId(app);
+    app.systems = library::loadSystems(nullptr, &app.systemsReadError);
     if (app.lastGameWaits && app.systemsReadError == 0) {
         app.lastGameWaits = false;
         bookLastSession(app);
     } else {
-        app.library.recordsReadable();
+        app.library.readFileAgain();
     }
+    app.readSettingsAgain();
     rebuildCollections(app);
     rebuildShelf(app);
+    selectShelfEntry(app, shown);
+    app.clearPictureCache();
     startLibrarySnapshot(app);
-    if (app.settingsUnreadable() || app.settingsSaveError != 0) app.saveSettings();
     if (!app.library.unsaved.games.empty() || app.library.saveError != 0) app.library.save();
 }
 
@@ -76,6 +91,10 @@ std::string dataFolderAwayText(const App& app) {
     if (!app.dataFolderAway) return "";
     const std::string made = platform::dataFolderMakeText();
     if (!made.empty()) return made;
+    if (platform::dataFolderHeldElsewhere()) {
+        return "Quorvex is already running on the data folder: " + platform::shownPath("sdmc:") +
+               " (this session saves nothing there)";
+    }
     return "The data folder can't be reached: " + platform::shownPath("sdmc:") +
            " (a drive unplugged?)";
 }

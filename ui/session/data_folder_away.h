@@ -2,8 +2,10 @@
 // A data folder that isn't there: one that was taken away while the program ran (a drive
 // unplugged, a folder moved) or one that start-up couldn't make. The session then runs on what
 // it holds, writes nothing there, says so once, and looks for the folder each second; once it
-// is there it reads it again: the systems, the last game's booking, the play records and the
-// settings, with what the user did meanwhile on top.
+// is there it takes the folder's locks again and reads it again: the systems and their ROM
+// folders, the last game's booking, the play records and the settings, with what the user did
+// meanwhile on top, and runs the library check again. When another launcher took the folder
+// meanwhile, the session leaves it to that one and says so.
 #include <cstdint>
 #include <string>
 

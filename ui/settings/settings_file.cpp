@@ -269,15 +269,25 @@ void App::holdUnsavedSettings() {
     noteSettingsChanges();
     Ini& held = settingsHeld.values;
     held.clear();
-    if (settingsUnreadable()) {
-        held = withChanges(*this, {});
-    } else if (settingsSaveError != 0) {
-        held = writtenSettings(*this);
-    }
+    // Only the user's changes: the file's other values may have changed meanwhile (another
+    // device's), and are read again with these on top.
+    if (settingsUnreadable() || settingsSaveError != 0) held = withChanges(*this, {});
+}
+
+void App::readSettingsAgain() {
+    noteSettingsChanges();
+    if (!settingsReadAgain(*this)) return;
+    if (!settingsChanged.empty() || settingsSaveError != 0) saveSettings();
 }
 
 void App::saveSettings() {
     noteSettingsChanges();
+    if (platform::outOfReach(platform::kSettingsFile)) {
+        // A data folder that isn't this run's gets nothing: the changes wait, and go on top of
+        // the file's values once it is back.
+        settingsSaveError = ENOENT;
+        return;
+    }
     if (settingsUnreadable() && !settingsReadAgain(*this)) return;
     platform::makeDir(platform::kConfigRoot, 0777);
     platform::makeDir(platform::kConfigFolder, 0777);

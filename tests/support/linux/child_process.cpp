@@ -44,6 +44,10 @@ bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body) {
     }
 }
 
+void killHard(pid_t pid) {
+    kill(pid, SIGKILL);
+}
+
 bool processGone(pid_t pid) {
     // Patient for a loaded machine; it answers as soon as the process is gone.
     for (int tries = 0; tries < 500; ++tries) {

@@ -152,6 +152,13 @@ bool finishesInChild(double timeoutSeconds, const std::function<bool()>& body) {
     return outcome->state.load() == 1;
 }
 
+void killHard(pid_t pid) {
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return;
+    TerminateProcess(process, 9);
+    CloseHandle(process);
+}
+
 bool processGone(pid_t pid) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
     if (!process) return true;
