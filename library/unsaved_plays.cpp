@@ -16,4 +16,37 @@ void addUnsavedPlay(LibraryEntry& entry, const UnsavedPlay& play) {
     entry.quick_exits = play.quickExits;
 }
 
+void holdChoices(UnsavedPlays& unsaved, const std::string& key, const LibraryEntry& entry) {
+    HeldChoices& held = unsaved.choices[key];
+    held.fav = entry.fav;
+    held.favChanged = entry.fav_changed;
+    held.owned = entry.owned;
+    held.ownedChanged = entry.owned_changed;
+    held.clock = entry.clock;
+    held.clockChanged = entry.clock_changed;
+    held.emulator = entry.emulator;
+    held.emulatorName = entry.emulator_name;
+    held.emulatorChanged = entry.emulator_changed;
+}
+
+void addHeldChoices(LibraryEntry& entry, const HeldChoices& held) {
+    if (held.favChanged != 0 && held.favChanged >= entry.fav_changed) {
+        entry.fav = held.fav;
+        entry.fav_changed = held.favChanged;
+    }
+    if (held.ownedChanged != 0 && held.ownedChanged >= entry.owned_changed) {
+        entry.owned = held.owned;
+        entry.owned_changed = held.ownedChanged;
+    }
+    if (held.clockChanged != 0 && held.clockChanged >= entry.clock_changed) {
+        entry.clock = held.clock;
+        entry.clock_changed = held.clockChanged;
+    }
+    if (held.emulatorChanged != 0 && held.emulatorChanged >= entry.emulator_changed) {
+        entry.emulator = held.emulator;
+        entry.emulator_name = held.emulatorName;
+        entry.emulator_changed = held.emulatorChanged;
+    }
+}
+
 }  // namespace library

@@ -12,6 +12,7 @@
 #include "tools/library_snapshot.h"
 #include "tools/name_fixer.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -168,6 +169,9 @@ void App::fixFileNames() {
         toast(*this, "Stopping the file-name check...");
         return;
     }
+    // Its DAT files lie in the data folder: "No DAT files yet" would be an answer from a folder
+    // that isn't there.
+    if (refusedWhileDataFolderAway(*this)) return;
     std::vector<tools::FixSystem> list;
     for (const library::System& system : systems) {
         if (!system.games.empty())
@@ -179,6 +183,7 @@ void App::fixFileNames() {
 
 void App::undoLastRename() {
     settingsRefreshedAt = 0;
+    if (refusedWhileDataFolderAway(*this)) return;
     if (!tools::NameFixer::hasUndo()) {
         toast(*this, "Nothing to undo");
         return;
@@ -201,6 +206,7 @@ void App::openLibraryCheck() {
         toast(*this, "Still checking your games...");
         return;
     }
+    if (refusedWhileDataFolderAway(*this)) return;
     libraryCheckOpen = true;
     libraryCheckScroll = 0;
 }
@@ -211,12 +217,14 @@ void App::backUpNow() {
         toast(*this, "A backup is already running");
         return;
     }
+    if (refusedWhileDataFolderAway(*this)) return;
     backups.start(false);
     toast(*this, "Backing up saves, states and settings...");
 }
 
 void renameAll(App& app) {
     // Refused before a file moves; the preview stays for another try.
+    if (refusedWhileDataFolderAway(app)) return;
     size_t finished = 0;
     if (refusedWhileRecordsCantFollow(app, "Files can't be renamed now", finished)) return;
     int refusal = 0;
