@@ -18,6 +18,7 @@
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/random_bytes.h"
 #include "platform/text_utils.h"
 #include "platform/ticks.h"
 #include "platform/whole_file.h"
@@ -83,7 +84,7 @@ std::string syncAgeText(int32_t lastSync, int64_t now) {
 std::string makeShortCode() {
     // Five random bits per character: the whole 32-symbol alphabet, evenly.
     unsigned char bytes[6];
-    randomBytes(bytes, sizeof bytes);
+    platform::randomBytes(bytes, sizeof bytes);
     std::string code;
     for (unsigned char b : bytes) code += shortCodeAlphabet[b & 31];
     return code;

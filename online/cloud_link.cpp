@@ -12,6 +12,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/json_text.h"
+#include "platform/random_bytes.h"
 
 namespace online {
 
@@ -53,7 +54,7 @@ void Cloud::link(const std::string& providerText) {
     }
     const std::string linkId = randomCode(24);
     unsigned char random[48];
-    randomBytes(random, sizeof random);
+    platform::randomBytes(random, sizeof random);
     const std::string verifier = base64Url(random, sizeof random);
     uint8_t digest[32];
     sha256(verifier.data(), verifier.size(), digest);

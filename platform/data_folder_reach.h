@@ -4,6 +4,7 @@
 // drive unplugged, a network share dropped, the folder moved away), was taken away: it is not a
 // file that was never made, and its owner takes it as a file that can't be read, writing nothing
 // in its place until it is back.
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -17,7 +18,19 @@ int dataFolderMakeError();
 // "The data folder can't be made: <folder> (<why>)", or empty when it was made.
 std::string dataFolderMakeText();
 
-// Whether the folder at the data folder's path is the one this run uses.
+// Start-up, once the data folder is claimed: reads the data folder's mark (kDataFolderMarkFile),
+// writing a new one when none is there, and takes the folder's identity (folder_identity.h),
+// which stands alone for a data folder that can't be written. From then on the data folder is
+// here only while the folder at its path is this one, and nothing is made or written in its place
+// while it isn't (dataFolderRefusesWrite).
+void markDataFolder();
+
+// Whether the folder at the data folder's path is the one this run uses. After markDataFolder:
+// here when the folder there holds this run's mark, or (its mark gone, or none could be written)
+// is the very folder of the start; anotherInstall when it holds another mark, or no mark but the
+// program's config folder; away otherwise. Before it, and when the start found no data folder to
+// mark: here whenever a folder stands at the path. One small read and a stat or two: cheap
+// enough for a look each second and for each own file found missing.
 enum class DataFolderPresence {
     here,            // the folder this run read (or none is set: a test of its own files)
     away,            // nothing there, or a folder that isn't this run's (an empty mount point)
@@ -30,6 +43,16 @@ bool dataFolderReachable();
 // may lie on a drive that went away. False, with the words why ("Quorvex is already running on
 // it"), when another launcher holds the folder now; then nothing is to be written there.
 bool reclaimDataFolder(std::string& why);
+
+// For the file shims and the folder makers: true, with errno ENOENT (as for a folder that isn't
+// there, which callers already take as a failed save), when `path` (console or local) is the data
+// folder or lies in it, after markDataFolder, while the data folder isn't here: whatever were made
+// there would land in an empty mount point, on the disk beneath or in another install.
+bool dataFolderRefusesWrite(const std::string& path);
+// The length of the data folder's text that a local `path` begins with when the path is the data
+// folder or lies in it, after markDataFolder; 0 otherwise. A folder maker makes only what lies
+// below it: never the data folder or its parents anew once the start is over.
+size_t dataFolderPrefixLength(const std::string& path);
 
 // A file of the program's own (console or local path) was found in this run; one that the
 // program removes or moves away itself is forgotten again (the file shims do it).

@@ -51,6 +51,11 @@ inline constexpr size_t kSettingsFileBytes = 512 * 1024;
 inline constexpr size_t kAccountFileBytes = 64 * 1024;  // account.ini and cloud.ini: a few keys
 inline constexpr size_t kRetroAchievementsFileBytes = 64 * 1024;
 
+// The data folder's own mark: an id made once, when the first start finds none, that tells this
+// data folder from an empty folder or another install standing at its path (a drive plugged back
+// is known again by it). Never backed up or copied onto another install.
+inline constexpr const char* kDataFolderMarkFile = QX_CONFIG "/data-folder-id.txt";
+
 // What one launch leaves for the next start.
 inline constexpr const char* kLastLaunchFile = QX_CONFIG "/last-launch.txt";
 inline constexpr const char* kLastSessionFile = QX_CONFIG "/last-session.txt";

@@ -1,6 +1,8 @@
 #pragma once
 // Every file access of the game library, the interface and the services goes through these:
-// each maps its console path first and makes one call.
+// each maps its console path first and makes one call. Those that make, write, move or remove an
+// entry refuse one in the data folder while it isn't here (an empty mount point or another
+// install at its path), errno ENOENT, as for a folder that isn't there (data_folder_reach.h).
 #include <dirent.h>
 #include <cstddef>
 #include <cstdint>

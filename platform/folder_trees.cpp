@@ -3,9 +3,11 @@
 #include "platform/folder_trees.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/data_folder_reach.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/folder_listing.h"
@@ -108,6 +110,13 @@ void addLinksInTheWay(const std::string& source, const std::string& target,
 bool entryExists(const std::string& path) {
     FileStat status;
     return isSymbolicLink(path.c_str()) || statPath(path.c_str(), &status) == 0;
+}
+
+bool refusedCopy(const std::string& target, TreeFailure* failure) {
+    if (!dataFolderRefusesWrite(target)) return false;
+    if (failure && failure->error == 0) *failure = {target, false, ENOENT};
+    errno = ENOENT;
+    return true;
 }
 
 bool folderAt(const std::string& path) {

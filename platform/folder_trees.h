@@ -18,6 +18,12 @@ bool entryExists(const std::string& path);
 // A folder, or a link to one, at a local path (or a console one).
 bool folderAt(const std::string& path);
 // mkdir -p: creates the folder and its missing parents; true when the folder exists at the end.
+// In the data folder it makes only what lies below it, never the data folder or its parents anew
+// once the start is over.
+//
+// makeFolderPath, deleteTree and the tree copies make, write and remove nothing in the data
+// folder while it isn't here (dataFolderRefusesWrite, data_folder_reach.h): they fail, errno
+// ENOENT.
 bool makeFolderPath(const std::string& path, unsigned mode);
 // Deletes a local folder and everything below it; true when the folder itself was removed.
 // The Store's marker of a working folder (kStoreWorkMarker) goes after everything else in its
@@ -42,6 +48,9 @@ struct TreeFailure {
     bool reading = false;
     int error = 0;
 };
+// True, with the refusal as the copy's first failed step, when the data folder refuses a copy to
+// the local folder `target`.
+bool refusedCopy(const std::string& target, TreeFailure* failure);
 // Copies a local tree over a local folder, replacing files through a temporary name; true
 // when the source could be listed and every copy below it succeeded, else false with the first
 // failed step in `failure` (when given). A link below the target's top stays as it is, and

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/data_folder_reach.h"
@@ -11,7 +12,17 @@
 
 namespace platform {
 
+namespace {
+
+// A mode that writes, appends or makes the file.
+bool writes(const char* mode) {
+    return std::strpbrk(mode, "wa+") != nullptr;
+}
+
+}  // namespace
+
 FILE* openFile(const char* path, const char* mode) {
+    if (writes(mode) && dataFolderRefusesWrite(path)) return nullptr;
     std::string withCloseOnExec = std::string(mode) + "e";
     return fopen(mapPath(path).c_str(), withCloseOnExec.c_str());
 }
@@ -71,6 +82,7 @@ FILE* openNewFile(const char* path, const char* mode, unsigned permissions) {
 }
 
 int openNewDescriptor(const char* path, unsigned permissions) {
+    if (dataFolderRefusesWrite(path)) return -1;
     const std::string local = mapPath(path);
     unlink(local.c_str());
     return open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -105,6 +117,7 @@ bool isSymbolicLink(const char* path) {
 }
 
 int makeDir(const char* path, unsigned mode) {
+    if (dataFolderRefusesWrite(path)) return -1;
     return mkdir(mapPath(path).c_str(), mode);
 }
 
@@ -113,12 +126,14 @@ DIR* openDir(const char* path) {
 }
 
 int removePath(const char* path) {
+    if (dataFolderRefusesWrite(path)) return -1;
     const int result = remove(mapPath(path).c_str());
     if (result == 0) forgetFoundThisRun(path);
     return result;
 }
 
 int renamePath(const char* source, const char* target) {
+    if (dataFolderRefusesWrite(source) || dataFolderRefusesWrite(target)) return -1;
     const int result = rename(mapPath(source).c_str(), mapPath(target).c_str());
     if (result == 0) forgetFoundThisRun(source);
     return result;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/data_folder_reach.h"
 #include "platform/folder_listing.h"
 #include "platform/path_mapping.h"
 #include "platform/ticks.h"
@@ -256,8 +257,11 @@ void clearFolder(const std::string& folder) {
 }  // namespace
 
 bool makeFolderPath(const std::string& path, unsigned mode) {
-    if (path.empty()) return false;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+    if (path.empty() || dataFolderRefusesWrite(path)) return false;
+    // In the data folder only what lies below it is made: never the folder or its parents anew.
+    const size_t kept = dataFolderPrefixLength(path);
+    if (kept != 0 && path.find_first_not_of('/', kept) == std::string::npos) return folderAt(path);
+    for (size_t slash = path.find('/', kept == 0 ? 1 : kept + 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         ensureFolder(path.substr(0, slash), mode);
     }
@@ -265,6 +269,7 @@ bool makeFolderPath(const std::string& path, unsigned mode) {
 }
 
 bool deleteTree(const std::string& folder) {
+    if (dataFolderRefusesWrite(folder)) return false;
     struct stat status;
     if (lstat(folder.c_str(), &status) != 0) return false;
     if (S_ISLNK(status.st_mode)) return unlink(folder.c_str()) == 0;
@@ -274,14 +279,17 @@ bool deleteTree(const std::string& folder) {
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {
+    if (dataFolderRefusesWrite(target)) return;
     makeWalk(source, false).copyFolder(source, target, true);
 }
 
 bool copyTreeReplace(const std::string& source, const std::string& target, TreeFailure* failure) {
+    if (refusedCopy(target, failure)) return false;
     return makeWalk(source, true, false, failure).copyFolder(source, target, true);
 }
 
 bool copyTreeCarry(const std::string& source, const std::string& target, TreeFailure* failure) {
+    if (refusedCopy(target, failure)) return false;
     return makeWalk(source, true, true, failure).copyFolder(source, target, true);
 }
 

@@ -81,6 +81,8 @@ bool startUp(const char* programPath, const SessionCalls& calls) {
     const char* repair = swapRepairText(finishUpdateSwap(appFolderPath));
     if (*repair) logLine("%s", repair);
     copyTreeKeep(appFolderPath + "/data", dataFolder);
+    // From here on the data folder is known by its mark, and nothing is made in its place.
+    markDataFolder();
     if (calls.prepareLibrary) calls.prepareLibrary();
     // A Store install that a kill cut short leaves the old module folder or the new one, and
     // no working folder.

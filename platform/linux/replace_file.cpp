@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/data_folder_reach.h"
+
 namespace platform {
 
 namespace {
@@ -39,6 +41,7 @@ bool writeAndRename(const std::string& target, const std::string& bytes, mode_t 
 }  // namespace
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
+    if (dataFolderRefusesWrite(path)) return false;
     std::string target = path;
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved)) target = resolved;
@@ -49,6 +52,7 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
 }
 
 bool replacePrivateFileContents(const std::string& path, const std::string& bytes) {
+    if (dataFolderRefusesWrite(path)) return false;
     return writeAndRename(path, bytes, 0600);
 }
 

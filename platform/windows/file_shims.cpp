@@ -58,6 +58,7 @@ int createExclusive(const std::wstring& path, int kind) {
 // that another program (an antivirus, a sync client) holds open without sharing it, as it does
 // for a file the user may not read; EBUSY tells the two apart.
 FILE* openFile(const char* path, const char* mode) {
+    if (std::strpbrk(mode, "wa+") && dataFolderRefusesWrite(path)) return nullptr;
     const std::wstring notInherited = wideText(std::string(mode) + "N");
     FILE* file = _wfopen(wideLocal(path).c_str(), notInherited.c_str());
     if (!file) {
@@ -140,6 +141,7 @@ bool isSymbolicLink(const char* path) {
 // The permission bits have no Windows meaning beyond read-only; the profile folder's access
 // rights keep the file private.
 FILE* openNewFile(const char* path, const char* mode, unsigned) {
+    if (dataFolderRefusesWrite(path)) return nullptr;
     const int kind = std::strchr(mode, 'b') ? _O_BINARY : _O_TEXT;
     const int fd = createExclusive(wideLocal(path), kind);
     if (fd < 0) return nullptr;
@@ -149,6 +151,7 @@ FILE* openNewFile(const char* path, const char* mode, unsigned) {
 }
 
 int openNewDescriptor(const char* path, unsigned) {
+    if (dataFolderRefusesWrite(path)) return -1;
     return createExclusive(wideLocal(path), _O_BINARY);
 }
 
@@ -176,6 +179,7 @@ int statPath(const char* path, FileStat* status) {
 }
 
 int makeDir(const char* path, unsigned) {
+    if (dataFolderRefusesWrite(path)) return -1;
     if (CreateDirectoryW(wideLocal(path).c_str(), nullptr)) return 0;
     const DWORD error = GetLastError();
     errno = error == ERROR_ALREADY_EXISTS ? EEXIST : errnoOfWrite(error, mapPath(path));
@@ -188,6 +192,7 @@ DIR* openDir(const char* path) {
 
 // A file, or an empty folder, as remove() does on POSIX.
 int removePath(const char* path) {
+    if (dataFolderRefusesWrite(path)) return -1;
     const std::wstring local = wideLocal(path);
     const DWORD attributes = GetFileAttributesW(local.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
@@ -200,6 +205,7 @@ int removePath(const char* path) {
 // Windows' rename() refuses an existing target; MoveFileEx replaces it in one step, so a move
 // that fails keeps the old target.
 int renamePath(const char* source, const char* target) {
+    if (dataFolderRefusesWrite(source) || dataFolderRefusesWrite(target)) return -1;
     if (MoveFileExW(wideLocal(source).c_str(), wideLocal(target).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         forgetFoundThisRun(source);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_folder_reach.h"
 #include "platform/folder_listing.h"
 #include "platform/path_mapping.h"
 #include "platform/ticks.h"
@@ -196,7 +197,7 @@ void clearFolder(const std::string& folder) {
 }  // namespace
 
 bool makeFolderPath(const std::string& path, unsigned) {
-    if (path.empty()) return false;
+    if (path.empty() || dataFolderRefusesWrite(path)) return false;
     const std::string native = withFolderSeparators(path);
     // A drive ("C:\") or a share ("\\server\share\") is not created, only what lies below it.
     size_t start = 1;
@@ -206,6 +207,12 @@ bool makeFolderPath(const std::string& path, unsigned) {
         const size_t share = server == std::string::npos ? server : native.find('\\', server + 1);
         start = share == std::string::npos ? native.size() : share + 1;
     }
+    // In the data folder only what lies below it is made: never the folder or its parents anew.
+    const size_t kept = dataFolderPrefixLength(path);
+    if (kept != 0 && native.find_first_not_of('\\', kept) == std::string::npos) {
+        return folderAt(native);
+    }
+    if (kept != 0) start = std::max(start, kept + 1);
     for (size_t slash = native.find('\\', start); slash != std::string::npos;
          slash = native.find('\\', slash + 1)) {
         ensureFolder(native.substr(0, slash));
@@ -214,6 +221,7 @@ bool makeFolderPath(const std::string& path, unsigned) {
 }
 
 bool deleteTree(const std::string& folder) {
+    if (dataFolderRefusesWrite(folder)) return false;
     const DWORD attributes = attributesOf(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return false;
@@ -223,15 +231,18 @@ bool deleteTree(const std::string& folder) {
 }
 
 void copyTreeKeep(const std::string& source, const std::string& target) {
+    if (dataFolderRefusesWrite(target)) return;
     TreeCopy{}.copyFolder(withFolderSeparators(source), withFolderSeparators(target), true);
 }
 
 bool copyTreeReplace(const std::string& source, const std::string& target, TreeFailure* failure) {
+    if (refusedCopy(target, failure)) return false;
     return TreeCopy{true, false, failure}.copyFolder(withFolderSeparators(source),
                                                      withFolderSeparators(target), true);
 }
 
 bool copyTreeCarry(const std::string& source, const std::string& target, TreeFailure* failure) {
+    if (refusedCopy(target, failure)) return false;
     return TreeCopy{true, true, failure}.copyFolder(withFolderSeparators(source),
                                                     withFolderSeparators(target), true);
 }

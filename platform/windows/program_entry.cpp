@@ -88,6 +88,8 @@ bool startUp(const char*, const SessionCalls& calls) {
     for (char& c : dataFolder) {
         if (c == '\\') c = '/';
     }
+    // From here on the data folder is known by its mark, and nothing is made in its place.
+    markDataFolder();
     if (calls.prepareLibrary) calls.prepareLibrary();
     // A Store install that a kill cut short leaves the old module folder or the new one, and
     // no working folder.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/data_folder_reach.h"
 #include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_path.h"
 
@@ -25,6 +26,7 @@ bool failed(const std::string& temporary, const std::string& target, DWORD error
 // (MoveFileEx with REPLACE_EXISTING), so a crash or a full disk leaves the old contents or
 // the new ones.
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
+    if (dataFolderRefusesWrite(path)) return false;
     const std::string temporary = path + ".tmp";
     DeleteFileW(widePath(temporary).c_str());
     const HANDLE file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr,

@@ -46,6 +46,11 @@ ln -sfn "$qx_wine_state/drives/removable" "$WINEPREFIX/dosdevices/r:"
 ln -sfn "$qx_wine_state/drives/network" "$WINEPREFIX/dosdevices/n:"
 ln -sfn "$qx_wine_state/drives/fixed" "$WINEPREFIX/dosdevices/f:"
 export QX_WINE_REMOVABLE_DRIVE="R:" QX_WINE_NETWORK_DRIVE="N:" QX_WINE_FIXED_DRIVE="F:"
+# The drive letters that tests plug their own folders in at and pull again (tests/support/
+# drive_slot.h) are links they make in dosdevices; each claims its letter with a file held open in
+# drive-slots, so that tests that run at once take different ones.
+mkdir -p "$qx_wine_state/drive-slots"
+export QX_WINE_DOSDEVICES="$WINEPREFIX/dosdevices" QX_WINE_DRIVE_SLOTS="$qx_wine_state/drive-slots"
 if ! grep -qs '^"r:"="floppy"' "$WINEPREFIX/system.reg" ||
     ! grep -qs '^"n:"="network"' "$WINEPREFIX/system.reg"; then
     for qx_wine_drive in r:floppy n:network; do

@@ -91,6 +91,9 @@ public:
 
     // The log config/quorvex/logs/halvorn.log as it stands.
     std::string log() const;
+    // The log is read from `file` from now on: for a data folder that isn't the app folder, or
+    // one whose drive is pulled while the program writes on to its log there.
+    void readLogAt(const std::string& file) { logFile_ = file; }
     // Waits until the log holds `text` (after `from` bytes); false after the time-out or when
     // the program has ended without writing it.
     bool waitForLog(const std::string& text, double timeoutSeconds = 300, size_t from = 0);
@@ -146,6 +149,7 @@ private:
 
     TempFolder root_;
     std::string app_;
+    std::string logFile_;  // the log's path when not the app folder's
     std::string output_;
     std::unique_ptr<XvfbServer> xvfb_;
     std::string display_;

@@ -84,7 +84,7 @@ bool UiDriver::startWithoutDisplay(const std::map<std::string, std::string>& env
 }
 
 std::string UiDriver::log() const {
-    return readFile(configFolder() + "/logs/halvorn.log");
+    return readFile(logFile_.empty() ? configFolder() + "/logs/halvorn.log" : logFile_);
 }
 
 std::string UiDriver::output() const {
