@@ -16,6 +16,15 @@ void addUnsavedPlay(LibraryEntry& entry, const UnsavedPlay& play) {
     entry.quick_exits = play.quickExits;
 }
 
+namespace {
+
+// A held choice (changed at `held`, 0 for one never changed) goes on top of the record's own.
+bool notOlder(int32_t held, int32_t own) {
+    return held != 0 && held >= own;
+}
+
+}  // namespace
+
 void holdChoices(UnsavedPlays& unsaved, const std::string& key, const LibraryEntry& entry) {
     HeldChoices& held = unsaved.choices[key];
     held.fav = entry.fav;
@@ -30,19 +39,19 @@ void holdChoices(UnsavedPlays& unsaved, const std::string& key, const LibraryEnt
 }
 
 void addHeldChoices(LibraryEntry& entry, const HeldChoices& held) {
-    if (held.favChanged != 0 && held.favChanged >= entry.fav_changed) {
+    if (notOlder(held.favChanged, entry.fav_changed)) {
         entry.fav = held.fav;
         entry.fav_changed = held.favChanged;
     }
-    if (held.ownedChanged != 0 && held.ownedChanged >= entry.owned_changed) {
+    if (notOlder(held.ownedChanged, entry.owned_changed)) {
         entry.owned = held.owned;
         entry.owned_changed = held.ownedChanged;
     }
-    if (held.clockChanged != 0 && held.clockChanged >= entry.clock_changed) {
+    if (notOlder(held.clockChanged, entry.clock_changed)) {
         entry.clock = held.clock;
         entry.clock_changed = held.clockChanged;
     }
-    if (held.emulatorChanged != 0 && held.emulatorChanged >= entry.emulator_changed) {
+    if (notOlder(held.emulatorChanged, entry.emulator_changed)) {
         entry.emulator = held.emulator;
         entry.emulator_name = held.emulatorName;
         entry.emulator_changed = held.emulatorChanged;

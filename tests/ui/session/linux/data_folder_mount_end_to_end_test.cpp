@@ -1,11 +1,11 @@
 // The data folder on a drive of its own, as a USB stick is: mounted on the data folder's own path
 // (the root of a stick that holds a portable install) or on the folder above it, pulled while
 // the program runs (a lazy unmount, which leaves the mount point as an unplugged stick does) and
-// put back. An empty mount point that stays isn't taken for the data folder, home says so at
-// once, nothing is written in its place, and a game that ran while it was gone keeps its play.
+// put back. Neither the empty mount point that stays nor another install's stick is taken for
+// the data folder, home says so at once, nothing is written in its place, and a game that ran
+// while it was gone keeps its play.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,7 +58,16 @@ TEST(DataFolderMountEndToEnd, AStickPulledAtHomeOrDuringAGameIsSeenAwayAndTheGam
         const std::string awayHome = "test build: home says The data folder can't be reached: ";
         ASSERT_TRUE(slot.pull()) << slot.why();
         EXPECT_TRUE(driver.waitForLog(awayHome)) << driver.log();
+        // Another install's stick in its place is not taken for it, and nothing is written there.
+        const std::string otherStick = outside.path() + "/other";
+        const std::string otherConfig =
+            otherStick + (mountCase.ownPath ? "" : "/app") + "/config/quorvex";
+        fs::create_directories(otherConfig);
+        ASSERT_TRUE(slot.plug(otherStick)) << slot.why();
+        EXPECT_TRUE(driver.waitForLog("test build: home says Another Quorvex install stands at "))
+            << driver.log();
         ASSERT_TRUE(slot.plug(stickFolder)) << slot.why();
+        EXPECT_TRUE(fs::is_empty(otherConfig));
         EXPECT_TRUE(driver.waitForLog("the data folder is back")) << driver.log();
 
         // During a game of 70 s, and the session after it.
@@ -79,16 +88,8 @@ TEST(DataFolderMountEndToEnd, AStickPulledAtHomeOrDuringAGameIsSeenAwayAndTheGam
         ASSERT_TRUE(slot.plug(stickFolder)) << slot.why();
         EXPECT_TRUE(driver.waitForLog("the data folder is back", 300, logged)) << driver.log();
         EXPECT_EQ(driver.stop(), 0) << driver.log();
-        const std::vector<std::string> played =
-            qxtest::libraryRecord(driver.configFolder(), qxtest::kPlayedKey);
-        ASSERT_GT(played.size(), qxtest::kPlaySecondsColumn)
-            << qxtest::readFile(driver.configFolder() + "/library.tsv");
-        EXPECT_EQ(played[qxtest::kPlaysColumn], "8");
-        EXPECT_EQ(played[qxtest::kQuickExitsColumn], "0");
         // The 70 s of the game and the real seconds around it, not the time until it was back.
-        const long seconds = std::atol(played[qxtest::kPlaySecondsColumn].c_str());
-        EXPECT_GE(seconds, 7270);
-        EXPECT_LE(seconds, 7275);
+        qxtest::expectAnEighthPlayOf(driver, 70, 600);
     }
 }
 
