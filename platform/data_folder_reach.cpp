@@ -42,14 +42,17 @@ struct NotMade {
     std::string words;
 };
 
+NotMade brokenLink(const std::string& path) {
+    return {ENOENT, withFolderSeparators(path) + " is a link to a folder that isn't there"};
+}
+
 NotMade whyNotMade(const std::string& folder) {
     std::string existing = folder;
     std::string step = folder;
     for (;;) {
         // Windows takes a junction whose target is gone for a folder.
         if (isSymbolicLink(existing.c_str()) && resolvedExistingPath(existing).empty()) {
-            return {ENOENT,
-                    withFolderSeparators(existing) + " is a link to a folder that isn't there"};
+            return brokenLink(existing);
         }
         if (entryExists(existing) && !folderAt(existing)) return {ENOTDIR, reasonWords(ENOTDIR)};
         if (existing.size() < folder.size() && folderAt(existing)) break;
@@ -64,6 +67,9 @@ NotMade whyNotMade(const std::string& folder) {
         return {EIO, reasonWords(EIO)};
     }
     const int error = errno != 0 ? errno : EIO;
+    // A name that is taken while nothing can be found under it: a link that leads nowhere, as
+    // Wine sees one of the machine underneath.
+    if (error == EEXIST && !entryExists(step)) return brokenLink(step);
     return {error, reasonWords(error)};
 }
 

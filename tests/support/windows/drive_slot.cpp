@@ -3,11 +3,10 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/folder_identity.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/wide_path.h"
 #include "tests/support/waits.h"
@@ -27,8 +26,9 @@ std::string wineFolder(const char* variable) {
 // The machine underneath's path of a Windows path, which Wine's own call gives.
 std::string unixPath(const std::string& path) {
     using UnixFileName = char*(CDECL*)(const wchar_t*);
-    const auto convert = reinterpret_cast<UnixFileName>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    // Through void*: a FARPROC isn't a function of this type.
+    const auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (!convert) return "";
     char* name = convert(platform::widePath(path).c_str());
     if (!name) return "";
@@ -43,17 +43,6 @@ std::string windowsPath(const std::string& unix) {
         if (c == '/') c = '\\';
     }
     return path;
-}
-
-// The names in a folder; none when it can't be listed.
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        names.insert(it->path().filename().string());
-    }
-    return names;
 }
 
 bool driveThere(const std::string& drive) {
@@ -105,10 +94,14 @@ bool DriveSlot::plug(const std::string& folder) {
         why_ = "the drive letter could not be pointed at " + folder;
         return false;
     }
-    // The letter shows the folder once it lists what the folder holds.
-    const std::set<std::string> names = namesIn(folder);
-    if (!waitUntil([&] { return driveThere(path_) && namesIn(path_ + "\\") == names; }, kWaitLimit,
-                   std::chrono::milliseconds(10))) {
+    // The letter shows the folder once its root is that very folder: Wine gives a folder its
+    // inode as its file id, whichever drive it is reached through.
+    const uint64_t file = platform::folderIdentity(folder).file;
+    const auto shows = [&] {
+        const platform::FolderIdentity shown = platform::folderIdentity(path_ + "\\");
+        return shown.known && shown.file == file;
+    };
+    if (!waitUntil(shows, kWaitLimit, std::chrono::milliseconds(10))) {
         why_ = path_ + " never showed " + folder;
         return false;
     }
