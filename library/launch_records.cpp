@@ -190,6 +190,10 @@ void recordLaunchEnd() {
     }
 }
 
+bool launchEndWaits() {
+    return launchEndOfThisRun() != 0;
+}
+
 std::string Library::takeLastSession(const std::vector<System>& systems, bool& quickExit,
                                      BookingSave saving) {
     quickExit = false;

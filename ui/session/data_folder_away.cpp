@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "library/launch_records.h"
 #include "library/systems_file.h"
 #include "library/unsaved_plays.h"
 #include "platform/data_folder_reach.h"
@@ -139,8 +140,10 @@ std::string unsavedWhileAwayText(const App& app) {
         if (play.plays > 0 || play.seconds > 0) ++played;
     }
     const size_t chosen = app.library.unsaved.choices.size();
-    // The last game's booking, or its launch, waits: most often the game of those plays.
-    if (played == 0 && (app.lastGameWaits || !app.library.unsaved.launchKey.empty())) played = 1;
+    // The end of the last game, or its launch, waits: most often the game of those plays.
+    const bool lastGame =
+        (app.lastGameWaits && library::launchEndWaits()) || !app.library.unsaved.launchKey.empty();
+    if (played == 0 && lastGame) played = 1;
     if (played > 0)
         parts.push_back("the plays of " + std::to_string(played) +
                         (played == 1 ? " game" : " games"));
@@ -156,7 +159,8 @@ std::string unsavedWhileAwayText(const App& app) {
 }
 
 bool holdQuitForDataFolder(App& app, uint32_t now) {
-    if (!dataFolderAwayNow(app)) return false;
+    // A data folder that couldn't be made is none to wait for.
+    if (platform::dataFolderMakeError() != 0 || !dataFolderAwayNow(app)) return false;
     const std::string waiting = unsavedWhileAwayText(app);
     if (waiting.empty()) return false;
     if (confirmRunning(app, ConfirmAction::QuitUnsaved, now)) {
@@ -170,9 +174,9 @@ bool holdQuitForDataFolder(App& app, uint32_t now) {
     std::string words = waiting;
     words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
     armConfirm(app, ConfirmAction::QuitUnsaved, now, kQuitConfirmMs,
-               words + (waiting.find(" and ") != std::string::npos ? " aren't" : " isn't") +
-                   " saved: the data folder can't be reached. Plug it back in and wait, or quit "
-                   "again to quit without saving");
+               words +
+                   " aren't saved: the data folder can't be reached. Plug it back in and wait, or "
+                   "quit again to quit without saving");
     return true;
 }
 
