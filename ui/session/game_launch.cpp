@@ -80,7 +80,8 @@ bool App::launchGame(const library::Game& game, bool resume) {
     if (game.system < 0 || game.system >= static_cast<int>(systems.size())) return false;
     const library::System& system = systems[game.system];
     const std::string emulator = library::resolveEmulator(systems, library, game);
-    // Neither the emulator nor its game would find the file, and nothing is booked for them.
+    // Not started from a data folder that is away: its program would get a path that isn't
+    // there, and a play and a quick exit would be booked for it.
     if (onDataFolderAway(*this, system.romFolder + "/" + game.file)) {
         toast(*this, game.title + " is on the data folder that can't be reached");
         return false;
