@@ -18,9 +18,13 @@ void addUnsavedPlay(LibraryEntry& entry, const UnsavedPlay& play) {
 
 namespace {
 
-// A held choice (changed at `held`, 0 for one never changed) goes on top of the record's own.
-bool notOlder(int32_t held, int32_t own) {
-    return held != 0 && held >= own;
+// A held choice (changed at `heldChanged`, 0 for one never changed) goes on top of the record's
+// own when it is not older.
+template <typename Value>
+void takeHeld(Value& value, int32_t& changed, const Value& held, int32_t heldChanged) {
+    if (heldChanged == 0 || heldChanged < changed) return;
+    value = held;
+    changed = heldChanged;
 }
 
 }  // namespace
@@ -39,23 +43,13 @@ void holdChoices(UnsavedPlays& unsaved, const std::string& key, const LibraryEnt
 }
 
 void addHeldChoices(LibraryEntry& entry, const HeldChoices& held) {
-    if (notOlder(held.favChanged, entry.fav_changed)) {
-        entry.fav = held.fav;
-        entry.fav_changed = held.favChanged;
-    }
-    if (notOlder(held.ownedChanged, entry.owned_changed)) {
-        entry.owned = held.owned;
-        entry.owned_changed = held.ownedChanged;
-    }
-    if (notOlder(held.clockChanged, entry.clock_changed)) {
-        entry.clock = held.clock;
-        entry.clock_changed = held.clockChanged;
-    }
-    if (notOlder(held.emulatorChanged, entry.emulator_changed)) {
-        entry.emulator = held.emulator;
+    takeHeld(entry.fav, entry.fav_changed, held.fav, held.favChanged);
+    takeHeld(entry.owned, entry.owned_changed, held.owned, held.ownedChanged);
+    takeHeld(entry.clock, entry.clock_changed, held.clock, held.clockChanged);
+    // The emulator's name goes with its index.
+    if (held.emulatorChanged != 0 && held.emulatorChanged >= entry.emulator_changed)
         entry.emulator_name = held.emulatorName;
-        entry.emulator_changed = held.emulatorChanged;
-    }
+    takeHeld(entry.emulator, entry.emulator_changed, held.emulator, held.emulatorChanged);
 }
 
 }  // namespace library

@@ -162,6 +162,8 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayAtHomeIsSaidAtOnceAndNothingReadsOr
     const std::string away = driver.app() + "-away";
     std::filesystem::rename(driver.app(), away);
     const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
+    // The keys' fences are read where the log went.
+    driver.readLogAt(awayLog);
     EXPECT_TRUE(waitForLogAt(awayLog, kAwayHome)) << qxtest::readTextFile(awayLog);
     // Fix file names, Undo last rename, Library check, Back up saves now.
     for (const char* key : {"F5", "F6", "F7", "F8"}) driver.pressKey(key);
@@ -185,6 +187,7 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayAtHomeIsSaidAtOnceAndNothingReadsOr
     EXPECT_FALSE(std::filesystem::exists(driver.app()));
 
     std::filesystem::rename(away, driver.app());
+    driver.readLogAt(driver.configFolder() + "/logs/halvorn.log");
     EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
     EXPECT_EQ(driver.stop(), 0);
     // No play was booked for the game that didn't start.
@@ -208,6 +211,8 @@ TEST(DataFolderAwayEndToEnd, WhatTheUserDidWhileAwayIsHeldAcrossAGameAndAQuitWai
     const std::string away = driver.app() + "-away";
     std::filesystem::rename(driver.app(), away);
     const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
+    // The keys' fences are read where the log went.
+    driver.readLogAt(awayLog);
     ASSERT_TRUE(waitForLogAt(awayLog, kAwayHome)) << qxtest::readTextFile(awayLog);
     // The game's options: A on Favourite, B closes them; then the game.
     driver.pressKey("Return");
@@ -235,6 +240,7 @@ TEST(DataFolderAwayEndToEnd, WhatTheUserDidWhileAwayIsHeldAcrossAGameAndAQuitWai
     EXPECT_TRUE(driver.running());
 
     std::filesystem::rename(away, driver.app());
+    driver.readLogAt(driver.configFolder() + "/logs/halvorn.log");
     EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
     EXPECT_EQ(driver.stop(), 0);
     std::vector<std::string> record;
