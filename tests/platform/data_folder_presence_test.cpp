@@ -26,18 +26,6 @@ namespace {
 
 using platform::DataFolderPresence;
 
-// Every entry below a folder, folders too, by its path below it; none for a folder that isn't
-// there.
-std::set<std::string> entriesBelow(const std::string& folder) {
-    std::set<std::string> entries;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        entries.insert(std::filesystem::relative(it->path(), folder).generic_string());
-    }
-    return entries;
-}
-
 struct Layout {
     const char* name;
     bool onParent;  // the drive holds the folder above the data folder
@@ -129,7 +117,7 @@ const Writer kWriters[] = {
 };
 
 TEST_P(DataFolderOnADrive, NothingIsMadeOrWrittenInItsPlaceWhileItIsntHere) {
-    const std::set<std::string> others = entriesBelow(other());
+    const std::set<std::string> others = qxtest::entriesBelow(other());
     for (const char* place : {"pulled", "empty", "other"}) {
         SCOPED_TRACE(place);
         const std::string name = place;
@@ -142,12 +130,12 @@ TEST_P(DataFolderOnADrive, NothingIsMadeOrWrittenInItsPlaceWhileItIsntHere) {
             EXPECT_EQ(errno, ENOENT) << writer.name;
         }
         // Nothing on the disk beneath the mount point, on the empty stick or the other one.
-        EXPECT_EQ(entriesBelow(slot_->path() + "/"),
+        EXPECT_EQ(qxtest::entriesBelow(slot_->path() + "/"),
                   name == "pulled" ? std::set<std::string>()
-                                   : entriesBelow(name == "empty" ? empty() : other()));
-        EXPECT_EQ(entriesBelow(empty()),
+                                   : qxtest::entriesBelow(name == "empty" ? empty() : other()));
+        EXPECT_EQ(qxtest::entriesBelow(empty()),
                   GetParam().onParent ? std::set<std::string>{"Quorvex"} : std::set<std::string>());
-        EXPECT_EQ(entriesBelow(other()), others);
+        EXPECT_EQ(qxtest::entriesBelow(other()), others);
     }
     ASSERT_TRUE(slot_->plug(stick())) << slot_->why();
     for (const Writer& writer : kWriters) EXPECT_TRUE(writer.write()) << writer.name;

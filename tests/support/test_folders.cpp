@@ -95,6 +95,16 @@ std::map<std::string, std::string> filesBelow(const std::string& folder) {
     return files;
 }
 
+std::set<std::string> entriesBelow(const std::string& folder) {
+    std::set<std::string> entries;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        entries.insert(std::filesystem::relative(it->path(), folder).generic_string());
+    }
+    return entries;
+}
+
 std::string fixture(const std::string& relativePath) {
     const std::string path = std::string(QX_SOURCE_DIR) + "/tests/" + relativePath;
     EXPECT_TRUE(pathExists(path)) << path;

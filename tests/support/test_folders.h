@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace qxtest {
@@ -50,5 +51,8 @@ std::string readTextFile(const std::string& path);
 bool pathExists(const std::string& path);
 // Every regular file below a folder with its bytes, by its path below it ('/' between parts).
 std::map<std::string, std::string> filesBelow(const std::string& folder);
+// Every entry below a folder, folders too, by its path below it ('/' between parts); none for a
+// folder that isn't there.
+std::set<std::string> entriesBelow(const std::string& folder);
 
 }  // namespace qxtest

@@ -19,6 +19,7 @@
 #include "tests/support/waits.h"
 #include "tests/ui/eighth_play_steps.h"
 #include "tests/ui/game_launch_steps.h"
+#include "tests/ui/usage_stats_steps.h"
 
 namespace {
 
@@ -93,11 +94,6 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringAGameAndBackBeforeTheQuitKeep
     qxtest::expectTheEighthPlay(driver);
 }
 
-// The settings overlay's body left of its page column.
-bool settingsShown(const qxtest::Screenshot& shot) {
-    return qxtest::showsColour(shot, 64, 300, qxtest::kBuiltInPanel, 4);
-}
-
 // The folder taken away while the session runs: the save of a setting changed meanwhile is told
 // as the folder that can't be reached, not as a file that isn't there, and the change is saved
 // once the folder is back.
@@ -110,14 +106,7 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringTheSessionIsToldAndItsChangeI
 
     const std::string away = driver.app() + "-away";
     std::filesystem::rename(driver.app(), away);
-    // Usage stats, off by default, turned on: the overlay saves as it closes.
-    driver.pressKey("Tab");
-    const qxtest::Screenshot opened = qxtest::screenShowing(driver, "1-settings", settingsShown);
-    ASSERT_TRUE(settingsShown(opened)) << opened.path;
-    for (int page = 0; page < 5; ++page) driver.pressKey("e");
-    for (int row = 0; row < 3; ++row) driver.pressKey("Down");
-    driver.pressKey("Return");
-    driver.pressKey("Escape");
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
     const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
     const std::string told =
         "test build: toast The data folder can't be reached (a drive unplugged?): your changes "

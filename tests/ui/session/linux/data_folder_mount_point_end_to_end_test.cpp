@@ -9,27 +9,11 @@
 #include <string>
 
 #include "tests/support/drive_slot.h"
-#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/ui/usage_stats_steps.h"
 
 namespace {
-
-// Every entry below a folder, folders too.
-std::set<std::string> entriesBelow(const std::string& folder) {
-    std::set<std::string> entries;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        entries.insert(std::filesystem::relative(it->path(), folder).generic_string());
-    }
-    return entries;
-}
-
-// The settings overlay's body left of its page column.
-bool settingsShown(const qxtest::Screenshot& shot) {
-    return qxtest::showsColour(shot, 64, 300, qxtest::kBuiltInPanel, 4);
-}
 
 TEST(DataFolderMountPointEndToEnd, ASettingChangedWhileTheMountPointStandsEmptyLandsOnTheStick) {
     qxtest::UiDriver driver(qxtest::testBuild());
@@ -46,20 +30,13 @@ TEST(DataFolderMountPointEndToEnd, ASettingChangedWhileTheMountPointStandsEmptyL
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
 
     ASSERT_TRUE(slot.pull()) << slot.why();
-    ASSERT_TRUE(entriesBelow(driver.app()).empty());
-    // Usage stats, off by default, turned on: the overlay saves as it closes.
-    driver.pressKey("Tab");
-    const qxtest::Screenshot opened = qxtest::screenShowing(driver, "1-settings", settingsShown);
-    ASSERT_TRUE(settingsShown(opened)) << opened.path;
-    for (int page = 0; page < 5; ++page) driver.pressKey("e");
-    for (int row = 0; row < 3; ++row) driver.pressKey("Down");
-    driver.pressKey("Return");
-    driver.pressKey("Escape");
+    ASSERT_TRUE(qxtest::entriesBelow(driver.app()).empty());
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
     const bool told = driver.waitForLog(
         "test build: toast The data folder can't be reached (a drive "
         "unplugged?): your changes are kept and saved once it is back");
     // Nothing was made or written in the mount point.
-    EXPECT_EQ(entriesBelow(driver.app()), std::set<std::string>());
+    EXPECT_EQ(qxtest::entriesBelow(driver.app()), std::set<std::string>());
     ASSERT_TRUE(told) << driver.log();
     EXPECT_EQ(driver.log().find("Your changes can't be saved"), std::string::npos) << driver.log();
 

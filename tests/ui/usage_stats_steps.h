@@ -1,0 +1,27 @@
+#pragma once
+// A setting changed from the home screen, for the end-to-end tests of its save: usage stats, off
+// by default, turned on in the settings overlay, which saves as it closes.
+#include <gtest/gtest.h>
+
+#include "tests/support/screen_probes.h"
+#include "tests/support/ui_driver.h"
+
+namespace qxtest {
+
+// The settings overlay's body left of its page column.
+inline bool settingsShown(const Screenshot& shot) {
+    return showsColour(shot, 64, 300, kBuiltInPanel, 4);
+}
+
+// System, the sixth page: Automatic updates, Performance overlay, crash reports, usage stats.
+inline void turnUsageStatsOn(UiDriver& driver) {
+    driver.pressKey("Tab");
+    const Screenshot opened = screenShowing(driver, "1-settings", settingsShown);
+    ASSERT_TRUE(settingsShown(opened)) << opened.path;
+    for (int page = 0; page < 5; ++page) driver.pressKey("e");
+    for (int row = 0; row < 3; ++row) driver.pressKey("Down");
+    driver.pressKey("Return");
+    driver.pressKey("Escape");
+}
+
+}  // namespace qxtest
