@@ -90,6 +90,12 @@ int32_t& launchEndOfThisRun() {
     return ended;
 }
 
+// The end its program's return held for a launch at `launched`, or `now` when none fits.
+int32_t heldEndOr(int32_t launched, int32_t now) {
+    const int32_t held = launchEndOfThisRun();
+    return held != 0 && notBefore(held, launched) && notBefore(now, held) ? held : now;
+}
+
 // The first field of last-launch.txt: the launch time, then, once its program has ended, the
 // session's end, and once its session was booked, the launches of it that library.tsv doesn't
 // hold (0 or 1).
@@ -184,6 +190,10 @@ void recordLaunchEnd() {
     }
 }
 
+bool launchEndWaits() {
+    return launchEndOfThisRun() != 0;
+}
+
 std::string Library::takeLastSession(const std::vector<System>& systems, bool& quickExit,
                                      BookingSave saving) {
     quickExit = false;
@@ -238,10 +248,7 @@ std::string Library::takeLastSession(const std::vector<System>& systems, bool& q
         } else {
             // The end its program's return wrote, or now for a launch whose return was cut
             // short before it could.
-            const int32_t held = launchEndOfThisRun();
-            const bool heldFits =
-                held != 0 && notBefore(held, times.launched) && notBefore(now, held);
-            const int32_t ended = times.endKnown ? times.ended : heldFits ? held : now;
+            const int32_t ended = times.endKnown ? times.ended : heldEndOr(times.launched, now);
             booked = bookLaunch(*this, key, times.launched, ended, quickExit);
             // Until a save holds the booking, the file says how long the session was: a run
             // that ends first must not leave the next start to count the time since the launch.
@@ -259,7 +266,9 @@ std::string Library::takeLastSession(const std::vector<System>& systems, bool& q
         bookedHandOver_ = {platform::kLastLaunchFile};
     } else if (!unsaved.launchKey.empty()) {
         key = unsaved.launchKey;
-        booked = bookLaunch(*this, key, unsaved.launchTime, now, quickExit);
+        // The end its program's return held, as last-launch.txt couldn't take it either.
+        booked = bookLaunch(*this, key, unsaved.launchTime, heldEndOr(unsaved.launchTime, now),
+                            quickExit);
     } else {
         return "";
     }

@@ -32,5 +32,7 @@ bool excuseQuickExit(Library& library, const std::string& key, bool runnerClosed
 // file that already tells an end. When the file can't be read or rewritten (its data folder
 // taken away during the game), the end is kept in memory for this run's next booking of it.
 void recordLaunchEnd();
+// An end that recordLaunchEnd kept in memory waits for its booking.
+bool launchEndWaits();
 
 }  // namespace library

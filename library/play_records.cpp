@@ -238,6 +238,7 @@ bool Library::load() {
     putChoicesOnTop(held);
     if (!unreadable_) readAt_ = unixNow();
     for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
+    for (const auto& [key, held] : unsaved.choices) addHeldChoices(entries[key], held);
     if (unreadable_) {
         platform::logLine("library.tsv %s; it is left as it is and not saved over until it reads",
                           unsoundFile_.c_str());
@@ -290,6 +291,7 @@ bool Library::readAgain() {
     }
     entries.merge(read);
     for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
+    for (const auto& [key, held] : unsaved.choices) addHeldChoices(entries[key], held);
     unreadable_ = false;
     readAt_ = unixNow();
     unsoundFile_ = why;
@@ -334,7 +336,10 @@ bool Library::save() {
     if (unreadable_ && !readAgain()) return false;
     const bool ok = write();
     saveError = ok ? 0 : errno != 0 ? errno : EIO;
-    if (ok) unsaved.games.clear();
+    if (ok) {
+        unsaved.games.clear();
+        unsaved.choices.clear();
+    }
     return ok;
 }
 
@@ -484,6 +489,8 @@ void Library::renameKey(const std::string& oldKey, const std::string& newKey) {
     const auto there = entries.find(newKey);
     if (there != entries.end()) addRecord(moved, there->second);
     entries[newKey] = std::move(moved);
+    // The choices go with the record, which holds the later of both now.
+    if (unsaved.choices.erase(oldKey) != 0) holdChoices(unsaved, newKey, entries[newKey]);
     const auto play = unsaved.games.find(oldKey);
     if (play == unsaved.games.end()) return;
     const UnsavedPlay plays = play->second;

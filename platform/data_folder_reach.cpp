@@ -303,6 +303,10 @@ bool goneSinceFound(const std::string& path) {
     return inDataFolder(key) && !dataFolderReachable();
 }
 
+bool belowDataFolderPath(const std::string& path) {
+    return inDataFolder(keyOf(path));
+}
+
 void forgetFilesFoundForTest() {
     const std::lock_guard<std::mutex> lock(foundMutex);
     found.clear();

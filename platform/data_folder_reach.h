@@ -72,6 +72,9 @@ void forgetFoundThisRun(const std::string& path);
 // For a file that isn't there: true when it was taken away rather than never made, as it was
 // found earlier in this run or lies in a data folder that can't be reached now.
 bool goneSinceFound(const std::string& path);
+// The path (console or local) names a file below the data folder's path, by its text alone:
+// also while the folder isn't there.
+bool belowDataFolderPath(const std::string& path);
 
 // Test-only entry: forgets every file found so far, as a new run of the program would.
 void forgetFilesFoundForTest();

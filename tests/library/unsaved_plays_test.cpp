@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "library/launch_records.h"
+#include "library/play_records.h"
+#include "library/unsaved_plays.h"
 #include "tests/library/held_clock_test.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/unreadable_file.h"
@@ -122,6 +124,36 @@ TEST_F(UnsavedPlaysTest, AnUnreadableFileIsLeftAsItIsAndTheRunsPlaysAreAddedOnce
         EXPECT_TRUE(stored.entries["sdmc:/roms/gba/Other.gba"].fav);
         EXPECT_EQ(stored.entries["sdmc:/roms/gba/Other.gba"].plays, 3);
     }
+}
+
+// The choices made while the file can't be read are handed on like the plays and go on top of
+// its records once it reads, each unless the file's own was changed later (on another device).
+TEST_F(UnsavedPlaysTest, ChoicesHeldWhileTheFileCantBeReadGoOnTopUnlessTheFilesAreNewer) {
+    qxtest::writeFile(file(), records);
+    const std::string other = "sdmc:/roms/gba/Other.gba";
+    std::function<void()> release = unreadableCases[1].hold(file());
+    Library away;
+    EXPECT_FALSE(away.load());
+    for (const std::string& game : {key, other}) {
+        library::LibraryEntry& entry = away.entries[game];
+        entry.fav = game == key;
+        entry.fav_changed = 1500000000;
+        library::holdChoices(away.unsaved, game, entry);
+    }
+    EXPECT_FALSE(away.save());
+
+    Library next;
+    next.unsaved = std::move(away.unsaved);
+    EXPECT_FALSE(next.load());
+    EXPECT_TRUE(next.entries[key].fav);
+    release();
+    ASSERT_TRUE(next.save());
+    Library stored;
+    ASSERT_TRUE(stored.load());
+    EXPECT_TRUE(stored.entries[key].fav);
+    EXPECT_EQ(stored.entries[key].plays, 7);
+    // The file's favourite of 1600000000 is later than the change held since 1500000000.
+    EXPECT_TRUE(stored.entries[other].fav);
 }
 
 }  // namespace

@@ -139,8 +139,8 @@ private:
     bool launch(const std::map<std::string, std::string>& environment);
     // Whether the program fences keys: the test build says so in its log.
     bool fencesKeys();
-    // Waits until the log, after `from` bytes, shows a key fence read, a new window or the hold
-    // after a game (QUORVEX_TEST_HOLD_AFTER_GAME).
+    // Waits until the log, after `from` bytes, shows a key fence read, a new window or a hold
+    // in or after a game (QUORVEX_TEST_HOLD_IN_GAME, QUORVEX_TEST_HOLD_AFTER_GAME).
     bool waitForFence(size_t from);
     // Writes the test clock's file; waits until the program runs on it.
     bool writeClock();

@@ -152,6 +152,7 @@ bool UiDriver::waitForFence(size_t from) {
             (current.find("test build: key fence", from) != std::string::npos ||
              current.find("test build: window", from) != std::string::npos ||
              current.find("test build: held after the game", from) != std::string::npos ||
+             current.find("test build: held in the game", from) != std::string::npos ||
              current.find("test build: renames stopped", from) != std::string::npos)) {
             return true;
         }

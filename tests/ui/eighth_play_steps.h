@@ -41,4 +41,17 @@ inline void expectTheEighthPlay(const UiDriver& driver) {
         EXPECT_EQ(item.path().filename().string().find("library.tsv."), std::string::npos);
 }
 
+// library.tsv holds the eighth play as a game of `seconds` (no quick exit), give or take what a
+// loaded machine took around its end: at most `slack` seconds more.
+inline void expectAnEighthPlayOf(const UiDriver& driver, int seconds, int slack) {
+    const std::vector<std::string> played = libraryRecord(driver.configFolder(), kPlayedKey);
+    ASSERT_GT(played.size(), kPlaySecondsColumn)
+        << readFile(driver.configFolder() + "/library.tsv");
+    EXPECT_EQ(played[kPlaysColumn], "8");
+    EXPECT_EQ(played[kQuickExitsColumn], "0");
+    const int booked = std::stoi(played[kPlaySecondsColumn]) - 7200;
+    EXPECT_GE(booked, seconds);
+    EXPECT_LT(booked, seconds + slack);
+}
+
 }  // namespace qxtest

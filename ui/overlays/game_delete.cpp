@@ -10,6 +10,7 @@
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 
@@ -57,6 +58,7 @@ void pressDeleteGame(App& app, const library::Game& game, uint32_t now) {
     library::System& system = app.systems[static_cast<size_t>(game.system)];
     const std::vector<std::string> files = library::filesOfGame(system.romFolder, game.file);
     if (!gameDeletePending(app, now)) {
+        if (refusedWhileDataFolderAway(app)) return;
         if (allOutsideTheData(files)) {
             tell(app, game.title +
                           " lies outside the data folder, and Quorvex deletes only inside it. "

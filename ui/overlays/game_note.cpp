@@ -10,6 +10,7 @@
 #include "platform/utf8.h"
 #include "ui/overlays/game_options.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -37,6 +38,8 @@ bool writeNote(const std::string& folder, const std::string& text) {
 void editGameNote(App& app, const library::Game& game) {
     const library::System& system = app.systems[static_cast<size_t>(game.system)];
     const std::string key = library::gameKey(system.romFolder, game.file);
+    // The note lies in the data folder: an empty one would be read in place of the user's.
+    if (refusedWhileDataFolderAway(app)) return;
     const std::string current = library::readNote(key);
 
     platform::TextInputConfig config;

@@ -4,6 +4,7 @@
 
 #include "library/emulator_choice.h"
 #include "library/unix_time.h"
+#include "library/unsaved_plays.h"
 #include "platform/buttons.h"
 #include "platform/clock_profiles.h"
 #include "ui/overlays/game_options.h"
@@ -68,6 +69,9 @@ void changeChoice(App& app, const library::Game& game, int row, int step) {
         default:
             return;
     }
+    // Held until a save stores it: while library.tsv can't be read, across the sessions of
+    // the run, and on top of the file's records once it reads.
+    library::holdChoices(app.library.unsaved, library::gameKey(system.romFolder, game.file), entry);
     // The change time is stamped: the account carries the choice to the other devices.
     app.account.requestSync();
 }

@@ -12,6 +12,7 @@
 #include "ui/drawing/text_layout.h"
 #include "ui/overlays/tool_panels.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/frame_input.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/toast.h"
@@ -93,6 +94,7 @@ void libraryCheckInput(App& app, const FrameInput& input) {
         ++app.libraryCheckScroll;
     if (input.directions.up && app.libraryCheckScroll > 0) --app.libraryCheckScroll;
     if ((input.pressed & platform::kButtonY) != 0 && n > 0) {
+        if (refusedWhileDataFolderAway(app)) return;
         // The check's own message says whether the new snapshot was written.
         std::string message;
         app.librarySnapshot.accept(message);

@@ -11,6 +11,7 @@
 #include "platform/text_utils.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
 
@@ -106,6 +107,7 @@ void changeCardSize(App& app, const SettingsPress& press) {
 }
 
 void rescanGames(App& app, const SettingsPress&) {
+    if (refusedWhileDataFolderAway(app)) return;
     app.rescanAll();
     toast(app, "Games rescanned");
 }

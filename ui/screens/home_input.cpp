@@ -6,6 +6,7 @@
 #include "ui/screens/card_metrics.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/frame_input.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/settings/display_options.h"
@@ -38,6 +39,8 @@ int movedSelection(int sel, int n, const Directions& d) {
 void homeInput(App& app, const FrameInput& input) {
     // X opens the Store, also with no systems at all; nothing else happens in this frame.
     if (input.pressed & platform::kButtonX) {
+        // Its catalog and emulators lie in the data folder.
+        if (refusedWhileDataFolderAway(app)) return;
         if (app.store.modules.empty()) app.store.load();
         app.store.refresh(app.storeCatalog);
         app.screen = Screen::Store;

@@ -32,12 +32,16 @@ std::string noSystemsText(const App& app) {
     return "No systems found in " + platform::shownPath(platform::kSystemsFile);
 }
 
-void drawHomeInfoLine(App& app, const std::string& text, int y) {
+void drawHomeInfoLine(App& app, const std::string& info, int y) {
+    // The systems stay while the data folder is away; the line says where they went.
+    const std::string away = dataFolderAwayText(app);
+    const std::string& text = away.empty() ? info : away;
     if (toastVisible(app, SDL_GetTicks()) &&
         baseScreenToastTop(app) < y + app.textBoxHeight(0, text, kInfoWidth, 1)) {
         return;
     }
-    app.drawTextBox(0, text, 640 - kInfoWidth / 2, y, kInfoWidth, 0, app.theme.textDim, 1);
+    app.drawTextBox(0, text, 640 - kInfoWidth / 2, y, kInfoWidth, 0,
+                    away.empty() ? app.theme.textDim : app.theme.text, 1);
 }
 
 void App::drawHome() {

@@ -8,6 +8,7 @@
 #include "platform/platform_names.h"
 #include "ui/screens/store_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -36,6 +37,8 @@ void storeInputAt(App& app, const FrameInput& input, uint32_t now) {
         toast(app, "Wait for the current download to finish");
         return;
     }
+    // The emulators go into the data folder.
+    if (refusedWhileDataFolderAway(app)) return;
     // A copy: the removal below rescans, and a catalog reload may replace the list.
     const store::StoreModule module = app.store.modules[app.storeSelection];
     if (input.pressed & platform::kButtonA) app.store.install(module);

@@ -425,6 +425,8 @@ public:
     bool lastGameWaits = false;
     // The data folder isn't there (taken away, or never made): ui/session/data_folder_away.h.
     bool dataFolderAway = false;
+    // What stands at its path while it is away is another Quorvex install.
+    bool anotherInstallAtDataFolder = false;
     uint32_t dataFolderCheckedAt = 0;  // SDL ticks with bit 0 set of the last look; 0 = never
     // 0 Search, 1 Recently played, 2 Favourites, 3 My collection, 4 Continue: an array, so
     // that Continue goes first when the App is destroyed.

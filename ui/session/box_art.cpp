@@ -5,6 +5,7 @@
 #include "tools/box_art_requests.h"
 #include "tools/offline_pause.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 #include "ui/settings/display_options.h"
 
@@ -17,6 +18,11 @@ constexpr size_t kProgressLineBytes = 127;
 }  // namespace
 
 void App::downloadBoxArt(const library::System* entry, bool automatic) {
+    // The pictures go into the data folder; the automatic run waits for a later session. A
+    // press while a run goes on stops it.
+    if (!scraper.running &&
+        (automatic ? dataFolderAwayNow(*this) : refusedWhileDataFolderAway(*this)))
+        return;
     tools::BoxArtSettings settings;
     settings.media = media;
     settings.backgroundArt = displayOptions.backgroundArt;

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "ui/session/app.h"
 #include "ui/session/collections.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
 
@@ -14,7 +15,7 @@ namespace ui {
 
 void startCloud(App& app) {
     app.cloud.load();
-    if (app.cloud.linked()) app.cloud.sync(true);
+    if (app.cloud.linked() && !dataFolderAwayNow(app)) app.cloud.sync(true);
 }
 
 std::string continuePickUpNote(App& app) {

@@ -9,9 +9,11 @@
 #include "library/collections.h"
 #include "library/resume_states.h"
 #include "library/rom_scan.h"
+#include "platform/log.h"
 #include "platform/text_prompt.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/shelf_entry.h"
 #include "ui/session/toast.h"
@@ -59,6 +61,11 @@ void App::searchGames() {
 }
 
 void App::rescanAll() {
+    // The ROM folders of a data folder that is away would read as empty: home keeps its games.
+    if (dataFolderAwayNow(*this)) {
+        platform::logLine("no rescan while the data folder can't be reached");
+        return;
+    }
     const int32_t id = selectedShelfId(*this);
     library::scanSystems(systems);
     tellCutScans(*this);

@@ -16,13 +16,28 @@ class App;
 // At the session's start, once its files were read: whether the data folder is there, told once
 // a run while it isn't.
 void lookAtDataFolder(App& app);
-// Each frame: while the data folder is away, a look each second, which reads it again once it
-// is back.
+// Each frame, whatever the screen: a look each second, which finds the folder gone (or another
+// install at its path) and reads it again once it is back.
 void followDataFolder(App& app, uint32_t now);
-// The same look at once (before the session's last saves).
+// The same look at once (before the session's last saves, before a tool reads the folder).
 void lookForDataFolderNow(App& app);
-// What the home screen says in place of its systems while the data folder is away; empty while
-// it is there.
+// The look at once; true while the data folder is away.
+bool dataFolderAwayNow(App& app);
+// For the screens and tools that read the data folder: true while it is away, which a toast then
+// says in the home screen's words, in place of an answer read from a folder that isn't there.
+bool refusedWhileDataFolderAway(App& app);
+// The path lies in the data folder, which is away now.
+bool onDataFolderAway(App& app, const std::string& path);
+// What the home screen says while the data folder is away (in place of its systems, or of the
+// info line when it keeps them); empty while it is there.
 std::string dataFolderAwayText(const App& app);
+// What waits for the data folder to be saved ("your settings, the plays of 2 games and the
+// choices for 1 game"); empty when nothing does.
+std::string unsavedWhileAwayText(const App& app);
+// A quit (Ctrl+Q, the close button, Plus) while changes wait for a data folder that is away:
+// the first is taken back with a toast that says what isn't saved, so that the user can plug
+// the drive back in and wait; a second within 10 s quits without saving. True when the quit
+// is taken back.
+bool holdQuitForDataFolder(App& app, uint32_t now);
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "platform/stages.h"
 #include "ui/screens/card_metrics.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/direction_repeat.h"
 #include "ui/session/frame_pacing.h"
 #include "ui/session/input_dispatch.h"
@@ -72,7 +73,8 @@ void playInputSounds(App& app, const FrameInput& input) {
 }
 
 bool runFrame(App& app, platform::ButtonState& buttons) {
-    if (!platform::pumpEvents()) return false;
+    // A quit while changes wait for the data folder may be taken back (data_folder_away.h).
+    if (!platform::pumpEvents() && !holdQuitForDataFolder(app, SDL_GetTicks())) return false;
     platform::setStage("reading input");
     platform::readButtons(buttons);
     FrameInput input;

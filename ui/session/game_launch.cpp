@@ -23,6 +23,7 @@
 #include "ui/drawing/colours.h"
 #include "ui/drawing/draw_shapes.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -79,6 +80,16 @@ bool App::launchGame(const library::Game& game, bool resume) {
     if (game.system < 0 || game.system >= static_cast<int>(systems.size())) return false;
     const library::System& system = systems[game.system];
     const std::string emulator = library::resolveEmulator(systems, library, game);
+    // Not started from a data folder that is away: its program would get a path that isn't
+    // there, and a play and a quick exit would be booked for it.
+    if (onDataFolderAway(*this, system.romFolder + "/" + game.file)) {
+        toast(*this, game.title + " is on the data folder that can't be reached");
+        return false;
+    }
+    if (!emulator.empty() && onDataFolderAway(*this, emulator)) {
+        toast(*this, platform::fileName(emulator) + " is on the data folder that can't be reached");
+        return false;
+    }
     if (emulator.empty() || !exists(emulator)) {
         toast(*this,
               library::missingEmulatorMessage(system, emulator, library::shippedInstallPackages()));

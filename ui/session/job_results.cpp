@@ -35,7 +35,8 @@ bool collectJobResults(App& app, uint64_t pressed) {
     takeBackupResult(app);
     if (!collectUpdaterResult(app)) return false;
     periodicUpdateAll(app, SDL_GetTicks());
-    if ((pressed & platform::kButtonPlus) != 0) return false;
+    if ((pressed & platform::kButtonPlus) != 0 && !holdQuitForDataFolder(app, SDL_GetTicks()))
+        return false;
     takeStoreResult(app);
     takeNameCheckResult(app);
     takeRenameResult(app);
@@ -91,11 +92,14 @@ void tellUnreadableSettings(App& app) {
 
 void retryFailedSaves(App& app) {
     if (app.settingsSaveError != 0 || app.settingsUnreadable()) app.saveSettings();
-    if (app.library.saveError != 0 || !app.library.unsaved.games.empty()) app.library.save();
+    if (app.library.saveError != 0 || app.library.unsaved.holdsRecords()) app.library.save();
 }
 
 void takeLibraryCheckResult(App& app) {
     if (!app.librarySnapshot.ready.exchange(false)) return;
+    // A check that ran while the data folder went away found its games missing: the return
+    // runs it again.
+    if (app.dataFolderAway) return;
     const std::string message = tools::libraryCheckMessage(app.librarySnapshot.missing().size(),
                                                            app.librarySnapshot.changed().size());
     notice(app, message);
@@ -135,7 +139,7 @@ void takeNameCheckResult(App& app) {
 }
 
 void startFirstUpdateAll(App& app, uint32_t now) {
-    if (!app.autoUpdate || app.autoUpdateStarted) return;
+    if (!app.autoUpdate || app.autoUpdateStarted || dataFolderAwayNow(app)) return;
     app.autoUpdateStarted = true;
     if (app.store.modules.empty()) app.store.load();
     app.store.updateAll();
@@ -143,7 +147,8 @@ void startFirstUpdateAll(App& app, uint32_t now) {
 }
 
 void periodicUpdateAll(App& app, uint32_t now) {
-    if (!app.autoUpdateStarted || !app.autoUpdate || app.store.busy.load()) return;
+    if (!app.autoUpdateStarted || !app.autoUpdate || app.store.busy.load() || app.dataFolderAway)
+        return;
     // By subtraction, so a wrap of the tick counter does no harm.
     if (now - app.lastUpdateAllAt <= kUpdateAllEveryMs) return;
     app.store.updateAll();

@@ -13,6 +13,7 @@
 #include "tools/name_fixer.h"
 #include "tools/rename_run.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -174,6 +175,9 @@ void App::fixFileNames() {
         toast(*this, "Stopping the file-name check...");
         return;
     }
+    // Its DAT files lie in the data folder: "No DAT files yet" would be an answer from a folder
+    // that isn't there.
+    if (refusedWhileDataFolderAway(*this)) return;
     std::vector<tools::FixSystem> list;
     for (const library::System& system : systems) {
         if (!system.games.empty())
@@ -190,6 +194,7 @@ void App::undoLastRename() {
         toast(*this, "Undo starts once the renames end");
         return;
     }
+    if (refusedWhileDataFolderAway(*this)) return;
     if (!tools::NameFixer::hasUndo()) {
         toast(*this, "Nothing to undo");
         return;
@@ -215,6 +220,7 @@ void App::openLibraryCheck() {
         toast(*this, "Still checking your games...");
         return;
     }
+    if (refusedWhileDataFolderAway(*this)) return;
     libraryCheckOpen = true;
     libraryCheckScroll = 0;
 }
@@ -225,6 +231,7 @@ void App::backUpNow() {
         toast(*this, "A backup is already running");
         return;
     }
+    if (refusedWhileDataFolderAway(*this)) return;
     backups.start(false);
     toast(*this, "Backing up saves, states and settings...");
 }
@@ -232,6 +239,7 @@ void App::backUpNow() {
 void renameAll(App& app) {
     if (app.renameRun.busy()) return;
     // Refused before a file moves; the preview stays for another try.
+    if (refusedWhileDataFolderAway(app)) return;
     size_t finished = 0;
     if (refusedWhileRecordsCantFollow(app, "Files can't be renamed now", finished)) return;
     if (!app.renameRun.startRename(app.renameRows)) {

@@ -21,7 +21,14 @@ inline GamesView nextGamesView(GamesView view) {
 enum class ScreenSize : int32_t { Automatic = 0, Handheld = 1, Tv = 2 };
 
 // A settings action that waits for its second press.
-enum class ConfirmAction { None, SignOut, DeleteAccount, UnlinkCloud, RetroAchievementsSignOut };
+enum class ConfirmAction {
+    None,
+    SignOut,
+    DeleteAccount,
+    UnlinkCloud,
+    RetroAchievementsSignOut,
+    QuitUnsaved,
+};
 
 // The rows of the settings overlay, by their fixed ids.
 enum class SettingsRow : int32_t {

@@ -130,7 +130,7 @@ HeldSettings& heldSettingsOfThisRun() {
 
 void bookLastSession(App& app) {
     app.library.load();
-    app.bookingUnsaved = !app.library.unsaved.games.empty();
+    app.bookingUnsaved = app.library.unsaved.holdsRecords();
     const platform::LaunchEnd ended = platform::takeLaunchEnd();
     const StandInEmulator standIn = takeStandInOfLastLaunch();
     // Whether the last game's key is one of a system can't be told without systems.ini: its

@@ -6,6 +6,7 @@
 #include "platform/platform_names.h"
 #include "store/updater.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/toast.h"
 #include "ui/settings/confirm_twice.h"
 
@@ -83,7 +84,7 @@ void App::pressCloudRow() {
         toast(*this, "Cloud sync is already running");
     } else if (!cloud.linked()) {
         startCloudLink(*this, "dropbox");
-    } else {
+    } else if (!refusedWhileDataFolderAway(*this)) {
         cloud.sync(false);
         toast(*this, "Syncing saves with " + cloud.providerLabel() + "...");
     }

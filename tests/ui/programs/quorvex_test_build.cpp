@@ -17,16 +17,19 @@
 //   emulator can move it by the length of a game, and a test a start by the time it was closed);
 // - the words on screen: each new text of the toast slot is logged as "test build: toast
 //   <text>" by the frame after the one that set it, so that a test reads what the user is told,
-//   and so is each new text that the home screen shows in place of its systems ("test build:
-//   home says <text>"), and each new set of the progress lines ("test build: progress <text>",
-//   their texts joined by " | "); without a log (a data folder that couldn't be made) they go
-//   to stdout;
+//   and so is each new text that the home screen shows in place of its systems, or of its info
+//   line while the data folder is away ("test build: home says <text>"), and each new set of the
+//   progress lines ("test build: progress <text>", their texts joined by " | "); without a log (a
+//   data folder that couldn't be made) they go to stdout;
 // - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
 //   logs "test build: backup due test held" and goes on only once that file exists, then logs
 //   "test build: backup due test released";
 // - a hold on the return from a game: with QUORVEX_TEST_HOLD_AFTER_GAME naming a file, the
 //   moment the run of a game has returned the log says "test build: held after the game", and
-//   the program goes on only once that file exists (a test kills it there instead).
+//   the program goes on only once that file exists (a test kills it there instead);
+// - a hold during a game: with QUORVEX_TEST_HOLD_IN_GAME naming a file, once the session has
+//   closed for a game the log says "test build: held in the game", and the game's program
+//   runs only once that file exists (a test takes the data folder away there).
 #include <SDL.h>
 
 #include <atomic>
@@ -47,6 +50,7 @@
 #include "tools/backups.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
+#include "ui/session/data_folder_away.h"
 #include "ui/session/frame_loop.h"
 #include "ui/session/progress_lines.h"
 #include "ui/session/session_calls.h"
@@ -147,7 +151,8 @@ void reportProgress(ui::App& app) {
 
 void reportHomeText(const ui::App& app) {
     static std::string shown;
-    const std::string text = app.shelf.empty() ? ui::noSystemsText(app) : "";
+    const std::string text =
+        app.shelf.empty() ? ui::noSystemsText(app) : ui::dataFolderAwayText(app);
     if (text == shown) return;
     shown = text;
     if (!shown.empty()) reportWords("home says", shown);
@@ -185,6 +190,13 @@ int main(int argc, char** argv) {
         reportFences();
     };
     platform::SessionCalls calls = ui::sessionCalls();
+    if (const char* release = std::getenv("QUORVEX_TEST_HOLD_IN_GAME")) {
+        calls.runPendingLaunch = [run = calls.runPendingLaunch, file = std::string(release)] {
+            platform::logLine("test build: held in the game");
+            waitUntilFileExists(file);
+            run();
+        };
+    }
     if (const char* release = std::getenv("QUORVEX_TEST_HOLD_AFTER_GAME")) {
         calls.runPendingLaunch = [run = calls.runPendingLaunch, file = std::string(release)] {
             run();

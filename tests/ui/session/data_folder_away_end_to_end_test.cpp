@@ -1,14 +1,17 @@
-// The data folder taken away during a game (a drive unplugged, the folder moved) and put back
-// before the quit. The test build holds the program right after the game's return
-// (QUORVEX_TEST_HOLD_AFTER_GAME), the test moves the whole portable folder away there and lets
-// the next session open on the gone folder, then puts it back: every record and setting is as
-// it was, with the play on top.
+// The data folder taken away (a drive unplugged, the folder moved) and put back while the
+// program runs: during a game, where the test build holds the program right after the game's
+// return (QUORVEX_TEST_HOLD_AFTER_GAME), the test moves the whole portable folder away there and
+// lets the next session open on the gone folder; at home, where nothing reads or starts in its
+// place; and with changes waiting for it across a game and a quit. Once it is back every record
+// and setting is as it was, with what the user did on top.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/library_records.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
@@ -123,6 +126,121 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringTheSessionIsToldAndItsChangeI
         settingsValues(driver.configFolder() + "/settings.ini");
     EXPECT_EQ(after.count("usage_stats") ? after.at("usage_stats") : "", "true");
     EXPECT_EQ(after.count("show_all") ? after.at("show_all") : "", "true");
+}
+
+// The program's log, which goes with its folder, holds the text.
+bool waitForLogAt(const std::string& log, const std::string& text) {
+    return qxtest::waitUntil(
+        [&] { return qxtest::readTextFile(log).find(text) != std::string::npos; },
+        qxtest::kWaitLimit, std::chrono::milliseconds(50));
+}
+
+const char* const kAwayHome = "test build: home says The data folder can't be reached: ";
+const char* const kAwayToast = "test build: toast The data folder can't be reached: ";
+
+// Idle at home when the folder goes: home says so at once, and every tool that reads the folder
+// says it can't be reached rather than answer from a folder that isn't there (nothing to back
+// up, no DAT files, nothing to undo, a rescan that empties home); its game isn't started.
+TEST(DataFolderAwayEndToEnd, AFolderTakenAwayAtHomeIsSaidAtOnceAndNothingReadsOrStartsInItsPlace) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+    const std::string records = qxtest::readFile(driver.configFolder() + "/library.tsv");
+    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+
+    const std::string away = driver.app() + "-away";
+    std::filesystem::rename(driver.app(), away);
+    const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
+    // The keys' fences are read where the log went.
+    driver.readLogAt(awayLog);
+    EXPECT_TRUE(waitForLogAt(awayLog, kAwayHome)) << qxtest::readTextFile(awayLog);
+    // Fix file names, Undo last rename, Library check, Back up saves now.
+    for (const char* key : {"F5", "F6", "F7", "F8"}) driver.pressKey(key);
+    // Rescan games, the first row of the library page.
+    driver.pressKey("Tab");
+    for (int page = 0; page < 3; ++page) driver.pressKey("e");
+    driver.pressKey("Return");
+    driver.pressKey("Escape");
+    // The system's game: its card is still on the shelf.
+    driver.pressKey("Return");
+    driver.pressKey("Return");
+    EXPECT_TRUE(waitForLogAt(awayLog,
+                             "test build: toast Short Game is on the data folder that can't be "
+                             "reached"))
+        << qxtest::readTextFile(awayLog);
+    const std::string awayText = qxtest::readTextFile(awayLog);
+    EXPECT_NE(awayText.find(kAwayToast), std::string::npos) << awayText;
+    for (const char* wrong : {"Checking file names", "No DAT files", "Nothing to undo",
+                              "Nothing to back up", "Backing up", "Games rescanned", "launching"})
+        EXPECT_EQ(awayText.find(wrong), std::string::npos) << wrong << "\n" << awayText;
+    EXPECT_FALSE(std::filesystem::exists(driver.app()));
+
+    std::filesystem::rename(away, driver.app());
+    driver.readLogAt(driver.configFolder() + "/logs/halvorn.log");
+    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    // No play was booked for the game that didn't start.
+    EXPECT_EQ(qxtest::readFile(driver.configFolder() + "/library.tsv"), records);
+}
+
+// A favourite set while the folder is away, then a game whose files lie elsewhere started and
+// returned from: the session is built anew on the gone folder, and still holds both. A quit
+// then says what isn't saved and is taken back; once the folder is back, both are saved.
+TEST(DataFolderAwayEndToEnd, WhatTheUserDidWhileAwayIsHeldAcrossAGameAndAQuitWaitsForTheFolder) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    const std::string roms = driver.app() + "-roms";
+    std::filesystem::create_directories(roms);
+    qxtest::writeFile(roms + "/Short Game.bin", "x");
+    driver.writeSystems("Test System | " + roms + " | " + qxtest::testProgram("quick_emulator") +
+                        " | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+
+    const std::string away = driver.app() + "-away";
+    std::filesystem::rename(driver.app(), away);
+    const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
+    // The keys' fences are read where the log went.
+    driver.readLogAt(awayLog);
+    ASSERT_TRUE(waitForLogAt(awayLog, kAwayHome)) << qxtest::readTextFile(awayLog);
+    // The game's options: A on Favourite, B closes them; then the game.
+    driver.pressKey("Return");
+    driver.pressKey("y");
+    driver.pressKey("Return");
+    driver.pressKey("Escape");
+    driver.pressKey("Return");
+    ASSERT_TRUE(waitForLogAt(awayLog, "Quorvex closed (0), starting a game"))
+        << qxtest::readTextFile(awayLog);
+    ASSERT_TRUE(qxtest::waitUntil(
+        [&] {
+            return qxtest::occurrences(qxtest::readTextFile(awayLog), "main loop starting") == 2;
+        },
+        qxtest::kWaitLimit, std::chrono::milliseconds(50)));
+
+    driver.pressKey("ctrl+q");
+    const std::string waits =
+        " aren't saved: the data folder can't be reached. Plug it back in and wait, or quit again "
+        "to quit without saving";
+    EXPECT_TRUE(waitForLogAt(awayLog, waits)) << qxtest::readTextFile(awayLog);
+    const std::string awayText = qxtest::readTextFile(awayLog);
+    const std::string told = awayText.substr(0, awayText.find(waits));
+    EXPECT_NE(told.find("plays of 1 game"), std::string::npos) << awayText;
+    EXPECT_NE(told.find("choices for 1 game"), std::string::npos) << awayText;
+    EXPECT_TRUE(driver.running());
+
+    std::filesystem::rename(away, driver.app());
+    driver.readLogAt(driver.configFolder() + "/logs/halvorn.log");
+    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    std::vector<std::string> record;
+    for (const auto& [key, fields] : qxtest::libraryRecords(driver.configFolder()))
+        if (key.find("Short Game.bin") != std::string::npos)
+            record = qxtest::libraryRecord(driver.configFolder(), key);
+    ASSERT_GT(record.size(), qxtest::kQuickExitsColumn)
+        << qxtest::readFile(driver.configFolder() + "/library.tsv");
+    EXPECT_EQ(record[qxtest::kFavColumn], "1");
+    EXPECT_EQ(record[qxtest::kPlaysColumn], "1");
+    EXPECT_EQ(record[qxtest::kQuickExitsColumn], "1");
 }
 
 }  // namespace

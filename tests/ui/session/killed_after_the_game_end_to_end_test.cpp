@@ -6,7 +6,6 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 #include "tests/support/library_records.h"
 #include "tests/support/test_folders.h"
@@ -39,16 +38,8 @@ TEST(KilledAfterTheGameEndToEnd, AKillRightAfterTheGameEndedBooksItAsLongAsItWas
     ASSERT_TRUE(driver.start(environment));
     ASSERT_TRUE(driver.waitForLog("first frame shown"));
     EXPECT_EQ(driver.stop(), 0);
-    const std::vector<std::string> played =
-        qxtest::libraryRecord(driver.configFolder(), qxtest::kPlayedKey);
-    ASSERT_GT(played.size(), qxtest::kPlaySecondsColumn)
-        << qxtest::readFile(driver.configFolder() + "/library.tsv");
-    EXPECT_EQ(played[qxtest::kPlaysColumn], "8");
-    EXPECT_EQ(played[qxtest::kQuickExitsColumn], "0");
     // The game's 300 s and what a loaded machine took around its end.
-    const int seconds = std::stoi(played[qxtest::kPlaySecondsColumn]) - 7200;
-    EXPECT_GE(seconds, 300);
-    EXPECT_LT(seconds, 900);
+    qxtest::expectAnEighthPlayOf(driver, 300, 600);
 }
 
 }  // namespace
