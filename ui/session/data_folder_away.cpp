@@ -184,6 +184,13 @@ bool holdQuitForDataFolder(App& app, uint32_t now) {
     if (platform::dataFolderMakeError() != 0 || !dataFolderAwayNow(app)) return false;
     const std::string waiting = unsavedWhileAwayText(app);
     if (waiting.empty()) return false;
+    // A folder that another launcher took is no drive to wait for: that was said when it came
+    // back, and nothing of this session's can go there.
+    if (platform::dataFolderHeldElsewhere()) {
+        platform::logLine("quit without saving %s: another launcher holds the data folder",
+                          waiting.c_str());
+        return false;
+    }
     if (confirmRunning(app, ConfirmAction::QuitUnsaved, now)) {
         disarmConfirm(app);
         platform::logLine("quit without saving %s: the data folder can't be reached",

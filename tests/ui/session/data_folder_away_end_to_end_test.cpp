@@ -168,7 +168,11 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayAtHomeIsSaidAtOnceAndNothingReadsOr
                              "test build: toast Short Game is on the data folder that can't be "
                              "reached"))
         << qxtest::readTextFile(awayLog);
-    const std::string awayText = qxtest::readTextFile(awayLog);
+    const std::string wholeLog = qxtest::readTextFile(awayLog);
+    // What the session did once the folder had gone (the start's own backup comes before).
+    const size_t gone = wholeLog.find("is not there");
+    ASSERT_NE(gone, std::string::npos) << wholeLog;
+    const std::string awayText = wholeLog.substr(gone);
     EXPECT_NE(awayText.find(kAwayToast), std::string::npos) << awayText;
     for (const char* wrong : {"Checking file names", "No DAT files", "Nothing to undo",
                               "Nothing to back up", "Backing up", "Games rescanned", "launching"})
