@@ -116,12 +116,6 @@ void followWindow() {
     platform::logLine("test build: window %d", ++windows);
 }
 
-// A gate the test opens: the program waits here until the test makes the file.
-void waitUntilFileExists(const std::string& file) {
-    platform::FileStat status;
-    while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
-}
-
 // To the log, or to stdout while there is none.
 void reportWords(const char* what, const std::string& text) {
     if (platform::logFile != nullptr) {
@@ -170,7 +164,7 @@ int main(int argc, char** argv) {
     if (const char* release = std::getenv("QUORVEX_TEST_HOLD_BACKUP_DUE")) {
         tools::setBackupDueHookForTest([file = std::string(release)] {
             platform::logLine("test build: backup due test held");
-            waitUntilFileExists(file);
+            testbuild::waitUntilFileExists(file);
             platform::logLine("test build: backup due test released");
         });
     }
@@ -193,7 +187,7 @@ int main(int argc, char** argv) {
     if (const char* release = std::getenv("QUORVEX_TEST_HOLD_IN_GAME")) {
         calls.runPendingLaunch = [run = calls.runPendingLaunch, file = std::string(release)] {
             platform::logLine("test build: held in the game");
-            waitUntilFileExists(file);
+            testbuild::waitUntilFileExists(file);
             run();
         };
     }
@@ -201,7 +195,7 @@ int main(int argc, char** argv) {
         calls.runPendingLaunch = [run = calls.runPendingLaunch, file = std::string(release)] {
             run();
             platform::logLine("test build: held after the game");
-            waitUntilFileExists(file);
+            testbuild::waitUntilFileExists(file);
         };
     }
     return platform::programEntry(argc, argv, calls);

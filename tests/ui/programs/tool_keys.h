@@ -17,6 +17,12 @@
 
 namespace testbuild {
 
+// A gate the test opens: the program waits here until the test makes the file.
+inline void waitUntilFileExists(const std::string& file) {
+    platform::FileStat status;
+    while (platform::statPath(file.c_str(), &status) != 0) SDL_Delay(10);
+}
+
 // With QX_TEST_RENAME_STOP_AT set to k, the renames stop for good before their k-th change on
 // disk (counted from 0), once the file QX_TEST_RENAME_STOPPED names is written and the log says
 // "test build: renames stopped" (which ends a key's wait for its fence): the test kills the
@@ -37,8 +43,7 @@ inline void stopRenamesWhereAsked() {
         const int step = steps++;
         if (step == hold) {
             platform::logLine("test build: renames held");
-            platform::FileStat status;
-            while (platform::statPath(gate.c_str(), &status) != 0) SDL_Delay(10);
+            waitUntilFileExists(gate);
         }
         if (step != stop) return;
         if (FILE* file = std::fopen(flag.c_str(), "w")) std::fclose(file);
