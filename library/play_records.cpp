@@ -193,36 +193,41 @@ RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& 
     return why.empty() ? RecordsRead::whole : RecordsRead::damaged;
 }
 
-}  // namespace
+// One choice of this run on top of the file's: made at `since` or later, and not older than the
+// file's own (the user's second change within a second of the first goes on top of the first),
+// as another device's later choice stays.
+template <typename Value>
+bool takeLater(Value& value, int32_t& changed, const Value& mine, int32_t mineChanged,
+               int32_t since) {
+    if (mineChanged == 0 || mineChanged < since || mineChanged < changed) return false;
+    value = mine;
+    changed = mineChanged;
+    return true;
+}
 
-bool takeChoicesSince(LibraryEntry& file, const LibraryEntry& mine, int32_t since) {
-    // Made since, and later than the file's own: another device's later choice stays.
-    const auto ours = [since](int32_t changed, int32_t fileChanged) {
-        return changed != 0 && changed >= since && changed > fileChanged;
-    };
-    bool taken = false;
-    if (ours(mine.fav_changed, file.fav_changed)) {
-        file.fav = mine.fav;
-        file.fav_changed = mine.fav_changed;
-        taken = true;
-    }
-    if (ours(mine.owned_changed, file.owned_changed)) {
-        file.owned = mine.owned;
-        file.owned_changed = mine.owned_changed;
-        taken = true;
-    }
-    if (ours(mine.emulator_changed, file.emulator_changed)) {
-        file.emulator = mine.emulator;
+// `Choices` is a record or the choices held for one: the fields are named alike.
+template <typename Choices>
+bool takeChoices(LibraryEntry& file, const Choices& mine, int32_t since) {
+    bool taken = takeLater(file.fav, file.fav_changed, mine.fav, mine.fav_changed, since);
+    taken |= takeLater(file.owned, file.owned_changed, mine.owned, mine.owned_changed, since);
+    taken |= takeLater(file.clock, file.clock_changed, mine.clock, mine.clock_changed, since);
+    // The emulator's name goes with its index.
+    if (takeLater(file.emulator, file.emulator_changed, mine.emulator, mine.emulator_changed,
+                  since)) {
         file.emulator_name = mine.emulator_name;
-        file.emulator_changed = mine.emulator_changed;
-        taken = true;
-    }
-    if (ours(mine.clock_changed, file.clock_changed)) {
-        file.clock = mine.clock;
-        file.clock_changed = mine.clock_changed;
         taken = true;
     }
     return taken;
+}
+
+}  // namespace
+
+bool takeChoicesSince(LibraryEntry& file, const LibraryEntry& mine, int32_t since) {
+    return takeChoices(file, mine, since);
+}
+
+bool takeChoicesSince(LibraryEntry& file, const HeldChoices& held, int32_t since) {
+    return takeChoices(file, held, since);
 }
 
 bool Library::load() {
@@ -238,7 +243,7 @@ bool Library::load() {
     putChoicesOnTop(held);
     if (!unreadable_) readAt_ = unixNow();
     for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
-    for (const auto& [key, held] : unsaved.choices) addHeldChoices(entries[key], held);
+    for (const auto& [key, held] : unsaved.choices) takeChoicesSince(entries[key], held, 0);
     if (unreadable_) {
         platform::logLine("library.tsv %s; it is left as it is and not saved over until it reads",
                           unsoundFile_.c_str());
@@ -291,7 +296,7 @@ bool Library::readAgain() {
     }
     entries.merge(read);
     for (const auto& [key, play] : unsaved.games) addUnsavedPlay(entries[key], play);
-    for (const auto& [key, held] : unsaved.choices) addHeldChoices(entries[key], held);
+    for (const auto& [key, held] : unsaved.choices) takeChoicesSince(entries[key], held, 0);
     unreadable_ = false;
     readAt_ = unixNow();
     unsoundFile_ = why;

@@ -37,10 +37,12 @@ struct LibraryEntry {
     bool operator==(const LibraryEntry&) const = default;
 };
 
-// The choices of `mine`, a record of this run, that the user made at `since` or later (their
-// change stamps) and later than `file`'s own, put on `file`, the same game's record as a file
-// holds it now: the favourite, owned, the emulator and the clock profile. True when any was.
+// The choices of `mine`, a record of this run or the choices held for it, that the user made at
+// `since` or later (their change stamps) and not older than `file`'s own, put on `file`, the same
+// game's record as a file holds it now: the favourite, owned, the emulator and the clock
+// profile. True when any was. The held choices are taken since 0: no save holds any of them.
 bool takeChoicesSince(LibraryEntry& file, const LibraryEntry& mine, int32_t since);
+bool takeChoicesSince(LibraryEntry& file, const HeldChoices& held, int32_t since);
 
 // The key of a game in the play records and the journal.
 std::string gameKey(const std::string& romFolder, const std::string& file);

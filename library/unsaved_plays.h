@@ -21,17 +21,18 @@ struct UnsavedPlay {
     int32_t quickExits = 0;
 };
 
-// One game's choices as the user left them, each with its change time (0: not changed).
+// One game's choices as the user left them, each with its change time (0: not changed), named
+// as the record's own fields.
 struct HeldChoices {
     bool fav = false;
-    int32_t favChanged = 0;
+    int32_t fav_changed = 0;
     bool owned = false;
-    int32_t ownedChanged = 0;
+    int32_t owned_changed = 0;
     std::string clock;
-    int32_t clockChanged = 0;
+    int32_t clock_changed = 0;
     int32_t emulator = 0;
-    std::string emulatorName;
-    int32_t emulatorChanged = 0;
+    std::string emulator_name;
+    int32_t emulator_changed = 0;
 };
 
 struct UnsavedPlays {
@@ -41,8 +42,8 @@ struct UnsavedPlays {
     std::string launchKey;
     int32_t launchTime = 0;
     // The records of the games whose choices (favourite, owned, clock profile, emulator) were
-    // changed since the last good save: each choice goes on top of the file's record when its
-    // change time is not older than the file's.
+    // changed since the last good save: each choice goes on top of the file's record when it was
+    // changed no earlier than the file's (takeChoicesSince).
     std::map<std::string, HeldChoices> choices;
     // The user was told that library.tsv can't be read; cleared once it reads again.
     bool unreadableTold = false;
@@ -55,7 +56,5 @@ struct UnsavedPlays {
 void addUnsavedPlay(LibraryEntry& entry, const UnsavedPlay& play);
 // The game's choices as its record holds them now, kept until a save holds them.
 void holdChoices(UnsavedPlays& unsaved, const std::string& key, const LibraryEntry& entry);
-// A record read from library.tsv with each held choice on top that is not older than its own.
-void addHeldChoices(LibraryEntry& entry, const HeldChoices& held);
 
 }  // namespace library

@@ -88,6 +88,11 @@ const ReadAgainCase readAgainCases[] = {
          EXPECT_FALSE(library.entries.at(played).fav);
          EXPECT_EQ(library.entries.at(played).fav_changed, start + 30);
      }},
+    {"a favourite this run saved and took off again within the same second",
+     header + line(played, false, 3, 100, 0),
+     [](Library& library) { favourite(library, played, false, start + 20); },
+     header + line(played, true, 3, 100, start + 20),
+     [](const Library& library) { EXPECT_FALSE(library.entries.at(played).fav); }},
     {"a game this run gave its first record, which the file doesn't know",
      header + line(played, false, 3, 100, 0),
      [](Library& library) {

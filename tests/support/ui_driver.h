@@ -89,6 +89,10 @@ public:
     bool startDisplay(int screenWidth, int screenHeight);
     const std::string& display() const { return display_; }
 
+    // The program is started from `folder` from now on, the app folder as another path shows it
+    // (a drive letter that shows the folder above it: "R:/app"): its data folder is there.
+    void startFrom(const std::string& folder) { startFolder_ = folder; }
+
     // The log config/quorvex/logs/halvorn.log as it stands.
     std::string log() const;
     // The log is read from `file` from now on: for a data folder that isn't the app folder, or
@@ -149,7 +153,8 @@ private:
 
     TempFolder root_;
     std::string app_;
-    std::string logFile_;  // the log's path when not the app folder's
+    std::string logFile_;      // the log's path when not the app folder's
+    std::string startFolder_;  // where the program is started from when not the app folder
     std::string output_;
     std::unique_ptr<XvfbServer> xvfb_;
     std::string display_;

@@ -15,9 +15,10 @@ inline uint32_t tickStamp(uint32_t ticks) {
 }
 // A stamp is due again when it is 0 or more than intervalMs old. By subtraction: SDL's ticks
 // start again at 0 after every SDL_Quit, and a stamp from an earlier session must not look
-// fresh for as long as that session lasted.
+// fresh for as long as that session lasted. A stamp of an even tick stands one ahead of it, and
+// is fresh while the clock is still on that tick.
 inline bool stampDue(uint32_t stamp, uint32_t now, uint32_t intervalMs) {
-    return stamp == 0 || now - stamp > intervalMs;
+    return stamp == 0 || (now - stamp > intervalMs && stamp - now != 1);
 }
 
 // Refresh rates taken as the display's: 30 to 500 Hz. Virtual displays report 0.

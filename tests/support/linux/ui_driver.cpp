@@ -101,7 +101,7 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     std::vector<std::string> envText;
     for (const auto& [key, value] : env) envText.push_back(key + "=" + value);
     fenced_ = false;
-    const std::string program = app_ + "/quorvex";
+    const std::string program = (startFolder_.empty() ? app_ : startFolder_) + "/quorvex";
     const std::string outputFile = output_ + "/program-output.txt";
 
     pid_ = fork();

@@ -103,7 +103,8 @@ bool UiDriver::launch(const std::map<std::string, std::string>& environment) {
     startup.hStdInput = INVALID_HANDLE_VALUE;
     startup.hStdOutput = out;
     startup.hStdError = out;
-    std::string line = platform::windowsCommandLine({app_ + "/Quorvex.exe"});
+    std::string line = platform::windowsCommandLine(
+        {(startFolder_.empty() ? app_ : startFolder_) + "/Quorvex.exe"});
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
                                         block.data(), root_.path().c_str(), &startup, &process);

@@ -45,6 +45,35 @@ std::map<std::string, std::string> settingsValues(const std::string& file) {
     return values;
 }
 
+// The program's log, which goes with its folder, holds the text.
+bool waitForLogAt(const std::string& log, const std::string& text) {
+    return qxtest::waitUntil(
+        [&] { return qxtest::readTextFile(log).find(text) != std::string::npos; },
+        qxtest::kWaitLimit, std::chrono::milliseconds(50));
+}
+
+const char* const kAwayHome = "test build: home says The data folder can't be reached: ";
+const char* const kAwayToast = "test build: toast The data folder can't be reached: ";
+
+// The folder taken away at home: its log, and the keys' fences in it, are read where it went, and
+// home says so. Where it went.
+std::string takeTheFolderAway(qxtest::UiDriver& driver) {
+    const std::string away = driver.app() + "-away";
+    std::filesystem::rename(driver.app(), away);
+    const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
+    driver.readLogAt(awayLog);
+    EXPECT_TRUE(waitForLogAt(awayLog, kAwayHome)) << qxtest::readTextFile(awayLog);
+    return away;
+}
+
+// The folder put back where it was, and the program ended once it knows it is back.
+void putTheFolderBackAndQuit(qxtest::UiDriver& driver, const std::string& away) {
+    std::filesystem::rename(away, driver.app());
+    driver.readLogAt(driver.configFolder() + "/logs/halvorn.log");
+    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+}
+
 TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringAGameAndBackBeforeTheQuitKeepsEverything) {
     qxtest::UiDriver driver(qxtest::testBuild());
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
@@ -84,9 +113,7 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringAGameAndBackBeforeTheQuitKeep
     // Nothing was made in its place.
     EXPECT_FALSE(std::filesystem::exists(driver.app()));
 
-    std::filesystem::rename(away, driver.app());
-    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
-    EXPECT_EQ(driver.stop(), 0);
+    putTheFolderBackAndQuit(driver, away);
     // Every setting as the user left it, and the play on top of the records.
     const std::map<std::string, std::string> after = settingsValues(settingsFile);
     for (const auto& [key, value] : settings)
@@ -111,32 +138,17 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringTheSessionIsToldAndItsChangeI
     const std::string told =
         "test build: toast The data folder can't be reached (a drive unplugged?): your changes "
         "are kept and saved once it is back";
-    EXPECT_TRUE(qxtest::waitUntil(
-        [&] { return qxtest::readTextFile(awayLog).find(told) != std::string::npos; },
-        qxtest::kWaitLimit, std::chrono::milliseconds(50)))
-        << qxtest::readTextFile(awayLog);
+    EXPECT_TRUE(waitForLogAt(awayLog, told)) << qxtest::readTextFile(awayLog);
     const std::string awayText = qxtest::readTextFile(awayLog);
     EXPECT_EQ(awayText.find("Your changes can't be saved"), std::string::npos) << awayText;
     EXPECT_FALSE(std::filesystem::exists(driver.app()));
 
-    std::filesystem::rename(away, driver.app());
-    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
-    EXPECT_EQ(driver.stop(), 0);
+    putTheFolderBackAndQuit(driver, away);
     const std::map<std::string, std::string> after =
         settingsValues(driver.configFolder() + "/settings.ini");
     EXPECT_EQ(after.count("usage_stats") ? after.at("usage_stats") : "", "true");
     EXPECT_EQ(after.count("show_all") ? after.at("show_all") : "", "true");
 }
-
-// The program's log, which goes with its folder, holds the text.
-bool waitForLogAt(const std::string& log, const std::string& text) {
-    return qxtest::waitUntil(
-        [&] { return qxtest::readTextFile(log).find(text) != std::string::npos; },
-        qxtest::kWaitLimit, std::chrono::milliseconds(50));
-}
-
-const char* const kAwayHome = "test build: home says The data folder can't be reached: ";
-const char* const kAwayToast = "test build: toast The data folder can't be reached: ";
 
 // Idle at home when the folder goes: home says so at once, and every tool that reads the folder
 // says it can't be reached rather than answer from a folder that isn't there (nothing to back
@@ -148,12 +160,8 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayAtHomeIsSaidAtOnceAndNothingReadsOr
     ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
     ASSERT_TRUE(driver.waitForLog("first frame shown"));
 
-    const std::string away = driver.app() + "-away";
-    std::filesystem::rename(driver.app(), away);
+    const std::string away = takeTheFolderAway(driver);
     const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
-    // The keys' fences are read where the log went.
-    driver.readLogAt(awayLog);
-    EXPECT_TRUE(waitForLogAt(awayLog, kAwayHome)) << qxtest::readTextFile(awayLog);
     // Fix file names, Undo last rename, Library check, Back up saves now.
     for (const char* key : {"F5", "F6", "F7", "F8"}) driver.pressKey(key);
     // Rescan games, the first row of the library page.
@@ -179,10 +187,7 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayAtHomeIsSaidAtOnceAndNothingReadsOr
         EXPECT_EQ(awayText.find(wrong), std::string::npos) << wrong << "\n" << awayText;
     EXPECT_FALSE(std::filesystem::exists(driver.app()));
 
-    std::filesystem::rename(away, driver.app());
-    driver.readLogAt(driver.configFolder() + "/logs/halvorn.log");
-    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
-    EXPECT_EQ(driver.stop(), 0);
+    putTheFolderBackAndQuit(driver, away);
     // No play was booked for the game that didn't start.
     EXPECT_EQ(qxtest::readFile(driver.configFolder() + "/library.tsv"), records);
 }
@@ -201,12 +206,8 @@ TEST(DataFolderAwayEndToEnd, WhatTheUserDidWhileAwayIsHeldAcrossAGameAndAQuitWai
     ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
     ASSERT_TRUE(driver.waitForLog("first frame shown"));
 
-    const std::string away = driver.app() + "-away";
-    std::filesystem::rename(driver.app(), away);
+    const std::string away = takeTheFolderAway(driver);
     const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
-    // The keys' fences are read where the log went.
-    driver.readLogAt(awayLog);
-    ASSERT_TRUE(waitForLogAt(awayLog, kAwayHome)) << qxtest::readTextFile(awayLog);
     // The game's options: A on Favourite, B closes them; then the game.
     driver.pressKey("Return");
     driver.pressKey("y");
@@ -232,10 +233,7 @@ TEST(DataFolderAwayEndToEnd, WhatTheUserDidWhileAwayIsHeldAcrossAGameAndAQuitWai
     EXPECT_NE(told.find("choices for 1 game"), std::string::npos) << awayText;
     EXPECT_TRUE(driver.running());
 
-    std::filesystem::rename(away, driver.app());
-    driver.readLogAt(driver.configFolder() + "/logs/halvorn.log");
-    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
-    EXPECT_EQ(driver.stop(), 0);
+    putTheFolderBackAndQuit(driver, away);
     std::vector<std::string> record;
     for (const auto& [key, fields] : qxtest::libraryRecords(driver.configFolder()))
         if (key.find("Short Game.bin") != std::string::npos)

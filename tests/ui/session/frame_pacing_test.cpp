@@ -90,6 +90,7 @@ TEST(FramePacing, StampsComparedBySubtraction) {
     const Case cases[] = {
         {"never read", 0, 10, true},
         {"fresh", 1001, 1500, false},
+        {"stamped on this very tick, an even one", tickStamp(1234), 1234, false},
         {"just at the interval", 1001, 3001, false},
         {"older than the interval", 1001, 3002, true},
         {"across the 32-bit wrap, fresh", 0xFFFFFF01u, 0x100u, false},
