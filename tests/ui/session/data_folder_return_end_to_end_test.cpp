@@ -3,8 +3,8 @@
 // has new files to the system). The session takes the folder's locks again before anything
 // else, leaves it alone when another launcher took it meanwhile, and reads every file again with
 // only its own changes on top. Linux: the drive is a bind mount, on the data folder's own path
-// and on its parent (the tests run as root; they skip where mounts aren't permitted); Windows:
-// the folder moves away and a copy comes back in its place.
+// and on its parent (the tests run as root; they skip where mounts aren't permitted); Windows: a
+// drive letter, which comes back showing a copy.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,20 +29,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the drive is mounted (Linux): on the data folder's own path, as the root of a stick
-// holding a portable install, or on its parent, the data folder being one of its folders.
+// Where the drive is: on the data folder's own path, as the root of a stick holding a portable
+// install (Linux), or on its parent, the data folder being one of its folders (Linux: a mount on
+// the folder above the app folder; Windows: a drive letter that shows it, the program started
+// from there).
 enum class MountAt { ownPath, parent };
 
 #ifdef _WIN32
-// The folder moves away, and comes back in its place.
-const MountAt kMounts[] = {MountAt::ownPath};
+const MountAt kMounts[] = {MountAt::parent};
 #else
 const MountAt kMounts[] = {MountAt::parent, MountAt::ownPath};
 #endif
 
 const char* mountName(MountAt at) {
     return at == MountAt::ownPath ? "the drive on the data folder's own path"
-                                  : "the drive mounted on the data folder's parent";
+                                  : "the drive that holds the data folder";
 }
 
 // The data folder's drive. Made before the program starts; the program's log stays readable
@@ -54,19 +55,23 @@ public:
         : driver_(driver),
           root_(fs::path(driver.app()).parent_path().string()),
 #ifdef _WIN32
-          stick_(driver.app() + "-away")
+          stick_(driver.app()),
 #else
           stick_(root_ + "/stick"),
-          slot_(at == MountAt::ownPath ? driver.app() : root_ + "/media")
 #endif
-    {
-#ifdef _WIN32
-        (void)at;
-#else
+          slot_(at == MountAt::ownPath ? driver.app() : root_ + "/media") {
         if (!slot_.ready()) {
             unplugged_ = slot_.why();
             return;
         }
+#ifdef _WIN32
+        // The letter shows the folder that holds the app folder.
+        (void)at;
+        EXPECT_TRUE(slot_.plug(root_)) << slot_.why();
+        programFolder_ = slot_.path() + "\\app";
+        driver.startFrom(programFolder_);
+#else
+        programFolder_ = driver.app();
         if (at == MountAt::ownPath) {
             fs::rename(driver.app(), stick_);
             fs::create_directories(driver.app());
@@ -86,15 +91,14 @@ public:
     const std::string& why() const {
         return unplugged_;
     }
+    // The program's folder as the program is started from it: on the drive.
+    const std::string& programFolder() const {
+        return programFolder_;
+    }
 
     // The drive is pulled.
     void pull() {
-#ifdef _WIN32
-        fs::rename(driver_.app(), stick_);
-        driver_.readLogAt(stick_ + "/config/quorvex/logs/halvorn.log");
-#else
         EXPECT_TRUE(slot_.pull()) << slot_.why();
-#endif
     }
 
     // A copy of what the drive held (files new to the system, as on a drive mounted anew), with
@@ -105,10 +109,16 @@ public:
         elsewhere(again + inStick_);
         return again;
     }
-    // The copy plugged back, whole at once (Windows: moved into the app folder's place).
+    // The copy plugged back, whole at once.
     void plugIn(const std::string& copy) {
 #ifdef _WIN32
+        // The copy takes the app folder's place under the letter; the log the program writes on
+        // to goes with the folder it was opened in.
+        const std::string first = stick_ + "-first";
+        fs::rename(driver_.app(), first);
+        driver_.readLogAt(first + "/config/quorvex/logs/halvorn.log");
         fs::rename(copy, driver_.app());
+        EXPECT_TRUE(slot_.plug(root_)) << slot_.why();
 #else
         EXPECT_TRUE(slot_.plug(copy)) << slot_.why();
 #endif
@@ -125,11 +135,10 @@ private:
     qxtest::UiDriver& driver_;
     std::string root_;
     std::string stick_;  // what the drive holds while it is plugged first
+    qxtest::DriveSlot slot_;
     std::string unplugged_;
     std::string inStick_;  // the app folder below the drive's root
-#ifndef _WIN32
-    qxtest::DriveSlot slot_;
-#endif
+    std::string programFolder_;
 };
 
 const char* const kAwayToast =
@@ -306,12 +315,12 @@ TEST(DataFolderReturnEndToEnd, AnotherInstallInItsPlaceIsNeitherReadNorWritten) 
     EXPECT_EQ(after, before);
 }
 
-// A second launcher on the program's own folder.
-std::vector<std::string> secondLauncher(const qxtest::UiDriver& driver) {
+// A second launcher on the program's own folder, started from the drive.
+std::vector<std::string> secondLauncher(const Drive& drive) {
 #ifdef _WIN32
-    return {driver.app() + "/Quorvex.exe"};
+    return {drive.programFolder() + "\\Quorvex.exe"};
 #else
-    return {driver.app() + "/quorvex"};
+    return {drive.programFolder() + "/quorvex"};
 #endif
 }
 
@@ -339,7 +348,7 @@ TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
     ASSERT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
 
     const qxtest::ChildResult second = qxtest::runChild(
-        secondLauncher(driver), secondLaunchersEnvironment(driver), 60, driver.app());
+        secondLauncher(drive), secondLaunchersEnvironment(driver), 60, drive.programFolder());
     EXPECT_TRUE(second.exited && second.exitCode == 1) << second.output;
     EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
     EXPECT_EQ(driver.stop(), 0);
