@@ -50,7 +50,9 @@ jobs="$(nproc)"
 cd "$build"
 exclude=()
 [ -n "$pending" ] && exclude=(-E "$pending")
-if ctest --output-on-failure --timeout 300 -j "$jobs" "${exclude[@]}" "$@"; then
+# As long as the Linux run gives a test: one wait of a test may take 300 s on a loaded machine, and
+# says what it waited for only when ctest lets it end by itself.
+if ctest --output-on-failure --timeout 600 -j "$jobs" "${exclude[@]}" "$@"; then
     exit 0
 fi
 
@@ -98,7 +100,7 @@ echo
 echo "windows tests: running again, as Schannel may have refused the local certificate:"
 printf '    %s\n' "${retry[@]}"
 again=0
-ctest --output-on-failure --timeout 300 --repeat until-pass:2 \
+ctest --output-on-failure --timeout 600 --repeat until-pass:2 \
     -R "^($(
         IFS='|'
         echo "${patterns[*]}"
