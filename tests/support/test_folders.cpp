@@ -4,7 +4,6 @@
 #include <sys/time.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/path_mapping.h"
@@ -50,13 +49,6 @@ void writeFileWithTime(const std::string& path, const std::string& content, int6
     const auto seconds = static_cast<decltype(timeval::tv_sec)>(mtime);
     const timeval times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 std::string unixLineEnds(const std::string& text) {

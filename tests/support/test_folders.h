@@ -41,6 +41,9 @@ void writeFile(const std::string& path, const std::string& content);
 void writeFileWithTime(const std::string& path, const std::string& content, int64_t mtime);
 // The bytes of a checked-in fixture file, by its path below tests/ ("library/data/...").
 std::string fixture(const std::string& relativePath);
+// The file's bytes, "" when it can't be read. The read never keeps the program from replacing
+// or removing the file meanwhile (on Windows it shares the file's deletion), as a test that
+// watches a file mustn't change what it watches.
 std::string readFile(const std::string& path);
 // A text as a text-mode file or stream holds it on Linux: Windows' CR LF line ends become LF.
 std::string unixLineEnds(const std::string& text);
