@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(driver_.waitForLog("test build: renames held")) << driver_.log();
         const std::string line = "Renaming " + std::to_string(game) + "/" + std::to_string(count);
         ASSERT_TRUE(driver_.waitForLog(line + kGoesOn)) << driver_.log();
-        ASSERT_TRUE(driver_.waitForFrame());
+        ASSERT_TRUE(driver_.waitForFrame()) << driver_.log();
     }
     // How many games have their new names; each game's file, save and play record must be
     // together under one of its names, and nothing else may be there.
