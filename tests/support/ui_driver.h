@@ -141,6 +141,12 @@ public:
 
 private:
     bool launch(const std::map<std::string, std::string>& environment);
+    // The keys about to be sent go to the program's window. Windows: under Wine every program of
+    // the run shares one desktop, where another test's program may take the foreground (a dialog
+    // of its own) and leave it to none once it ends; Wine then hands the keys to no window of
+    // this program, so its window is made the foreground again. Linux: the display is the
+    // test's own, and nothing else shows there.
+    void keysToTheProgram();
     // Whether the program fences keys: the test build says so in its log.
     bool fencesKeys();
     // Waits until the log, after `from` bytes, shows a key fence read, a new window or a hold

@@ -171,6 +171,7 @@ void UiDriver::pressKey(const std::string& key, int holdMs) {
     std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
     const bool fenced = fencesKeys();
     const size_t from = log().size();
+    keysToTheProgram();
     runChild({"/usr/bin/xdotool", "keydown", key, "sleep", hold, "keyup", key},
              {{"DISPLAY", display_}}, 60);
     if (!fenced) {
@@ -184,6 +185,7 @@ void UiDriver::pressKey(const std::string& key, int holdMs) {
 bool UiDriver::waitForFrame() {
     if (!fencesKeys()) return false;
     const size_t from = log().size();
+    keysToTheProgram();
     runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
     return waitForFence(from);
 }

@@ -154,4 +154,6 @@ void UiDriver::kill() {
     exitStatus_ = -1;
 }
 
+void UiDriver::keysToTheProgram() {}
+
 }  // namespace qxtest

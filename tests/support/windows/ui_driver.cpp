@@ -141,4 +141,23 @@ void UiDriver::kill() {
     process_ = nullptr;
 }
 
+void UiDriver::keysToTheProgram() {
+    if (!process_) return;
+    struct Search {
+        DWORD process;
+        HWND window;
+    } search{GetProcessId(static_cast<HANDLE>(process_)), nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            Search& search = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != search.process || !IsWindowVisible(window)) return TRUE;
+            search.window = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.window && GetForegroundWindow() != search.window) SetForegroundWindow(search.window);
+}
+
 }  // namespace qxtest
