@@ -93,10 +93,6 @@ void goneAway(App& app) {
 
 }  // namespace
 
-void lookAtDataFolder(App& app) {
-    lookForDataFolderNow(app);
-}
-
 void followDataFolder(App& app, uint32_t now) {
     if (!stampDue(app.dataFolderCheckedAt, now, kDataFolderLookMs)) return;
     app.dataFolderCheckedAt = tickStamp(now);

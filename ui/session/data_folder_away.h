@@ -13,13 +13,12 @@ namespace ui {
 
 class App;
 
-// At the session's start, once its files were read: whether the data folder is there, told once
-// a run while it isn't.
-void lookAtDataFolder(App& app);
 // Each frame, whatever the screen: a look each second, which finds the folder gone (or another
 // install at its path) and reads it again once it is back.
 void followDataFolder(App& app, uint32_t now);
-// The same look at once (before the session's last saves, before a tool reads the folder).
+// The same look at once: at the session's start once its files were read (told once a run while
+// the folder isn't there), after a failed save, before the session's last saves and before a tool
+// reads the folder.
 void lookForDataFolderNow(App& app);
 // The look at once; true while the data folder is away.
 bool dataFolderAwayNow(App& app);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/buttons.h"
-#include "platform/data_folder_reach.h"
 #include "platform/file_error_words.h"
 #include "platform/log.h"
 #include "tools/library_check_message.h"
@@ -71,7 +70,7 @@ void takeSaveFailures(App& app) {
     }
     // A save refused as the data folder went away during the session is told as the folder
     // that can't be reached, and the session looks for it to come back.
-    if (!app.dataFolderAway && !platform::dataFolderReachable()) lookAtDataFolder(app);
+    if (!app.dataFolderAway) lookForDataFolderNow(app);
     if (app.dataFolderAway) return;
     // Once for a run of failures; a new cause within the run is told too.
     const std::string message = saveFailureMessage(app);

@@ -308,7 +308,7 @@ int runUi() {
         online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
                                  platform::versionText());
     }
-    lookAtDataFolder(app);
+    lookForDataFolderNow(app);
     tellUnreadableSettings(app);
 
     platform::logLine("main loop starting");
