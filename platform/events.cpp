@@ -10,6 +10,7 @@ namespace platform {
 
 bool windowWaiting = false;
 uint32_t lastReshowTick = 0;
+uint32_t windowEventCount = 0;
 
 namespace {
 
@@ -42,6 +43,21 @@ bool onMouseButton(const SDL_MouseButtonEvent& button) {
         return false;
     }
     return true;
+}
+
+bool changesTheWindow(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool hiddenOrMinimised() {
@@ -90,7 +106,10 @@ bool pumpEvents() {
             SDL_RaiseWindow(mainWindow);
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kHiddenWaitMs) == 1 && !filterEvent(event)) return false;
+        if (SDL_WaitEventTimeout(&event, kHiddenWaitMs) == 1) {
+            if (changesTheWindow(event)) ++windowEventCount;
+            if (!filterEvent(event)) return false;
+        }
         if (quitRequested) return false;
         if (!hiddenOrMinimised()) {
             windowWaiting = false;
@@ -99,6 +118,7 @@ bool pumpEvents() {
     }
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
+        if (changesTheWindow(event)) ++windowEventCount;
         noteButtonEvent(event);
         if (!filterEvent(event)) return false;
     }

@@ -9,6 +9,9 @@ namespace platform {
 
 extern bool windowWaiting;       // the window was found hidden or minimised and that was logged
 extern uint32_t lastReshowTick;  // SDL tick at which a hidden window was last shown again
+// The events taken so far that may change what the window must show: the window's own (shown,
+// exposed, resized, focus), the keys and the mouse.
+extern uint32_t windowEventCount;
 
 // False when the program must quit.
 bool filterEvent(const SDL_Event& event);

@@ -5,6 +5,7 @@
 
 #include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
+#include "tests/ui/settings_steps.h"
 
 namespace qxtest {
 
@@ -13,13 +14,15 @@ inline bool settingsShown(const Screenshot& shot) {
     return showsColour(shot, 64, 300, kBuiltInPanel, 4);
 }
 
+inline constexpr const char* kUsageStatsRow = "Send anonymous usage stats";
+
 // System, the sixth page: Automatic updates, Performance overlay, crash reports, usage stats.
 inline void turnUsageStatsOn(UiDriver& driver) {
     driver.pressKey("Tab");
     const Screenshot opened = screenShowing(driver, "1-settings", settingsShown);
     ASSERT_TRUE(settingsShown(opened)) << opened.path;
     for (int page = 0; page < 5; ++page) driver.pressKey("e");
-    for (int row = 0; row < 3; ++row) driver.pressKey("Down");
+    ASSERT_TRUE(selectSettingsRow(driver, kUsageStatsRow)) << driver.log();
     driver.pressKey("Return");
     driver.pressKey("Escape");
 }

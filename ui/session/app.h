@@ -488,6 +488,7 @@ public:
     float avgFps = 60;
     float avgRenderMs = 5.0f;
     int32_t fastFrames = 0;
+    QuietFrames quietFrames;  // the frames a batch in the background leaves undrawn
     double displayPeriodMs = kSixtyHzPeriodMs;  // the display's refresh period
     uint32_t displayCheckedAt = 0;  // SDL ticks with bit 0 set of the last reading; 0 = never
     // How many 60 Hz frames this frame stands for, 0.1 to 4: an easing step of rate k per 60 Hz

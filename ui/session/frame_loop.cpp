@@ -15,7 +15,9 @@
 #include "ui/session/frame_pacing.h"
 #include "ui/session/input_dispatch.h"
 #include "ui/session/job_results.h"
+#include "ui/session/progress_lines.h"
 #include "ui/session/shelf_entry.h"
+#include "ui/session/toast.h"
 
 namespace ui {
 
@@ -32,6 +34,9 @@ struct LayoutFollowing {
 LayoutFollowing layoutFollowing;
 
 constexpr uint32_t kDockedCheckMs = 500;
+
+// platform::windowEventCount at the last frame.
+uint32_t windowEventsSeen = 0;
 
 std::function<void(App&)>& frameHook() {
     static std::function<void(App&)> hook;
@@ -72,6 +77,21 @@ void playInputSounds(App& app, const FrameInput& input) {
     if ((input.pressed & platform::kButtonB) != 0) app.audio.play(Sound::Back);
 }
 
+// What this frame asks of the drawing: while Rename all or its Undo runs, only the frames that
+// change are drawn (frameDue).
+FrameAsks frameAsks(App& app, const platform::ButtonState& buttons, const FrameInput& input) {
+    FrameAsks asks;
+    asks.now = SDL_GetTicks();
+    asks.quiet = app.renameRun.running;
+    const uint32_t events = platform::windowEventCount;
+    asks.input = input.pressed != 0 || buttons.held != 0 || events != windowEventsSeen;
+    windowEventsSeen = events;
+    if (!asks.quiet) return asks;
+    for (const ProgressLine& line : progressLines(app)) asks.words += line.text + "\n";
+    if (toastVisible(app, asks.now)) asks.words += app.toastText;
+    return asks;
+}
+
 bool runFrame(App& app, platform::ButtonState& buttons) {
     // A quit while changes wait for the data folder may be taken back (data_folder_away.h).
     if (!platform::pumpEvents() && !holdQuitForDataFolder(app, SDL_GetTicks())) return false;
@@ -86,6 +106,11 @@ bool runFrame(App& app, platform::ButtonState& buttons) {
     if (!collectJobResults(app, input.pressed)) return false;
     if (frameHook()) frameHook()(app);
     if (dispatchInput(app, input)) return false;
+    if (!frameDue(app.quietFrames, frameAsks(app, buttons, input))) {
+        platform::setStage("waiting: the frame would show the same");
+        SDL_Delay(static_cast<uint32_t>(app.displayPeriodMs));
+        return true;
+    }
     platform::setStage("drawing");
     app.drawFrame();
     platform::setStage("showing the frame");

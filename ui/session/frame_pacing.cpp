@@ -50,4 +50,14 @@ LimiterPlan planLimiter(int32_t& fastFrames, double elapsedMs, double periodMs) 
     return plan;
 }
 
+bool frameDue(QuietFrames& quiet, const FrameAsks& asks) {
+    const bool due =
+        !asks.quiet || asks.input || stampDue(quiet.drawnAt, asks.now, kQuietFrameMs) ||
+        (asks.words != quiet.shown && stampDue(quiet.drawnAt, asks.now, kQuietWordsMs));
+    if (!due) return false;
+    quiet.shown = asks.words;
+    quiet.drawnAt = tickStamp(asks.now);
+    return true;
+}
+
 }  // namespace ui

@@ -1,9 +1,10 @@
 #pragma once
 // The frame's timing: the display's refresh period, the animation scale that every eased
-// animation multiplies its per-frame step by (App::displayPeriodMs, App::animationScale), and
-// the limiter for displays whose present does not wait for vertical sync (the software
-// renderer).
+// animation multiplies its per-frame step by (App::displayPeriodMs, App::animationScale), the
+// limiter for displays whose present does not wait for vertical sync (the software renderer),
+// and the frames that a batch in the background leaves undrawn.
 #include <cstdint>
+#include <string>
 
 namespace ui {
 
@@ -44,5 +45,27 @@ struct LimiterPlan {
 // After 30 frames in a row faster than half a period the frame is held to a whole period; one
 // slower frame resets the count, so a display whose present waits is never slowed.
 LimiterPlan planLimiter(int32_t& fastFrames, double elapsedMs, double periodMs);
+
+// While Rename all or its Undo runs, a frame that would show what the last one showed is not
+// drawn: each drawn frame costs the renderer CPU time (tens of milliseconds with Mesa's
+// llvmpipe, where no GPU draws), which the worker's renames would lack. The words that change by
+// themselves (the progress line's count, the toast) are drawn anew at most every kQuietWordsMs; a
+// press, a held button, a key, the mouse or a window event is drawn at once; and a frame is drawn
+// at least every kQuietFrameMs, for whatever else moves and for the watchdog.
+inline constexpr uint32_t kQuietWordsMs = 250;
+inline constexpr uint32_t kQuietFrameMs = 1000;
+
+struct QuietFrames {
+    std::string shown;     // `words` of the last frame drawn
+    uint32_t drawnAt = 0;  // tickStamp of the SDL ticks of the last frame drawn; 0 = none
+};
+struct FrameAsks {
+    uint32_t now = 0;    // SDL ticks
+    bool quiet = false;  // a batch runs: a frame is drawn only when it changes
+    bool input = false;  // a press, a held button, a key, the mouse or a window event
+    std::string words;   // the texts of the frame that change by themselves
+};
+// Whether this frame is drawn; a drawn frame is noted in `quiet`.
+bool frameDue(QuietFrames& quiet, const FrameAsks& asks);
 
 }  // namespace ui

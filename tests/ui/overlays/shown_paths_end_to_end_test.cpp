@@ -13,6 +13,7 @@
 #include "platform/path_mapping.h"
 #include "tests/support/screen_probes.h"
 #include "tests/support/ui_driver.h"
+#include "tests/ui/settings_steps.h"
 #include "tests/ui/software_screen.h"
 #include "ui/drawing/colours.h"
 #include "ui/media/theme.h"
@@ -119,8 +120,7 @@ TEST(ShownPathsEndToEnd, TheSettingsNameTheThemesAndTheDatFolderByTheirPlaceOnTh
 
     // The Library page's third row, Fix file names, names the DAT folder.
     for (int i = 0; i < 3; ++i) driver.pressKey("e");
-    driver.pressKey("Down");
-    driver.pressKey("Down");
+    ASSERT_TRUE(qxtest::selectSettingsRow(driver, "Fix file names")) << driver.log();
     helpShowing(driver, "2-fix-file-names",
                 "Renames games to their proper names using DAT files in " + config + "dats.");
     EXPECT_EQ(driver.stop(), 0);

@@ -18,9 +18,12 @@
 // - the words on screen: each new text of the toast slot is logged as "test build: toast
 //   <text>" by the frame after the one that set it, so that a test reads what the user is told,
 //   and so is each new text that the home screen shows in place of its systems, or of its info
-//   line while the data folder is away ("test build: home says <text>"), and each new set of the
-//   progress lines ("test build: progress <text>", their texts joined by " | "); without a log (a
-//   data folder that couldn't be made) they go to stdout;
+//   line while the data folder is away ("test build: home says <text>"), each new set of the
+//   progress lines ("test build: progress <text>", their texts joined by " | "), and the label
+//   of the row the settings overlay shows selected, each time it changes ("test build: settings
+//   row <label>"; nothing after "row" once the overlay has closed), logged before the fence of
+//   the frame, so that a test walks the rows to the one it names; without a log (a data folder
+//   that couldn't be made) they go to stdout;
 // - a held backup due test: with QUORVEX_TEST_HOLD_BACKUP_DUE naming a file, each due test
 //   logs "test build: backup due test held" and goes on only once that file exists, then logs
 //   "test build: backup due test released";
@@ -32,12 +35,14 @@
 //   runs only once that file exists (a test takes the data folder away there).
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "library/unix_time.h"
 #include "platform/file_shims.h"
@@ -48,10 +53,12 @@
 #include "platform/window.h"
 #include "tests/ui/programs/tool_keys.h"
 #include "tools/backups.h"
+#include "ui/overlays/settings_rows.h"
 #include "ui/screens/home_parts.h"
 #include "ui/session/app.h"
 #include "ui/session/data_folder_away.h"
 #include "ui/session/frame_loop.h"
+#include "ui/session/overlays.h"
 #include "ui/session/progress_lines.h"
 #include "ui/session/session_calls.h"
 
@@ -143,6 +150,21 @@ void reportProgress(ui::App& app) {
     if (!shown.empty()) reportWords("progress", shown);
 }
 
+// The row the overlay draws selected: the selection's own, or the page's first when the
+// selection isn't on the page as it is now.
+void reportSettingsRow(ui::App& app) {
+    static std::string shown;
+    std::string label;
+    if (ui::topOverlay(app) == ui::Overlay::Settings) {
+        const std::vector<ui::SettingsRow> rows = ui::visibleSettingsItems(app, app.settingsPage);
+        const auto found = std::find(rows.begin(), rows.end(), app.settingsRow);
+        if (!rows.empty()) label = ui::settingsLabel(app, found != rows.end() ? *found : rows[0]);
+    }
+    if (label == shown) return;
+    shown = label;
+    reportWords("settings row", label);
+}
+
 void reportHomeText(const ui::App& app) {
     static std::string shown;
     const std::string text =
@@ -172,6 +194,7 @@ int main(int argc, char** argv) {
     ui::setFrameHookForTest([](ui::App& app) {
         followWindow();
         followTestClock();
+        reportSettingsRow(app);
         reportFences();
         testbuild::pressToolKeys(app);
         reportToast(app);

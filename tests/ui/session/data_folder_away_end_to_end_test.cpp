@@ -133,8 +133,10 @@ TEST(DataFolderAwayEndToEnd, AFolderTakenAwayDuringTheSessionIsToldAndItsChangeI
 
     const std::string away = driver.app() + "-away";
     std::filesystem::rename(driver.app(), away);
-    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+    // The log, with the keys' fences and the settings' rows, is read where it went.
     const std::string awayLog = away + "/config/quorvex/logs/halvorn.log";
+    driver.readLogAt(awayLog);
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
     const std::string told =
         "test build: toast The data folder can't be reached (a drive unplugged?): your changes "
         "are kept and saved once it is back";

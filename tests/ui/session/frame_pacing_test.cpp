@@ -1,4 +1,5 @@
-// The frame's timing: animation scale, refresh rates, averages, the limiter and tick stamps.
+// The frame's timing: animation scale, refresh rates, averages, the limiter, tick stamps and the
+// frames a batch in the background leaves undrawn.
 #include <gtest/gtest.h>
 
 #include "ui/session/frame_pacing.h"
@@ -101,6 +102,41 @@ TEST(FramePacing, StampsComparedBySubtraction) {
     for (const Case& c : cases) EXPECT_EQ(stampDue(c.stamp, c.now, 2000), c.due) << c.name;
     EXPECT_EQ(tickStamp(0), 1u);
     EXPECT_EQ(tickStamp(1234), 1235u);
+}
+
+// While a batch runs, one frame after another on a clock that goes on by itself: which are
+// drawn. Outside a batch every frame is.
+TEST(FramePacing, ABatchDrawsTheFramesThatChange) {
+    struct Frame {
+        const char* name;
+        uint32_t now;
+        bool quiet, input;
+        const char* words;
+        bool drawn;
+    };
+    const Frame frames[] = {
+        {"the press that starts the batch", 1000, true, true, "Renaming 0/3000", true},
+        {"its count moves on at once", 1017, true, false, "Renaming 40/3000", false},
+        {"and for a while", 1249, true, false, "Renaming 700/3000", false},
+        {"a quarter of a second later it is drawn", 1252, true, false, "Renaming 710/3000", true},
+        {"the same words", 1600, true, false, "Renaming 710/3000", false},
+        {"a press at once", 1610, true, true, "Renaming 1000/3000", true},
+        {"a held move, nothing changes", 2600, true, false, "Renaming 1000/3000", false},
+        {"a second after the last frame, one all the same", 2612, true, false, "Renaming 1000/3000",
+         true},
+        {"a toast that comes", 2870, true, false, "Renaming 1000/3000 Stopping", true},
+        {"the batch ends: every frame again", 2871, false, false, "", true},
+        {"and the next", 2888, false, false, "", true},
+    };
+    QuietFrames quiet;
+    for (const Frame& frame : frames) {
+        EXPECT_EQ(frameDue(quiet, {frame.now, frame.quiet, frame.input, frame.words}), frame.drawn)
+            << frame.name;
+    }
+    // A new batch's first frame is drawn whatever the time of the last one.
+    QuietFrames fresh;
+    EXPECT_TRUE(frameDue(fresh, {5, true, false, "Restoring"}));
+    EXPECT_FALSE(frameDue(fresh, {6, true, false, "Restoring"}));
 }
 
 }  // namespace

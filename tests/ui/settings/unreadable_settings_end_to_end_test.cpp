@@ -18,6 +18,7 @@
 #include "tests/support/unreadable_file.h"
 #include "tests/ui/game_launch_steps.h"
 #include "tests/ui/online_end_to_end.h"
+#include "tests/ui/settings_steps.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(UnreadableSettingsEndToEnd, ASwitchTurnedToItsDefaultIsWhatTheFileHoldsOnce
     ASSERT_TRUE(settingsShown(opened)) << opened.path;
     // System, the sixth page: Automatic updates, Performance overlay, crash reports, usage stats.
     for (int page = 0; page < 5; ++page) ui.pressKey("e");
-    for (int row = 0; row < 3; ++row) ui.pressKey("Down");
+    ASSERT_TRUE(qxtest::selectSettingsRow(ui, "Send anonymous usage stats")) << ui.log();
     ui.pressKey("Return");
     ui.pressKey("Return");
     ui.pressKey("Escape");

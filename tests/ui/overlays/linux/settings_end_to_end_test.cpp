@@ -24,6 +24,7 @@
 #include "tests/support/thumb_server.h"
 #include "tests/support/ui_driver.h"
 #include "tests/ui/online_end_to_end.h"
+#include "tests/ui/settings_steps.h"
 
 namespace {
 
@@ -90,10 +91,10 @@ Screenshot pressAndSee(UiDriver& driver, const std::string& key, const std::stri
     return shot;
 }
 
-// Down `presses` times, then the screenshot with the selection's box on the line.
-Screenshot moveDown(UiDriver& driver, int presses, int line, const std::string& name,
+// Down to the row labelled `label`, then the screenshot with the selection's box on its line.
+Screenshot moveDown(UiDriver& driver, const std::string& label, int line, const std::string& name,
                     const Screenshot& before) {
-    for (int i = 0; i < presses; ++i) driver.pressKey("Down");
+    EXPECT_TRUE(qxtest::selectSettingsRow(driver, label)) << label << "\n" << driver.log();
     return screenShowing(driver, name, [&](const Screenshot& s) {
         return changedIn(s, before, 390, rowY(line) - 8, 10, 20);
     });
@@ -150,15 +151,15 @@ TEST(SettingsEndToEnd, TheLookChangesShowAtOnceAndStayAfterARestart) {
     const Screenshot themed = screenShowing(
         driver, "4-theme", [](const Screenshot& s) { return overlayShown(s, kBluePanel); });
     ASSERT_TRUE(overlayShown(themed, kBluePanel)) << themed.path;
-    Screenshot shot = moveDown(driver, 1, 1, "5-colour-row", themed);
+    Screenshot shot = moveDown(driver, "Text color", 1, "5-colour-row", themed);
     driver.pressKey("Right");
     const Screenshot coloured = screenShowing(driver, "6-colour", [&](const Screenshot& s) {
         return changedIn(s, shot, 126, 58, 180, 40);  // the "Settings" title's colour
     });
     EXPECT_TRUE(changedIn(coloured, shot, 126, 58, 180, 40)) << coloured.path;
-    shot = moveDown(driver, 1, 2, "7-font-row", coloured);
+    shot = moveDown(driver, "Font", 2, "7-font-row", coloured);
     shot = pressAndSee(driver, "Left", "8-font", shot, 2, false);
-    shot = moveDown(driver, 2, lineOf(4, 8), "9-animations-row", shot);
+    shot = moveDown(driver, "Animations", lineOf(4, 8), "9-animations-row", shot);
     shot = pressAndSee(driver, "Right", "10-animations", shot, lineOf(4, 8));
 
     // Home and games: home screen, then down twice to the games view and twice to card size.
@@ -167,9 +168,9 @@ TEST(SettingsEndToEnd, TheLookChangesShowAtOnceAndStayAfterARestart) {
         return changedIn(s, shot, 82, 184, 20, 40);  // the page column's second entry
     });
     shot = pressAndSee(driver, "Right", "12-home-grid", shot, 0);
-    shot = moveDown(driver, 2, 2, "13-view-row", shot);
+    shot = moveDown(driver, "Games view", 2, "13-view-row", shot);
     shot = pressAndSee(driver, "Right", "14-grid-view", shot, 2);
-    shot = moveDown(driver, 2, lineOf(4, 7), "15-card-row", shot);
+    shot = moveDown(driver, "Card size", lineOf(4, 7), "15-card-row", shot);
     shot = pressAndSee(driver, "Right", "16-large-cards", shot, lineOf(4, 7));
 
     // B closes with the save: the home screen is a grid of large cards in the new theme.
@@ -206,7 +207,7 @@ TEST(SettingsEndToEnd, ClosingTheProgramWithTheOverlayOpenKeepsItsChanges) {
     ASSERT_TRUE(startAndWait(driver));
     Screenshot shot = openSettings(driver, "0-settings");
     // Down to Menu sounds, the seventh row, which is saved only when the overlay closes.
-    shot = moveDown(driver, 6, lineOf(6, 8), "1-sounds-row", shot);
+    shot = moveDown(driver, "Menu sounds", lineOf(6, 8), "1-sounds-row", shot);
     shot = pressAndSee(driver, "Return", "2-sounds-off", shot, lineOf(6, 8));
     EXPECT_EQ(settingValue(driver, "sounds"), "<none>");
     EXPECT_EQ(driver.stop(), 0);
@@ -278,12 +279,11 @@ TEST(SettingsEndToEnd, TheBoxArtAndRescanRowsAct) {
     EXPECT_EQ(driver.stop(), 0);
 }
 
-// Waits for `count` more "frames presented" lines after `from` bytes of the log: the frames
-// go on. Once they are there, `from` is past the last one.
-bool framesGoOn(UiDriver& driver, size_t& from, int count) {
+// The frames go on: `count` frames drawn one after another, each begun after the last was
+// waited for.
+bool framesGoOn(UiDriver& driver, int count) {
     for (int i = 0; i < count; ++i) {
-        if (!driver.waitForLog("frames presented: ", 30, from)) return false;
-        from = driver.log().find("frames presented: ", from) + 1;
+        if (!driver.waitForFrame()) return false;
     }
     return true;
 }
@@ -311,7 +311,7 @@ TEST(SettingsEndToEnd, ASignInAndAnUnlinkWaitingForTheirServerLeaveTheFramesGoin
         webtest::ListingGate& gate;
         ~OpenAtTheEnd() { gate.open(); }
     } openAtTheEnd{gate};
-    UiDriver driver(std::string(QX_TEST_PROGRAMS_DIR) + "/quorvex_frame_count");
+    UiDriver driver(qxtest::testBuild());
     prepare(driver, qxtest::kQuietSettings);
     driver.writeAppFile("config/quorvex/cacert.pem", qxtest::readFile(certificate.cert));
     driver.writeAppFile("config/quorvex/cloud.ini",
@@ -325,23 +325,26 @@ TEST(SettingsEndToEnd, ASignInAndAnUnlinkWaitingForTheirServerLeaveTheFramesGoin
     shot = screenShowing(driver, "1-saves-page",
                          [&](const Screenshot& s) { return changedIn(s, shot, 82, 352, 20, 40); });
     // Linked, signed out of the account: Quorvex account, sync now, Unlink Google Drive, Back up,
-    // RetroAchievements. The unlink: A, and A again within three seconds.
-    shot = moveDown(driver, 2, 2, "2-unlink-row", shot);
+    // RetroAchievements. The unlink: A, and A again within three seconds, which the clock held
+    // between the two keeps.
+    shot = moveDown(driver, "Unlink Google Drive", 2, "2-unlink-row", shot);
+    ASSERT_TRUE(driver.holdClock(true));
     driver.pressKey("Return");
     driver.pressKey("Return");
+    ASSERT_TRUE(driver.holdClock(false));
     ASSERT_TRUE(onlinetest::waitFor([&] { return gate.held() == 1; }, 30)) << driver.log();
     // The revoke has a time limit of its own (8 s), which a loaded machine can pass while the
-    // sign-in below is typed: the unlink's end is looked for from here on.
+    // sign-in below is typed: the unlink's end is looked for from here on, and the walk to the
+    // sign-in's row goes by its label, whatever the unlink's end does to the rows meanwhile.
     const size_t unlinkFrom = driver.log().size();
-    size_t from = unlinkFrom;
-    EXPECT_TRUE(framesGoOn(driver, from, 3)) << driver.log();
+    EXPECT_TRUE(framesGoOn(driver, 3)) << driver.log();
     const Screenshot unlinking = screenShowing(
         driver, "3-unlinking", [&](const Screenshot& s) { return valueChanged(s, shot, 2); });
     EXPECT_TRUE(valueChanged(unlinking, shot, 2)) << unlinking.path;
     EXPECT_TRUE(qxtest::pathExists(driver.configFolder() + "/cloud.ini"));
 
     // The sign-in, while the unlink still waits.
-    shot = moveDown(driver, 2, 4, "4-ra-row", unlinking);
+    shot = moveDown(driver, "RetroAchievements", 4, "4-ra-row", unlinking);
     driver.pressKey("Return");
     Screenshot dialog = screenShowing(driver, "5-name-dialog", textDialogShown);
     ASSERT_TRUE(textDialogShown(dialog)) << dialog.path;
@@ -353,8 +356,7 @@ TEST(SettingsEndToEnd, ASignInAndAnUnlinkWaitingForTheirServerLeaveTheFramesGoin
     typeText(driver, "secret pw");
     driver.pressKey("Return");
     ASSERT_TRUE(onlinetest::waitFor([&] { return gate.held() == 2; }, 30)) << driver.log();
-    from = driver.log().size();
-    EXPECT_TRUE(framesGoOn(driver, from, 3)) << driver.log();
+    EXPECT_TRUE(framesGoOn(driver, 3)) << driver.log();
     const Screenshot signingIn = screenShowing(driver, "7-signing-in", [&](const Screenshot& s) {
         return !textDialogShown(s) && valueChanged(s, shot, 4);
     });
@@ -390,7 +392,7 @@ TEST(SettingsEndToEnd, RetroAchievementsSignInThroughTheDialogAndSignOutWithASec
                          [&](const Screenshot& s) { return changedIn(s, shot, 82, 352, 20, 40); });
     // Signed out of the account: Quorvex account, the two cloud rows, Back up, RetroAchievements.
     const int line = 4;
-    shot = moveDown(driver, line, line, "1-ra-row", shot);
+    shot = moveDown(driver, "RetroAchievements", line, "1-ra-row", shot);
 
     driver.pressKey("Return");
     Screenshot dialog = screenShowing(driver, "2-name-dialog", textDialogShown);
@@ -478,7 +480,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     for (int i = 0; i < 3; ++i) driver.pressKey("e");
     shot = screenShowing(driver, "1-library-page",
                          [&](const Screenshot& s) { return changedIn(s, shot, 82, 296, 20, 40); });
-    shot = moveDown(driver, 1, 1, "2-check-row", shot);
+    shot = moveDown(driver, "Library check", 1, "2-check-row", shot);
     // A on Library check opens its panel over the settings; B closes it again.
     driver.pressKey("Return");
     const Screenshot panel = screenShowing(driver, "3-check-panel", [&](const Screenshot& s) {
@@ -491,7 +493,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     ASSERT_TRUE(overlayShown(shot)) << shot.path;
 
     // A on Fix file names starts the check, and the row offers to stop it; A again stops it.
-    shot = moveDown(driver, 1, 2, "5-fix-row", shot);
+    shot = moveDown(driver, "Fix file names", 2, "5-fix-row", shot);
     const Screenshot checking = pressAndSee(driver, "Return", "6-checking", shot, 2, false);
     const Screenshot stopped = pressAndSee(driver, "Return", "7-stopped", checking, 2, false);
     EXPECT_FALSE(labelChanged(stopped, shot, 2)) << stopped.path;
@@ -510,7 +512,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
     // Undo last rename puts the names back; a second A has nothing left to undo.
     shot = openSettings(driver, "9-settings");
     for (int i = 0; i < 3; ++i) driver.pressKey("e");
-    shot = moveDown(driver, 3, 3, "10-undo-row", shot);
+    shot = moveDown(driver, "Undo last rename", 3, "10-undo-row", shot);
     driver.pressKey("Return");
     ASSERT_TRUE(onlinetest::waitFor(
         [&] { return game("tom.sfc") && game("bob.sfc") && !game("Tom (USA).sfc"); }, 300));
@@ -524,7 +526,7 @@ TEST(SettingsEndToEnd, TheLibraryRowsCheckFixStopUndoAndBackUp) {
 
     // Saves and sync, signed out: Quorvex account, the cloud saves' two rows, Back up saves now.
     driver.pressKey("e");
-    shot = moveDown(driver, 3, 3, "13-backup-row", nothing);
+    shot = moveDown(driver, "Back up saves now", 3, "13-backup-row", nothing);
     // The start made a backup, being due; A makes another at once, written anew.
     const std::string backups = driver.configFolder() + "/backups";
     const auto archives = [&] {
@@ -574,9 +576,10 @@ protected:
             return changedIn(s, shot, 82, entryY, 20, 40);
         });
     }
-    // Moves the selection down to the line.
-    Screenshot selectLine(const Screenshot& from, int line, const std::string& name) {
-        return moveDown(driver_, line, line, name, from);
+    // Moves the selection down to the row labelled `label`, on the line.
+    Screenshot selectLine(const Screenshot& from, const std::string& label, int line,
+                          const std::string& name) {
+        return moveDown(driver_, label, line, name, from);
     }
     std::string accountFile() const { return driver_.configFolder() + "/account.ini"; }
 
@@ -589,7 +592,7 @@ TEST_F(SettingsAccountEndToEnd, SignOutTakesASecondAWithinItsThreeSeconds) {
     ASSERT_TRUE(start());
     const Screenshot page =
         openOnPage(4);  // Quorvex account, Sign-ins, Sign out, RetroAchievements
-    selectLine(page, 2, "2-sign-out-row");
+    selectLine(page, "Sign out", 2, "2-sign-out-row");
     ASSERT_TRUE(driver_.holdClock(true));
     driver_.pressKey("Return");
     ASSERT_TRUE(driver_.moveClock(3001));
@@ -610,7 +613,7 @@ TEST_F(SettingsAccountEndToEnd, SignOutTakesASecondAWithinItsThreeSeconds) {
 TEST_F(SettingsAccountEndToEnd, DeleteTakesASecondYWithinItsFourSecondsAndAIsNoSecondY) {
     ASSERT_TRUE(start());
     const Screenshot page = openOnPage(4);
-    selectLine(page, 2, "2-sign-out-row");
+    selectLine(page, "Sign out", 2, "2-sign-out-row");
     ASSERT_TRUE(driver_.holdClock(true));
     driver_.pressKey("y");
     driver_.pressKey("Return");  // arms the sign-out instead
@@ -636,11 +639,11 @@ TEST_F(SettingsAccountEndToEnd, TheSystemRowsSaveAtOnceAndTheGuidesRowShowsItsCo
     EXPECT_TRUE(
         onlinetest::waitFor([&] { return !fake_.seen("/download/latest-pc.json").empty(); }, 300))
         << "turning automatic updates on checks for an update";
-    Screenshot shot = selectLine(page, 2, "2-crash-row");
+    Screenshot shot = selectLine(page, "Send crash reports", 2, "2-crash-row");
     driver_.pressKey("Right");
     EXPECT_TRUE(
         onlinetest::waitFor([&] { return settingValue(driver_, "crash_reports") == "true"; }, 300));
-    driver_.pressKey("Down");
+    ASSERT_TRUE(qxtest::selectSettingsRow(driver_, "Send anonymous usage stats")) << driver_.log();
     driver_.pressKey("Return");
     EXPECT_TRUE(
         onlinetest::waitFor([&] { return settingValue(driver_, "usage_stats") == "true"; }, 300));
@@ -714,7 +717,7 @@ TEST_F(SettingsAccountEndToEnd, TheAccountRowSignsInSyncsAndAddsASignIn) {
     EXPECT_TRUE(pressUntil([&] { return syncs() >= 2; }));
 
     // Sign-ins pairs again, this time with the device's token.
-    selectLine(signedIn, 1, "4-sign-ins-row");
+    selectLine(signedIn, "Add another sign-in", 1, "4-sign-ins-row");
     ASSERT_TRUE(pressUntil([&] { return fake_.seen("/start").size() == 2; }));
     EXPECT_EQ(fake_.seen("/start")[1].header("Authorization"), "Bearer tokPaired");
     EXPECT_FALSE(symbolShown("5-another-sign-in").empty());

@@ -21,6 +21,7 @@
 #include "tests/support/ui_driver.h"
 #include "tests/ui/game_launch_steps.h"
 #include "tests/ui/online_end_to_end.h"
+#include "tests/ui/settings_steps.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ struct Provider {
     std::function<void(const std::string&, const std::string&)> put;
     std::function<std::string(const std::string&)> bytes;
     webtest::ListingGate* gate = nullptr;
-    // The row of the Saves and sync page, signed out, that links it: 1 or 2 below the account.
-    int linkRow = 0;
     // The phone's part of the link, given the overlay's symbol; false for a wrong symbol.
     std::function<bool(const std::string&)> phone;
     // Whether the provider still takes a refresh token.
@@ -63,7 +62,6 @@ protected:
                 },
                 [this](const std::string& key) { return dropbox_.bytes("/" + key); },
                 &dropbox_.listingGate,
-                1,
                 [this](const std::string& symbol) {
                     return symbol.rfind(site_.base() + "/ldb?i=", 0) == 0 &&
                            site_.phoneLinksDropbox(symbol);
@@ -75,7 +73,7 @@ protected:
             "gdrive", "Google Drive", [this] { return google_.grant(); }, google_.clientId,
             google_.clientSecret,
             [this](const std::string& key, const std::string& bytes) { google_.put(key, bytes); },
-            [this](const std::string& key) { return google_.bytes(key); }, &google_.listingGate, 2,
+            [this](const std::string& key) { return google_.bytes(key); }, &google_.listingGate,
             // The symbol is Google's device page; the phone enters the code shown beside it.
             [this](const std::string& symbol) {
                 if (symbol != "https://www.google.com/device") return false;
@@ -164,18 +162,18 @@ protected:
             file, std::filesystem::last_write_time(file) - std::chrono::seconds(seconds));
     }
 
-    // Opens the settings on the Saves and sync page and selects its row `row` (0 the account).
-    static void openSavesAndSyncRow(UiDriver& ui, int row) {
+    // Opens the settings on the Saves and sync page and selects its row labelled `label`.
+    static void openSavesAndSyncRow(UiDriver& ui, const std::string& label) {
         ui.pressKey("Tab");                            // Minus: the settings, on their first page
         for (int i = 0; i < 4; ++i) ui.pressKey("e");  // R: the next page
-        for (int i = 0; i < row; ++i) ui.pressKey("Down");
+        EXPECT_TRUE(qxtest::selectSettingsRow(ui, label)) << label << "\n" << ui.log();
     }
     // Links the provider from the running program's settings: its row, the QR overlay, the
     // phone's part played by the test. The first sync's log line after `from`, and the stored
     // refresh token, which the provider must still take.
     std::string linkThroughSettings(UiDriver& ui, const Provider& provider, size_t from,
                                     std::string& refresh) {
-        openSavesAndSyncRow(ui, provider.linkRow);
+        openSavesAndSyncRow(ui, "Cloud saves with " + provider.label);
         ui.pressKey("Return");
         std::string symbol;
         EXPECT_TRUE(waitFor(
@@ -203,8 +201,8 @@ protected:
     // Unlinks from the settings: the second press within three seconds revokes the link at the
     // provider and forgets it here; the clock stands still between the two. The settings are
     // closed afterwards.
-    static void unlinkThroughSettings(UiDriver& ui) {
-        openSavesAndSyncRow(ui, 2);
+    static void unlinkThroughSettings(UiDriver& ui, const Provider& provider) {
+        openSavesAndSyncRow(ui, "Unlink " + provider.label);
         EXPECT_TRUE(ui.holdClock(true));
         ui.pressKey("Return");
         ui.pressKey("Return");
@@ -289,7 +287,7 @@ void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
     // hearing of it.
     b.writeAppFile(kSave, "B's save, played on");
     const size_t beforeRequest = b.log().size();
-    openSavesAndSyncRow(b, 1);
+    openSavesAndSyncRow(b, "Cloud saves: sync now");
     b.pressKey("Return");
     EXPECT_EQ(syncEnded(b, beforeRequest), "Cloud saves: 1 uploaded, 0 downloaded");
     EXPECT_EQ(b.stop(), 0) << b.log();
@@ -303,7 +301,7 @@ void CloudSavesEndToEnd::shareSavesThrough(const Provider& provider) {
     EXPECT_EQ(provider.bytes(kSave), "B's save, played on");
 
     // A unlinks: the provider no longer takes its token; the saves stay on both sides.
-    unlinkThroughSettings(a);
+    unlinkThroughSettings(a, provider);
     EXPECT_FALSE(provider.refreshValid(refresh));
     EXPECT_EQ(fileOf(a, kSave), "B's save, played on");
     EXPECT_EQ(provider.bytes(kSave), "B's save, played on");
@@ -367,7 +365,7 @@ TEST_F(CloudSavesEndToEnd, AnExpiredDriveLinkIsRefreshedOnceThenTheUserIsToldToL
     EXPECT_NE(fileOf(ui, "config/quorvex/cloud.ini").find("refresh = goog-refresh-"),
               std::string::npos);
 
-    unlinkThroughSettings(ui);
+    unlinkThroughSettings(ui, provider);
     std::string refresh;
     EXPECT_EQ(linkThroughSettings(ui, provider, ui.log().size(), refresh),
               "Cloud saves: 1 uploaded, 0 downloaded");

@@ -23,6 +23,7 @@
 #include "tests/support/waits.h"
 #include "tests/ui/eighth_play_steps.h"
 #include "tests/ui/game_launch_steps.h"
+#include "tests/ui/settings_steps.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(KeptWhileUnreadableEndToEnd, ASettingChangedBeforeAGameIsSavedOnceTheFileRe
     driver.pressKey("Tab");
     const Screenshot opened = qxtest::screenShowing(driver, "1-settings", settingsShown);
     ASSERT_TRUE(settingsShown(opened)) << opened.path;
-    driver.pressKey("Down");
+    ASSERT_TRUE(qxtest::selectSettingsRow(driver, "Text color")) << driver.log();
     driver.pressKey("Right");
     driver.pressKey("Escape");
     const Screenshot closed = qxtest::screenShowing(
