@@ -314,14 +314,14 @@ bool carrySaves(FILE* record, const FixRename& game, GameSaves& saves, bool note
     const std::string oldStem = fileStem(game.from);
     const std::string newStem = fileStem(game.to);
     if (oldStem == newStem) return true;
-    for (const GameSave& save : saves.find(game.folder, newStem)) {
+    for (const GameSave& save : saves.named(newStem)) {
         if (!record || !notePresent) break;
         // One that an earlier game of the batch took along isn't there any more.
         if (!exists(save.folder + "/" + save.name)) continue;
         const JournalLine present{{save.folder, save.name, save.name, false}, false, true};
         if (!writeLine(record, journalText(present))) return false;
     }
-    for (const GameSave& save : saves.take(game.folder, oldStem)) {
+    for (const GameSave& save : saves.take(game.folder, game.from)) {
         if (!carrySave(record, {save.folder, save.name, newStem + save.suffix, false}, game.to,
                        "rename", kSaveNameTaken, kept))
             return false;
@@ -520,7 +520,7 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::Ba
         const std::string oldStem = fileStem(game.from);
         const std::string newStem = fileStem(game.to);
         if (stopped != 0 || oldStem == newStem) return;
-        for (const GameSave& save : saves.take(game.folder, newStem)) {
+        for (const GameSave& save : saves.take(game.folder, game.to)) {
             if (recorded.count(save.folder + "/" + save.name) > 0) continue;
             if (!carrySave(record, {save.folder, save.name, oldStem + save.suffix, false},
                            game.from, "rename undo", keptNameWords(EEXIST), &keeping))
@@ -564,7 +564,7 @@ std::vector<KeptName> savesThatCantFollow(const std::vector<FixRename>& renames)
         const std::string oldStem = fileStem(rename.from);
         const std::string newStem = fileStem(rename.to);
         if (oldStem == newStem || !isSound(rename, true)) continue;
-        for (const GameSave& save : saves.take(rename.folder, oldStem)) {
+        for (const GameSave& save : saves.take(rename.folder, rename.from)) {
             const FixRename move{save.folder, save.name, newStem + save.suffix, false};
             if (!isSound(move, false)) continue;
             const std::string from = move.folder + "/" + move.from;
