@@ -124,6 +124,11 @@ void noteCoreRun(const std::string& key, const std::string& core) {
     platform::replaceFileContents(platform::mapPath(coresFile(key)), text + core + "\n");
 }
 
+void carryCoresRun(const std::string& fromKey, const std::string& toKey) {
+    if (fromKey == toKey) return;
+    for (const std::string& core : coresRunIn(fromKey)) noteCoreRun(toKey, core);
+}
+
 void recordSession(const std::vector<System>& systems, Library& library, const std::string& key,
                    int32_t start, int32_t seconds) {
     if (seconds < 60 || start <= 0) return;

@@ -38,6 +38,9 @@ std::vector<std::string> coresRunIn(const std::string& key);
 // Notes in the game's journal that it is started in `core`, once per core; nothing for an empty
 // one. Failures are silent.
 void noteCoreRun(const std::string& key, const std::string& core);
+// The cores noted for `fromKey` noted for `toKey` too: a renamed game's, whose journal stays
+// under its old key.
+void carryCoresRun(const std::string& fromKey, const std::string& toKey);
 
 inline constexpr size_t kJournalSessions = 30;
 // The device text of sessions played on this machine; the other devices read it as it stands.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "library/journal.h"
 #include "library/play_records.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -311,6 +312,9 @@ bool carrySave(FILE* record, const FixRename& move, const std::string& game, con
 // record can't be written: the batch ends there.
 bool carrySaves(FILE* record, const FixRename& game, GameSaves& saves, bool notePresent,
                 std::vector<KeptName>* kept) {
+    // What its journal, which stays under the old key, tells of the cores it ran in goes along.
+    library::carryCoresRun(library::gameKey(game.folder, game.from),
+                           library::gameKey(game.folder, game.to));
     const std::string oldStem = fileStem(game.from);
     const std::string newStem = fileStem(game.to);
     if (oldStem == newStem) return true;
@@ -497,6 +501,8 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::Ba
             } else {
                 if (!line.save) {
                     renameCovers(back.folder, back.from, back.to);
+                    library::carryCoresRun(library::gameKey(back.folder, back.from),
+                                           library::gameKey(back.folder, back.to));
                     undone.push_back(back);
                 }
                 return true;

@@ -353,6 +353,16 @@ TEST_F(GameSavesTest, ASecondCoreOfAnotherSystemHoldsOnlyTheGamesThatRanThereOrC
     back.insert(follow.begin(), follow.end());
     EXPECT_EQ(saveFolders(), back);
 
+    // Renamed twice, a game still takes what it made in the core its journal under its first
+    // name tells of.
+    renameAll({{gb, "qx_0002.gb", "Pocket Loop 0002 (World).gb", false}});
+    renameAll({{gb, "Pocket Loop 0002 (World).gb", "Pocket Loop 0002 (World) (Rev 1).gb", false}});
+    EXPECT_EQ(readFile(data() + "/retroarch/saves/mGBA/Pocket Loop 0002 (World) (Rev 1).srm"),
+              "gb 2's mgba save");
+    EXPECT_EQ(undo(), "Restored 1 file names");
+    EXPECT_EQ(readFile(data() + "/retroarch/saves/mGBA/Pocket Loop 0002 (World).srm"),
+              "gb 2's mgba save");
+
     // The Game Boy Advance game's own go with it.
     renameAll({{"sdmc:/roms/gba", "qx_0001.gba", "Pocket Loop 0001 (World).gba", false}});
     for (const auto& [path, bytes] : stay) {
