@@ -1,5 +1,6 @@
 #include "library/emulator_choice.h"
 
+#include "platform/argument_split.h"
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
 #include "platform/path_mapping.h"
@@ -45,9 +46,45 @@ const System* systemOf(const std::vector<System>& systems, const Game& game) {
 
 }  // namespace
 
+const std::string& listedEmulator(const System& system, int32_t index) {
+    return index >= 1 && static_cast<size_t>(index) <= system.alternatives.size()
+               ? system.alternatives[static_cast<size_t>(index) - 1]
+               : system.emulator;
+}
+
 std::string coreFromCorePath(const std::string& path) {
     if (path.compare(0, platform::coresPrefix.size(), platform::coresPrefix) != 0) return "";
     return programStem(fileName(path));
+}
+
+std::string coreOfLibrary(const std::string& libraryPath) {
+    const std::string name = libraryPath.substr(libraryPath.find_last_of("/\\") + 1);
+    const size_t cut = name.find("_libretro");
+    return cut == std::string::npos ? "" : name.substr(0, cut);
+}
+
+std::string coreOfEmulator(const System& system, const std::string& emulatorPath) {
+    const std::string engine = coreFromCorePath(emulatorPath);
+    if (!engine.empty()) return engine;
+    const std::string fileCore = runnerFileCore(fileName(emulatorPath));
+    if (!fileCore.empty()) return fileCore;
+    const bool isDefault = emulatorPath == system.emulator;
+    if (isDefault && !system.core.empty())
+        return trim(system.core.substr(0, system.core.find(';')));
+    const std::string* arguments = isDefault ? &system.args : nullptr;
+    for (size_t k = 0; !isDefault && k < system.alternatives.size(); ++k) {
+        if (system.alternatives[k] != emulatorPath) continue;
+        if (k < system.altArgs.size()) arguments = &system.altArgs[k];
+        break;
+    }
+    if (!arguments) return "";
+    // The last core named wins, as the last -L does in RetroArch.
+    std::string core;
+    for (const std::string& word : platform::splitArguments(*arguments)) {
+        const std::string named = coreOfLibrary(word);
+        if (!named.empty()) core = named;
+    }
+    return core;
 }
 
 std::string firstUsableCore(const std::string& coreList) {
@@ -71,10 +108,7 @@ std::string coreNameFor(const std::vector<System>& systems, const Game& game,
         emulatorPath != system->emulator) {
         return "";
     }
-    const std::string core = firstUsableCore(system->core);
-    const std::string coreFile = core.substr(core.find_last_of("/\\") + 1);
-    const size_t cut = coreFile.find("_libretro");
-    return cut == std::string::npos ? "" : coreFile.substr(0, cut);
+    return coreOfLibrary(firstUsableCore(system->core));
 }
 
 std::string emulatorIdentity(const System& system, const std::string& emulatorPath) {
@@ -91,31 +125,31 @@ std::string emulatorIdentity(const System& system, const std::string& emulatorPa
     return name.substr(0, name.find_last_of('.'));
 }
 
+int32_t chosenEmulatorIndex(const System& system, const LibraryEntry& entry) {
+    // systems.ini may have moved the chosen emulator since it was chosen: its identity finds
+    // it again.
+    if (entry.emulator_changed == 0 || entry.emulator_name.empty() ||
+        emulatorIdentity(system, listedEmulator(system, entry.emulator)) == entry.emulator_name)
+        return entry.emulator;
+    for (size_t i = 0; i <= system.alternatives.size(); ++i) {
+        const auto index = static_cast<int32_t>(i);
+        if (emulatorIdentity(system, listedEmulator(system, index)) == entry.emulator_name)
+            return index;
+    }
+    return entry.emulator;
+}
+
 std::string chosenEmulator(const std::vector<System>& systems, Library& library, const Game& game) {
     const System* system = systemOf(systems, game);
     if (!system) return "";
     LibraryEntry& entry = library.entries[gameKey(system->romFolder, game.file)];
-    const std::vector<std::string>& alternatives = system->alternatives;
-    const auto listed = [&](int32_t index) -> const std::string& {
-        return index >= 1 && static_cast<size_t>(index) <= alternatives.size()
-                   ? alternatives[static_cast<size_t>(index) - 1]
-                   : system->emulator;
-    };
-
-    // systems.ini may have moved the chosen emulator since it was chosen: its identity finds
-    // it again, and the index follows it.
-    if (entry.emulator_changed != 0 && !entry.emulator_name.empty() &&
-        emulatorIdentity(*system, listed(entry.emulator)) != entry.emulator_name) {
-        for (size_t i = 0; i <= alternatives.size(); ++i) {
-            if (emulatorIdentity(*system, listed(static_cast<int32_t>(i))) == entry.emulator_name) {
-                entry.emulator = static_cast<int32_t>(i);
-                library.save();
-                break;
-            }
-        }
+    const int32_t index = chosenEmulatorIndex(*system, entry);
+    // The index follows the emulator that systems.ini moved.
+    if (index != entry.emulator) {
+        entry.emulator = index;
+        library.save();
     }
-
-    return listed(entry.emulator);
+    return listedEmulator(*system, index);
 }
 
 bool emulatorInstalled(const std::string& emulatorPath) {

@@ -10,6 +10,8 @@
 #include "library/resume_states.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
+#include "platform/path_mapping.h"
+#include "platform/replace_file.h"
 #include "platform/text_utils.h"
 #include "platform/whole_file.h"
 
@@ -24,6 +26,21 @@ constexpr int32_t pictureSlackSeconds = 5;
 bool exists(const std::string& path) {
     platform::FileStat status;
     return platform::statPath(path.c_str(), &status) == 0;
+}
+
+// A core's name a line, for the few cores one game runs in.
+constexpr size_t kCoresFileBytes = 16 * 1024;
+
+std::string coresFile(const std::string& key) {
+    return journalDir(key) + "/cores";
+}
+
+// Creates the journal's folders down to the game's.
+void makeJournalDir(const std::string& key) {
+    platform::makeDir(platform::kConfigRoot, 0777);
+    platform::makeDir(platform::kConfigFolder, 0777);
+    platform::makeDir(platform::kJournalFolder, 0777);
+    platform::makeDir(journalDir(key).c_str(), 0777);
 }
 
 bool endsWithTxt(const std::string& name) {
@@ -80,6 +97,38 @@ std::vector<Session> listSessions(const std::string& key) {
     return sessions;
 }
 
+std::vector<std::string> coresRunIn(const std::string& key) {
+    std::string text;
+    if (platform::readWholeFile(coresFile(key), text, kCoresFileBytes) != platform::FileRead::whole)
+        return {};
+    std::vector<std::string> cores;
+    for (const std::string& line : platform::splitLines(text)) {
+        const std::string core = platform::trim(line);
+        if (!core.empty()) cores.push_back(core);
+    }
+    return cores;
+}
+
+void noteCoreRun(const std::string& key, const std::string& core) {
+    if (core.empty() || core.find_first_of("\r\n") != std::string::npos) return;
+    std::string text;
+    const platform::StoredRead read =
+        platform::readStoredText(coresFile(key), text, kCoresFileBytes);
+    // One that can't be read is never written over.
+    if (read.found == platform::FileFound::unreadable) return;
+    for (const std::string& line : platform::splitLines(text)) {
+        if (platform::trim(line) == core) return;
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    makeJournalDir(key);
+    platform::replaceFileContents(platform::mapPath(coresFile(key)), text + core + "\n");
+}
+
+void carryCoresRun(const std::string& fromKey, const std::string& toKey) {
+    if (fromKey == toKey) return;
+    for (const std::string& core : coresRunIn(fromKey)) noteCoreRun(toKey, core);
+}
+
 void recordSession(const std::vector<System>& systems, Library& library, const std::string& key,
                    int32_t start, int32_t seconds) {
     if (seconds < 60 || start <= 0) return;
@@ -87,10 +136,7 @@ void recordSession(const std::vector<System>& systems, Library& library, const s
     if (!gameOfKey(systems, key, game)) return;
 
     const std::string folder = journalDir(key);
-    platform::makeDir(platform::kConfigRoot, 0777);
-    platform::makeDir(platform::kConfigFolder, 0777);
-    platform::makeDir(platform::kJournalFolder, 0777);
-    platform::makeDir(folder.c_str(), 0777);
+    makeJournalDir(key);
 
     const std::string base = folder + "/" + std::to_string(start);
     if (FILE* file = platform::openFile((base + ".txt").c_str(), "w")) {

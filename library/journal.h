@@ -31,6 +31,17 @@ std::vector<Session> listSessions(const std::string& key);
 void recordSession(const std::vector<System>& systems, Library& library, const std::string& key,
                    int32_t start, int32_t seconds);
 
+// The libretro cores and engines the game was started in, as its launches noted them (the
+// journal folder's "cores" file, a name a line): what tells the folders of saves and states that
+// its emulators sort by core holding its files. Empty when there is none or it can't be read.
+std::vector<std::string> coresRunIn(const std::string& key);
+// Notes in the game's journal that it is started in `core`, once per core; nothing for an empty
+// one. Failures are silent.
+void noteCoreRun(const std::string& key, const std::string& core);
+// The cores noted for `fromKey` noted for `toKey` too: a renamed game's, whose journal stays
+// under its old key.
+void carryCoresRun(const std::string& fromKey, const std::string& toKey);
+
 inline constexpr size_t kJournalSessions = 30;
 // The device text of sessions played on this machine; the other devices read it as it stands.
 inline constexpr const char* kJournalDevice = "PC";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library/art_names.h"
+#include "library/emulator_choice.h"
 #include "platform/argument_split.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -19,15 +20,6 @@ const std::string kRunnerPrefix = "pellion-";
 // The runner program that is given a core; "pellion" is its name without the Windows ending.
 bool isPlainRunner(const std::string& lowerFileName) {
     return lowerFileName == "pellion.exe" || lowerFileName == "pellion";
-}
-
-// A core library's name without "_libretro" and what follows; empty when it has none.
-std::string coreOfLibrary(const std::string& libraryPath) {
-    const size_t slash = libraryPath.find_last_of("/\\");
-    const std::string name =
-        slash == std::string::npos ? libraryPath : libraryPath.substr(slash + 1);
-    const size_t cut = name.find("_libretro");
-    return cut == std::string::npos ? "" : name.substr(0, cut);
 }
 
 // The first line of the file, at most 127 bytes; empty when it can't be read or is not a
@@ -120,6 +112,12 @@ LaunchPlan planLaunch(const System& system, const Game& game, const LaunchFacts&
         argv.push_back("-L");
         argv.push_back(facts.usableCore);
     }
+
+    // The core the command loads: the last one its options name, as RetroArch takes the last.
+    for (size_t i = 1; i + 1 < argv.size(); ++i) {
+        if (argv[i] == "-L" || argv[i] == "--libretro") plan.core = coreOfLibrary(argv[i + 1]);
+    }
+    if (plan.core.empty()) plan.core = facts.engine.empty() ? facts.runnerCore : facts.engine;
 
     if (system.passGame) {
         std::string argument;

@@ -27,6 +27,7 @@ struct LaunchPlan {
     std::string refusal;             // the toast; empty when the command can run
     std::string emulatorFile;        // the emulator path's file name
     std::string romPath;             // romFolder + "/" + file
+    std::string core;                // the libretro core or engine it runs; empty for none
     bool rewritesBootlogo = false;   // the pcsx_rearmed option line must be written
     std::string cheatPath;           // where the game's cheat file belongs; empty for none
     bool writesSessionFile = false;  // the Dolphin build that reads session.json

@@ -193,6 +193,17 @@ RecordsRead readRecords(std::map<std::string, LibraryEntry>& read, std::string& 
     return why.empty() ? RecordsRead::whole : RecordsRead::damaged;
 }
 
+}  // namespace
+
+std::map<std::string, LibraryEntry> readStoredRecords() {
+    std::map<std::string, LibraryEntry> records;
+    std::string why;
+    readRecords(records, why);
+    return records;
+}
+
+namespace {
+
 // One choice of this run on top of the file's: made at `since` or later, and not older than the
 // file's own (the user's second change within a second of the first goes on top of the first),
 // as another device's later choice stays.

@@ -47,6 +47,11 @@ bool takeChoicesSince(LibraryEntry& file, const HeldChoices& held, int32_t since
 // The key of a game in the play records and the journal.
 std::string gameKey(const std::string& romFolder, const std::string& file);
 
+// The records library.tsv holds now, read apart from any Library and without a word: for a
+// worker that asks what the user chose for a game while the UI thread owns the records. Empty
+// when the file is missing or can't be read; what a damaged file holds is read as far as it goes.
+std::map<std::string, LibraryEntry> readStoredRecords();
+
 // Who saves a booked session: takeLastSession itself, or its caller later.
 enum class BookingSave { Now, ByCaller };
 

@@ -1,6 +1,7 @@
 #include "library/retroarch_config.h"
 
 #include <cerrno>
+#include <map>
 
 #include "platform/data_paths.h"
 #include "platform/file_error_words.h"
@@ -16,8 +17,21 @@ namespace library {
 
 namespace {
 
+// The settings file holds four short lines under its comment.
+constexpr size_t kConfigFileBytes = 64 * 1024;
+
 bool fitsQuotes(const std::string& path) {
     return path.find_first_of("\"\r\n") == std::string::npos;
+}
+
+// The folders a settings file of ours names, when the file is exactly the text that
+// retroArchConfigText writes for them: the program's own, as it wrote it. False for any other
+// text: the user's edit.
+bool ownConfigFolders(const std::string& text, std::string& saves, std::string& states) {
+    std::map<std::string, std::string> values = platform::iniValues(text);
+    saves = platform::unquoted(values["savefile_directory"]);
+    states = platform::unquoted(values["savestate_directory"]);
+    return !saves.empty() && !states.empty() && retroArchConfigText(saves, states) == text;
 }
 
 // Whether each system that starts the Store's RetroArch hands it the settings file.
@@ -39,8 +53,8 @@ bool storeRetroArchReadsOurSettings(const std::vector<System>& systems) {
     return true;
 }
 
-// Moves the files of `from` and of its subfolders one level down into `to`, each only onto a
-// free name; counts the moved and the kept.
+// Moves the files of `from` and of its subfolders two levels down (RetroArch's content folder,
+// then its core's) into `to`, each only onto a free name; counts the moved and the kept.
 void moveSavesInto(const std::string& from, const std::string& to, int level, size_t& moved,
                    size_t& kept) {
     std::vector<platform::FolderEntry> entries;
@@ -49,7 +63,7 @@ void moveSavesInto(const std::string& from, const std::string& to, int level, si
         const std::string source = from + "/" + entry.name;
         const std::string target = to + "/" + entry.name;
         if (entry.kind == platform::EntryKind::Folder) {
-            if (level > 0) continue;
+            if (level >= 2) continue;
             platform::makeDir(platform::mapPath(target).c_str(), 0755);
             moveSavesInto(source, target, level + 1, moved, kept);
             continue;
@@ -105,19 +119,38 @@ void moveStoreRetroArchSaves(const std::vector<System>& systems) {
                                   "RetroArch's saves and states beside its program were moved\n");
 }
 
-namespace {}  // namespace
-
-void seedRetroArchConfig() {
+void writeRetroArchConfig() {
     const std::string saves = platform::nativePath(platform::kRetroArchSavesFolder);
     const std::string states = platform::nativePath(platform::kRetroArchStatesFolder);
+    // RetroArch passes over a folder that isn't there and keeps the files in the user's home.
     platform::makeDir(platform::nativePath("sdmc:/retroarch").c_str(), 0755);
     platform::makeDir(saves.c_str(), 0755);
     platform::makeDir(states.c_str(), 0755);
+    std::string old;
+    const platform::StoredRead read =
+        platform::readStoredText(platform::kRetroArchConfigFile, old, kConfigFileBytes);
+    if (read.found == platform::FileFound::unreadable) return;
+    std::string oldSaves;
+    std::string oldStates;
+    if (read.found == platform::FileFound::read) {
+        if (!ownConfigFolders(old, oldSaves, oldStates)) return;
+        if (oldSaves == saves && oldStates == states) return;
+    }
     const std::string file = platform::mapPath(platform::kRetroArchConfigFile);
-    platform::FileStat status;
-    if (platform::statPath(file.c_str(), &status) == 0) return;
     const std::string text = retroArchConfigText(saves, states);
-    if (!text.empty()) platform::replaceFileContents(file, text);
+    if (!text.empty()) {
+        if (platform::replaceFileContents(file, text) && !oldSaves.empty()) {
+            platform::logLine("retroarch/quorvex.cfg named the data folder at %s: it names %s now",
+                              oldSaves.c_str(), saves.c_str());
+        }
+        return;
+    }
+    // Left as it is, it would have RetroArch keep the files in another data folder.
+    if (!oldSaves.empty()) platform::removePath(platform::kRetroArchConfigFile);
+    platform::logLine(
+        "retroarch/quorvex.cfg can't be written: the data folder's path %s holds a '\"' or a "
+        "line break, so RetroArch keeps saves and states where its own settings say",
+        saves.c_str());
 }
 
 }  // namespace library

@@ -272,10 +272,7 @@ bool titleThenFileLess(const Game& a, const Game& b) {
 }
 
 void addReferencedFile(HideList& hide, const std::string& name) {
-    std::string text = trim(name);
-    if (text.size() > 1 && text.front() == '"' && text.back() == '"') {
-        text = text.substr(1, text.size() - 2);
-    }
+    std::string text = platform::unquoted(trim(name));
     // A sheet hides files of its own folder only, whatever path it gives.
     const size_t slash = text.find_last_of("/\\");
     if (slash != std::string::npos) text = text.substr(slash + 1);

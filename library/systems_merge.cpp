@@ -180,7 +180,7 @@ void mergeShippedSystems() {
     const std::string user = platform::mapPath(platform::kSystemsFile);
     mergeSystemsIni(user, shipped(platform::kSystemsFile), shipped(platform::kPreviousSystemsFile));
     createRomFolders(user, platform::dataFolder);
-    seedRetroArchConfig();
+    writeRetroArchConfig();
     moveStoreRetroArchSaves(readSystems());
 }
 

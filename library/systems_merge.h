@@ -37,7 +37,8 @@ void createRomFolders(const std::string& userPath, const std::string& dataFolder
 
 // The game library's start-up step, once before the first UI session: the shipped systems.ini
 // (in the app folder's data folder) merged into the user's copy, then the ROM folders the
-// user's copy names created, then the RetroArch settings its RetroArch systems name seeded.
+// user's copy names created, then the RetroArch settings its RetroArch systems name written
+// (writeRetroArchConfig).
 void mergeShippedSystems();
 
 }  // namespace library

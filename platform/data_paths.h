@@ -106,6 +106,9 @@ inline constexpr const char* kRetroArchStatesFolder = "sdmc:/retroarch/states";
 // move, and what a RetroArch started without the settings puts there later, is taken from here.
 inline constexpr const char* kStoreRetroArchSavesFolder = "sdmc:/emulators/retroarch/saves";
 inline constexpr const char* kStoreRetroArchStatesFolder = "sdmc:/emulators/retroarch/states";
+// The Store's RetroArch's info files of the cores, which name each core as that RetroArch names
+// its folders of saves and states.
+inline constexpr const char* kStoreRetroArchInfoFolder = "sdmc:/emulators/retroarch/info";
 // Written once what lay beside the Store's RetroArch has been moved.
 inline constexpr const char* kStoreRetroArchSavesMovedFile = QX_CONFIG "/retroarch-saves-moved.txt";
 
@@ -119,9 +122,10 @@ inline constexpr const char* kRemapsFolder = QX_RUNNER_CONFIG "/remaps";
 inline constexpr const char* kRunnerLogFile = QX_RUNNER_CONFIG "/last-run.log";
 
 // The folders whose saves and save states the emulators name after the game's file, each with
-// its subfolders one level down (a core's, a content folder's, an engine's): RetroArch's (and
-// those beside the Store's RetroArch), the runner's saves/<core>, the built-in engines' saves
-// and states/<engine>. A game that is renamed takes its files there along.
+// its subfolders (a core's, a content folder's, an engine's) and a content folder's core folders
+// (RetroArch sorting by both): RetroArch's (and those beside the Store's RetroArch), the
+// runner's saves/<core>, the built-in engines' saves and states/<engine>. A game that is
+// renamed takes its files there along.
 inline constexpr const char* kGameSaveFolders[] = {kRetroArchSavesFolder,
                                                    kRetroArchStatesFolder,
                                                    kStoreRetroArchSavesFolder,

@@ -18,6 +18,8 @@ inline constexpr const char* kProgramSuffix = ".exe";
 inline constexpr const char* kLibretroSuffix = "_libretro.dll";
 // No system-wide libretro folder on Windows: our own folders and RetroArch's are searched.
 inline constexpr const char* kDebianLibretroFolder = "";
+// No system-wide libretro info folder either: the Store's RetroArch brings its own.
+inline constexpr const char* kDebianLibretroInfoFolder = "";
 // The system font that stands in when the data folder has no font of its own.
 inline constexpr const char* kSystemFontFallback = "C:\\Windows\\Fonts\\segoeui.ttf";
 // The fonts that draw what the system font lacks, tried in this order: Latin and symbols,
@@ -79,6 +81,9 @@ inline constexpr const char* kProgramSuffix = "";
 inline constexpr const char* kLibretroSuffix = "_libretro.so";
 // Debian's libretro cores (libretro-mgba and friends); searched after our own folders.
 inline constexpr const char* kDebianLibretroFolder = "/usr/lib/x86_64-linux-gnu/libretro";
+// Debian's RetroArch's info files of the cores (libretro-core-info), which name each core as
+// RetroArch names its folders of saves and states.
+inline constexpr const char* kDebianLibretroInfoFolder = "/usr/share/libretro/info";
 // The system font that stands in when the data folder has no font of its own.
 inline constexpr const char* kSystemFontFallback =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -49,6 +49,12 @@ std::map<std::string, std::string> iniValues(std::string_view text) {
     return values;
 }
 
+std::string unquoted(const std::string& text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     forEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });

@@ -21,6 +21,8 @@ std::map<std::string, std::string> readIni(const std::string& path, size_t limit
 std::map<std::string, std::string> iniValues(std::string_view text);
 // Without leading and trailing blanks, tabs, CR and LF.
 std::string trim(const std::string& text);
+// The text between a double quote that opens it and one that ends it; any other text as it is.
+std::string unquoted(const std::string& text);
 // A-Z to a-z; every other byte unchanged.
 std::string lowerCased(std::string text);
 // The text after the last '/'.

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "library/emulator_choice.h"
+#include "library/journal.h"
 #include "library/systems_file.h"
 #include "platform/data_paths.h"
 #include "platform/folder_listing.h"
@@ -39,84 +40,79 @@ std::string folderKey(const std::string& name) {
     return key;
 }
 
-// The names a core's folder may have: the core's own, and the name it gives itself in
-// RetroArch where that differs (the mednafen cores call themselves Beetle).
-void addCoreKeys(const std::string& core, std::set<std::string>& keys) {
-    const std::string name = platform::trim(core);
-    if (name.empty()) return;
-    keys.insert(folderKey(name));
-    const std::string mednafen = "mednafen_";
-    if (name.compare(0, mednafen.size(), mednafen) == 0)
-        keys.insert("beetle" + folderKey(name.substr(mednafen.size())));
-    if (name == "mednafen_wswan") keys.insert("beetlewonderswan");
-    if (name == "mednafen_ngp") keys.insert("beetleneopop");
-    if (name.compare(0, 13, "bsnes_mercury") == 0) keys.insert("bsnesmercury");
-}
-
-// The cores that arguments load ("-L cores/gambatte_libretro.dll").
-void addArgumentCores(const std::string& arguments, std::set<std::string>& keys) {
-    for (const std::string& word : platform::splitFields(arguments, ' ')) {
-        const std::string file = platform::fileName(word);
-        const size_t libretro = file.find("_libretro");
-        if (libretro != std::string::npos && libretro > 0)
-            addCoreKeys(file.substr(0, libretro), keys);
-    }
-}
-
-// The names of the subfolders that hold a system's games' files: its ROM folder's, its cores',
-// its engines'.
-std::set<std::string> folderKeysOf(const library::System& system) {
-    std::set<std::string> keys;
-    const std::string content = folderKey(platform::fileName(system.romFolder));
-    if (!content.empty()) keys.insert(content);
-    for (const std::string& core : platform::splitFields(system.core, ';')) addCoreKeys(core, keys);
-    addArgumentCores(system.args, keys);
-    for (const std::string& arguments : system.altArgs) addArgumentCores(arguments, keys);
-    std::vector<std::string> emulators = system.alternatives;
-    emulators.push_back(system.emulator);
-    for (const std::string& emulator : emulators) {
-        const std::string engine = library::coreFromCorePath(emulator);
-        if (!engine.empty()) keys.insert(folderKey(engine));
-    }
-    return keys;
-}
-
 bool listsAsFile(platform::EntryKind kind) {
     return kind == platform::EntryKind::File || kind == platform::EntryKind::Link;
 }
 
 }  // namespace
 
+void GameSaves::addCoreKeys(const std::string& core, std::set<std::string>& keys) const {
+    if (core.empty()) return;
+    for (const std::string& name : coreNames_.namesOf(core)) {
+        const std::string key = folderKey(name);
+        if (!key.empty()) keys.insert(key);
+    }
+}
+
 GameSaves GameSaves::read() {
     GameSaves saves;
-    std::vector<std::pair<std::string, std::set<std::string>>> systemKeys;
-    for (const library::System& system : library::readSystems())
-        systemKeys.emplace_back(system.romFolder, folderKeysOf(system));
+    saves.systems_ = library::readSystems();
+    saves.coreNames_ = library::RetroArchCoreNames::read();
+    for (auto& [key, entry] : library::readStoredRecords()) {
+        if (entry.emulator != 0 || entry.emulator_changed != 0)
+            saves.chosen_.emplace(key, std::move(entry));
+    }
+    for (const auto& [core, names] : saves.coreNames_.infoNames())
+        saves.addCoreKeys(core, saves.coreKeys_);
+    for (const library::System& system : saves.systems_) {
+        const std::string content = folderKey(platform::fileName(system.romFolder));
+        if (!content.empty()) saves.contentKeys_.insert(content);
+        for (const std::string& core : platform::splitFields(system.core, ';'))
+            saves.addCoreKeys(platform::trim(core), saves.coreKeys_);
+        saves.addCoreKeys(library::coreOfEmulator(system, system.emulator), saves.coreKeys_);
+        for (const std::string& alternative : system.alternatives)
+            saves.addCoreKeys(library::coreOfEmulator(system, alternative), saves.coreKeys_);
+    }
+
+    const auto addFiles = [&saves](const std::string& folder, const Place& place,
+                                   const std::vector<platform::FolderEntry>& entries) {
+        for (const platform::FolderEntry& entry : entries) {
+            if (listsAsFile(entry.kind) && isFolderEntryName(entry.name))
+                saves.add(folder, entry.name, place);
+        }
+    };
     for (const char* root : platform::kGameSaveFolders) {
         std::vector<platform::FolderEntry> entries;
         if (!platform::listFolderEntries(platform::mapPath(root), entries, true)) continue;
+        addFiles(root, {}, entries);
         for (const platform::FolderEntry& entry : entries) {
-            if (!isFolderEntryName(entry.name)) continue;
-            if (listsAsFile(entry.kind)) saves.add(root, entry.name);
-            if (entry.kind != platform::EntryKind::Folder) continue;
+            if (entry.kind != platform::EntryKind::Folder || !isFolderEntryName(entry.name))
+                continue;
             const std::string folder = std::string(root) + "/" + entry.name;
-            const std::string key = folderKey(entry.name);
-            for (const auto& [romFolder, keys] : systemKeys) {
-                if (keys.count(key) > 0) saves.romFoldersOf_[folder].insert(romFolder);
-            }
+            const Place outer{folderKey(entry.name), ""};
             std::vector<platform::FolderEntry> inner;
             if (!platform::listFolderEntries(platform::mapPath(folder), inner, false)) continue;
-            for (const platform::FolderEntry& file : inner) {
-                if (listsAsFile(file.kind) && isFolderEntryName(file.name))
-                    saves.add(folder, file.name);
+            addFiles(folder, outer, inner);
+            // RetroArch sorting by content folder and by core: a core's folder in a content
+            // folder's.
+            for (const platform::FolderEntry& core : inner) {
+                const std::string key = folderKey(core.name);
+                if (core.kind != platform::EntryKind::Folder || !isFolderEntryName(core.name) ||
+                    saves.coreKeys_.count(key) == 0)
+                    continue;
+                const std::string coreFolder = folder + "/" + core.name;
+                std::vector<platform::FolderEntry> files;
+                if (platform::listFolderEntries(platform::mapPath(coreFolder), files, false))
+                    addFiles(coreFolder, {outer.outer, key}, files);
             }
         }
     }
     return saves;
 }
 
-void GameSaves::add(const std::string& folder, const std::string& name) {
+void GameSaves::add(const std::string& folder, const std::string& name, const Place& place) {
     static const std::vector<std::string> suffixes = saveSuffixes();
+    places_.emplace(folder, place);
     for (const std::string& suffix : suffixes) {
         if (name.size() <= suffix.size() ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -125,25 +121,47 @@ void GameSaves::add(const std::string& folder, const std::string& name) {
     }
 }
 
-bool GameSaves::holdsGamesOf(const std::string& folder, const std::string& romFolder) const {
-    const auto named = romFoldersOf_.find(folder);
-    return named == romFoldersOf_.end() || named->second.count(romFolder) > 0;
-}
-
-std::vector<GameSave> GameSaves::find(const std::string& romFolder, const std::string& stem) const {
-    std::vector<GameSave> files;
-    const auto found = byStem_.find(stem);
-    if (found == byStem_.end()) return files;
-    for (const GameSave& save : found->second) {
-        if (holdsGamesOf(save.folder, romFolder)) files.push_back(save);
+GameSaves::GameFolders GameSaves::foldersOf(const std::string& romFolder,
+                                            const std::string& file) const {
+    GameFolders game;
+    const std::string key = library::gameKey(romFolder, file);
+    const size_t slash = key.rfind('/');
+    game.content = folderKey(platform::fileName(key.substr(0, slash)));
+    const auto chosen = chosen_.find(key);
+    for (const library::System& system : systems_) {
+        if (system.romFolder != romFolder) continue;
+        addCoreKeys(library::coreOfEmulator(system, system.emulator), game.cores);
+        if (chosen == chosen_.end()) continue;
+        const int32_t index = library::chosenEmulatorIndex(system, chosen->second);
+        addCoreKeys(library::coreOfEmulator(system, library::listedEmulator(system, index)),
+                    game.cores);
     }
-    return files;
+    for (const std::string& core : library::coresRunIn(key)) addCoreKeys(core, game.cores);
+    return game;
 }
 
-std::vector<GameSave> GameSaves::take(const std::string& romFolder, const std::string& stem) {
+bool GameSaves::holds(const Place& place, const GameFolders& game) const {
+    if (place.outer.empty()) return true;
+    if (!place.inner.empty())
+        return place.outer == game.content && game.cores.count(place.inner) > 0;
+    if (coreKeys_.count(place.outer) == 0 && contentKeys_.count(place.outer) == 0) return true;
+    return place.outer == game.content || game.cores.count(place.outer) > 0;
+}
+
+std::vector<GameSave> GameSaves::named(const std::string& stem) const {
+    const auto found = byStem_.find(stem);
+    return found == byStem_.end() ? std::vector<GameSave>{} : found->second;
+}
+
+std::vector<GameSave> GameSaves::take(const std::string& romFolder, const std::string& file) {
     std::vector<GameSave> files;
-    for (const GameSave& save : find(romFolder, stem)) {
-        if (given_.insert(save.folder + "/" + save.name).second) files.push_back(save);
+    const auto found = byStem_.find(fileStem(platform::fileName(file)));
+    if (found == byStem_.end()) return files;
+    const GameFolders game = foldersOf(romFolder, file);
+    for (const GameSave& save : found->second) {
+        if (holds(places_.at(save.folder), game) &&
+            given_.insert(save.folder + "/" + save.name).second)
+            files.push_back(save);
     }
     return files;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "library/journal.h"
 #include "library/play_records.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
@@ -311,17 +312,20 @@ bool carrySave(FILE* record, const FixRename& move, const std::string& game, con
 // record can't be written: the batch ends there.
 bool carrySaves(FILE* record, const FixRename& game, GameSaves& saves, bool notePresent,
                 std::vector<KeptName>* kept) {
+    // What its journal, which stays under the old key, tells of the cores it ran in goes along.
+    library::carryCoresRun(library::gameKey(game.folder, game.from),
+                           library::gameKey(game.folder, game.to));
     const std::string oldStem = fileStem(game.from);
     const std::string newStem = fileStem(game.to);
     if (oldStem == newStem) return true;
-    for (const GameSave& save : saves.find(game.folder, newStem)) {
+    for (const GameSave& save : saves.named(newStem)) {
         if (!record || !notePresent) break;
         // One that an earlier game of the batch took along isn't there any more.
         if (!exists(save.folder + "/" + save.name)) continue;
         const JournalLine present{{save.folder, save.name, save.name, false}, false, true};
         if (!writeLine(record, journalText(present))) return false;
     }
-    for (const GameSave& save : saves.take(game.folder, oldStem)) {
+    for (const GameSave& save : saves.take(game.folder, game.from)) {
         if (!carrySave(record, {save.folder, save.name, newStem + save.suffix, false}, game.to,
                        "rename", kSaveNameTaken, kept))
             return false;
@@ -497,6 +501,8 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::Ba
             } else {
                 if (!line.save) {
                     renameCovers(back.folder, back.from, back.to);
+                    library::carryCoresRun(library::gameKey(back.folder, back.from),
+                                           library::gameKey(back.folder, back.to));
                     undone.push_back(back);
                 }
                 return true;
@@ -520,7 +526,7 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::Ba
         const std::string oldStem = fileStem(game.from);
         const std::string newStem = fileStem(game.to);
         if (stopped != 0 || oldStem == newStem) return;
-        for (const GameSave& save : saves.take(game.folder, newStem)) {
+        for (const GameSave& save : saves.take(game.folder, game.to)) {
             if (recorded.count(save.folder + "/" + save.name) > 0) continue;
             if (!carrySave(record, {save.folder, save.name, oldStem + save.suffix, false},
                            game.from, "rename undo", keptNameWords(EEXIST), &keeping))
@@ -564,7 +570,7 @@ std::vector<KeptName> savesThatCantFollow(const std::vector<FixRename>& renames)
         const std::string oldStem = fileStem(rename.from);
         const std::string newStem = fileStem(rename.to);
         if (oldStem == newStem || !isSound(rename, true)) continue;
-        for (const GameSave& save : saves.take(rename.folder, oldStem)) {
+        for (const GameSave& save : saves.take(rename.folder, rename.from)) {
             const FixRename move{save.folder, save.name, newStem + save.suffix, false};
             if (!isSound(move, false)) continue;
             const std::string from = move.folder + "/" + move.from;

@@ -56,6 +56,33 @@ TEST(EmulatorIdentity, Texts) {
     EXPECT_EQ(library::coreFromCorePath("sdmc:/SWITCH/quorvex/cores/snes9x.nro"), "");
 }
 
+// What each emulator of a system runs as systems.ini starts it, by which a per-core folder of
+// saves tells whose games it holds: the default its list's first core, an alternative the core
+// its arguments load.
+TEST(CoreOfEmulator, TheFirstCoreTheLoadedOneTheRunnersOrTheEngine) {
+    System system;
+    system.emulator = "/usr/bin/retroarch";
+    system.core = " gambatte ;mgba";
+    system.alternatives = {"sdmc:/emulators/retroarch/retroarch.exe", "/usr/games/mgba-qt",
+                           runnerCore, engine, "sdmc:/emulators/retroarch/two"};
+    system.altArgs = {"-L cores/mgba_libretro.dll --appendconfig=sdmc:/retroarch/quorvex.cfg", "",
+                      "", "", "-L a_libretro.so --libretro=/x/b_libretro.so"};
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/retroarch", "gambatte"},
+        {"sdmc:/emulators/retroarch/retroarch.exe", "mgba"},
+        {"/usr/games/mgba-qt", ""},
+        {runnerCore, "mgba"},
+        {engine, "snes9x"},
+        {"sdmc:/emulators/retroarch/two", "b"},
+        {"/usr/bin/not-listed", ""},
+    };
+    for (const auto& [path, core] : cases) EXPECT_EQ(library::coreOfEmulator(system, path), core);
+    System loaded;
+    loaded.emulator = "sdmc:/emulators/retroarch/retroarch.exe";
+    loaded.args = "-L \"cores/genesis_plus_gx_libretro.dll\"";
+    EXPECT_EQ(library::coreOfEmulator(loaded, loaded.emulator), "genesis_plus_gx");
+}
+
 class EmulatorChoiceTest : public qxtest::FoldersTest {
 protected:
     void SetUp() override {

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "library/journal.h"
 #include "library/play_records.h"
 #include "platform/log.h"
+#include "platform/platform_names.h"
 #include "tests/support/name_fixer_fixture.h"
 #include "tools/name_fixer.h"
 
@@ -67,6 +69,9 @@ protected:
 };
 
 TEST_F(GameSavesTest, SavesAndStatesFollowTheirGameAndComeBackWithTheUndo) {
+    qxtest::writeFile(data() + "/config/quorvex/systems.ini",
+                      "Super Nintendo | sdmc:/roms/snes | sdmc:/emulators/pellion/pellion | sfc | "
+                      "rom | #7B5AA6 | core=snes9x\n");
     writeGame("pkmn_ruby.sfc", "ruby");
     const std::string renamed = "Pokemon - Ruby Version (USA, Europe) (Rev 2)";
     // RetroArch's save, clock, states with their pictures and the automatic one; the runner's
@@ -80,9 +85,9 @@ TEST_F(GameSavesTest, SavesAndStatesFollowTheirGameAndComeBackWithTheUndo) {
         {"retroarch/states/pkmn_ruby.state9.png", "slot 9 picture"},
         {"retroarch/states/pkmn_ruby.state.auto", "auto"},
         {"retroarch/states/pkmn_ruby.state.auto.png", "auto picture"},
-        {"config/quorvex-pellion/saves/mgba/pkmn_ruby.srm", "runner save"},
-        {"config/quorvex-pellion/saves/mgba/pkmn_ruby.auto", "runner resume"},
-        {"config/quorvex-pellion/saves/mgba/pkmn_ruby.auto.from", "Switch"},
+        {"config/quorvex-pellion/saves/snes9x/pkmn_ruby.srm", "runner save"},
+        {"config/quorvex-pellion/saves/snes9x/pkmn_ruby.auto", "runner resume"},
+        {"config/quorvex-pellion/saves/snes9x/pkmn_ruby.auto.from", "Switch"},
         {"config/quorvex/states/engine/pkmn_ruby.auto", "engine resume"},
     };
     // Other games' files and a state whose new name another file has: they stay as they are.
@@ -287,6 +292,201 @@ TEST_F(GameSavesTest, SavesSortedByCoreOrContentFolderFollowOnlyTheirSystemsGame
     EXPECT_EQ(saveFolders(), back);
     EXPECT_EQ(readFile(data() + "/roms/gba/zz_006.gba"), "gba game");
     EXPECT_FALSE(NameFixer::hasUndo());
+}
+
+// The shipped Game Boy line runs Gambatte and names mGBA second: a Game Boy game takes no file of
+// mGBA's folders that a Game Boy Advance game of its name made there, but its own where the
+// journal shows it ran in mGBA or mGBA is chosen for it (Y on the game), in RetroArch's folders
+// and the runner's alike. The Undo brings each back to its own game.
+TEST_F(GameSavesTest, ASecondCoreOfAnotherSystemHoldsOnlyTheGamesThatRanThereOrChoseIt) {
+    qxtest::writeFile(
+        data() + "/config/quorvex/systems.ini",
+        "Game Boy | sdmc:/roms/gb | /usr/bin/retroarch | gb | rom | #8B956D | "
+        "core=gambatte;mgba | alt=sdmc:/emulators/retroarch/retroarch;sdmc:/emulators/"
+        "pellion/pellion-mgba | altargs=-L cores/mgba_libretro.so\n"
+        "Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba | rom | "
+        "#6A5ACD | core=mgba\n");
+    const std::string gb = "sdmc:/roms/gb";
+    for (const char* game : {"qx_0001.gb", "qx_0002.gb", "qx_0003.gb", "qx_0004.gb"})
+        qxtest::writeFile(data() + "/roms/gb/" + game, game);
+    qxtest::writeFile(data() + "/roms/gba/qx_0001.gba", "gba");
+    // qx_0002 ran in mGBA once (its journal says so); qx_0003 has RetroArch with mGBA chosen,
+    // qx_0004 the runner's mGBA.
+    library::noteCoreRun(gb + "/qx_0002.gb", "gambatte");
+    library::noteCoreRun(gb + "/qx_0002.gb", "mgba");
+    library.entries[gb + "/qx_0003.gb"].emulator = 1;
+    library.entries[gb + "/qx_0004.gb"].emulator = 2;
+    ASSERT_TRUE(library.save());
+    const Files stay = {
+        {"retroarch/saves/mGBA/qx_0001.srm", "the gba game's save"},
+        {"retroarch/states/mGBA/qx_0001.state", "the gba game's state"},
+        {"config/quorvex-pellion/saves/mgba/qx_0001.srm", "the gba game's runner save"},
+    };
+    const Files follow = {
+        {"retroarch/saves/Gambatte/qx_0001.srm", "gb 1's save"},
+        {"retroarch/saves/Gambatte/qx_0002.srm", "gb 2's gambatte save"},
+        {"retroarch/saves/mGBA/qx_0002.srm", "gb 2's mgba save"},
+        {"retroarch/states/mGBA/qx_0003.state", "gb 3's state"},
+        {"config/quorvex-pellion/saves/mgba/qx_0004.srm", "gb 4's runner save"},
+    };
+    writeSaves(stay);
+    writeSaves(follow);
+    std::vector<FixRename> batch;
+    for (const char* number : {"0001", "0002", "0003", "0004"}) {
+        batch.push_back({gb, std::string("qx_") + number + ".gb",
+                         std::string("Pocket Loop ") + number + " (World).gb", false});
+    }
+    EXPECT_EQ(tools::savesThatCantFollow(batch), std::vector<KeptName>{});
+    std::vector<KeptName> keptSaves;
+    EXPECT_EQ(renameAll(batch, &keptSaves), batch);
+    EXPECT_EQ(keptSaves, std::vector<KeptName>{});
+    Files expected = stay;
+    for (const auto& [path, bytes] : follow) {
+        const size_t at = path.find("qx_");
+        expected[path.substr(0, at) + "Pocket Loop " + path.substr(at + 3, 4) + " (World)" +
+                 path.substr(at + 7)] = bytes;
+    }
+    EXPECT_EQ(saveFolders(), expected);
+
+    EXPECT_EQ(undo(), "Restored 4 file names");
+    Files back = stay;
+    back.insert(follow.begin(), follow.end());
+    EXPECT_EQ(saveFolders(), back);
+
+    // Renamed twice, a game still takes what it made in the core its journal under its first
+    // name tells of.
+    renameAll({{gb, "qx_0002.gb", "Pocket Loop 0002 (World).gb", false}});
+    renameAll({{gb, "Pocket Loop 0002 (World).gb", "Pocket Loop 0002 (World) (Rev 1).gb", false}});
+    EXPECT_EQ(readFile(data() + "/retroarch/saves/mGBA/Pocket Loop 0002 (World) (Rev 1).srm"),
+              "gb 2's mgba save");
+    EXPECT_EQ(undo(), "Restored 1 file names");
+    EXPECT_EQ(readFile(data() + "/retroarch/saves/mGBA/Pocket Loop 0002 (World).srm"),
+              "gb 2's mgba save");
+
+    // The Game Boy Advance game's own go with it.
+    renameAll({{"sdmc:/roms/gba", "qx_0001.gba", "Pocket Loop 0001 (World).gba", false}});
+    for (const auto& [path, bytes] : stay) {
+        EXPECT_EQ(readFile(data() + "/" + path.substr(0, path.find("qx_")) +
+                           "Pocket Loop 0001 (World)" + path.substr(path.find('.'))),
+                  bytes)
+            << path;
+    }
+}
+
+// RetroArch sorting by content folder and by core keeps a game's files two levels down, in its
+// ROM folder's folder and in its core's there; they follow the game, in the data folder and
+// beside the Store's RetroArch, and the preview tells beforehand of one whose name is taken.
+// Another system's folder or another core's at either level keeps its files.
+TEST_F(GameSavesTest, FilesSortedByContentFolderAndCoreBothFollowFromTheSecondLevel) {
+    qxtest::writeFile(data() + "/config/quorvex/systems.ini",
+                      "Game Boy | sdmc:/roms/gb | /usr/bin/retroarch | gb | rom | #8B956D | "
+                      "core=gambatte;mgba\n"
+                      "Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba | rom | "
+                      "#6A5ACD | core=mgba\n");
+    qxtest::writeFile(data() + "/roms/gba/qx_0003.gba", "gba");
+    qxtest::writeFile(data() + "/roms/gb/qx_0003.gb", "gb");
+    const std::string renamed = "Pocket Loop 0003 (World)";
+    const Files follow = {
+        {"retroarch/saves/gba/mGBA/qx_0003.srm", "save"},
+        {"retroarch/states/gba/mGBA/qx_0003.state", "state"},
+        {"retroarch/states/gba/mGBA/qx_0003.state.auto", "automatic state"},
+        {"emulators/retroarch/saves/gba/mGBA/qx_0003.srm", "save beside the Store's RetroArch"},
+    };
+    const Files stay = {
+        {"retroarch/saves/gb/Gambatte/qx_0003.srm", "the gb game's"},
+        {"retroarch/saves/gb/mGBA/qx_0003.srm", "the gb game's in mgba"},
+        {"retroarch/saves/gba/Gambatte/qx_0003.srm", "no game's"},
+        {"retroarch/states/gba/mGBA/" + renamed + ".state", "had the new name"},
+    };
+    writeSaves(follow);
+    writeSaves(stay);
+    const FixRename gba{"sdmc:/roms/gba", "qx_0003.gba", renamed + ".gba", false};
+    const std::vector<KeptName> stateKept = {
+        {{"sdmc:/retroarch/states/gba/mGBA", "qx_0003.state", renamed + ".state", false},
+         EEXIST,
+         true,
+         renamed}};
+    EXPECT_EQ(tools::savesThatCantFollow({gba}), stateKept);
+    std::vector<KeptName> keptSaves;
+    renameAll({gba}, &keptSaves);
+    EXPECT_EQ(keptSaves, stateKept);
+    Files expected = stay;
+    expected["retroarch/states/gba/mGBA/qx_0003.state"] = "state";
+    for (const auto& [path, bytes] : follow) {
+        if (path == "retroarch/states/gba/mGBA/qx_0003.state") continue;
+        expected[path.substr(0, path.find("qx_")) + renamed + path.substr(path.find('.'))] = bytes;
+    }
+    Files found = saveFolders();
+    for (const auto& [path, bytes] : qxtest::filesBelow(data() + "/emulators/retroarch/saves"))
+        found["emulators/retroarch/saves/" + path] = bytes;
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(undo(), "Restored 1 file names");
+    EXPECT_EQ(readFile(data() + "/retroarch/saves/gba/mGBA/qx_0003.srm"), "save");
+    EXPECT_EQ(readFile(data() + "/emulators/retroarch/saves/gba/mGBA/qx_0003.srm"),
+              "save beside the Store's RetroArch");
+    EXPECT_EQ(readFile(data() + "/retroarch/states/gba/mGBA/" + renamed + ".state"),
+              "had the new name");
+}
+
+// RetroArch names a core's folder as the core's info file does. The info files beside the
+// Store's RetroArch (the test's own, made up), and on Linux Debian's libretro info, tell the
+// arcade cores' folders, which a Game Boy Advance game of their games' name leaves, from a
+// folder of no core, which any game's files may be in. Without an info file, the program's table
+// names the mednafen cores.
+TEST_F(GameSavesTest, CoreFoldersAreKnownByRetroArchsNamesForTheirCores) {
+    qxtest::writeFile(data() + "/config/quorvex/systems.ini",
+                      "Arcade | sdmc:/roms/fbneo | /usr/bin/retroarch | zip | rom | #222222 | "
+                      "core=fbneo\n"
+                      "Arcade 2003 | sdmc:/roms/mame | /usr/bin/retroarch | zip | rom | #222222 | "
+                      "core=mame2003\n"
+                      "Game Boy Advance | sdmc:/roms/gba | /usr/bin/retroarch | gba | rom | "
+                      "#6A5ACD | core=mgba\n"
+                      "PlayStation | sdmc:/roms/psx | /usr/bin/retroarch | cue | rom | #2E3A87 | "
+                      "core=qx_no_info_core;mednafen_psx\n");
+    const std::string info = data() + "/emulators/retroarch/info/";
+    qxtest::writeFile(info + "fbneo_libretro.info",
+                      "display_name = \"Arcade (FB Neo)\"\ncorename = \"FinalBurn Neo\"\n");
+    qxtest::writeFile(info + "mame2003_libretro.info", "corename = \"MAME 2003 (0.78)\"\r\n");
+    qxtest::writeFile(info + "qx_madeup_libretro.info", "corename = \"Made-Up Arcade '98\"\n");
+    qxtest::writeFile(info + "qx_nameless_libretro.info", "display_name = \"No core name\"\n");
+    for (const char* game : {"fbneo/zz_006.zip", "mame/zz_006.zip", "gba/zz_006.gba"})
+        qxtest::writeFile(data() + "/roms/" + game, game);
+    struct Case {
+        std::string folder;
+        bool followsTheGbaGame;
+    };
+    std::vector<Case> cases = {
+        {"FinalBurn Neo", false},
+        {"MAME 2003 (0.78)", false},
+        {"Made-Up Arcade '98", false},
+        {"Beetle PSX", false},
+        {"mGBA", true},
+        {"No core name", true},
+        {"Some folder of the user's", true},
+    };
+    // Debian's names, where its RetroArch's info files are.
+    if (*platform::kDebianLibretroInfoFolder && qxtest::pathExists("/usr/share/libretro/info")) {
+        cases.push_back({"SMS Plus GX", false});
+        cases.push_back({"Caprice32", false});
+        cases.push_back({"Beetle bsnes", false});
+    }
+    for (const Case& c : cases)
+        writeSaves({{"retroarch/saves/" + c.folder + "/zz_006.srm", c.folder}});
+    const FixRename gba{"sdmc:/roms/gba", "zz_006.gba", "Renamed 006 (USA).gba", false};
+    renameAll({gba});
+    for (const Case& c : cases) {
+        const std::string folder = data() + "/retroarch/saves/" + c.folder + "/";
+        EXPECT_EQ(
+            readFile(folder + (c.followsTheGbaGame ? "Renamed 006 (USA)" : "zz_006") + ".srm"),
+            c.folder)
+            << c.folder;
+    }
+    // The arcade game takes its core's own.
+    renameAll({{"sdmc:/roms/fbneo", "zz_006.zip", "Arcade 006 (World).zip", false}});
+    EXPECT_EQ(readFile(data() + "/retroarch/saves/FinalBurn Neo/Arcade 006 (World).srm"),
+              "FinalBurn Neo");
+    EXPECT_EQ(readFile(data() + "/retroarch/saves/MAME 2003 (0.78)/zz_006.srm"),
+              "MAME 2003 (0.78)");
 }
 
 // A file made under the new name since that can't go back, as the old name is taken, stays

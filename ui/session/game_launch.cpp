@@ -9,8 +9,10 @@
 
 #include "library/emulator_choice.h"
 #include "library/install_hints.h"
+#include "library/journal.h"
 #include "library/launch_command.h"
 #include "library/launch_files.h"
+#include "library/retroarch_config.h"
 #include "online/reports.h"
 #include "platform/clock_profiles.h"
 #include "platform/file_shims.h"
@@ -134,6 +136,9 @@ bool App::launchGame(const library::Game& game, bool resume) {
     }
 
     if (plan.rewritesBootlogo) library::rewriteBootlogoOption(skipBios);
+    // The settings file names the data folder where it is now, also when the drive came back
+    // at another path since the start.
+    library::writeRetroArchConfig();
     fetchMissingCheats(system, game, plan.cheatPath);
     if (plan.writesSessionFile) {
         library::writeSessionFile(static_cast<int64_t>(std::time(nullptr)));
@@ -156,6 +161,7 @@ bool App::launchGame(const library::Game& game, bool resume) {
     platform::logLine("launching %s", plan.command.quotedText().c_str());
     platform::setPendingLaunch(plan.command);
     library.recordLaunch(key);
+    library::noteCoreRun(key, plan.core);
     online::Reports::countLaunch(plan.emulatorFile);
     library::writeNowPlaying(game.title, system.name, plan.emulatorFile);
 

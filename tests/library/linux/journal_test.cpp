@@ -52,6 +52,23 @@ TEST_F(JournalTest, FolderIsNamedByTheHashOfTheKey) {
     EXPECT_FALSE(qxtest::pathExists(data() + "/config/quorvex/journal"));
 }
 
+// Each core a game is started in is noted once, beside its sessions.
+TEST_F(JournalTest, TheCoresAGameRanInAreNotedOnceEach) {
+    EXPECT_EQ(library::coresRunIn(key), std::vector<std::string>{});
+    library::noteCoreRun(key, "gambatte");
+    library::noteCoreRun(key, "mgba");
+    library::noteCoreRun(key, "gambatte");
+    library::noteCoreRun(key, "");
+    EXPECT_EQ(library::coresRunIn(key), (std::vector<std::string>{"gambatte", "mgba"}));
+    EXPECT_EQ(qxtest::readFile(folder() + "/cores"), "gambatte\nmgba\n");
+    EXPECT_EQ(library::listSessions(key).size(), 0u);
+    // One that can't be read is left as it is.
+    std::filesystem::remove(folder() + "/cores");
+    std::filesystem::create_directories(folder() + "/cores");
+    library::noteCoreRun(key, "snes9x");
+    EXPECT_TRUE(std::filesystem::is_directory(folder() + "/cores"));
+}
+
 TEST_F(JournalTest, SessionsOfAMinuteOrMore) {
     record(start, 59);
     record(0, 600);

@@ -250,6 +250,26 @@ TEST(LaunchPlan, TheGameArgumentIsMarkedAndNeverBeginsWithADash) {
     EXPECT_EQ(library::planLaunch(s, help, facts(s.emulator)).command.gameArgument, -1);
 }
 
+// The core a launch loads, which the game's journal then notes: the installed one of the list,
+// the one the arguments load, a runner's or an engine; none for a stand-alone emulator.
+TEST(LaunchPlan, NamesTheCoreItLoads) {
+    const Game zelda = game("Zelda (USA).gba", "Zelda (USA)");
+    System listed = retroarchSystem();
+    const std::string second = "/usr/lib/x86_64-linux-gnu/libretro/gpsp_libretro.so";
+    EXPECT_EQ(library::planLaunch(listed, zelda, facts(listed.emulator, second)).core, "gpsp");
+    System loaded = plainSystem();
+    loaded.emulator = "/opt/retroarch";
+    loaded.args = "-L /opt/cores/mesen_libretro.so";
+    EXPECT_EQ(library::planLaunch(loaded, zelda, facts(loaded.emulator)).core, "mesen");
+    System runner = plainSystem();
+    runner.emulator = "sdmc:/emulators/pellion/pellion-mgba";
+    runner.args = "";
+    LaunchFacts runnerFacts = facts(runner.emulator);
+    runnerFacts.runnerCore = "mgba";
+    EXPECT_EQ(library::planLaunch(runner, zelda, runnerFacts).core, "mgba");
+    EXPECT_EQ(library::planLaunch(plainSystem(), zelda, facts("/usr/games/mgba-qt")).core, "");
+}
+
 TEST(LaunchPlan, NoInstalledCoreRefusesNamingTheFirstCore) {
     const System s = retroarchSystem();
     const auto plan = library::planLaunch(s, game("x.gba", "x"), facts(s.emulator, ""));

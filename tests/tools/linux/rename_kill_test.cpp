@@ -84,6 +84,10 @@ protected:
         std::filesystem::remove_all(local(""));
         std::filesystem::remove(data() + "/config/quorvex/rename-undo.tsv");
         for (const char* saves : saveFolders) std::filesystem::remove_all(data() + "/" + saves);
+        // The runner's folder of snes9x holds the games of the system that runs it.
+        qxtest::writeFile(data() + "/config/quorvex/systems.ini",
+                          "Super Nintendo | sdmc:/roms/snes | sdmc:/emulators/pellion/pellion | "
+                          "sfc,smc | rom | #7B5AA6 | core=snes9x\n");
         library::Library library;
         for (const Game& game : games) {
             writeGame(game.oldName, bytesOf(game));
