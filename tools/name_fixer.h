@@ -210,7 +210,6 @@ struct FinishedRenames {
     RenamesToStore toStore;
     // The renames whose records follow: the stopped batch's, then the undo's, as one list each.
     std::vector<std::vector<FixRename>> batches;
-    bool undo = false;  // a stopped undo was finished
     // library.tsv can't be read: nothing was done, and the journal waits for it.
     bool recordsWait = false;
     // The job's stop or the data folder gone ended it before its end: nothing is to be stored,

@@ -47,10 +47,67 @@ bool exists(const std::string& path) {
     return platform::statPath(path.c_str(), &status) == 0 || platform::isSymbolicLink(path.c_str());
 }
 
+// The names of the entries of each folder asked about, each folder listed once: what a run
+// leaves is worked out with one listing per folder, not one per name. A folder that can't be
+// listed answers by the path alone.
+class FolderNames {
+public:
+    bool has(const std::string& folder, const std::string& name) {
+        auto listed = names_.find(folder);
+        if (listed == names_.end()) listed = names_.emplace(folder, namesIn(folder)).first;
+        if (!listed->second) return exists(folder + "/" + name);
+        return listed->second->count(name) > 0;
+    }
+    // A move made since a folder was listed.
+    void moved(const std::string& from, const std::string& to) {
+        const auto update = [this](const std::string& path, bool there) {
+            const size_t slash = path.rfind('/');
+            const auto listed = names_.find(path.substr(0, slash));
+            if (listed == names_.end() || !listed->second) return;
+            if (there) {
+                listed->second->insert(path.substr(slash + 1));
+            } else {
+                listed->second->erase(path.substr(slash + 1));
+            }
+        };
+        update(from, false);
+        update(to, true);
+    }
+
+private:
+    static std::optional<std::set<std::string>> namesIn(const std::string& folder) {
+        DIR* entries = platform::openDir(folder.c_str());
+        if (!entries) return std::nullopt;
+        std::set<std::string> names;
+        while (const dirent* entry = readdir(entries)) names.insert(entry->d_name);
+        closedir(entries);
+        return names;
+    }
+
+    std::map<std::string, std::optional<std::set<std::string>>> names_;
+};
+
+// While a batch or an undo runs on this thread: its folders' names, which its own moves keep
+// up to date, so that a rename that changes only letter case costs no listing of its own. A
+// file made meanwhile by another program is missed there, and the no-replace rename keeps it.
+thread_local FolderNames* runListings = nullptr;
+
+class RunListings {
+public:
+    RunListings() { runListings = &names_; }
+    ~RunListings() { runListings = nullptr; }
+    RunListings(const RunListings&) = delete;
+    RunListings& operator=(const RunListings&) = delete;
+
+private:
+    FolderNames names_;
+};
+
 // Whether the folder holds an entry of exactly this name: where the file system ignores
 // letter case, a name that differs only in case from a present one does not count.
 bool hasEntry(const std::string& folder, const std::string& name) {
     if (!exists(folder + "/" + name)) return false;
+    if (runListings) return runListings->has(folder, name);
     DIR* entries = platform::openDir(folder.c_str());
     if (!entries) return true;
     bool found = false;
@@ -104,6 +161,7 @@ bool isCaseOnlyMove(const std::string& from, const std::string& to) {
 bool moveOnce(const std::string& from, const std::string& to) {
     renameStep();
     if (platform::renamePathNoReplace(from.c_str(), to.c_str()) != 0) return false;
+    if (runListings) runListings->moved(from, to);
     if (exists(to) && !exists(from)) return true;
     platform::logLine("rename: %s was reported moved to %s, but it isn't there", from.c_str(),
                       to.c_str());
@@ -137,31 +195,6 @@ void finishCaseMove(const std::string& from, const std::string& to) {
     if (!isCaseOnlyMove(from, to) || !exists(stop)) return;
     if (!moveOnce(stop, to)) moveOnce(stop, from);
 }
-
-// The names of the entries of each folder asked about, each folder listed once: what a run
-// leaves is worked out with one listing per folder, not one per name. A folder that can't be
-// listed answers by the path alone.
-class FolderNames {
-public:
-    bool has(const std::string& folder, const std::string& name) {
-        auto listed = names_.find(folder);
-        if (listed == names_.end()) listed = names_.emplace(folder, namesIn(folder)).first;
-        if (!listed->second) return exists(folder + "/" + name);
-        return listed->second->count(name) > 0;
-    }
-
-private:
-    static std::optional<std::set<std::string>> namesIn(const std::string& folder) {
-        DIR* entries = platform::openDir(folder.c_str());
-        if (!entries) return std::nullopt;
-        std::set<std::string> names;
-        while (const dirent* entry = readdir(entries)) names.insert(entry->d_name);
-        closedir(entries);
-        return names;
-    }
-
-    std::map<std::string, std::optional<std::set<std::string>>> names_;
-};
 
 // The data folder can't be reached (a drive pulled, a share dropped): a file or a line that
 // can't be found or written there is then no matter of that file's, and the batch ends.
@@ -354,6 +387,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
         return end({});
     }
     GameSaves saves = GameSaves::read();
+    const RunListings listings;
     std::vector<KeptName> savesKept;
     std::vector<FixRename> done;
     for (const FixRename& rename : renames) {
@@ -433,6 +467,7 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::Ba
         }
     }
     const std::set<std::string> undoneBefore = renameLinesOf(journal.undone);
+    const RunListings listings;
     std::vector<FixRename> undone;
     std::vector<KeptName> keeping;
     // Whether the line's file has its old name back: now, or by the stopped undo that is being
@@ -644,16 +679,16 @@ FinishedRenames finishStoppedRenames(platform::BackgroundJob* job) {
     // An older program's list stored its records right after its batch.
     if (!journal.batchMarked && !journal.undoing) return finished;
 
+    if (job) {
+        job->setMessage(journal.undoing ? "Finishing the undo that was stopped"
+                                        : "Finishing the renames that were stopped");
+    }
     // The records must move with the files; an undo that was stopped goes on only then too.
     library::Library records;
     if (!records.load() && records.unreadable()) {
         platform::logLine("rename-undo.tsv: the renames wait until library.tsv can be read");
         finished.recordsWait = true;
         return finished;
-    }
-    if (job) {
-        job->setMessage(journal.undoing ? "Finishing the undo that was stopped"
-                                        : "Finishing the renames that were stopped");
     }
     platform::logLine("rename-undo.tsv: finishing %s that was stopped",
                       journal.undoing ? "an undo" : "a rename batch");
@@ -690,7 +725,6 @@ FinishedRenames finishStoppedRenames(platform::BackgroundJob* job) {
         finished.cut = true;
         return finished;
     }
-    finished.undo = journal.undoing;
     for (const std::vector<FixRename>& batch : finished.batches) {
         finished.toStore.moves.insert(finished.toStore.moves.end(), batch.begin(), batch.end());
     }
@@ -706,7 +740,7 @@ bool storeFinishedRenames(library::Library& library, const FinishedRenames& fini
     const bool saved = storeRenamedRecords(library, finished.toStore, snapshot);
     const char* const unsaved = saved ? "" : " (not saved yet)";
     const size_t moves = finished.toStore.moves.size();
-    if (finished.undo) {
+    if (finished.toStore.undo) {
         platform::logLine("rename-undo.tsv: an undo was stopped; it is finished, %zu renames%s",
                           moves, unsaved);
     } else {

@@ -70,8 +70,8 @@ StoppedRenamesEnd finishStoppedRenames(App& app) {
     // Another device may have written the records meanwhile: they are read again, with this
     // session's changes on top, before the renames' records move.
     app.library.readFileAgain();
-    if (tools::storeFinishedRenames(app.library, finished, &app.librarySnapshot) && finished.undo &&
-        !finished.batches.empty()) {
+    if (tools::storeFinishedRenames(app.library, finished, &app.librarySnapshot) &&
+        finished.toStore.undo && !finished.batches.empty()) {
         end.restored = finished.batches.back().size();
     }
     return end;
