@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/background_job.h"
@@ -43,30 +44,35 @@ StoppedRenamesEnd finishStoppedRenames(App& app) {
     StoppedRenamesEnd end;
     tools::FinishedRenames finished;
     platform::BackgroundJob job;
-    if (app.librarySnapshot.running) app.librarySnapshot.stopRequested = true;
     const auto body = [&finished, &job] { finished = tools::finishStoppedRenames(&job); };
     if (!job.start(body)) finished = tools::finishStoppedRenames();
     platform::setStage("finishing the renames that were stopped");
-    // The window answers meanwhile; a quit stops the worker between two games, and the next
-    // start goes on from there.
+    // The window answers meanwhile, and says what is done once there is work; a quit stops the
+    // worker between two games, and the next start goes on from there.
     std::string shown;
-    while (job.busy || app.librarySnapshot.running) {
-        if (!platform::pumpEvents() && !job.stopRequested) {
-            end.quit = true;
-            job.stop();
+    const auto drawWhile = [&](const std::atomic<bool>& busy) {
+        while (busy) {
+            if (!platform::pumpEvents() && !job.stopRequested) {
+                end.quit = true;
+                job.stop();
+            }
+            const std::string doing = job.message();
+            if (doing.empty()) {
+                SDL_Delay(kLookMs);
+                continue;
+            }
+            if (doing != shown) platform::logLine("on screen: %s", doing.c_str());
+            shown = doing;
+            drawDoing(app, doingText(job));
         }
-        const std::string doing = job.message();
-        if (doing.empty()) {
-            SDL_Delay(kLookMs);
-            continue;
-        }
-        if (doing != shown) platform::logLine("on screen: %s", doing.c_str());
-        shown = doing;
-        drawDoing(app, doingText(job));
-    }
+    };
+    drawWhile(job.busy);
     job.join();
-    app.librarySnapshot.join();
     if (finished.cut || !finished.toStore.journal) return end;
+    // A check that runs writes the snapshot that the rows go into: it stops before its next file.
+    app.librarySnapshot.stopRequested = true;
+    drawWhile(app.librarySnapshot.running);
+    app.librarySnapshot.join();
     // Another device may have written the records meanwhile: they are read again, with this
     // session's changes on top, before the renames' records move.
     app.library.readFileAgain();
