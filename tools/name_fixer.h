@@ -230,8 +230,8 @@ FinishedRenames finishStoppedRenames(platform::BackgroundJob* job = nullptr);
 // False when nothing was stored.
 bool storeFinishedRenames(library::Library& library, const FinishedRenames& finished,
                           LibrarySnapshot* snapshot = nullptr);
-// Both at once on the calling thread, the records read first: returns the batches whose
-// records it moved (none when there was nothing to finish).
+// Both at once on the calling thread, the records read (Library::load) once the files are
+// done: returns the batches whose records it moved (none when there was nothing to finish).
 std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library,
                                                              LibrarySnapshot* snapshot = nullptr);
 // Whether rename-undo.tsv tells of renames whose play records library.tsv doesn't hold yet: a
