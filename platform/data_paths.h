@@ -29,6 +29,8 @@ inline constexpr const char* kSettingsFile = QX_CONFIG "/settings.ini";
 inline constexpr const char* kSettingsSyncFile = QX_CONFIG "/settings-sync.ini";
 inline constexpr const char* kLibraryFile = QX_CONFIG "/library.tsv";
 inline constexpr const char* kLibrarySnapshotFile = QX_CONFIG "/library-snapshot.tsv";
+// The snapshot with a rename batch's rows, written whole before rename-undo.tsv learns of them.
+inline constexpr const char* kStagedSnapshotFile = QX_CONFIG "/library-snapshot.tsv.renamed";
 inline constexpr const char* kRomFoldersFile = QX_CONFIG "/rom-folders";
 inline constexpr const char* kJournalFolder = QX_CONFIG "/journal";
 inline constexpr const char* kAccountFile = QX_CONFIG "/account.ini";

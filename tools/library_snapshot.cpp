@@ -50,6 +50,63 @@ void sortByPath(std::vector<SnapRecord>& rows) {
                      [](const SnapRecord& a, const SnapRecord& b) { return a.path < b.path; });
 }
 
+// The snapshot file's text of the rows, in this order.
+std::string snapshotText(const std::vector<SnapRecord>& rows) {
+    std::string text = librarySnapshotHeader;
+    text += '\n';
+    char numbers[64];
+    for (const SnapRecord& row : rows) {
+        if (!writable(row)) continue;
+        text += row.path;
+        text += '\t';
+        text += row.system;
+        if (row.hasCrc) {
+            snprintf(numbers, sizeof numbers, "\t%" PRId64 "\t%" PRId32 "\t%08" PRIx32 "\n",
+                     row.size, row.modified, row.crc);
+        } else {
+            snprintf(numbers, sizeof numbers, "\t%" PRId64 "\t%" PRId32 "\t-\n", row.size,
+                     row.modified);
+        }
+        text += numbers;
+    }
+    return text;
+}
+
+// Puts a new snapshot at `path` in one step (`replace`, true once it is there), keeping the
+// one it replaces as "<path>.prev". The old generation is copied aside only once the new file
+// is in place, so at every moment a complete snapshot lies under the file's own name, and a
+// failed replace leaves both the file and its ".prev" as they were.
+template <typename Replace>
+bool putInPlace(const std::string& path, const Replace& replace) {
+    std::string previous;
+    const bool hadPrevious =
+        platform::readWholeFile(path, previous, kSnapshotFileBytes) == platform::FileRead::whole;
+    if (!replace()) return false;
+    const std::string prevPath = path + ".prev";
+    if (hadPrevious) {
+        if (!platform::replaceFileContents(platform::mapPath(prevPath), previous)) {
+            platform::logLine("library check: %s.prev not written",
+                              platform::mapPath(path).c_str());
+        }
+    } else {
+        platform::removePath(prevPath.c_str());
+    }
+    return true;
+}
+
+// The staged snapshot takes the file's place.
+bool putStagedFileInPlace() {
+    return putInPlace(platform::kLibrarySnapshotFile, [] {
+        return platform::renamePath(platform::kStagedSnapshotFile,
+                                    platform::kLibrarySnapshotFile) == 0;
+    });
+}
+
+bool stagedFileThere() {
+    platform::FileStat status;
+    return platform::statPath(platform::kStagedSnapshotFile, &status) == 0;
+}
+
 void makeConfigFolders() {
     platform::makeDir(platform::kConfigRoot, 511);
     platform::makeDir(platform::kConfigFolder, 511);
@@ -185,12 +242,64 @@ bool LibrarySnapshot::forget(const std::vector<std::string>& paths) {
 bool LibrarySnapshot::follow(SnapMoves moves) {
     if (moves.empty()) return true;
     std::lock_guard<std::mutex> lock(mutex_);
-    dropMovedFromMissing(missing_, moves);
-    followMoves(changed_, moves);
-    followMoves(current_, moves);
+    followInMemory(moves);
     unwritten_.push_back(std::move(moves));
     if (checking_) return true;
     return writeUnwritten();
+}
+
+void LibrarySnapshot::followInMemory(const SnapMoves& moves) {
+    dropMovedFromMissing(missing_, moves);
+    followMoves(changed_, moves);
+    followMoves(current_, moves);
+}
+
+bool LibrarySnapshot::followRenames(const SnapMoves& moves, const std::function<bool()>& commit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (checking_) {
+        if (!commit()) return false;
+        followInMemory(moves);
+        unwritten_.push_back(moves);
+        return true;
+    }
+    std::vector<SnapRecord> rows;
+    // Without a snapshot file there is no row to follow.
+    const bool there = load(platform::kLibrarySnapshotFile, rows);
+    if (there) {
+        for (const SnapMoves& batch : unwritten_) followMoves(rows, batch);
+        followMoves(rows, moves);
+        sortByPath(rows);
+        if (!platform::replaceFileContents(platform::mapPath(platform::kStagedSnapshotFile),
+                                           snapshotText(rows)))
+            return false;
+    }
+    if (!commit()) {
+        if (there) platform::removePath(platform::kStagedSnapshotFile);
+        return false;
+    }
+    followInMemory(moves);
+    if (there && !putStagedFileInPlace()) {
+        // The record says the rows moved: the next start puts the staged file in place, and
+        // this run's next write of the file holds them meanwhile.
+        platform::logLine("library check: the snapshot of the renames can't take its place: %s",
+                          platform::fileErrorWords(errno, "library-snapshot.tsv").c_str());
+        unwritten_.push_back(moves);
+        return true;
+    }
+    unwritten_.clear();
+    if (there && checked_) count_ = static_cast<int32_t>(rows.size());
+    return true;
+}
+
+void LibrarySnapshot::putStagedInPlace() {
+    if (stagedFileThere() && !putStagedFileInPlace()) {
+        platform::logLine("library check: the snapshot of the renames can't take its place: %s",
+                          platform::fileErrorWords(errno, "library-snapshot.tsv").c_str());
+    }
+}
+
+void LibrarySnapshot::removeStaged() {
+    if (stagedFileThere()) platform::removePath(platform::kStagedSnapshotFile);
 }
 
 bool LibrarySnapshot::writeUnwritten() {
@@ -212,41 +321,9 @@ bool LibrarySnapshot::fileCrc(const std::string& path, uint32_t& crc) {
 }
 
 bool LibrarySnapshot::save(const std::string& path, const std::vector<SnapRecord>& rows) {
-    std::string text = librarySnapshotHeader;
-    text += '\n';
-    char numbers[64];
-    for (const SnapRecord& row : rows) {
-        if (!writable(row)) continue;
-        text += row.path;
-        text += '\t';
-        text += row.system;
-        if (row.hasCrc) {
-            snprintf(numbers, sizeof numbers, "\t%" PRId64 "\t%" PRId32 "\t%08" PRIx32 "\n",
-                     row.size, row.modified, row.crc);
-        } else {
-            snprintf(numbers, sizeof numbers, "\t%" PRId64 "\t%" PRId32 "\t-\n", row.size,
-                     row.modified);
-        }
-        text += numbers;
-    }
-
-    // The old generation is copied aside only once the new file is in place, so at every moment
-    // a complete snapshot lies under the file's own name, and a failed write leaves both the
-    // file and its ".prev" as they were.
-    std::string previous;
-    const bool hadPrevious =
-        platform::readWholeFile(path, previous, kSnapshotFileBytes) == platform::FileRead::whole;
-    const std::string local = platform::mapPath(path);
-    if (!platform::replaceFileContents(local, text)) return false;
-    const std::string prevPath = path + ".prev";
-    if (hadPrevious) {
-        if (!platform::replaceFileContents(platform::mapPath(prevPath), previous)) {
-            platform::logLine("library check: %s.prev not written", local.c_str());
-        }
-    } else {
-        platform::removePath(prevPath.c_str());
-    }
-    return true;
+    const std::string text = snapshotText(rows);
+    return putInPlace(path,
+                      [&] { return platform::replaceFileContents(platform::mapPath(path), text); });
 }
 
 bool LibrarySnapshot::load(const std::string& path, std::vector<SnapRecord>& rows) {

@@ -65,6 +65,20 @@ public:
     // read the file before the renames); otherwise the file is rewritten now. False when that
     // write fails: the batch then goes into the next check's snapshot.
     bool followRenames(const SnapMoves& moves);
+    // The same for a batch whose record (rename-undo.tsv) learns of its rows within `commit`,
+    // so that the record and the file agree whatever instant a kill falls on: the snapshot with
+    // the batch (and any earlier one not written yet) is written whole beside the file
+    // (platform::kStagedSnapshotFile), `commit` is called, and only when it returns true does the
+    // new file take the old one's place and the findings follow. False, with the file and the
+    // findings as they were, when the new file can't be written or `commit` fails. Without a
+    // snapshot file there is no row to follow, and `commit` decides alone. While a check runs, the
+    // rows go into the snapshot that the check writes, after `commit`: a caller that needs them in
+    // the file first stops the check before.
+    bool followRenames(const SnapMoves& moves, const std::function<bool()>& commit);
+    // A start after a kill: the snapshot that a batch's commit told of takes the file's place
+    // when it is still beside it; one whose commit was never told goes.
+    static void putStagedInPlace();
+    static void removeStaged();
     // Game files the program itself deleted: their rows leave the snapshot file and the
     // findings, so that the next check doesn't report them missing. Written as followRenames
     // writes.
@@ -93,6 +107,8 @@ public:
 private:
     void run(std::vector<SnapFile>& files);
     bool follow(SnapMoves moves);
+    // The batch on the findings and on the check's rows of the files as they are. Mutex held.
+    void followInMemory(const SnapMoves& moves);
     // Rewrites the snapshot file with every batch of unwritten_ and empties it. Mutex held.
     bool writeUnwritten();
 

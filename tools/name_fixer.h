@@ -20,6 +20,8 @@ class Library;
 
 namespace tools {
 
+class LibrarySnapshot;
+
 // One system handed to the check.
 struct FixSystem {
     std::string name;                     // not read by the check
@@ -56,6 +58,13 @@ struct KeptName {
     std::string game{};  // a save's: the file name of its game, without extension, as it is now
 
     bool operator==(const KeptName&) const = default;
+};
+
+// Why a batch or an undo ended before its last game.
+enum class RenameStop {
+    None,            // it went to its end
+    Asked,           // its job's stop, between two games
+    DataFolderAway,  // the data folder went: nothing there can be moved or recorded now
 };
 
 class NameFixer {
@@ -115,11 +124,14 @@ public:
     // `refusal` (when given) gets the errno of the first rename or record the system refused
     // (0 when none was): a read-only data folder, a permission; a file taken or gone meanwhile
     // is not. Run by a `job` (RenameRun), each game taken on counts in its `done`, and its stop
-    // ends the batch before the next game.
+    // ends the batch before the next game. The batch ends as well where the data folder is found
+    // gone (a file or a line it can't find or write, as a drive pulled leaves them): the games
+    // after it are not tried, and `stop` (when given) says why it ended.
     static std::vector<FixRename> apply(const std::vector<FixRename>& renames,
                                         int* refusal = nullptr,
                                         std::vector<KeptName>* keptSaves = nullptr,
-                                        platform::BackgroundJob* job = nullptr);
+                                        platform::BackgroundJob* job = nullptr,
+                                        RenameStop* stop = nullptr);
     // Reverses the recorded batch, last first; one record per game's reversal done, `from`
     // being the name before the undo and `to` the name restored. A restored game's saves and
     // states go back with it. No file is moved onto a name that is taken. Each file that keeps
@@ -127,9 +139,11 @@ public:
     // put the play records back, the batch is forgotten but for what kept its new name, which
     // the next undo tries again. Run by a `job`, the games of the batch are its `total`, and
     // its stop ends the undo before the next game: storeRenamedRecords then keeps the games not
-    // reached as the batch of the next undo.
+    // reached as the batch of the next undo. Where the data folder is found gone the undo ends
+    // too, and what it didn't reach isn't counted as kept.
     static std::vector<FixRename> undo(std::vector<KeptName>* kept = nullptr,
-                                       platform::BackgroundJob* job = nullptr);
+                                       platform::BackgroundJob* job = nullptr,
+                                       RenameStop* stop = nullptr);
     static bool hasUndo();
 
 private:
@@ -163,18 +177,63 @@ void renameCovers(const std::string& folder, const std::string& oldName,
 std::vector<KeptName> savesThatCantFollow(const std::vector<FixRename>& renames);
 // Moves the play record of every rename from folder/from to folder/to (does not save).
 void moveRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
-// After apply or undo: moves the play records of their renames and saves them, telling
-// rename-undo.tsv within the save; after an undo the journal then goes. False when the save
+
+// What a batch, an undo or the finishing of a stopped one leaves for the play records and the
+// library check, worked out where the files were moved (a worker) so that the UI thread, which
+// owns the records, only takes it (storeRenamedRecords).
+struct RenamesToStore {
+    std::vector<FixRename> moves;  // the games' renames whose records follow, in the order done
+    bool journal = false;  // rename-undo.tsv records them: it learns of the records in the save
+    bool undo = false;     // an undo's: once its records are back the journal holds keptJournal
+    // The files the undo couldn't restore (or didn't reach), as the batch of the next undo: the
+    // journal's text; empty when there are none, and the journal goes.
+    std::string keptJournal;
+};
+// After apply or undo, on the thread that ran it: what rename-undo.tsv says of their renames
+// `done`. An undo's files that kept their new names are found with one listing per folder.
+RenamesToStore renamesToStore(std::vector<FixRename> done);
+// Moves the play records of the renames and saves them; the library check's rows (when
+// `snapshot` is given) follow within the same save. rename-undo.tsv learns of both at one
+// instant of the save, the records written whole beside library.tsv and the rows in the
+// snapshot already, so that a kill on either side of it leaves a state the next start mends;
+// after an undo the journal then keeps only what it couldn't restore. False when the save
 // failed: the library's later saves then tell the journal. False without moving a record while
 // library.tsv can't be read: the journal keeps the renames for finishInterruptedRenames.
+bool storeRenamedRecords(library::Library& library, const RenamesToStore& renames,
+                         LibrarySnapshot* snapshot = nullptr);
+// The same at once after apply or undo on the calling thread (renamesToStore's work done
+// there).
 bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames);
-// At start-up, before the play records are read: brings library.tsv and the covers into line
-// with what rename-undo.tsv says was done when a batch or an undo was stopped part-way. An
-// undo that was stopped is finished, so the whole batch is back. While library.tsv can't be
-// read it waits and does nothing. Returns the renames whose
-// records it moved, in the order done: the stopped batch's, then the undo's, as one list each
-// (none when there was nothing to finish), for the library check to follow.
-std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library);
+
+// What finishing a stopped batch or undo left (finishStoppedRenames).
+struct FinishedRenames {
+    RenamesToStore toStore;
+    // The renames whose records follow: the stopped batch's, then the undo's, as one list each.
+    std::vector<std::vector<FixRename>> batches;
+    // library.tsv can't be read: nothing was done, and the journal waits for it.
+    bool recordsWait = false;
+    // The job's stop or the data folder gone ended it before its end: nothing is to be stored,
+    // and rename-undo.tsv stays as the next start finds it after a kill.
+    bool cut = false;
+};
+// Before the play records are read (at start-up, once the data folder is back), on a worker:
+// brings the files, the covers, the saves and rename-undo.tsv into line with what the journal
+// says was done when a batch or an undo was stopped part-way (a kill, a quit, a pulled drive),
+// so that what is left is for the records and the library check's rows to follow
+// (storeFinishedRenames). A batch whose records were stored already has library.tsv and the
+// snapshot put in place when a kill left them whole beside; an undo that was stopped is
+// finished, so the whole batch is back. While library.tsv can't be read it waits and does
+// nothing. Run by a `job`, the games of an undo being finished are its `total`, its message
+// says what it does while there is work, and its stop ends it between two games.
+FinishedRenames finishStoppedRenames(platform::BackgroundJob* job = nullptr);
+// On the thread that owns the records: stores what finishStoppedRenames left and logs it.
+// False when nothing was stored.
+bool storeFinishedRenames(library::Library& library, const FinishedRenames& finished,
+                          LibrarySnapshot* snapshot = nullptr);
+// Both at once on the calling thread, the records read (Library::load) once the files are
+// done: returns the batches whose records it moved (none when there was nothing to finish).
+std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library,
+                                                             LibrarySnapshot* snapshot = nullptr);
 // Whether rename-undo.tsv tells of renames whose play records library.tsv doesn't hold yet: a
 // save that failed, or a start that found library.tsv unreadable. A new batch would put that
 // journal out; finishInterruptedRenames stores them.

@@ -9,8 +9,9 @@ bool RenameRun::startRename(std::vector<FixRename> renames) {
     const auto steps = static_cast<int32_t>(renames.size());
     return job_.start(
         [this, renames = std::move(renames)] {
-            done = NameFixer::apply(renames, &refusal, &kept, &job_);
-            stopped = job_.stopRequested && job_.done < job_.total;
+            RenameStop stop = RenameStop::None;
+            done = NameFixer::apply(renames, &refusal, &kept, &job_, &stop);
+            end(stop);
         },
         steps);
 }
@@ -18,9 +19,17 @@ bool RenameRun::startRename(std::vector<FixRename> renames) {
 bool RenameRun::startUndo() {
     if (!takeOn(RenameRunKind::Undo)) return false;
     return job_.start([this] {
-        done = NameFixer::undo(&kept, &job_);
-        stopped = job_.stopRequested && job_.done < job_.total;
+        RenameStop stop = RenameStop::None;
+        done = NameFixer::undo(&kept, &job_, &stop);
+        end(stop);
     });
+}
+
+void RenameRun::end(RenameStop stop) {
+    stopped = stop != RenameStop::None;
+    dataFolderAway = stop == RenameStop::DataFolderAway;
+    // What a folder that went holds is read again once it is back, before anything is stored.
+    if (!dataFolderAway) toStore = renamesToStore(done);
 }
 
 bool RenameRun::takeOn(RenameRunKind next) {
@@ -34,6 +43,8 @@ bool RenameRun::takeOn(RenameRunKind next) {
     refusal = 0;
     kept.clear();
     stopped = false;
+    dataFolderAway = false;
+    toStore = {};
     return true;
 }
 
@@ -57,6 +68,14 @@ std::string renameRunProgress(const RenameRun& run) {
 
 std::string renameRunToast(const RenameRun& run) {
     const bool undo = run.kind == RenameRunKind::Undo;
+    if (run.dataFolderAway) {
+        const std::string cause = "Stopped: the data folder can't be reached. ";
+        if (run.done.empty())
+            return cause + (undo ? "No file names were restored" : "No files were renamed");
+        if (!undo) return cause + renamedToast(run.done.size(), run.refusal, run.kept);
+        return cause + restoredToast(run.done.size(), run.kept) +
+               ". The rest are restored once it is back";
+    }
     if (run.stopped && run.done.empty() && run.kept.empty()) {
         return undo ? "Stopped: no file names were restored" : "Stopped: no files were renamed";
     }

@@ -1,30 +1,26 @@
-// Applying the proposals of the name check, the one undo of the last applied batch, and the
-// journal that keeps the play records with their files through a kill at any moment.
+// Applying the proposals of the name check, the one undo of the last applied batch, and
+// what their end and the end of a stopped one leave for the play records: the journal
+// (rename_journal.h) keeps the records with their files through a kill at any moment.
 //
-// rename-undo.tsv holds one "folder TAB from TAB to" line per rename, written before the
-// rename is done, and marker lines without a TAB (which readers of the plain list skip):
-//   #renames            first line of a batch written by this program
-//   #save               the line after it moves a save or state of the game before it
-//   #present            the line after it, "folder TAB name TAB name", names a file that
-//                       had the new name of the game before it (in its save folders) when
-//                       the game took that name: not the game's, so its undo leaves it
-//   #skipped            the line before it was not renamed after all
-//   #records moved      library.tsv.renamed holds the batch's records at their new keys
-//   #undo               the undo began; the rename lines after it are its reversals
-//   #records restored   library.tsv.renamed holds the records back at their old keys
 // A game's saves and states follow it in lines of their own, so that whatever stops the batch
 // or the undo, the next start finds each of them with its game. What an undo couldn't restore
 // stays as a batch of its own, for the next undo. The undo also takes back the game's files
-// that were made under its new name since the batch, with the endings a rename takes.
+// that were made under its new name since the batch, with the endings a rename takes. A batch
+// or an undo ends where the data folder is found gone: what it did is then on the drive with
+// the journal, which the session finishes from once the folder is back, as a start does.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "library/journal.h"
 #include "library/play_records.h"
+#include "platform/data_folder_reach.h"
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/log.h"
@@ -33,31 +29,14 @@
 #include "platform/platform_names.h"
 #include "platform/replace_file.h"
 #include "platform/text_utils.h"
-#include "platform/whole_file.h"
 #include "tools/game_saves.h"
+#include "tools/library_snapshot.h"
 #include "tools/name_fixer.h"
+#include "tools/rename_journal.h"
 
 namespace tools {
 
 namespace {
-
-const char* const kBatchMark = "#renames";
-const char* const kSaveMark = "#save";
-const char* const kPresentMark = "#present";
-const char* const kSkippedMark = "#skipped";
-const char* const kMovedMark = "#records moved";
-const char* const kUndoMark = "#undo";
-const char* const kRestoredMark = "#records restored";
-
-std::function<void()>& stepHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-// Called before every change on disk, so that a test can stop the operation between any two.
-void step() {
-    if (stepHook()) stepHook()();
-}
 
 std::string renamedLibraryFile() {
     return std::string(platform::kLibraryFile) + ".renamed";
@@ -69,10 +48,67 @@ bool exists(const std::string& path) {
     return platform::statPath(path.c_str(), &status) == 0 || platform::isSymbolicLink(path.c_str());
 }
 
+// The names of the entries of each folder asked about, each folder listed once: what a run
+// leaves is worked out with one listing per folder, not one per name. A folder that can't be
+// listed answers by the path alone.
+class FolderNames {
+public:
+    bool has(const std::string& folder, const std::string& name) {
+        auto listed = names_.find(folder);
+        if (listed == names_.end()) listed = names_.emplace(folder, namesIn(folder)).first;
+        if (!listed->second) return exists(folder + "/" + name);
+        return listed->second->count(name) > 0;
+    }
+    // A move made since a folder was listed.
+    void moved(const std::string& from, const std::string& to) {
+        const auto update = [this](const std::string& path, bool there) {
+            const size_t slash = path.rfind('/');
+            const auto listed = names_.find(path.substr(0, slash));
+            if (listed == names_.end() || !listed->second) return;
+            if (there) {
+                listed->second->insert(path.substr(slash + 1));
+            } else {
+                listed->second->erase(path.substr(slash + 1));
+            }
+        };
+        update(from, false);
+        update(to, true);
+    }
+
+private:
+    static std::optional<std::set<std::string>> namesIn(const std::string& folder) {
+        DIR* entries = platform::openDir(folder.c_str());
+        if (!entries) return std::nullopt;
+        std::set<std::string> names;
+        while (const dirent* entry = readdir(entries)) names.insert(entry->d_name);
+        closedir(entries);
+        return names;
+    }
+
+    std::map<std::string, std::optional<std::set<std::string>>> names_;
+};
+
+// While a batch or an undo runs on this thread: its folders' names, which its own moves keep
+// up to date, so that a rename that changes only letter case costs no listing of its own. A
+// file made meanwhile by another program is missed there, and the no-replace rename keeps it.
+thread_local FolderNames* runListings = nullptr;
+
+class RunListings {
+public:
+    RunListings() { runListings = &names_; }
+    ~RunListings() { runListings = nullptr; }
+    RunListings(const RunListings&) = delete;
+    RunListings& operator=(const RunListings&) = delete;
+
+private:
+    FolderNames names_;
+};
+
 // Whether the folder holds an entry of exactly this name: where the file system ignores
 // letter case, a name that differs only in case from a present one does not count.
 bool hasEntry(const std::string& folder, const std::string& name) {
     if (!exists(folder + "/" + name)) return false;
+    if (runListings) return runListings->has(folder, name);
     DIR* entries = platform::openDir(folder.c_str());
     if (!entries) return true;
     bool found = false;
@@ -124,8 +160,9 @@ bool isCaseOnlyMove(const std::string& from, const std::string& to) {
 // old one: a file system may report a rename done that it didn't do. The two names differ in
 // more than letter case, so that finding one can't be finding the other.
 bool moveOnce(const std::string& from, const std::string& to) {
-    step();
+    renameStep();
     if (platform::renamePathNoReplace(from.c_str(), to.c_str()) != 0) return false;
+    if (runListings) runListings->moved(from, to);
     if (exists(to) && !exists(from)) return true;
     platform::logLine("rename: %s was reported moved to %s, but it isn't there", from.c_str(),
                       to.c_str());
@@ -160,124 +197,10 @@ void finishCaseMove(const std::string& from, const std::string& to) {
     if (!moveOnce(stop, to)) moveOnce(stop, from);
 }
 
-bool writeLine(FILE* file, const std::string& line) {
-    step();
-    return std::fprintf(file, "%s\n", line.c_str()) > 0 && std::fflush(file) == 0;
-}
-
-std::string renameLine(const FixRename& rename) {
-    return rename.folder + "\t" + rename.from + "\t" + rename.to;
-}
-
-// One rename the journal holds: a game's, or one of its saves' and states'; or a file that
-// had the game's new name before it (`present`, from and to its name).
-struct JournalLine {
-    FixRename rename;
-    bool save = false;
-    bool present = false;
-};
-
-// The text of a journal line; a save's goes with its mark, in one write.
-std::string journalText(const FixRename& rename, bool save) {
-    return save ? std::string(kSaveMark) + "\n" + renameLine(rename) : renameLine(rename);
-}
-
-std::string journalText(const JournalLine& line) {
-    if (line.present) return std::string(kPresentMark) + "\n" + renameLine(line.rename);
-    return journalText(line.rename, line.save);
-}
-
-FixRename reversed(const FixRename& rename) {
-    return {rename.folder, rename.to, rename.from, false};
-}
-
-bool holds(const std::vector<JournalLine>& lines, const FixRename& rename) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&rename](const JournalLine& line) { return line.rename == rename; });
-}
-
-// The games' renames of the lines, for their play records and the library check.
-std::vector<FixRename> gamesOf(const std::vector<JournalLine>& lines) {
-    std::vector<FixRename> games;
-    for (const JournalLine& line : lines) {
-        if (!line.save && !line.present) games.push_back(line.rename);
-    }
-    return games;
-}
-
-struct RenameJournal {
-    bool present = false;
-    bool batchMarked = false;  // written by this program, before each rename
-    bool recordsMoved = false;
-    bool undoing = false;
-    bool recordsRestored = false;
-    bool endsWithLineEnd = true;
-    std::vector<JournalLine> applied;  // in the order done
-    std::vector<JournalLine> undone;   // the undo's reversals, in the order done
-};
-
-RenameJournal readJournal() {
-    RenameJournal journal;
-    std::string text;
-    // Two lines per renamed file, 50,000 files and more. What isn't a plain file of that size
-    // isn't a journal of this program's, and stays as it is.
-    if (platform::nothingRead(
-            platform::readWholeFile(platform::kRenameUndoFile, text, 256 * 1024 * 1024)))
-        return journal;
-    journal.present = true;
-    journal.endsWithLineEnd = text.empty() || text.back() == '\n';
-    std::vector<JournalLine>* section = &journal.applied;
-    bool saveNext = false;
-    bool presentNext = false;
-    for (const std::string& line : platform::splitLines(text)) {
-        const bool save = saveNext;
-        const bool present = presentNext;
-        saveNext = presentNext = false;
-        if (line == kSaveMark) {
-            saveNext = true;
-        } else if (line == kPresentMark) {
-            presentNext = true;
-        } else if (line == kBatchMark) {
-            journal.batchMarked = true;
-        } else if (line == kSkippedMark) {
-            if (!section->empty()) section->pop_back();
-        } else if (line == kMovedMark) {
-            journal.recordsMoved = true;
-        } else if (line == kUndoMark) {
-            journal.undoing = true;
-            section = &journal.undone;
-        } else if (line == kRestoredMark) {
-            journal.recordsRestored = true;
-        } else {
-            const size_t first = line.find('\t');
-            if (first == std::string::npos) continue;
-            const size_t second = line.find('\t', first + 1);
-            if (second == std::string::npos) continue;
-            section->push_back({{line.substr(0, first), line.substr(first + 1, second - first - 1),
-                                 line.substr(second + 1), false},
-                                save,
-                                present});
-        }
-    }
-    return journal;
-}
-
-// Opens the journal for more lines; a line cut short by a full disk gets its end first, so
-// that it can't run into the next one.
-FILE* openJournalForMore(const RenameJournal& journal) {
-    FILE* file = platform::openFile(platform::kRenameUndoFile, "a");
-    if (file && !journal.endsWithLineEnd && std::fputc('\n', file) == EOF) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
-bool appendToJournal(const std::string& line) {
-    FILE* file = openJournalForMore(readJournal());
-    if (!file) return false;
-    const bool written = writeLine(file, line);
-    return std::fclose(file) == 0 && written;
+// The data folder can't be reached (a drive pulled, a share dropped): a file or a line that
+// can't be found or written there is then no matter of that file's, and the batch ends.
+bool dataFolderGone() {
+    return !platform::dataFolderReachable();
 }
 
 // The words of a save or state that can't follow its game, its new name being taken.
@@ -286,18 +209,20 @@ const char* const kSaveNameTaken = "another file has its new name";
 // Moves one save or state of `game` (its file name once moved), recorded (when there is a
 // record) before it moves and only onto a free name; one that can't follow is logged with
 // `taken` for a name that is taken, and listed in `kept`. A link moves as itself. False when
-// the record can't be written.
+// the record can't be written, or when the data folder is gone: whether a move it reported
+// failed was done is then for the files to tell, at the next start.
 bool carrySave(FILE* record, const FixRename& move, const std::string& game, const char* log,
                const std::string& taken, std::vector<KeptName>* kept) {
     if (!isSound(move, false)) return true;
     const std::string from = move.folder + "/" + move.from;
     const std::string to = move.folder + "/" + move.to;
-    if (!exists(from)) return true;
+    if (!exists(from)) return !dataFolderGone();
     int error = EEXIST;
     if (!targetTaken(from, to)) {
         if (record && !writeLine(record, journalText(move, true))) return false;
         if (moveFile(from, to)) return true;
         error = errno != 0 ? errno : EIO;
+        if (dataFolderGone()) return false;
         if (record && !writeLine(record, kSkippedMark)) return false;
     }
     platform::logLine("%s: %s can't follow its game to %s: %s", log, from.c_str(), move.to.c_str(),
@@ -369,9 +294,11 @@ void carryLastGameSaves(const std::vector<JournalLine>& applied) {
 // Once an undo's records are back the batch goes, but for the files that kept their new
 // names: they stay as a batch of their own whose records are stored, which the next undo tries
 // again. A save or state that kept its name while its game came back no longer waits for that
-// game, so it comes before every game.
-void keepWhatWasntRestored() {
-    const RenameJournal journal = readJournal();
+// game, so it comes before every game. The journal's text for them, empty when there are none;
+// each folder of the batch is listed once.
+std::string journalOfWhatWasntRestored(const RenameJournal& journal) {
+    const std::set<std::string> undone = renameLinesOf(journal.undone);
+    FolderNames names;
     std::string loose;
     std::string withTheirGames;
     bool gameKept = false;
@@ -381,25 +308,38 @@ void keepWhatWasntRestored() {
             if (gameKept) withTheirGames += journalText(line) + "\n";
             continue;
         }
-        const bool kept = !holds(journal.undone, reversed(rename)) &&
-                          isSound(reversed(rename), false) && hasEntry(rename.folder, rename.to);
+        const bool kept = undone.count(renameLine(reversed(rename))) == 0 &&
+                          isSound(reversed(rename), false) && names.has(rename.folder, rename.to);
         if (!line.save) gameKept = kept;
         if (!kept) continue;
         (line.save && !gameKept ? loose : withTheirGames) += journalText(rename, line.save) + "\n";
     }
-    step();
-    if (loose.empty() && withTheirGames.empty()) {
+    if (loose.empty() && withTheirGames.empty()) return "";
+    return std::string(kBatchMark) + "\n" + loose + withTheirGames + kMovedMark + "\n";
+}
+
+// The journal keeps `text` alone (journalOfWhatWasntRestored), or goes when it is empty.
+void keepOnly(const std::string& text) {
+    renameStep();
+    if (text.empty()) {
         platform::removePath(platform::kRenameUndoFile);
         return;
     }
-    const std::string text =
-        std::string(kBatchMark) + "\n" + loose + withTheirGames + kMovedMark + "\n";
     if (platform::replaceFileContents(platform::mapPath(platform::kRenameUndoFile), text)) return;
     // The undo's own lines must not stay, or the next one would take its records for stored.
     platform::logLine(
         "rename-undo.tsv: the files the undo couldn't restore can't be kept for another try: %s",
         keptNameWords(errno != 0 ? errno : EIO).c_str());
     platform::removePath(platform::kRenameUndoFile);
+}
+
+SnapMoves rowsOf(const std::vector<FixRename>& renames) {
+    SnapMoves moves;
+    for (const FixRename& rename : renames) {
+        moves.emplace_back(library::gameKey(rename.folder, rename.from),
+                           library::gameKey(rename.folder, rename.to));
+    }
+    return moves;
 }
 
 }  // namespace
@@ -416,87 +356,147 @@ void renameCovers(const std::string& folder, const std::string& oldName,
 
 std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, int* refusal,
                                         std::vector<KeptName>* keptSaves,
-                                        platform::BackgroundJob* job) {
+                                        platform::BackgroundJob* job, RenameStop* stop) {
     int refused = 0;
+    RenameStop ended = RenameStop::None;
+    // A failure that the data folder's going explains ends the batch, for that cause.
+    const auto folderGone = [&ended] {
+        if (ended != RenameStop::DataFolderAway && dataFolderGone())
+            ended = RenameStop::DataFolderAway;
+        return ended == RenameStop::DataFolderAway;
+    };
     // A file taken or gone since the preview is that file's own matter, not a cause for all.
     const auto noteRefusal = [&refused](int error) {
         if (refused == 0 && error != 0 && error != EEXIST && error != ENOENT) refused = error;
     };
-    step();
+    const auto end = [&](std::vector<FixRename> done) {
+        if (refusal) *refusal = refused;
+        if (stop) *stop = ended;
+        return done;
+    };
+    renameStep();
     FILE* record = platform::openFile(platform::kRenameUndoFile, "w");
     const int recordError = record ? 0 : errno;
+    if (!record && folderGone()) return end({});
     // Without a record of this batch, an older batch's record must not stay behind: undo
     // would then reverse renames the user never asked to reverse.
     if (!record && platform::removePath(platform::kRenameUndoFile) != 0 &&
         exists(platform::kRenameUndoFile)) {
-        if (refusal) *refusal = recordError;
-        return {};
+        refused = recordError;
+        return end({});
     }
     if (record && !writeLine(record, kBatchMark)) {
         std::fclose(record);
-        platform::removePath(platform::kRenameUndoFile);
-        return {};
+        if (!folderGone()) platform::removePath(platform::kRenameUndoFile);
+        return end({});
     }
     GameSaves saves = GameSaves::read();
+    const RunListings listings;
     std::vector<KeptName> savesKept;
     std::vector<FixRename> done;
     for (const FixRename& rename : renames) {
         // Between one game with its saves and the next: the record holds all that was moved.
-        if (job && job->stopRequested) break;
+        if (job && job->stopRequested) {
+            ended = RenameStop::Asked;
+            break;
+        }
         if (job) ++job->done;
         if (!isSound(rename, true)) continue;
         const std::string oldPath = rename.folder + "/" + rename.from;
         const std::string newPath = rename.folder + "/" + rename.to;
-        if (targetTaken(oldPath, newPath) || !exists(oldPath)) continue;
+        if (targetTaken(oldPath, newPath)) continue;
+        if (!exists(oldPath)) {
+            if (folderGone()) break;
+            continue;
+        }
         // The line reaches the file before the rename, so that whatever stops the batch, the
         // next start knows of every file that may have moved. A rename undo would not know of
         // is never done: the batch ends where its line can't be written.
-        if (record && !writeLine(record, renameLine(rename))) break;
+        if (record && !writeLine(record, renameLine(rename))) {
+            folderGone();
+            break;
+        }
         if (!moveFile(oldPath, newPath)) {
-            noteRefusal(errno);
+            const int error = errno;
+            // Whether it moved is for the files to tell, once the folder is back.
+            if (folderGone()) break;
+            noteRefusal(error);
             if (record && !writeLine(record, kSkippedMark)) break;
             continue;
         }
         renameCovers(rename.folder, rename.from, rename.to);
         done.push_back(rename);
-        if (!carrySaves(record, rename, saves, true, &savesKept)) break;
+        if (!carrySaves(record, rename, saves, true, &savesKept)) {
+            folderGone();
+            break;
+        }
     }
     if (record) std::fclose(record);
-    if (done.empty()) {
-        step();
+    // A batch the data folder took away with it stays recorded there, whatever it did.
+    if (done.empty() && ended != RenameStop::DataFolderAway) {
+        renameStep();
         platform::removePath(platform::kRenameUndoFile);
     }
-    if (refusal) *refusal = refused;
     if (keptSaves) *keptSaves = std::move(savesKept);
-    return done;
+    return end(std::move(done));
 }
 
-std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::BackgroundJob* job) {
+std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::BackgroundJob* job,
+                                       RenameStop* stop) {
+    RenameStop ended = RenameStop::None;
+    const auto folderGone = [&ended] {
+        if (ended != RenameStop::DataFolderAway && dataFolderGone())
+            ended = RenameStop::DataFolderAway;
+        return ended == RenameStop::DataFolderAway;
+    };
+    const auto end = [&](std::vector<FixRename> undone) {
+        if (stop) *stop = ended;
+        return undone;
+    };
     const RenameJournal journal = readJournal();
-    if (!journal.present) return {};
+    if (!journal.present) {
+        folderGone();
+        return end({});
+    }
     const auto lastError = [] { return errno != 0 ? errno : EIO; };
     FILE* record = openJournalForMore(journal);
+    if (!record && folderGone()) return end({});
     // Once the journal can't be written, no file moves: the next start must know of each.
     int stopped = record ? 0 : lastError();
-    if (record && !journal.undoing && !writeLine(record, kUndoMark)) stopped = lastError();
+    if (record && !journal.undoing && !writeLine(record, kUndoMark)) {
+        stopped = lastError();
+        if (folderGone()) {
+            std::fclose(record);
+            return end({});
+        }
+    }
+    const std::set<std::string> undoneBefore = renameLinesOf(journal.undone);
+    const RunListings listings;
     std::vector<FixRename> undone;
     std::vector<KeptName> keeping;
     // Whether the line's file has its old name back: now, or by the stopped undo that is being
-    // finished. `game`: the file name the line's game gets back.
+    // finished. `game`: the file name the line's game gets back. False as well when the data
+    // folder is found gone, which ends the undo without counting the file as kept.
     const auto restore = [&](const JournalLine& line, const std::string& game) {
         const FixRename back = reversed(line.rename);
         if (!isSound(back, false)) return false;
-        if (holds(journal.undone, back)) return true;
+        if (undoneBefore.count(renameLine(back)) > 0) return true;
         const std::string currentPath = back.folder + "/" + back.from;
         const std::string oldPath = back.folder + "/" + back.to;
         int error = stopped;
-        if (error == 0 && !exists(currentPath)) error = ENOENT;
+        if (error == 0 && !exists(currentPath)) {
+            if (folderGone()) return false;
+            error = ENOENT;
+        }
         if (error == 0 && targetTaken(currentPath, oldPath)) error = EEXIST;
         if (error == 0) {
             if (!writeLine(record, journalText(back, line.save))) {
+                if (folderGone()) return false;
                 error = stopped = lastError();
             } else if (!moveFile(currentPath, oldPath)) {
                 error = lastError();
+                // Whether it moved is for the files to tell, once the folder is back.
+                if (folderGone()) return false;
                 if (!writeLine(record, kSkippedMark)) stopped = lastError();
             } else {
                 if (!line.save) {
@@ -529,8 +529,10 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::Ba
         for (const GameSave& save : saves.take(game.folder, game.to)) {
             if (recorded.count(save.folder + "/" + save.name) > 0) continue;
             if (!carrySave(record, {save.folder, save.name, oldStem + save.suffix, false},
-                           game.from, "rename undo", keptNameWords(EEXIST), &keeping))
+                           game.from, "rename undo", keptNameWords(EEXIST), &keeping)) {
+                if (folderGone()) return;
                 stopped = lastError();
+            }
         }
     };
     // A game and the saves and states that followed it make one group, reversed game first:
@@ -545,20 +547,25 @@ std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::Ba
     if (job) job->total = static_cast<int32_t>(groups.size());
     for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
         // Between one game with its saves and the next, as a batch stops.
-        if (job && job->stopRequested) break;
+        if (job && job->stopRequested) {
+            ended = RenameStop::Asked;
+            break;
+        }
+        if (ended == RenameStop::DataFolderAway) break;
         if (job) ++job->done;
         const JournalLine& first = journal.applied[group->front()];
         if (first.present) continue;
         const std::string game = first.save ? "" : first.rename.from;
         if (!first.save && !restore(first, game)) continue;
         for (auto index = group->rbegin(); index != group->rend(); ++index) {
+            if (ended == RenameStop::DataFolderAway) break;
             if (journal.applied[*index].save) restore(journal.applied[*index], game);
         }
-        if (!first.save) takeMadeSince(*group);
+        if (!first.save && ended != RenameStop::DataFolderAway) takeMadeSince(*group);
     }
     if (record) std::fclose(record);
     if (kept) *kept = std::move(keeping);
-    return undone;
+    return end(std::move(undone));
 }
 
 std::vector<KeptName> savesThatCantFollow(const std::vector<FixRename>& renames) {
@@ -604,53 +611,93 @@ void moveRenamedRecords(library::Library& library, const std::vector<FixRename>&
     }
 }
 
-bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames) {
+RenamesToStore renamesToStore(std::vector<FixRename> done) {
+    RenamesToStore store;
+    store.moves = std::move(done);
+    const RenameJournal journal = readJournal();
+    store.journal = journal.present;
+    store.undo = journal.undoing;
+    if (journal.undoing) store.keptJournal = journalOfWhatWasntRestored(journal);
+    return store;
+}
+
+bool storeRenamedRecords(library::Library& library, const RenamesToStore& renames,
+                         LibrarySnapshot* snapshot) {
     // Moved on records that aren't library.tsv's, they would be lost once it reads, while the
     // journal said they had moved: the journal keeps them for the next start that reads it.
     if (!library.recordsReadable()) return false;
-    moveRenamedRecords(library, renames);
-    const RenameJournal journal = readJournal();
-    if (!journal.present) return library.save();
-    const bool undoing = journal.undoing;
-    library.beforeReplace = [undoing] {
-        const bool told = appendToJournal(undoing ? kRestoredMark : kMovedMark);
-        step();
-        return told;
+    moveRenamedRecords(library, renames.moves);
+    SnapMoves rows = rowsOf(renames.moves);
+    if (!renames.journal) {
+        const bool saved = library.save();
+        if (snapshot) snapshot->followRenames(rows);
+        return saved;
+    }
+    // The journal learns of the records once library.tsv.renamed is whole and of the rows once
+    // the snapshot with them is whole beside its file: at one instant, which the rows' file
+    // follows at once and library.tsv right after. A later save after one whose replace failed
+    // finds the journal told and the rows in place.
+    const char* const mark = renames.undo ? kRestoredMark : kMovedMark;
+    auto told = std::make_shared<bool>(false);
+    library.beforeReplace = [mark, rows = std::move(rows), snapshot, told] {
+        const auto tell = [mark] {
+            const bool written = appendToJournal(mark);
+            renameStep();
+            return written;
+        };
+        if (!*told) *told = snapshot ? snapshot->followRenames(rows, tell) : tell();
+        renameStep();
+        return *told;
     };
     if (!library.save()) return false;
     // Only one undo: the batch goes once the files and the records are back.
-    if (undoing) keepWhatWasntRestored();
+    if (renames.undo) keepOnly(renames.keptJournal);
     return true;
 }
 
-std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library) {
+bool storeRenamedRecords(library::Library& library, const std::vector<FixRename>& renames) {
+    return storeRenamedRecords(library, renamesToStore(renames));
+}
+
+FinishedRenames finishStoppedRenames(platform::BackgroundJob* job) {
+    FinishedRenames finished;
     const RenameJournal journal = readJournal();
     const bool stored = journal.undoing ? journal.recordsRestored : journal.recordsMoved;
     if (journal.present && stored) {
-        // Killed between telling the journal and replacing library.tsv: the file is whole.
+        // Killed between telling the journal and replacing library.tsv or the snapshot: each
+        // new file is whole beside its own.
         if (exists(renamedLibraryFile())) {
             platform::renamePath(renamedLibraryFile().c_str(), platform::kLibraryFile);
         }
-        if (journal.undoing) keepWhatWasntRestored();
-        return {};
+        LibrarySnapshot::putStagedInPlace();
+        if (journal.undoing) keepOnly(journalOfWhatWasntRestored(journal));
+        return finished;
     }
     // A save the journal never learnt of may have been cut short.
     if (exists(renamedLibraryFile())) platform::removePath(renamedLibraryFile().c_str());
-    if (!journal.present) return {};
+    LibrarySnapshot::removeStaged();
+    if (!journal.present) return finished;
     // A batch stopped before its first rename leaves nothing to undo.
     if (journal.applied.empty() && !journal.undoing) {
         platform::removePath(platform::kRenameUndoFile);
-        return {};
+        return finished;
     }
     // An older program's list stored its records right after its batch.
-    if (!journal.batchMarked && !journal.undoing) return {};
+    if (!journal.batchMarked && !journal.undoing) return finished;
 
-    // The records must move with the files; an undo that was stopped goes on only then too.
-    if (!library.load() && library.unreadable()) {
-        platform::logLine("rename-undo.tsv: the renames wait until library.tsv can be read");
-        return {};
+    if (job) {
+        job->setMessage(journal.undoing ? "Finishing the undo that was stopped"
+                                        : "Finishing the renames that were stopped");
     }
-    std::vector<std::vector<FixRename>> batches;
+    // The records must move with the files; an undo that was stopped goes on only then too.
+    library::Library records;
+    if (!records.load() && records.unreadable()) {
+        platform::logLine("rename-undo.tsv: the renames wait until library.tsv can be read");
+        finished.recordsWait = true;
+        return finished;
+    }
+    platform::logLine("rename-undo.tsv: finishing %s that was stopped",
+                      journal.undoing ? "an undo" : "a rename batch");
     RenameJournal settled = journal;
     if (!journal.recordsMoved) {
         if (!journal.undoing) {
@@ -658,39 +705,68 @@ std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& l
             carryLastGameSaves(settled.applied);
         }
         std::vector<FixRename> games = gamesOf(settled.applied);
-        if (!games.empty()) batches.push_back(std::move(games));
+        if (!games.empty()) finished.batches.push_back(std::move(games));
     }
     if (journal.undoing) {
         settleLastRename(settled.undone);
         std::vector<FixRename> undone = gamesOf(settled.undone);
         // The user asked for the whole batch back: the undo goes on where it stopped.
-        const std::vector<FixRename> rest = NameFixer::undo();
+        RenameStop stop = RenameStop::None;
+        const std::vector<FixRename> rest = NameFixer::undo(nullptr, job, &stop);
+        if (stop != RenameStop::None) {
+            platform::logLine("rename-undo.tsv: the undo is finished at the next start (%s)",
+                              stop == RenameStop::Asked ? "the session ends"
+                                                        : "the data folder can't be reached");
+            finished.cut = true;
+            return finished;
+        }
         undone.insert(undone.end(), rest.begin(), rest.end());
-        if (!undone.empty()) batches.push_back(std::move(undone));
-    } else if (batches.empty()) {
+        if (!undone.empty()) finished.batches.push_back(std::move(undone));
+    } else if (finished.batches.empty()) {
         platform::removePath(platform::kRenameUndoFile);
-        return {};
+        return finished;
     }
-    std::vector<FixRename> moves;
-    for (const std::vector<FixRename>& batch : batches) {
-        moves.insert(moves.end(), batch.begin(), batch.end());
+    // What the files told of the last rename is theirs only while the data folder is there.
+    if (dataFolderGone()) {
+        finished.cut = true;
+        return finished;
     }
-    const bool saved = storeRenamedRecords(library, moves);
+    for (const std::vector<FixRename>& batch : finished.batches) {
+        finished.toStore.moves.insert(finished.toStore.moves.end(), batch.begin(), batch.end());
+    }
+    finished.toStore.journal = true;
+    finished.toStore.undo = journal.undoing;
+    if (journal.undoing) finished.toStore.keptJournal = journalOfWhatWasntRestored(readJournal());
+    return finished;
+}
+
+bool storeFinishedRenames(library::Library& library, const FinishedRenames& finished,
+                          LibrarySnapshot* snapshot) {
+    if (finished.cut || !finished.toStore.journal) return false;
+    const bool saved = storeRenamedRecords(library, finished.toStore, snapshot);
     const char* const unsaved = saved ? "" : " (not saved yet)";
-    if (journal.undoing) {
+    const size_t moves = finished.toStore.moves.size();
+    if (finished.toStore.undo) {
         platform::logLine("rename-undo.tsv: an undo was stopped; it is finished, %zu renames%s",
-                          moves.size(), unsaved);
+                          moves, unsaved);
     } else {
         platform::logLine(
             "rename-undo.tsv: a rename batch was stopped; the play records of its "
             "%zu renames follow their files%s",
-            moves.size(), unsaved);
+            moves, unsaved);
     }
-    return batches;
+    return saved;
 }
 
-void setRenameStepHookForTest(std::function<void()> hook) {
-    stepHook() = std::move(hook);
+std::vector<std::vector<FixRename>> finishInterruptedRenames(library::Library& library,
+                                                             LibrarySnapshot* snapshot) {
+    const FinishedRenames finished = finishStoppedRenames();
+    if (finished.cut || (!finished.toStore.journal && !finished.recordsWait)) return {};
+    // Read as the start reads them, which tells a file that can't be read from one that was.
+    library.load();
+    if (finished.recordsWait) return {};
+    storeFinishedRenames(library, finished, snapshot);
+    return finished.batches;
 }
 
 }  // namespace tools

@@ -15,6 +15,7 @@
 #include "ui/session/frame_pacing.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/shelf_entry.h"
+#include "ui/session/stopped_renames.h"
 #include "ui/session/toast.h"
 #include "ui/session/ui_session.h"
 #include "ui/settings/confirm_twice.h"
@@ -49,6 +50,8 @@ void takeDataFolderBack(App& app) {
     // A check that ran while the folder was away would find every game missing.
     app.librarySnapshot.stopRequested = true;
     app.librarySnapshot.join();
+    // A batch the folder's going cut is finished from its record first, as a start does.
+    finishStoppedRenames(app);
     const int32_t shown = selectedShelfId(app);
     app.systems = library::loadSystems(nullptr, &app.systemsReadError);
     if (app.lastGameWaits && app.systemsReadError == 0) {

@@ -99,9 +99,11 @@ void takeLibraryCheckResult(App& app) {
     // A check that ran while the data folder went away found its games missing: the return
     // runs it again.
     if (app.dataFolderAway) return;
-    const std::string message = tools::libraryCheckMessage(app.librarySnapshot.missing().size(),
-                                                           app.librarySnapshot.changed().size());
-    notice(app, message);
+    const size_t missing = app.librarySnapshot.missing().size();
+    const size_t changed = app.librarySnapshot.changed().size();
+    platform::logLine("library check: %d games, %zu missing, %zu changed",
+                      app.librarySnapshot.count(), missing, changed);
+    notice(app, tools::libraryCheckMessage(missing, changed));
 }
 
 void takeBackupResult(App& app) {

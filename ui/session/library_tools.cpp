@@ -14,6 +14,7 @@
 #include "tools/rename_run.h"
 #include "ui/session/app.h"
 #include "ui/session/data_folder_away.h"
+#include "ui/session/stopped_renames.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -31,13 +32,6 @@ std::string fileTitle(const std::string& path) {
     return tools::fileStem(name);
 }
 
-// The play records and the library check follow the renames; then the games are scanned anew.
-void afterRenames(App& app, const std::vector<tools::FixRename>& renames) {
-    tools::storeRenamedRecords(app.library, renames);
-    followRenamesInLibraryCheck(app, renames);
-    app.rescanAll();
-}
-
 // Why the records can't follow renames now, for a message that begins with `refused`; empty
 // when they can. Renames of an earlier batch that library.tsv doesn't hold yet are stored first
 // when they can be now (a new batch or an undo would put their journal out); `finished` gets the
@@ -50,11 +44,7 @@ std::string whyRecordsCantFollow(App& app, const std::string& refused, size_t& f
     // This session's saves store them once one succeeds.
     if (app.library.beforeReplace)
         return refused + ": the records of the last renames can't be saved yet";
-    for (const std::vector<tools::FixRename>& batch :
-         tools::finishInterruptedRenames(app.library)) {
-        followRenamesInLibraryCheck(app, batch);
-        finished = batch.size();
-    }
+    finished = finishStoppedRenames(app).restored;
     app.rescanAll();
     if (tools::renamedRecordsWait())
         return refused + ": the records of the last renames can't be saved yet";
@@ -71,15 +61,6 @@ bool refusedWhileRecordsCantFollow(App& app, const std::string& refused, size_t&
 }
 
 }  // namespace
-
-void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& renames) {
-    tools::SnapMoves moves;
-    for (const tools::FixRename& rename : renames) {
-        moves.emplace_back(library::gameKey(rename.folder, rename.from),
-                           library::gameKey(rename.folder, rename.to));
-    }
-    app.librarySnapshot.followRenames(moves);
-}
 
 void startLibrarySnapshot(App& app) {
     // Without the systems the games of systems.ini are not looked for, and would all be
@@ -249,12 +230,30 @@ void renameAll(App& app) {
 
 void takeRenameResult(App& app) {
     tools::RenameRun& run = app.renameRun;
+    if (!run.finished) return;
+    // A check that runs writes the snapshot itself: the rows of the renames, which go into the
+    // snapshot at the instant rename-undo.tsv learns of them, wait for its stop.
+    if (app.librarySnapshot.running) {
+        app.librarySnapshot.stopRequested = true;
+        return;
+    }
     if (!run.takeFinished()) return;
     app.renamePreviewOpen = false;
     app.renameRows.clear();
-    afterRenames(app, run.done);
     app.settingsRefreshedAt = 0;
-    toast(app, tools::renameRunToast(run));
+    if (run.dataFolderAway) {
+        // What the run did went with the data folder, in rename-undo.tsv: it is finished from
+        // there once the folder is back, before its records are read again.
+        lookForDataFolderNow(app);
+        toast(app, tools::renameRunToast(run));
+        app.undoWaits = false;
+        if (app.dataFolderAway) return;
+        finishStoppedRenames(app);
+    } else {
+        tools::storeRenamedRecords(app.library, run.toStore, &app.librarySnapshot);
+        toast(app, tools::renameRunToast(run));
+    }
+    app.rescanAll();
     if (app.undoWaits) {
         app.undoWaits = false;
         app.undoLastRename();
@@ -263,18 +262,19 @@ void takeRenameResult(App& app) {
 
 void endRenameRun(App& app) {
     tools::RenameRun& run = app.renameRun;
-    if (run.running) {
-        platform::logLine("the session ends: %s stops with the game it is moving",
-                          run.kind == tools::RenameRunKind::Undo ? "the undo" : "Rename all");
-    }
+    const char* const what = run.kind == tools::RenameRunKind::Undo ? "the undo" : "Rename all";
+    if (run.running)
+        platform::logLine("the session ends: %s stops with the game it is moving", what);
     run.stop();
     run.join();
     if (!run.takeFinished()) return;
-    tools::storeRenamedRecords(app.library, run.done);
-    followRenamesInLibraryCheck(app, run.done);
-    platform::logLine("%s at the end of the session: %s",
-                      run.kind == tools::RenameRunKind::Undo ? "the undo" : "Rename all",
-                      tools::renameRunToast(run).c_str());
+    if (!run.dataFolderAway) {
+        // The check writes the snapshot itself while it runs; the session's end stops it anyway.
+        app.librarySnapshot.stopRequested = true;
+        app.librarySnapshot.join();
+        tools::storeRenamedRecords(app.library, run.toStore, &app.librarySnapshot);
+    }
+    platform::logLine("%s at the end of the session: %s", what, tools::renameRunToast(run).c_str());
 }
 
 std::optional<ProgressLine> nameCheckProgress(const App& app) {

@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace tools {
-struct FixRename;
-}
-
 namespace ui {
 
 class App;
@@ -30,10 +26,6 @@ struct ProgressLine {
 // Hands every game of every system, in order, to the library check (ignored while one runs,
 // and while systems.ini can't be read).
 void startLibrarySnapshot(App& app);
-// The library check learns of renames the program made itself, so that it doesn't report the
-// old names missing (LibrarySnapshot::followRenames; a running check writes them with its
-// snapshot).
-void followRenamesInLibraryCheck(App& app, const std::vector<tools::FixRename>& renames);
 // The check's missing files, then its changed ones.
 std::vector<LibraryCheckLine> libraryChangeLines(const App& app);
 // "Only the first 50000 entries of <ROM folder> were read" (", and of 2 other ROM folders" for
@@ -52,12 +44,14 @@ std::string libraryCheckValue(const App& app);
 // The rename preview's "Rename all": the renames start in the background (App::renameRun),
 // the preview staying open with its progress line; nothing while a run goes on.
 void renameAll(App& app);
-// A finished Rename all or Undo: the play records and the library check's rows moved along,
-// the preview closed, the games rescanned and the result told; an undo that waited for it
-// starts then.
+// A finished Rename all or Undo: the play records and the library check's rows moved along
+// (once a library check that runs has stopped), the preview closed, the games rescanned and the
+// result told; an undo that waited for it starts then. A run that the data folder's going
+// stopped is told, and finished from its record once the folder is back.
 void takeRenameResult(App& app);
 // At the session's end: a run goes on to the end of the game it is moving, then stops, and its
-// play records and the library check's rows follow what it moved.
+// play records and the library check's rows follow what it moved (but for a run that the data
+// folder's going stopped, which the session finishes once it is back, or the next start).
 void endRenameRun(App& app);
 
 // The progress lines, each while its job runs: "Checking names 3/40 · <file>";

@@ -32,7 +32,6 @@
 #include "platform/system_font.h"
 #include "platform/whole_file.h"
 #include "platform/window.h"
-#include "tools/name_fixer.h"
 #include "ui/drawing/draw_caches.h"
 #include "ui/media/picture_loader.h"
 #include "ui/overlays/settings_rows.h"
@@ -47,6 +46,7 @@
 #include "ui/session/job_results.h"
 #include "ui/session/library_tools.h"
 #include "ui/session/service_addresses.h"
+#include "ui/session/stopped_renames.h"
 #include "ui/session/toast.h"
 
 namespace ui {
@@ -232,6 +232,47 @@ void showCrashHint(App& app) {
     online::Reports::dismissPendingCrash();
 }
 
+namespace {
+
+// The start of a session once its stopped renames are finished: the systems and their games,
+// the last game's booking, the collections, the library check and the background jobs.
+void startSession(App& app) {
+    bool tooManySystems = false;
+    app.systems = library::loadSystems(&tooManySystems, &app.systemsReadError);
+    if (tooManySystems) {
+        toast(app, "systems.ini lists more than " + std::to_string(library::kMaxSystems) +
+                       " systems: only the first " + std::to_string(library::kMaxSystems) +
+                       " are shown");
+    }
+    library::ensureRomFolders(app.systems);
+    platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
+                      systemGames(app));
+    tellCutScans(app);
+    bookLastSession(app);
+    rebuildCollections(app);
+    rebuildShelf(app);
+    startLibrarySnapshot(app);
+    tools::removeUnfinishedBackups();
+    // A backup without the settings that can't be read would, in the keep-five rotation, put
+    // out an older one that holds them.
+    if (!app.settingsUnreadable()) app.backups.startIfDue();
+    if (app.autoUpdate && !app.settingsUnreadable()) app.updater.start(true);
+    showLastError(app);
+    platform::setStage("starting background jobs");
+    startCloud(app);
+    startAccount(app);
+    startBoxArtForNewGames(app);
+    showCrashNotice(app);
+    if (!app.settingsUnreadable()) {
+        online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
+                                 platform::versionText());
+    }
+    lookForDataFolderNow(app);
+    tellUnreadableSettings(app);
+}
+
+}  // namespace
+
 int runUi() {
     platform::removePath(platform::kNowPlayingFile);
     platform::initExtraServices(0);
@@ -273,46 +314,13 @@ int runUi() {
     platform::setStage("finding games");
     // A rename batch or undo stopped part-way: its records and the library check's rows go
     // with their files, and a stopped undo moves the rest of its files back, before the folders
-    // are scanned and the records read.
-    for (const std::vector<tools::FixRename>& batch :
-         tools::finishInterruptedRenames(app.library)) {
-        followRenamesInLibraryCheck(app, batch);
+    // are scanned and the records read, the window saying so meanwhile. A quit then ends the
+    // session.
+    if (!finishStoppedRenames(app).quit) {
+        startSession(app);
+        platform::logLine("main loop starting");
+        runFrameLoop(app, buttons);
     }
-    bool tooManySystems = false;
-    app.systems = library::loadSystems(&tooManySystems, &app.systemsReadError);
-    if (tooManySystems) {
-        toast(app, "systems.ini lists more than " + std::to_string(library::kMaxSystems) +
-                       " systems: only the first " + std::to_string(library::kMaxSystems) +
-                       " are shown");
-    }
-    library::ensureRomFolders(app.systems);
-    platform::logLine("%d systems, %d games", static_cast<int>(app.systems.size()),
-                      systemGames(app));
-    tellCutScans(app);
-    bookLastSession(app);
-    rebuildCollections(app);
-    rebuildShelf(app);
-    startLibrarySnapshot(app);
-    tools::removeUnfinishedBackups();
-    // A backup without the settings that can't be read would, in the keep-five rotation, put
-    // out an older one that holds them.
-    if (!app.settingsUnreadable()) app.backups.startIfDue();
-    if (app.autoUpdate && !app.settingsUnreadable()) app.updater.start(true);
-    showLastError(app);
-    platform::setStage("starting background jobs");
-    startCloud(app);
-    startAccount(app);
-    startBoxArtForNewGames(app);
-    showCrashNotice(app);
-    if (!app.settingsUnreadable()) {
-        online::Reports::sendDue(app.crashReports, app.usageStats, store::currentBuild(),
-                                 platform::versionText());
-    }
-    lookForDataFolderNow(app);
-    tellUnreadableSettings(app);
-
-    platform::logLine("main loop starting");
-    runFrameLoop(app, buttons);
     // A Rename all or Undo ends with the game it is moving; its records then follow.
     if (app.renameRun.running) drawClosingFrame(app);
     endRenameRun(app);

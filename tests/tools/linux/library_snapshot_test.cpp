@@ -291,6 +291,44 @@ TEST_F(LibrarySnapshotTest, RenamedFilesKeepTheirRowsUnderTheNewPaths) {
     EXPECT_TRUE(snapshot.changed().empty());
 }
 
+// Renames whose record learns of their rows (the batch's journal): the new snapshot is whole
+// beside the file when the record is told, and takes the file's place only once it was; a
+// record that can't be told leaves the file, its findings and its previous generation alone.
+TEST_F(LibrarySnapshotTest, RenamesTakeTheFilesPlaceOnlyOnceTheirRecordIsTold) {
+    const SnapFile first = game("snes", "first.sfc", "first bytes");
+    const SnapFile gone = game("snes", "gone.sfc", "gone bytes");
+    LibrarySnapshot snapshot;
+    check(snapshot, {first, gone});
+    std::filesystem::remove(local(gone.path));
+    check(snapshot, {first});
+    ASSERT_EQ(paths(snapshot.missing()), std::vector<std::string>{gone.path});
+    const std::string before = qxtest::readFile(snapshotFile());
+    const std::string previous = qxtest::readFile(snapshotFile() + ".prev");
+    const std::string staged = local(platform::kStagedSnapshotFile);
+    const SnapMoves moves = {{first.path, "sdmc:/roms/snes/First (USA).sfc"},
+                             {gone.path, "sdmc:/roms/snes/Gone (USA).sfc"}};
+
+    bool told = false;
+    EXPECT_FALSE(snapshot.followRenames(moves, [&] {
+        EXPECT_EQ(qxtest::readFile(snapshotFile()), before);
+        std::vector<SnapRecord> rows;
+        EXPECT_TRUE(LibrarySnapshot::load(platform::kStagedSnapshotFile, rows));
+        EXPECT_EQ(paths(rows), (std::vector<std::string>{moves[0].second, moves[1].second}));
+        return told;
+    }));
+    EXPECT_EQ(qxtest::readFile(snapshotFile()), before);
+    EXPECT_EQ(qxtest::readFile(snapshotFile() + ".prev"), previous);
+    EXPECT_FALSE(qxtest::pathExists(staged));
+    EXPECT_EQ(paths(snapshot.missing()), std::vector<std::string>{gone.path});
+
+    told = true;
+    EXPECT_TRUE(snapshot.followRenames(moves, [&] { return told; }));
+    EXPECT_EQ(paths(stored()), (std::vector<std::string>{moves[0].second, moves[1].second}));
+    EXPECT_EQ(qxtest::readFile(snapshotFile() + ".prev"), before);
+    EXPECT_FALSE(qxtest::pathExists(staged));
+    EXPECT_TRUE(snapshot.missing().empty());
+}
+
 TEST_F(LibrarySnapshotTest, DeletedFilesLeaveTheSnapshotAlsoDuringACheckOrAfterAFailedWrite) {
     const SnapFile kept = game("snes", "Kept.sfc", "kept");
     const SnapFile first = game("snes", "First.sfc", "first");

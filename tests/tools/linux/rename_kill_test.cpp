@@ -1,8 +1,8 @@
 // Rename all and Undo stopped dead before any one of their changes on disk (a child process
 // that ends on the spot, as a kill or a power cut would end the program), then the next
-// start's repair, itself stopped anywhere once: every game's file, covers, saves and states and
-// play record end up together under its old name or its new one, in batch order, and the undo
-// still works.
+// start's repair, itself stopped anywhere once: every game's file, covers, saves and states,
+// play record and row of the library check end up together under its old name or its new one,
+// in batch order, and the undo still works.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +12,9 @@
 #include <set>
 
 #include "library/play_records.h"
+#include "platform/data_paths.h"
 #include "tests/support/name_fixer_fixture.h"
+#include "tools/library_snapshot.h"
 #include "tools/name_fixer.h"
 
 using tools::FixRename;
@@ -102,6 +104,15 @@ protected:
         }
         library.entries[otherKey].plays = 7;
         ASSERT_TRUE(library.save());
+        // The library check knows every game by its old name; each row's system field names
+        // the game it is of.
+        std::vector<tools::SnapRecord> rows = {{otherKey, "other", 7, 0, 0, false}};
+        for (const Game& game : games) {
+            rows.push_back({key(game.oldName), game.oldName,
+                            static_cast<int64_t>(bytesOf(game).size()), 0, 0, false});
+        }
+        std::filesystem::remove(data() + "/config/quorvex/library-snapshot.tsv.prev");
+        ASSERT_TRUE(tools::LibrarySnapshot::save(platform::kLibrarySnapshotFile, rows));
     }
 
     // Runs `work` in a child that ends on the spot just before the change number `stopAt`.
@@ -121,19 +132,25 @@ protected:
         return WEXITSTATUS(status) == 1 ? ChildEnd::finished : ChildEnd::stopped;
     }
 
+    // As the session ends a run: what it leaves is worked out on its worker, then stored with
+    // the rows of the library check.
     static void renameAll(const std::vector<FixRename>& renames) {
         library::Library library;
         library.load();
-        tools::storeRenamedRecords(library, NameFixer::apply(renames));
+        tools::LibrarySnapshot check;
+        tools::storeRenamedRecords(library, tools::renamesToStore(NameFixer::apply(renames)),
+                                   &check);
     }
     static void undoAll() {
         library::Library library;
         library.load();
-        tools::storeRenamedRecords(library, NameFixer::undo());
+        tools::LibrarySnapshot check;
+        tools::storeRenamedRecords(library, tools::renamesToStore(NameFixer::undo()), &check);
     }
     static void startUp() {
         library::Library library;
-        tools::finishInterruptedRenames(library);
+        tools::LibrarySnapshot check;
+        tools::finishInterruptedRenames(library, &check);
     }
 
     // The start-up repair stopped before each of its changes in turn, then run whole.
@@ -176,6 +193,7 @@ protected:
         std::vector<bool> renamed;
         std::map<std::string, std::string> expectedFiles, expectedCovers, expectedSaves;
         std::map<std::string, int> expectedRecords = {{otherKey, 7}};
+        std::map<std::string, std::string> expectedRows = {{otherKey, "other"}};
         for (const Game& game : games) {
             bool isNew = false;
             for (const auto& [name, bytes] : files) {
@@ -189,6 +207,7 @@ protected:
             for (const Save& save : game.saves)
                 expectedSaves[save.folder + "/" + stem + save.suffix] = saveOf(game, save);
             if (game.plays > 0) expectedRecords[key(name)] = game.plays;
+            expectedRows[key(name)] = game.oldName;
             if (game.oldName != game.newName) renamed.push_back(isNew);
         }
         EXPECT_EQ(files, expectedFiles);
@@ -201,11 +220,20 @@ protected:
         EXPECT_EQ(records, expectedRecords);
         for (size_t i = 1; i < renamed.size(); ++i)
             EXPECT_FALSE(renamed[i] && !renamed[i - 1]) << "renamed out of batch order";
+        // Each row of the library check is its game's, under the name the file has: the next
+        // check misses none of them.
+        std::vector<tools::SnapRecord> snapshot;
+        EXPECT_TRUE(tools::LibrarySnapshot::load(platform::kLibrarySnapshotFile, snapshot));
+        std::map<std::string, std::string> rows;
+        for (const tools::SnapRecord& row : snapshot) rows[row.path] = row.system;
+        EXPECT_EQ(rows, expectedRows);
+        EXPECT_EQ(snapshot.size(), expectedRows.size());
         std::set<std::string> config;
         for (const auto& entry : std::filesystem::directory_iterator(data() + "/config/quorvex"))
             config.insert(entry.path().filename());
         EXPECT_EQ(config.count("library.tsv.renamed"), 0u);
         EXPECT_EQ(config.count("library.tsv.tmp"), 0u);
+        EXPECT_EQ(config.count("library-snapshot.tsv.renamed"), 0u);
         return renamed;
     }
 

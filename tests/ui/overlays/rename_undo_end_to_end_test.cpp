@@ -247,11 +247,11 @@ TEST(RenameUndoEndToEnd, KilledBetweenAGamesMoveAndItsSavesTheNextStartTakesThem
               (std::map<std::string, std::string>{{newName + ".gba", "ruby bytes"}}));
     EXPECT_EQ(saves(), before);
 
-    // The next start takes the saves along with their game, and its record.
+    // The next start takes the saves along with their game, and its record, while its window
+    // draws.
     ASSERT_TRUE(driver.start(kChildEnvironment));
     ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    EXPECT_NE(driver.log().find("rename-undo.tsv: a rename batch was stopped"), std::string::npos)
-        << driver.log();
+    EXPECT_TRUE(driver.waitForLog("rename-undo.tsv: a rename batch was stopped")) << driver.log();
     EXPECT_EQ(saves(), after);
     auto records = qxtest::libraryRecords(driver.configFolder());
     EXPECT_EQ(records["sdmc:/roms/test/" + newName + ".gba"],

@@ -32,8 +32,16 @@
 //   the program goes on only once that file exists (a test kills it there instead);
 // - a hold during a game: with QUORVEX_TEST_HOLD_IN_GAME naming a file, once the session has
 //   closed for a game the log says "test build: held in the game", and the game's program
-//   runs only once that file exists (a test takes the data folder away there).
+//   runs only once that file exists (a test takes the data folder away there);
+// - a slow disk (Linux): with QX_TEST_SLOW_DISK_MS set to n, every listing of a folder and every
+//   rename that never replaces a file takes n milliseconds longer, as on a network drive or a
+//   stick (the program is linked with --wrap=opendir and --wrap=renameat2).
 #include <SDL.h>
+
+#if defined(__linux__)
+#include <dirent.h>
+#include <time.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -79,6 +87,36 @@ int countFence(void*, SDL_Event* event) {
 }
 
 }  // namespace
+
+#if defined(__linux__)
+namespace {
+
+void waitForTheSlowDisk() {
+    static const long ms = [] {
+        const char* text = std::getenv("QX_TEST_SLOW_DISK_MS");
+        return text != nullptr ? std::strtol(text, nullptr, 10) : 0L;
+    }();
+    if (ms <= 0) return;
+    timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0) {
+    }
+}
+
+}  // namespace
+
+extern "C" DIR* __real_opendir(const char* path);
+extern "C" DIR* __wrap_opendir(const char* path) {
+    waitForTheSlowDisk();
+    return __real_opendir(path);
+}
+extern "C" int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                                unsigned int flags);
+extern "C" int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                                unsigned int flags) {
+    waitForTheSlowDisk();
+    return __real_renameat2(fromFolder, from, toFolder, to, flags);
+}
+#endif
 
 extern "C" Uint32 __real_SDL_GetTicks(void);
 extern "C" Uint32 __wrap_SDL_GetTicks(void) {

@@ -86,16 +86,22 @@ protected:
         ui.nameFixer.join();
         takeNameCheckResult(ui);
     }
+    // A run's end taken as the frames take it: once the library check, which it stops, has
+    // ended.
+    void takeRunResult() {
+        ui.renameRun.join();
+        takeRenameResult(ui);
+        ui.librarySnapshot.join();
+        takeRenameResult(ui);
+    }
     // Rename all and Undo to their end, their results taken as a frame does.
     void renameAllToTheEnd() {
         renameAll(ui);
-        ui.renameRun.join();
-        takeRenameResult(ui);
+        takeRunResult();
     }
     void undoToTheEnd() {
         ui.undoLastRename();
-        ui.renameRun.join();
-        takeRenameResult(ui);
+        takeRunResult();
     }
     void writeDat(const std::string& roms) {
         qxtest::writeFile(local("config/quorvex/dats/snes.dat"),
@@ -399,8 +405,7 @@ TEST_F(LibraryToolsTest, RenameAllRunsInTheBackgroundAndAStopEndsItBetweenTwoGam
     ui.undoLastRename();
     EXPECT_EQ(ui.toastText, "Undo starts once the renames end");
     gate.release();
-    ui.renameRun.join();
-    takeRenameResult(ui);
+    takeRunResult();
     EXPECT_EQ(ui.toastText, "Stopped. Renamed 2 files. Undo is in Settings");
 
     // Held before its first change, the undo leaves the stopped batch to be seen: each game with
@@ -419,8 +424,7 @@ TEST_F(LibraryToolsTest, RenameAllRunsInTheBackgroundAndAStopEndsItBetweenTwoGam
     }
     EXPECT_EQ(saved.entries.size(), 3u);
     gate.release();
-    ui.renameRun.join();
-    takeRenameResult(ui);
+    takeRunResult();
     EXPECT_EQ(ui.toastText, "Restored 2 file names");
     EXPECT_FALSE(ui.renamePreviewOpen);
     ASSERT_TRUE(saved.load());
