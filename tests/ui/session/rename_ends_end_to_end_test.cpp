@@ -311,6 +311,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(waitForTheCheck(games_));
         driver_.pressKey("F6");
         ASSERT_TRUE(driver_.waitForLog(std::string("Restoring") + kGoesOn)) << driver_.log();
+        // The undo reads its record and lists its folders first: under way once the last game,
+        // which it restores first, has its old name back.
+        const std::string firstRestored =
+            driver_.app() + "/roms/test/" + Games::oldStem(games_.count() - 1) + ".gba";
+        ASSERT_TRUE(qxtest::waitUntil([&] { return qxtest::pathExists(firstRestored); }))
+            << driver_.log();
     }
     void expectFramesAllAlong() {
         EXPECT_EQ(driver_.log().find("NO FRAMES"), std::string::npos) << driver_.log();
