@@ -172,12 +172,10 @@ TEST_F(RenameInBackgroundEndToEnd, AQuitDuringABatchOfThousandsEndsWithTheGameBe
 
     // The next start has nothing to mend, and once its library check has read the games again,
     // Undo brings the thousand back.
-    const std::string snapshot = driver_.configFolder() + "/library-snapshot.tsv";
-    const std::string seen = qxtest::readFile(snapshot);
     ASSERT_TRUE(driver_.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
     ASSERT_TRUE(driver_.waitForLog("first frame shown")) << driver_.log();
     EXPECT_EQ(driver_.log().find("rename-undo.tsv:"), std::string::npos) << driver_.log();
-    ASSERT_TRUE(qxtest::waitUntil([&] { return qxtest::readFile(snapshot + ".prev") == seen; }));
+    ASSERT_TRUE(driver_.waitForLog("library check: 2000 games, 0 missing")) << driver_.log();
     driver_.pressKey("F6");
     ASSERT_TRUE(driver_.waitForLog("test build: toast Restored 1000 file names")) << driver_.log();
     EXPECT_EQ(driver_.stop(), 0);
