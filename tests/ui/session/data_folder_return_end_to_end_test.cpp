@@ -518,57 +518,70 @@ TEST(DataFolderReturnEndToEnd, ALauncherThatStartedOnTheStickFirstKeepsThisOneOu
 
 // While the drive was away, the session set a favourite and changed a setting; meanwhile, on
 // another machine, library.tsv and settings.ini were deleted. Once it is back, both are files this
-// run read that are gone: neither is written anew in its place, and a quit asks, as while away;
-// once they are put back (from a backup), a quit saves both changes on top of them.
+// run read that are gone: neither is made anew in its place, and a quit asks, as while away. Once
+// they are put back (from a backup), a quit saves both changes on top of them; a second quit
+// instead quits without saving, and still makes neither.
 TEST(DataFolderReturnEndToEnd, OwnFilesDeletedElsewhereMeanwhileAreNotMadeAnewAndTheQuitAsks) {
-    qxtest::UiDriver driver(qxtest::testBuild());
-    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
-    const std::string records = qxtest::readFile(driver.configFolder() + "/library.tsv");
-    Drive drive(driver, MountAt::parent);
-    if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack ? "put back, then a quit" : "a second quit");
+        qxtest::UiDriver driver(qxtest::testBuild());
+        qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+        const std::string records = qxtest::readFile(driver.configFolder() + "/library.tsv");
+        Drive drive(driver, MountAt::parent);
+        if (!drive.why().empty()) GTEST_SKIP() << drive.why();
+        ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+        ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
 
-    drive.pull();
-    // Into the system's games, its first game's options, the favourite on, closed: saved.
-    driver.pressKey("Return");
-    driver.pressKey("y");
-    driver.pressKey("Return");
-    driver.pressKey("Escape");
-    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
-    driver.pressKey("Escape");
-    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
-    drive.plugBack([](const std::string& app) {
-        fs::remove(app + "/config/quorvex/library.tsv");
-        fs::remove(app + "/config/quorvex/settings.ini");
-    });
-    ASSERT_TRUE(driver.waitForLog("the data folder is back: the session reads it again", 120))
-        << driver.log();
-    EXPECT_TRUE(driver.waitForLog(
-        "test build: toast library.tsv couldn't be read: your plays are kept and saved once it "
-        "can be",
-        120))
-        << driver.log();
-    const std::string config = driver.configFolder();
-    const size_t before = driver.log().size();
-    driver.pressKey("ctrl+q");
-    EXPECT_TRUE(driver.waitForLog(
-        "test build: toast Your settings and the choices for 1 game aren't saved: library.tsv and "
-        "settings.ini are gone from the data folder since they were read. Put them back, or quit "
-        "again to quit without saving",
-        120, before))
-        << driver.log();
-    EXPECT_TRUE(driver.running());
-    EXPECT_FALSE(qxtest::pathExists(config + "/library.tsv"));
-    EXPECT_FALSE(qxtest::pathExists(config + "/settings.ini"));
+        drive.pull();
+        // Into the system's games, its first game's options, the favourite on, closed: saved.
+        driver.pressKey("Return");
+        driver.pressKey("y");
+        driver.pressKey("Return");
+        driver.pressKey("Escape");
+        ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+        driver.pressKey("Escape");
+        ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+        drive.plugBack([](const std::string& app) {
+            fs::remove(app + "/config/quorvex/library.tsv");
+            fs::remove(app + "/config/quorvex/settings.ini");
+        });
+        ASSERT_TRUE(driver.waitForLog("the data folder is back: the session reads it again", 120))
+            << driver.log();
+        EXPECT_TRUE(driver.waitForLog(
+            "test build: toast library.tsv couldn't be read: your plays are kept and saved once "
+            "it can be",
+            120))
+            << driver.log();
+        const std::string config = driver.configFolder();
+        const size_t before = driver.log().size();
+        driver.pressKey("ctrl+q");
+        EXPECT_TRUE(driver.waitForLog(
+            "test build: toast Your settings and the choices for 1 game aren't saved: library.tsv "
+            "and settings.ini are gone from the data folder since they were read. Put them back, "
+            "or quit again to quit without saving",
+            120, before))
+            << driver.log();
+        EXPECT_TRUE(driver.running());
 
-    qxtest::writeFile(config + "/library.tsv", records);
-    qxtest::writeFile(config + "/settings.ini", qxtest::kQuietSettings);
-    EXPECT_EQ(driver.stop(), 0);
-    EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kFavColumn), "1")
-        << qxtest::readFile(config + "/library.tsv");
-    EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaysColumn), "7");
-    EXPECT_EQ(setting(config + "/settings.ini", "usage_stats"), "true");
+        if (putBack) {
+            qxtest::writeFile(config + "/library.tsv", records);
+            qxtest::writeFile(config + "/settings.ini", qxtest::kQuietSettings);
+            EXPECT_EQ(driver.stop(), 0);
+            EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kFavColumn), "1")
+                << qxtest::readFile(config + "/library.tsv");
+            EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaysColumn), "7");
+            EXPECT_EQ(setting(config + "/settings.ini", "usage_stats"), "true");
+        } else {
+            driver.pressKey("ctrl+q");
+            EXPECT_EQ(driver.waitForExit(), 0);
+            EXPECT_NE(driver.log().find("quit without saving your settings and the choices for 1 "
+                                        "game: library.tsv and settings.ini are gone"),
+                      std::string::npos)
+                << driver.log();
+            EXPECT_FALSE(qxtest::pathExists(config + "/library.tsv"));
+            EXPECT_FALSE(qxtest::pathExists(config + "/settings.ini"));
+        }
+    }
 }
 
 #ifndef _WIN32
