@@ -7,7 +7,9 @@
 // drive letter, which comes back showing a copy.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #endif
 
@@ -188,10 +190,36 @@ void anotherMachinesPlays(const std::string& app) {
     qxtest::writeFile(settings, qxtest::readFile(settings) + "sounds = false\n");
 }
 
-// At home, the drive pulled: a favourite set (the records' save is what finds the folder away)
-// and a setting changed; meanwhile another machine plays on the drive and changes a setting.
-// Once it is back, the records and the settings are the other machine's with this session's
-// changes on top.
+// The program started, until its first frame.
+void startTheProgram(qxtest::UiDriver& driver) {
+    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+}
+
+// At home, the drive pulled and a setting changed, which waits for it.
+void changeASettingWhileAway(qxtest::UiDriver& driver, Drive& drive) {
+    drive.pull();
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+}
+
+// At home, the drive pulled: the system's first game made a favourite (the records' save is what
+// finds the folder away) and a setting changed.
+void chooseWhileAway(qxtest::UiDriver& driver, Drive& drive) {
+    drive.pull();
+    // Into the system's games, its first game's options, the favourite on, closed: saved.
+    driver.pressKey("Return");
+    driver.pressKey("y");
+    driver.pressKey("Return");
+    driver.pressKey("Escape");
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    driver.pressKey("Escape");
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+}
+
+// At home, the drive pulled: a favourite set and a setting changed; meanwhile another machine
+// plays on the drive and changes a setting. Once it is back, the records and the settings are the
+// other machine's with this session's changes on top.
 TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSessionsChangesOnTop) {
     for (const MountAt at : kMounts) {
         SCOPED_TRACE(mountName(at));
@@ -199,18 +227,9 @@ TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSess
         qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
         Drive drive(driver, at);
         if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-        ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-        ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+        ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
-        drive.pull();
-        // Into the system's games, its first game's options, the favourite on, closed: saved.
-        driver.pressKey("Return");
-        driver.pressKey("y");
-        driver.pressKey("Return");
-        driver.pressKey("Escape");
-        ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
-        driver.pressKey("Escape");
-        qxtest::turnUsageStatsOn(driver);
+        ASSERT_NO_FATAL_FAILURE(chooseWhileAway(driver, drive));
 
         drive.plugBack(anotherMachinesPlays);
         EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
@@ -396,12 +415,9 @@ TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     Drive drive(driver, MountAt::parent);
     if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
-    drive.pull();
-    qxtest::turnUsageStatsOn(driver);
-    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(changeASettingWhileAway(driver, drive));
     drive.plugBack([](const std::string&) {});
     ASSERT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
 
@@ -422,8 +438,7 @@ TEST(DataFolderReturnEndToEnd, AStickReseatedBetweenTwoLooksIsClaimedAndReadAgai
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     Drive drive(driver, MountAt::parent);
     if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
     missTheLooks(driver, true);
     drive.plugBack([](const std::string&) {});
@@ -445,16 +460,42 @@ TEST(DataFolderReturnEndToEnd, AStickReseatedBetweenTwoLooksIsClaimedAndReadAgai
     EXPECT_EQ(setting(driver.configFolder() + "/settings.ini", "usage_stats"), "true");
 }
 
+// A quit while another launcher runs beside this one. Linux: Ctrl+Q. Windows: the close button
+// of this one's window, as under Wine the other's window keeps the keyboard of the run's one
+// desktop.
+void quitBesideTheOther(qxtest::UiDriver& driver, pid_t other) {
+#ifdef _WIN32
+    (void)driver;
+    EnumWindows(
+        [](HWND window, LPARAM otherId) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t title[16] = {};
+            GetWindowTextW(window, title, 16);
+            if (owner != static_cast<DWORD>(otherId) && IsWindowVisible(window) &&
+                std::wstring(title) == L"Quorvex")
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        static_cast<LPARAM>(other));
+#else
+    (void)other;
+    driver.pressKey("ctrl+q");
+#endif
+}
+
 // Runs a second launcher on the data folder's drive (its program `program`, its log `otherLog`)
-// until `meanwhile`, called once that one has shown its first frame and so holds the folder,
+// until `meanwhile`, called with its id once it has shown its first frame and so holds the folder,
 // has returned; then it is killed, as a launcher that ends lets the folder go.
 void whileAnotherLauncherHoldsIt(const qxtest::UiDriver& driver, const std::string& program,
                                  const std::string& otherLog,
-                                 const std::function<void()>& meanwhile) {
+                                 const std::function<void(pid_t)>& meanwhile) {
     std::map<std::string, std::string> environment = secondLaunchersEnvironment(driver);
-#ifndef _WIN32
-    // On a display of its own, where no key of this test's goes. (Under Wine every window shares
-    // one desktop, and the driver brings the program's own forward before each key.)
+#ifdef _WIN32
+    // Wine's own windows, on the run's one desktop.
+    environment["SDL_VIDEODRIVER"] = "";
+#else
+    // On a display of its own, where no key of this test's goes.
     qxtest::UiDriver otherDisplay;
     ASSERT_TRUE(otherDisplay.startDisplay(1280, 720));
     environment["DISPLAY"] = otherDisplay.display();
@@ -465,7 +506,7 @@ void whileAnotherLauncherHoldsIt(const qxtest::UiDriver& driver, const std::stri
             if (held || qxtest::readFile(otherLog).find("first frame shown") == std::string::npos)
                 return;
             held = true;
-            meanwhile();
+            meanwhile(pid);
             qxtest::killHard(pid);
         });
     EXPECT_TRUE(held) << other.output;
@@ -484,21 +525,19 @@ TEST(DataFolderReturnEndToEnd, ALauncherThatStartedOnTheStickFirstKeepsThisOneOu
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     Drive drive(driver, MountAt::parent);
     if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
-    drive.pull();
-    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
-    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
+    ASSERT_NO_FATAL_FAILURE(changeASettingWhileAway(driver, drive));
 
     missTheLooks(driver, true);
     drive.plugBack(withoutThisSessionsLog);
     const std::string settings = driver.configFolder() + "/settings.ini";
     std::string settingsMeanwhile;
     whileAnotherLauncherHoldsIt(
-        driver, secondLauncher(drive)[0], driver.configFolder() + "/logs/halvorn.log", [&] {
+        driver, secondLauncher(drive)[0], driver.configFolder() + "/logs/halvorn.log",
+        [&](pid_t other) {
             missTheLooks(driver, false);
             EXPECT_TRUE(driver.waitForLog(kKeptOutToast, 120)) << driver.log();
-            driver.pressKey("ctrl+q");
+            quitBesideTheOther(driver, other);
             EXPECT_TRUE(driver.waitForLog(
                 "test build: toast Your settings aren't saved: Quorvex is already running on the "
                 "data folder. Quit that one and wait, or quit again to quit without saving",
@@ -529,18 +568,9 @@ TEST(DataFolderReturnEndToEnd, OwnFilesDeletedElsewhereMeanwhileAreNotMadeAnewAn
         const std::string records = qxtest::readFile(driver.configFolder() + "/library.tsv");
         Drive drive(driver, MountAt::parent);
         if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-        ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-        ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+        ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
-        drive.pull();
-        // Into the system's games, its first game's options, the favourite on, closed: saved.
-        driver.pressKey("Return");
-        driver.pressKey("y");
-        driver.pressKey("Return");
-        driver.pressKey("Escape");
-        ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
-        driver.pressKey("Escape");
-        ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+        ASSERT_NO_FATAL_FAILURE(chooseWhileAway(driver, drive));
         drive.plugBack([](const std::string& app) {
             fs::remove(app + "/config/quorvex/library.tsv");
             fs::remove(app + "/config/quorvex/settings.ini");
@@ -601,8 +631,7 @@ TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItUntilIt
     if (!drive.why().empty()) GTEST_SKIP() << drive.why();
     // Made before the program starts, which then sees what is mounted there.
     qxtest::DriveSlot automount(fs::path(driver.app()).parent_path().string() + "/automount");
-    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
     drive.pull();
     ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
@@ -620,7 +649,7 @@ TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItUntilIt
     const std::string library = driver.configFolder() + "/library.tsv";
     std::string libraryMeanwhile = "(not read)";
     whileAnotherLauncherHoldsIt(
-        driver, otherApp + "/quorvex", otherApp + "/config/quorvex/logs/halvorn.log", [&] {
+        driver, otherApp + "/quorvex", otherApp + "/config/quorvex/logs/halvorn.log", [&](pid_t) {
             drive.plugIn(copy);
             EXPECT_TRUE(driver.waitForLog(kKeptOutToast, 120)) << driver.log();
             const size_t before = driver.log().size();
