@@ -1,10 +1,11 @@
-// The data folder on a drive that is pulled while the session runs and plugged back: the drive
-// comes back with files of its own (another machine used it meanwhile, and a drive mounted anew
-// has new files to the system). The session takes the folder's locks again before anything
-// else, leaves it alone when another launcher took it meanwhile, and reads every file again with
-// only its own changes on top. Linux: the drive is a bind mount, on the data folder's own path
-// and on its parent (the tests run as root; they skip where mounts aren't permitted); Windows: a
-// drive letter, which comes back showing a copy.
+// The data folder on a drive that is pulled while the session runs and plugged back, seen away
+// or between two looks: the drive comes back with files of its own (another machine used it
+// meanwhile, and a drive mounted anew has new files to the system). The session takes the
+// folder's locks again before anything else, leaves it to another launcher that took it meanwhile
+// until that one has quit, and reads every file again with only its own changes on top; its own
+// files gone meanwhile are not made anew. Linux: the drive is a bind mount, on the data folder's
+// own path and on its parent (the tests run as root; they skip where mounts aren't permitted);
+// Windows: a drive letter, which comes back showing a copy.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -470,10 +471,11 @@ void quitBesideTheOther(qxtest::UiDriver& driver, pid_t other) {
         [](HWND window, LPARAM otherId) -> BOOL {
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            wchar_t title[16] = {};
-            GetWindowTextW(window, title, 16);
+            // The program's window is titled with its name and release ("Quorvex Halvorn").
+            wchar_t title[64] = {};
+            GetWindowTextW(window, title, 64);
             if (owner != static_cast<DWORD>(otherId) && IsWindowVisible(window) &&
-                std::wstring(title) == L"Quorvex")
+                std::wstring(title).rfind(L"Quorvex", 0) == 0)
                 PostMessageW(window, WM_CLOSE, 0, 0);
             return TRUE;
         },
