@@ -86,10 +86,11 @@ void takeDataFolderBack(App& app) {
     } else {
         app.library.readFileAgain();
     }
-    // Before the settings, which name the theme.
+    // The themes before the settings, which name one; its fonts, background and sounds open once
+    // the settings have chosen the font and the text colour too.
     loadThemesAgain(app);
-    applyChosenTheme(app);
     app.readSettingsAgain();
+    applyChosenTheme(app);
     rebuildCollections(app);
     rebuildShelf(app);
     selectShelfEntry(app, shown);
