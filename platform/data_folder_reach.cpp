@@ -1,5 +1,6 @@
 #include "platform/data_folder_reach.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -25,8 +26,8 @@ namespace {
 int makeError = 0;
 std::string makeWords;
 // Once back, the folder was found held by another launcher (or its locks couldn't be taken):
-// this run writes nothing there for the rest of its time.
-bool notClaimed = false;
+// this run writes nothing there until a reclaim takes them. The writers' workers read it.
+std::atomic<bool> notClaimed{false};
 
 // Workers read the program's files too (the caches, the cloud's records).
 std::mutex foundMutex;
@@ -102,7 +103,7 @@ bool atOrBelow(const std::string& path, const std::string& folder) {
 struct Mark {
     std::string folder;       // the data folder it was taken of; "" before the start
     std::string id;           // the id its mark file holds; "" when none could be read or made
-    FolderIdentity identity;  // the folder itself at the start
+    FolderIdentity identity;  // the folder itself at the start, or at the last reclaim
 };
 
 // Taken at the start (and by tests); the writers' workers read it.
@@ -121,12 +122,18 @@ bool startMark(Mark& taken) {
 
 enum class MarkRead { found, missing, unreadable };
 
+// The look at the folder reads its mark itself: that read isn't held back as one of a folder
+// that isn't this run's, which the look is to find out.
+thread_local bool readingMark = false;
+
 // A mark is one line of up to 64 letters and digits; anything else there isn't read as one.
 MarkRead readMark(std::string& id) {
     id.clear();
     std::string text;
     errno = 0;
+    readingMark = true;
     const FileRead read = readWholeFile(mapPath(kDataFolderMarkFile), text, 256);
+    readingMark = false;
     if (read == FileRead::unopened && (errno == ENOENT || errno == ENOTDIR)) {
         return MarkRead::missing;
     }
@@ -220,14 +227,16 @@ DataFolderPresence dataFolderPresence() {
     }
     std::string id;
     const MarkRead read = readMark(id);
+    const bool sameFolder = taken.identity.known && folderIdentity(dataFolder) == taken.identity;
     if (read == MarkRead::found && !taken.id.empty()) {
-        return id == taken.id ? DataFolderPresence::here : DataFolderPresence::anotherInstall;
+        if (id != taken.id) return DataFolderPresence::anotherInstall;
+        return (sameFolder || !taken.identity.known) && claimStands()
+                   ? DataFolderPresence::here
+                   : DataFolderPresence::returned;
     }
     // No mark of its own there: the very folder of the start (its mark deleted since, or one
     // that couldn't be written), or a folder that isn't this run's.
-    if (taken.identity.known && folderIdentity(dataFolder) == taken.identity) {
-        return DataFolderPresence::here;
-    }
+    if (sameFolder) return claimStands() ? DataFolderPresence::here : DataFolderPresence::returned;
     if (read == MarkRead::found ||
         (read == MarkRead::missing && folderAt(mapPath(kConfigFolder)))) {
         return DataFolderPresence::anotherInstall;
@@ -239,19 +248,15 @@ bool dataFolderReachable() {
     return !notClaimed && dataFolderPresence() == DataFolderPresence::here;
 }
 
-bool reclaimDataFolder(std::string& why) {
-    why.clear();
-    if (notClaimed) {
-        why = "Quorvex is already running on it";
-        return false;
-    }
+InstanceLock reclaimDataFolder() {
     const InstanceLock claim = claimDataFolderAgain();
-    if (claim == InstanceLock::taken) return true;
-    notClaimed = true;
-    why = claim == InstanceLock::heldElsewhere
-              ? "Quorvex is already running on it"
-              : "its locks can't be taken, so nothing tells whether another Quorvex uses it";
-    return false;
+    notClaimed = claim != InstanceLock::taken;
+    if (notClaimed) return claim;
+    // The folder claimed now is the one that counts as this run's from here on.
+    const std::lock_guard<std::mutex> lock(markMutex);
+    const FolderIdentity now = folderIdentity(dataFolder);
+    if (mark.identity.known && now.known && mark.folder == dataFolder) mark.identity = now;
+    return claim;
 }
 
 bool dataFolderHeldElsewhere() {
@@ -259,13 +264,7 @@ bool dataFolderHeldElsewhere() {
 }
 
 bool outOfReach(const std::string& path) {
-    // The look at the folder may read a file of its own: that read isn't held back.
-    thread_local bool looking = false;
-    if (looking || !inDataFolder(keyOf(path))) return false;
-    looking = true;
-    const bool reachable = dataFolderReachable();
-    looking = false;
-    return !reachable;
+    return !readingMark && inDataFolder(keyOf(path)) && !dataFolderReachable();
 }
 
 bool dataFolderRefusesWrite(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/instance_lock.h"
+
 namespace platform {
 
 // Start-up: makes the data folder with its parents. When it can't be made, remembers why and
@@ -28,25 +30,30 @@ void markDataFolder();
 // Whether the folder at the data folder's path is the one this run uses. After markDataFolder:
 // here when the folder there holds this run's mark, or (its mark gone, or none could be written)
 // is the very folder of the start; anotherInstall when it holds another mark, or no mark but the
-// program's config folder; away otherwise. Before it, and when the start found no data folder to
-// mark: here whenever a folder stands at the path. One small read and a stat or two: cheap
-// enough for a look each second and for each own file found missing.
+// program's config folder; away otherwise. A folder of this run's that isn't the one its last
+// claim took (its instance locks lie on other files than those at their paths now, or the folder
+// itself is another) is returned: it went and came back, as a stick pulled and plugged back
+// between two looks, whose files are new. Before markDataFolder, and when the start found no
+// data folder to mark: here whenever a folder stands at the path. One small read and a few
+// stats: cheap enough for a look each second and for each use of an own file.
 enum class DataFolderPresence {
     here,            // the folder this run read (or none is set: a test of its own files)
     away,            // nothing there, or a folder that isn't this run's (an empty mount point)
     anotherInstall,  // another Quorvex data folder stands at the path
+    returned,        // this run's, put back since the last claim: to be claimed and read again
 };
 DataFolderPresence dataFolderPresence();
-// The data folder is here (dataFolderPresence() == here) and this run holds it: not after a
-// reclaim that found it held elsewhere.
+// The data folder is here (dataFolderPresence() == here) and this run holds it: not while the
+// last reclaim found it held elsewhere.
 bool dataFolderReachable();
-// Once the data folder is back: takes its instance locks again, as the ones taken at the start
-// may lie on a drive that went away. False, with the words why ("Quorvex is already running on
-// it"), when another launcher holds the folder now, or when neither lock can be taken; then
-// nothing is to be written there for the rest of the run (dataFolderHeldElsewhere), and later
-// calls answer the same without trying again: this run doesn't fight the other one.
-bool reclaimDataFolder(std::string& why);
-// A reclaim found the data folder held by another launcher, or couldn't take its locks.
+// Once the data folder is back (or put back since the last claim), and at each look while
+// another launcher holds it: takes its instance locks again, as the ones taken before may lie on
+// files that went away. taken, or why not: heldElsewhere when another launcher holds the folder
+// now, unavailable when neither lock can be taken; then nothing is written there
+// (dataFolderHeldElsewhere) until a later call takes them: this run doesn't fight the other one,
+// and takes the folder once that one has gone.
+InstanceLock reclaimDataFolder();
+// The last reclaim found the data folder held by another launcher, or couldn't take its locks.
 bool dataFolderHeldElsewhere();
 
 // A file (console or local path) of the data folder while that isn't this run's: gone, another

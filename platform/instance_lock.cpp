@@ -10,7 +10,8 @@ namespace platform {
 namespace {
 
 std::string trouble;
-// The config folder that claimDataFolder claimed; empty before.
+// The config folder that claimDataFolder claimed; empty before. Set once, before any worker
+// looks at the data folder.
 std::string claimedFolder;
 
 // Why a lock can't be taken, naming what stands at its path.
@@ -97,6 +98,10 @@ InstanceLock claimDataFolderAgain() {
         return InstanceLock::unavailable;
     }
     return InstanceLock::taken;
+}
+
+bool claimStands() {
+    return claimedFolder.empty() || locksStandAt(claimedFolder);
 }
 
 const std::string& claimTrouble() {

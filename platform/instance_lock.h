@@ -35,6 +35,11 @@ InstanceLock lockConfigFolder(const std::string& configFolder, int& error);
 InstanceLock lockInstance(const std::string& lockFile, int& error);
 // Lets both locks go, before the program starts itself anew after an update.
 void releaseInstanceLock();
+// System part. Whether each lock this process holds lies on what stands at its path now: the
+// config folder at `configFolder` and its lock file are the very ones locked. False once either
+// is another (a drive pulled and plugged back has new files, on which a second start would take
+// locks of its own) or isn't there; true while neither lock is held. Safe on any thread.
+bool locksStandAt(const std::string& configFolder);
 // System part. Brings forward the window of the process whose id the lock file holds; false
 // when there is none to bring (or, on Linux, always).
 bool bringInstanceForward(const std::string& lockFile);
@@ -53,6 +58,9 @@ bool claimDataFolder(const std::string& configFolder);
 // neither can be taken for another cause, as nothing then tells whether another process uses
 // the folder; taken otherwise, also when no claim was made (a test of its own files).
 InstanceLock claimDataFolderAgain();
+// Whether the locks this process holds lie on the config folder that claimDataFolder claimed as
+// it stands now (locksStandAt); true when no claim was made (a test of its own files).
+bool claimStands();
 // What kept one of the claim's locks from being taken ("the lock file /.../quorvex.lock can't
 // be used (permission denied): the data folder is held by the lock on its config folder"), for
 // the log once it is open; empty when the claim took both.

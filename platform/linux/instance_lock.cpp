@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace platform {
 
@@ -13,6 +15,9 @@ namespace {
 // Close-on-exec: an emulator the launcher starts must not keep the locks after it.
 int heldLock = -1;
 int heldFolderLock = -1;
+// The looks at the data folder compare the held files from workers too, while the UI thread
+// may take the locks again.
+std::mutex heldMutex;
 
 // flock on the open file: the lock a process holds, whoever owns the file or may write it.
 InstanceLock lockOpenFile(int fd, int& error) {
@@ -22,9 +27,19 @@ InstanceLock lockOpenFile(int fd, int& error) {
     return error == EWOULDBLOCK ? InstanceLock::heldElsewhere : InstanceLock::unavailable;
 }
 
+// The open file is the one at the path (a link at the lock file's path not followed).
+bool isFileAt(int fd, const std::string& path, bool followLink) {
+    struct stat held;
+    struct stat there;
+    if (fstat(fd, &held) != 0) return false;
+    if ((followLink ? stat(path.c_str(), &there) : lstat(path.c_str(), &there)) != 0) return false;
+    return held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
 }  // namespace
 
 InstanceLock lockConfigFolder(const std::string& configFolder, int& error) {
+    const std::lock_guard<std::mutex> hold(heldMutex);
     if (heldFolderLock >= 0) return InstanceLock::taken;
     // Read-only: a folder the user may only read, or on a read-only disk, is locked as well.
     const int fd = open(configFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -38,6 +53,7 @@ InstanceLock lockConfigFolder(const std::string& configFolder, int& error) {
 }
 
 InstanceLock lockInstance(const std::string& lockFile, int& error) {
+    const std::lock_guard<std::mutex> hold(heldMutex);
     if (heldLock >= 0) return InstanceLock::taken;
     const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -55,11 +71,18 @@ InstanceLock lockInstance(const std::string& lockFile, int& error) {
 }
 
 void releaseInstanceLock() {
+    const std::lock_guard<std::mutex> hold(heldMutex);
     for (int* held : {&heldLock, &heldFolderLock}) {
         if (*held < 0) continue;
         close(*held);
         *held = -1;
     }
+}
+
+bool locksStandAt(const std::string& configFolder) {
+    const std::lock_guard<std::mutex> hold(heldMutex);
+    if (heldFolderLock >= 0 && !isFileAt(heldFolderLock, configFolder, true)) return false;
+    return heldLock < 0 || isFileAt(heldLock, instanceLockPath(configFolder), false);
 }
 
 // The message alone: raising another client's window would need the X server's help.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "platform/windows/error_numbers.h"
@@ -17,10 +18,32 @@ namespace {
 // Not inheritable: a game the launcher starts must not keep the locks after it.
 HANDLE heldLock = INVALID_HANDLE_VALUE;
 HANDLE heldFolderLock = nullptr;
+// What the folder's mutex is named after: the locked folder's volume and file id.
+BY_HANDLE_FILE_INFORMATION heldFolder = {};
+// The looks at the data folder compare the held files from workers too, while the UI thread
+// may take the locks again.
+std::mutex heldMutex;
 
 // The locked byte lies far past the id the file holds: a lock on Windows also bars reads of its
 // range, and a second start reads the id.
 const DWORD lockedOffsetHigh = 1;
+
+// The volume, file id and the rest of what stands at a path, opened as the locks open it (a link
+// followed): 0, or the Windows error that kept it from being read.
+DWORD informationAt(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+    const HANDLE handle = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    const DWORD failure = GetFileInformationByHandle(handle, &information) ? 0 : GetLastError();
+    CloseHandle(handle);
+    return failure;
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
 
 HANDLE openLockFile(const std::string& lockFile) {
     return CreateFileW(widePath(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -52,20 +75,11 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM context) {
 // junction, a mapped drive) meets the same one. In the global namespace, so that a start of
 // another user's, or an elevated one, meets it too.
 InstanceLock lockConfigFolder(const std::string& configFolder, int& error) {
+    const std::lock_guard<std::mutex> hold(heldMutex);
     if (heldFolderLock != nullptr) return InstanceLock::taken;
-    const HANDLE folder = CreateFileW(widePath(configFolder).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
-        error = errnoOfRead(GetLastError());
-        return InstanceLock::unavailable;
-    }
     BY_HANDLE_FILE_INFORMATION identity = {};
-    const BOOL known = GetFileInformationByHandle(folder, &identity);
-    const DWORD identityError = GetLastError();
-    CloseHandle(folder);
-    if (!known) {
-        error = errnoOfRead(identityError);
+    if (const DWORD failure = informationAt(configFolder, identity); failure != 0) {
+        error = errnoOfRead(failure);
         return InstanceLock::unavailable;
     }
     wchar_t name[80];
@@ -84,10 +98,12 @@ InstanceLock lockConfigFolder(const std::string& configFolder, int& error) {
         return InstanceLock::heldElsewhere;
     }
     heldFolderLock = mutex;
+    heldFolder = identity;
     return InstanceLock::taken;
 }
 
 InstanceLock lockInstance(const std::string& lockFile, int& error) {
+    const std::lock_guard<std::mutex> hold(heldMutex);
     if (heldLock != INVALID_HANDLE_VALUE) return InstanceLock::taken;
     const HANDLE file = openLockFile(lockFile);
     if (file == INVALID_HANDLE_VALUE) {
@@ -116,10 +132,24 @@ InstanceLock lockInstance(const std::string& lockFile, int& error) {
 }
 
 void releaseInstanceLock() {
+    const std::lock_guard<std::mutex> hold(heldMutex);
     if (heldLock != INVALID_HANDLE_VALUE) CloseHandle(heldLock);
     heldLock = INVALID_HANDLE_VALUE;
     if (heldFolderLock != nullptr) CloseHandle(heldFolderLock);
     heldFolderLock = nullptr;
+}
+
+bool locksStandAt(const std::string& configFolder) {
+    const std::lock_guard<std::mutex> hold(heldMutex);
+    BY_HANDLE_FILE_INFORMATION there = {};
+    if (heldFolderLock != nullptr &&
+        (informationAt(configFolder, there) != 0 || !sameFile(there, heldFolder))) {
+        return false;
+    }
+    if (heldLock == INVALID_HANDLE_VALUE) return true;
+    BY_HANDLE_FILE_INFORMATION held = {};
+    return GetFileInformationByHandle(heldLock, &held) &&
+           informationAt(instanceLockPath(configFolder), there) == 0 && sameFile(there, held);
 }
 
 bool bringInstanceForward(const std::string& lockFile) {

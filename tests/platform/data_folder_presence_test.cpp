@@ -16,6 +16,7 @@
 #include "platform/data_paths.h"
 #include "platform/file_shims.h"
 #include "platform/folder_trees.h"
+#include "platform/instance_lock.h"
 #include "platform/path_mapping.h"
 #include "platform/replace_file.h"
 #include "platform/whole_file.h"
@@ -139,6 +140,31 @@ TEST_P(DataFolderOnADrive, NothingIsMadeOrWrittenInItsPlaceWhileItIsntHere) {
     }
     ASSERT_TRUE(slot_->plug(stick())) << slot_->why();
     for (const Writer& writer : kWriters) EXPECT_TRUE(writer.write()) << writer.name;
+}
+
+// The stick pulled and plugged back between two looks, its files new to the system (a copy here):
+// the locks that the claim took lie on the ones that went, so a second start could take others.
+// Until the folder is claimed again it is returned, and nothing is written there; the reclaim
+// makes it here.
+TEST_P(DataFolderOnADrive, AStickPluggedBackBetweenTwoLooksIsWrittenOnlyOnceClaimedAgain) {
+    ASSERT_TRUE(platform::claimDataFolder(platform::mapPath(platform::kConfigFolder)));
+    EXPECT_EQ(platform::dataFolderPresence(), DataFolderPresence::here);
+    const std::string again = root_.path() + "/stick-again";
+    std::filesystem::copy(stick(), again, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(slot_->plug(again)) << slot_->why();
+    EXPECT_EQ(platform::dataFolderPresence(), DataFolderPresence::returned);
+    const std::set<std::string> files = qxtest::entriesBelow(again);
+    for (const Writer& writer : kWriters) {
+        errno = 0;
+        EXPECT_FALSE(writer.write()) << writer.name;
+        EXPECT_EQ(errno, ENOENT) << writer.name;
+    }
+    EXPECT_EQ(qxtest::entriesBelow(again), files);
+
+    EXPECT_EQ(platform::reclaimDataFolder(), platform::InstanceLock::taken);
+    EXPECT_EQ(platform::dataFolderPresence(), DataFolderPresence::here);
+    for (const Writer& writer : kWriters) EXPECT_TRUE(writer.write()) << writer.name;
+    platform::releaseInstanceLock();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DataFolderOnADrive,

@@ -82,6 +82,7 @@ TEST_F(InstanceLockTest, AReclaimHoldsTheFolderBackUnlessAnotherTookItMeanwhile)
     const std::string config = folder + "/config/quorvex";
     qxtest::writeFile(config + "/keep.txt", "");
     ASSERT_TRUE(platform::claimDataFolder(config));
+    EXPECT_TRUE(platform::claimStands());
     // The folder that went stays where it went: a lock of it may still be held there.
     int moves = 0;
     const auto comesBackAnew = [&] {
@@ -90,9 +91,12 @@ TEST_F(InstanceLockTest, AReclaimHoldsTheFolderBackUnlessAnotherTookItMeanwhile)
         std::filesystem::copy(away, folder, std::filesystem::copy_options::recursive);
     };
     comesBackAnew();
+    // The locks are known to lie on the files that went.
+    EXPECT_FALSE(platform::claimStands());
     const qxtest::ChildResult beside = qxtest::runChild({holder, config});
     EXPECT_TRUE(beside.exited && beside.exitCode == 0) << beside.output;
     EXPECT_EQ(platform::claimDataFolderAgain(), platform::InstanceLock::taken);
+    EXPECT_TRUE(platform::claimStands());
     const qxtest::ChildResult second = qxtest::runChild({holder, config});
     EXPECT_TRUE(second.exited && second.exitCode == 3) << second.output;
     EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;

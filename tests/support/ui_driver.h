@@ -133,6 +133,9 @@ public:
     // signal.
     int waitForExit(double timeoutSeconds = 60);
     bool running();
+    // The program's process id where processes are known by id (Linux), for a test that holds
+    // it still (SIGSTOP) across a gap; -1 while none runs, and on Windows.
+    pid_t pid() const { return pid_; }
     // Ends the program at once (SIGKILL; TerminateProcess on Windows), as a crash or a power
     // cut would.
     void kill();

@@ -425,8 +425,8 @@ public:
     bool lastGameWaits = false;
     // The data folder isn't there (taken away, or never made): ui/session/data_folder_away.h.
     bool dataFolderAway = false;
-    // What stands at its path while it is away is another Quorvex install.
-    bool anotherInstallAtDataFolder = false;
+    // Why, while it is away.
+    DataFolderAway dataFolderAwayCause = DataFolderAway::unreachable;
     uint32_t dataFolderCheckedAt = 0;  // SDL ticks with bit 0 set of the last look; 0 = never
     // 0 Search, 1 Recently played, 2 Favourites, 3 My collection, 4 Continue: an array, so
     // that Continue goes first when the App is destroyed.
@@ -513,8 +513,8 @@ public:
     // Standing notices waiting for the toast slot, oldest first.
     std::deque<std::string> waitingNotices;
     int settingsSaveError = 0;  // errno of the last settings save that failed; 0 after a good one
-    // errno of the failed read of a settings.ini that is there but can't be read; 0 once it
-    // was read or while it is missing.
+    // errno of the failed read of a settings.ini that is there but can't be read, or that this
+    // run read and that is gone since; 0 once it was read or while it is missing.
     int settingsReadError = 0;
     // The value a save would write for each key, as of the last look (the load, each save, each
     // settings action): a key whose value differs from it now has been changed since.

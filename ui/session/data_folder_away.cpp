@@ -7,6 +7,8 @@
 #include "library/systems_file.h"
 #include "library/unsaved_plays.h"
 #include "platform/data_folder_reach.h"
+#include "platform/data_paths.h"
+#include "platform/folder_trees.h"
 #include "platform/log.h"
 #include "platform/path_mapping.h"
 #include "platform/window.h"
@@ -19,6 +21,7 @@
 #include "ui/session/toast.h"
 #include "ui/session/ui_session.h"
 #include "ui/settings/confirm_twice.h"
+#include "ui/settings/settings_theme.h"
 
 namespace ui {
 
@@ -28,20 +31,46 @@ constexpr uint32_t kDataFolderLookMs = 1000;
 // How long a second quit quits without saving what waits for the data folder.
 constexpr uint32_t kQuitConfirmMs = 10000;
 
-// Told once a run while the folder is away: every return from a game builds a new session.
+// Told once a run while the folder is away, and while another launcher keeps this one out of
+// it: every return from a game builds a new session.
 bool awayTold = false;
+bool keptOutTold = false;
+// Why the last claim of the folder, once it was back, didn't take it.
+platform::InstanceLock lastRefusal = platform::InstanceLock::taken;
 
-// The folder is back. Its locks are taken again first: those of the start may lie on the files
-// of a drive that went away, and another launcher may have taken it meanwhile, which this one
-// then leaves alone. Then every file is read again, as another device may have written them
-// meanwhile, with only this session's changes on top: the systems and their ROM folders, the
-// last game's booking, the play records, the settings; the library check runs again.
+// The folder's locks taken again; true when they were.
+bool claimAgain() {
+    const platform::InstanceLock claim = platform::reclaimDataFolder();
+    if (claim == platform::InstanceLock::taken) {
+        keptOutTold = false;
+        return true;
+    }
+    lastRefusal = claim;
+    return false;
+}
+
+// The folder is back, or put back since the last look, or the launcher that held it may have
+// gone. Its locks are taken again first: those taken before may lie on the files of a drive
+// that went away, and another launcher may hold it now, which this one then leaves alone and
+// tries again at the next look. Then every file is read again, as another device may have
+// written them meanwhile, with only this session's changes on top: the systems and their ROM
+// folders, the last game's booking, the play records, the themes and the settings; the library
+// check runs again.
 void takeDataFolderBack(App& app) {
-    std::string why;
-    if (!platform::reclaimDataFolder(why)) {
-        platform::logLine("the data folder is back, but %s: this session writes nothing there",
-                          why.c_str());
-        tell(app, "The data folder is back, but " + why + ": this session saves nothing there");
+    if (!claimAgain()) {
+        if (keptOutTold) return;
+        keptOutTold = true;
+        const bool heldElsewhere = lastRefusal == platform::InstanceLock::heldElsewhere;
+        const std::string why =
+            heldElsewhere
+                ? "Quorvex is already running on it"
+                : "its locks can't be taken, so nothing tells whether another Quorvex uses it";
+        const char* until = heldElsewhere ? "that one has quit" : "they can be taken";
+        platform::logLine(
+            "the data folder is back, but %s: this session writes nothing there until %s",
+            why.c_str(), until);
+        tell(app, "The data folder is back, but " + why +
+                      ": your changes are kept and saved once " + until);
         return;
     }
     app.dataFolderAway = false;
@@ -60,7 +89,11 @@ void takeDataFolderBack(App& app) {
     } else {
         app.library.readFileAgain();
     }
+    // The themes before the settings, which name one; its fonts, background and sounds open once
+    // the settings have chosen the font and the text colour too.
+    loadThemesAgain(app);
     app.readSettingsAgain();
+    applyChosenTheme(app);
     rebuildCollections(app);
     rebuildShelf(app);
     selectShelfEntry(app, shown);
@@ -76,7 +109,9 @@ void goneAway(App& app) {
         "the data folder %s is not there%s: nothing is written to it, the session looks for it "
         "each second",
         platform::dataFolder.c_str(),
-        app.anotherInstallAtDataFolder ? " (another install stands at its path)" : "");
+        app.dataFolderAwayCause == DataFolderAway::anotherInstall
+            ? " (another install stands at its path)"
+            : "");
     if (app.librarySnapshot.running) app.librarySnapshot.stopRequested = true;
     app.libraryCheckOpen = false;
     if (awayTold) return;
@@ -84,7 +119,7 @@ void goneAway(App& app) {
     const std::string made = platform::dataFolderMakeText();
     if (!made.empty()) {
         tell(app, made + ": nothing can be saved");
-    } else if (app.anotherInstallAtDataFolder) {
+    } else if (app.dataFolderAwayCause == DataFolderAway::anotherInstall) {
         tell(app, dataFolderAwayText(app) +
                       ": your changes are kept and saved once this one's data folder is back");
     } else {
@@ -92,6 +127,40 @@ void goneAway(App& app) {
              "The data folder can't be reached (a drive unplugged?): your changes are kept and "
              "saved once it is back");
     }
+}
+
+// An own file that this run read and that is gone from the data folder now (deleted by another
+// device meanwhile): one that can't be read, which nothing is written in the place of.
+bool goneSinceRead(const char* file) {
+    return !platform::entryExists(file) && platform::goneSinceFound(file);
+}
+
+// What keeps this session's changes from the data folder now, in the quit's words, and what
+// the user can do about it: the folder away, another launcher that holds it, or the own files
+// that hold them gone since they were read. No words when nothing does.
+struct ChangesWait {
+    std::string why;
+    std::string remedy;
+};
+
+ChangesWait whyChangesWait(App& app) {
+    if (dataFolderAwayNow(app)) {
+        if (app.dataFolderAwayCause != DataFolderAway::keptOut)
+            return {"the data folder can't be reached", "Plug it back in and wait"};
+        if (lastRefusal == platform::InstanceLock::heldElsewhere)
+            return {"Quorvex is already running on the data folder", "Quit that one and wait"};
+        return {"the data folder's locks can't be taken", "Wait"};
+    }
+    std::vector<std::string> gone;
+    if (app.library.unreadable() && goneSinceRead(platform::kLibraryFile))
+        gone.push_back("library.tsv");
+    if (app.settingsUnreadable() && goneSinceRead(platform::kSettingsFile))
+        gone.push_back("settings.ini");
+    if (gone.empty()) return {};
+    if (gone.size() == 1)
+        return {gone[0] + " is gone from the data folder since it was read", "Put it back"};
+    return {gone[0] + " and " + gone[1] + " are gone from the data folder since they were read",
+            "Put them back"};
 }
 
 }  // namespace
@@ -102,20 +171,50 @@ void followDataFolder(App& app, uint32_t now) {
     lookForDataFolderNow(app);
 }
 
+void claimDataFolderBeforeReading() {
+    const platform::DataFolderPresence presence = platform::dataFolderPresence();
+    const bool keptOut = platform::dataFolderHeldElsewhere();
+    if (presence != platform::DataFolderPresence::returned &&
+        !(presence == platform::DataFolderPresence::here && keptOut)) {
+        return;
+    }
+    if (!keptOut) {
+        platform::logLine(
+            "the data folder was taken away and put back since the last look: the session takes "
+            "it again");
+    }
+    // Kept out still: the session's look says so once it is up.
+    if (claimAgain()) platform::logLine("the data folder is claimed again before it is read");
+}
+
 void lookForDataFolderNow(App& app) {
     const platform::DataFolderPresence presence = platform::dataFolderPresence();
-    if (presence == platform::DataFolderPresence::here) {
-        // One that another launcher took meanwhile stays away for the rest of the run.
-        if (platform::dataFolderHeldElsewhere()) return;
-        app.anotherInstallAtDataFolder = false;
-        if (app.dataFolderAway) takeDataFolderBack(app);
+    if (presence == platform::DataFolderPresence::here ||
+        presence == platform::DataFolderPresence::returned) {
+        if (platform::dataFolderHeldElsewhere()) {
+            // Kept out by another launcher: each look tries again.
+            app.dataFolderAway = true;
+        } else if (presence == platform::DataFolderPresence::returned && !app.dataFolderAway) {
+            // Pulled and plugged back between two looks: its files are new, and the locks of
+            // this run lie on the ones that went.
+            platform::logLine(
+                "the data folder was taken away and put back since the last look: the session "
+                "takes it again");
+            app.dataFolderAway = true;
+        }
+        if (app.dataFolderAway) {
+            takeDataFolderBack(app);
+            if (app.dataFolderAway) app.dataFolderAwayCause = DataFolderAway::keptOut;
+        }
         awayTold = false;
         return;
     }
-    const bool another = presence == platform::DataFolderPresence::anotherInstall;
-    if (app.dataFolderAway && app.anotherInstallAtDataFolder == another) return;
+    const DataFolderAway cause = presence == platform::DataFolderPresence::anotherInstall
+                                     ? DataFolderAway::anotherInstall
+                                     : DataFolderAway::unreachable;
+    if (app.dataFolderAway && app.dataFolderAwayCause == cause) return;
     app.dataFolderAway = true;
-    app.anotherInstallAtDataFolder = another;
+    app.dataFolderAwayCause = cause;
     goneAway(app);
 }
 
@@ -138,11 +237,16 @@ std::string dataFolderAwayText(const App& app) {
     if (!app.dataFolderAway) return "";
     const std::string made = platform::dataFolderMakeText();
     if (!made.empty()) return made;
-    if (platform::dataFolderHeldElsewhere()) {
+    if (app.dataFolderAwayCause == DataFolderAway::keptOut &&
+        lastRefusal == platform::InstanceLock::heldElsewhere) {
         return "Quorvex is already running on the data folder: " + platform::shownPath("sdmc:") +
-               " (this session saves nothing there)";
+               " (this session saves there once that one has quit)";
     }
-    if (app.anotherInstallAtDataFolder) {
+    if (app.dataFolderAwayCause == DataFolderAway::keptOut) {
+        return "The data folder's locks can't be taken: " + platform::shownPath("sdmc:") +
+               " (this session saves nothing there until they can be)";
+    }
+    if (app.dataFolderAwayCause == DataFolderAway::anotherInstall) {
         return "Another Quorvex install stands at " + platform::shownPath("sdmc:") +
                ": it isn't taken for this one's data folder";
     }
@@ -180,20 +284,14 @@ std::string unsavedWhileAwayText(const App& app) {
 
 bool holdQuitForDataFolder(App& app, uint32_t now) {
     // A data folder that couldn't be made is none to wait for.
-    if (platform::dataFolderMakeError() != 0 || !dataFolderAwayNow(app)) return false;
+    if (platform::dataFolderMakeError() != 0) return false;
+    const ChangesWait waits = whyChangesWait(app);
+    if (waits.why.empty()) return false;
     const std::string waiting = unsavedWhileAwayText(app);
     if (waiting.empty()) return false;
-    // A folder that another launcher took is no drive to wait for: that was said when it came
-    // back, and nothing of this session's can go there.
-    if (platform::dataFolderHeldElsewhere()) {
-        platform::logLine("quit without saving %s: another launcher holds the data folder",
-                          waiting.c_str());
-        return false;
-    }
     if (confirmRunning(app, ConfirmAction::QuitUnsaved, now)) {
         disarmConfirm(app);
-        platform::logLine("quit without saving %s: the data folder can't be reached",
-                          waiting.c_str());
+        platform::logLine("quit without saving %s: %s", waiting.c_str(), waits.why.c_str());
         return false;
     }
     // The quit is taken back: the session goes on, and looks for the folder each second.
@@ -201,9 +299,8 @@ bool holdQuitForDataFolder(App& app, uint32_t now) {
     std::string words = waiting;
     words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
     armConfirm(app, ConfirmAction::QuitUnsaved, now, kQuitConfirmMs,
-               words +
-                   " aren't saved: the data folder can't be reached. Plug it back in and wait, or "
-                   "quit again to quit without saving");
+               words + " aren't saved: " + waits.why + ". " + waits.remedy +
+                   ", or quit again to quit without saving");
     return true;
 }
 

@@ -30,6 +30,11 @@ enum class ConfirmAction {
     QuitUnsaved,
 };
 
+// Why the data folder is away while it is: it can't be reached (a drive unplugged, or a folder
+// at its path that isn't this run's), another Quorvex install stands at its path, or it is back
+// but another launcher holds it (or its locks can't be taken).
+enum class DataFolderAway { unreachable, anotherInstall, keptOut };
+
 // The rows of the settings overlay, by their fixed ids.
 enum class SettingsRow : int32_t {
     Theme = 0,

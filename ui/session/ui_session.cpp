@@ -48,6 +48,7 @@
 #include "ui/session/service_addresses.h"
 #include "ui/session/stopped_renames.h"
 #include "ui/session/toast.h"
+#include "ui/settings/settings_theme.h"
 
 namespace ui {
 
@@ -97,20 +98,6 @@ bool openWindowAndFonts(App& app) {
             app.glyphFont != nullptr && TTF_GlyphIsProvided32(app.glyphFont, kGlyphProbe) != 0;
     }
     return true;
-}
-
-// The theme of the settings, or the built-in one when that fails.
-void applyStartTheme(App& app) {
-    if (app.themes.empty()) app.themes.push_back(builtInTheme());
-    if (app.themeIndex < 0 || static_cast<size_t>(app.themeIndex) >= app.themes.size()) {
-        app.themeIndex = 0;
-    }
-    if (!app.applyTheme(app.themes[app.themeIndex])) {
-        app.themeIndex = 0;
-        app.applyTheme(app.themes[0]);
-    }
-    app.audio.loadTheme(app.theme);
-    app.backgroundTint = app.theme.bgTop;
 }
 
 // The plays that no save held when a session ended, which the next session of this run starts
@@ -304,11 +291,13 @@ int runUi() {
     app.audio.init();
     platform::logLine("window open");
 
+    claimDataFolderBeforeReading();
     app.themes = loadThemes();
     app.loadSettings();
     platform::logLine("settings loaded, %d themes", static_cast<int>(app.themes.size()));
     platform::setStage("loading the theme");
-    applyStartTheme(app);
+    applyChosenTheme(app);
+    app.backgroundTint = app.theme.bgTop;
     // The five collections got their names, colours and flags when the App was built.
 
     platform::setStage("finding games");

@@ -204,14 +204,18 @@ Ini withChanges(const App& app, Ini values) {
     return values;
 }
 
-// While settings.ini can't be read, nothing is written over it. Once it reads again (or is gone),
-// its values come back with the user's changes on top, so that neither is lost; false while it
-// still can't be read.
+// While settings.ini can't be read, nothing is written over it. Once it reads again (or is
+// missing, never read in this run), its values come back with the user's changes on top, so that
+// neither is lost; false while it still can't be read, or is gone since this run read it: then
+// nothing is written in its place either.
 bool settingsReadAgain(App& app) {
     std::string text;
     const platform::StoredRead read =
         platform::readStoredText(platform::kSettingsFile, text, platform::kSettingsFileBytes);
-    if (read.found == platform::FileFound::unreadable) return false;
+    if (read.found == platform::FileFound::unreadable) {
+        app.settingsReadError = read.error;
+        return false;
+    }
     const int32_t theme = app.themeIndex;
     readSettings(app, withChanges(app, platform::iniValues(text)));
     app.settingsLastSeen = writtenSettings(app);

@@ -9,5 +9,12 @@ class App;
 // that reads again), the theme it names becomes current with its sounds; when its fonts don't
 // open, the previous theme stays current.
 void takeSettingsTheme(App& app, int32_t previousThemeIndex);
+// The chosen theme made current with its sounds, or the built-in one when its fonts don't open:
+// at the session's start, and once the data folder is back, where the fonts, the background and
+// the sounds lie that a session built while it was away had to do without.
+void applyChosenTheme(App& app);
+// The themes folder read again (its data folder is back), the chosen theme kept by its id, or
+// the built-in one when that is gone.
+void loadThemesAgain(App& app);
 
 }  // namespace ui

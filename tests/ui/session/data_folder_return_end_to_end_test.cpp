@@ -1,11 +1,18 @@
-// The data folder on a drive that is pulled while the session runs and plugged back: the drive
-// comes back with files of its own (another machine used it meanwhile, and a drive mounted anew
-// has new files to the system). The session takes the folder's locks again before anything
-// else, leaves it alone when another launcher took it meanwhile, and reads every file again with
-// only its own changes on top. Linux: the drive is a bind mount, on the data folder's own path
-// and on its parent (the tests run as root; they skip where mounts aren't permitted); Windows: a
-// drive letter, which comes back showing a copy.
+// The data folder on a drive that is pulled while the session runs and plugged back, seen away
+// or between two looks: the drive comes back with files of its own (another machine used it
+// meanwhile, and a drive mounted anew has new files to the system). The session takes the
+// folder's locks again before anything else, leaves it to another launcher that took it meanwhile
+// until that one has quit, and reads every file again with only its own changes on top; its own
+// files gone meanwhile are not made anew. Linux: the drive is a bind mount, on the data folder's
+// own path and on its parent (the tests run as root; they skip where mounts aren't permitted);
+// Windows: a drive letter, which comes back showing a copy.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +26,10 @@
 #include "tests/support/child_process.h"
 #include "tests/support/drive_slot.h"
 #include "tests/support/library_records.h"
+#include "tests/support/screen_probes.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/waits.h"
 #include "tests/ui/eighth_play_steps.h"
 #include "tests/ui/game_launch_steps.h"
 #include "tests/ui/usage_stats_steps.h"
@@ -141,6 +150,23 @@ private:
     std::string programFolder_;
 };
 
+// A copy of the drive as another launcher on it leaves the log: its own, begun anew, in place of
+// the one this session wrote there before the drive went.
+void withoutThisSessionsLog(const std::string& app) {
+    fs::remove(app + "/config/quorvex/logs/halvorn.log");
+}
+
+// While the drive is pulled and plugged back, the program misses its looks at the data folder,
+// as a busy machine does: Linux stops it (SIGSTOP) until it goes on (SIGCONT); Windows holds its
+// clock, so that no look falls due.
+void missTheLooks(qxtest::UiDriver& driver, bool missed) {
+#ifdef _WIN32
+    EXPECT_TRUE(driver.holdClock(missed));
+#else
+    EXPECT_EQ(::kill(driver.pid(), missed ? SIGSTOP : SIGCONT), 0);
+#endif
+}
+
 const char* const kAwayToast =
     "test build: toast The data folder can't be reached (a drive unplugged?): your changes are "
     "kept and saved once it is back";
@@ -165,10 +191,36 @@ void anotherMachinesPlays(const std::string& app) {
     qxtest::writeFile(settings, qxtest::readFile(settings) + "sounds = false\n");
 }
 
-// At home, the drive pulled: a favourite set (the records' save is what finds the folder away)
-// and a setting changed; meanwhile another machine plays on the drive and changes a setting.
-// Once it is back, the records and the settings are the other machine's with this session's
-// changes on top.
+// The program started, until its first frame.
+void startTheProgram(qxtest::UiDriver& driver) {
+    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+}
+
+// At home, the drive pulled and a setting changed, which waits for it.
+void changeASettingWhileAway(qxtest::UiDriver& driver, Drive& drive) {
+    drive.pull();
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+}
+
+// At home, the drive pulled: the system's first game made a favourite (the records' save is what
+// finds the folder away) and a setting changed.
+void chooseWhileAway(qxtest::UiDriver& driver, Drive& drive) {
+    drive.pull();
+    // Into the system's games, its first game's options, the favourite on, closed: saved.
+    driver.pressKey("Return");
+    driver.pressKey("y");
+    driver.pressKey("Return");
+    driver.pressKey("Escape");
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    driver.pressKey("Escape");
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+}
+
+// At home, the drive pulled: a favourite set and a setting changed; meanwhile another machine
+// plays on the drive and changes a setting. Once it is back, the records and the settings are the
+// other machine's with this session's changes on top.
 TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSessionsChangesOnTop) {
     for (const MountAt at : kMounts) {
         SCOPED_TRACE(mountName(at));
@@ -176,18 +228,9 @@ TEST(DataFolderReturnEndToEnd, FilesWrittenElsewhereMeanwhileAreKeptWithThisSess
         qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
         Drive drive(driver, at);
         if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-        ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-        ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+        ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
-        drive.pull();
-        // Into the system's games, its first game's options, the favourite on, closed: saved.
-        driver.pressKey("Return");
-        driver.pressKey("y");
-        driver.pressKey("Return");
-        driver.pressKey("Escape");
-        ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
-        driver.pressKey("Escape");
-        qxtest::turnUsageStatsOn(driver);
+        ASSERT_NO_FATAL_FAILURE(chooseWhileAway(driver, drive));
 
         drive.plugBack(anotherMachinesPlays);
         EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
@@ -261,6 +304,41 @@ TEST(DataFolderReturnEndToEnd, APlayThatWaitedIsAddedToThePlaysMadeElsewhereMean
         EXPECT_EQ(qxtest::libraryField(config, kOtherKey, qxtest::kPlaysColumn), "4");
         EXPECT_EQ(setting(config + "/settings.ini", "sounds"), "false");
     }
+}
+
+// The home screen's title, "Quorvex" in the theme's bold font.
+bool sameTitle(const qxtest::Screenshot& a, const qxtest::Screenshot& b) {
+    return !qxtest::changedIn(a, b, 112, 48, 200, 32);
+}
+
+// A game played while the drive is away: the session after it opens without the theme's fonts,
+// which lie on the drive, and draws its words in the system font alone; once the drive is back,
+// they come back with it.
+TEST(DataFolderReturnEndToEnd, TheThemesFontsComeBackWithTheDrive) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    const std::map<std::string, std::string> environment = aGameOf70Seconds(driver);
+    Drive drive(driver, MountAt::parent);
+    if (!drive.why().empty()) GTEST_SKIP() << drive.why();
+    ASSERT_TRUE(driver.start(environment));
+    ASSERT_TRUE(driver.waitForLog("first frame shown"));
+    const qxtest::Screenshot home = driver.screenshot("1-home");
+    ASSERT_TRUE(home.ok());
+    driver.pressKey("Return");
+    driver.pressKey("Return");
+    ASSERT_TRUE(driver.waitForLog("test build: held after the game")) << driver.log();
+
+    drive.pull();
+    qxtest::writeFile(environment.at("QUORVEX_TEST_HOLD_AFTER_GAME"), "");
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    const qxtest::Screenshot away = qxtest::screenShowing(
+        driver, "2-away", [&](const qxtest::Screenshot& shot) { return !sameTitle(shot, home); });
+    EXPECT_FALSE(sameTitle(away, home)) << away.path;
+    drive.plugBack([](const std::string&) {});
+    EXPECT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
+    const qxtest::Screenshot back = qxtest::screenShowing(
+        driver, "3-back", [&](const qxtest::Screenshot& shot) { return sameTitle(shot, home); });
+    EXPECT_TRUE(sameTitle(back, home)) << back.path;
+    EXPECT_EQ(driver.stop(), 0);
 }
 
 // Every file below a folder, with its bytes.
@@ -338,12 +416,9 @@ TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     Drive drive(driver, MountAt::parent);
     if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
-    drive.pull();
-    qxtest::turnUsageStatsOn(driver);
-    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(changeASettingWhileAway(driver, drive));
     drive.plugBack([](const std::string&) {});
     ASSERT_TRUE(driver.waitForLog("the data folder is back", 120)) << driver.log();
 
@@ -355,64 +430,254 @@ TEST(DataFolderReturnEndToEnd, ASecondStartOnTheFolderBackIsRefused) {
     EXPECT_EQ(setting(driver.configFolder() + "/settings.ini", "usage_stats"), "true");
 }
 
-#ifndef _WIN32
-// Another launcher started on the drive while this one saw it away (an automounter put it at
-// another path first): once the drive is back at this one's path too, this one leaves it to the
-// other, saves nothing there and says so. (On Windows the reclaim's refusal is shown by
-// InstanceLockTest: a second path to one folder would need a second drive letter's volume.)
-TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItAndThisOneWritesNothing) {
+// The drive pulled and plugged back between two looks, as a loose stick or a hub reset does: its
+// files are new, and the locks of the start lie on the ones that went. The session knows it by
+// them, takes its locks again and reads the folder again, so that a second start on it is
+// refused, and what it saves goes to the drive that is there.
+TEST(DataFolderReturnEndToEnd, AStickReseatedBetweenTwoLooksIsClaimedAndReadAgain) {
     qxtest::UiDriver driver(qxtest::testBuild());
     qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
     Drive drive(driver, MountAt::parent);
     if (!drive.why().empty()) GTEST_SKIP() << drive.why();
-    // Made before the program starts, which then sees what is mounted there.
-    qxtest::DriveSlot automount(fs::path(driver.app()).parent_path().string() + "/automount");
-    ASSERT_TRUE(driver.start({{"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_TRUE(driver.waitForLog("first frame shown")) << driver.log();
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
 
-    drive.pull();
-    qxtest::turnUsageStatsOn(driver);
-    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
-    const std::string copy = drive.leftElsewhere([](const std::string&) {});
-    ASSERT_TRUE(automount.plug(copy)) << automount.why();
-    const std::string otherApp = automount.path() + drive.appInDrive();
-    const std::string otherLog = otherApp + "/config/quorvex/logs/halvorn.log";
-    // The other launcher on a display of its own, where no key of this test's goes.
+    missTheLooks(driver, true);
+    drive.plugBack([](const std::string&) {});
+    missTheLooks(driver, false);
+    EXPECT_TRUE(
+        driver.waitForLog("the data folder was taken away and put back since the last "
+                          "look: the session takes it again",
+                          120))
+        << driver.log();
+    ASSERT_TRUE(driver.waitForLog("the data folder is back: the session reads it again", 120))
+        << driver.log();
+    const qxtest::ChildResult second = qxtest::runChild(
+        secondLauncher(drive), secondLaunchersEnvironment(driver), 60, drive.programFolder());
+    EXPECT_TRUE(second.exited && second.exitCode == 1) << second.output;
+    EXPECT_NE(second.output.find("Quorvex is already running"), std::string::npos) << second.output;
+
+    ASSERT_NO_FATAL_FAILURE(qxtest::turnUsageStatsOn(driver));
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(setting(driver.configFolder() + "/settings.ini", "usage_stats"), "true");
+}
+
+// A quit while another launcher runs beside this one. Linux: Ctrl+Q. Windows: the close button
+// of this one's window, as under Wine the other's window keeps the keyboard of the run's one
+// desktop.
+void quitBesideTheOther(qxtest::UiDriver& driver, pid_t other) {
+#ifdef _WIN32
+    (void)driver;
+    EnumWindows(
+        [](HWND window, LPARAM otherId) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            // The program's window is titled with its name and release ("Quorvex Halvorn").
+            wchar_t title[64] = {};
+            GetWindowTextW(window, title, 64);
+            if (owner != static_cast<DWORD>(otherId) && IsWindowVisible(window) &&
+                std::wstring(title).rfind(L"Quorvex", 0) == 0)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        static_cast<LPARAM>(other));
+#else
+    (void)other;
+    driver.pressKey("ctrl+q");
+#endif
+}
+
+// Runs a second launcher on the data folder's drive (its program `program`, its log `otherLog`)
+// until `meanwhile`, called with its id once it has shown its first frame and so holds the folder,
+// has returned; then it is killed, as a launcher that ends lets the folder go.
+void whileAnotherLauncherHoldsIt(const qxtest::UiDriver& driver, const std::string& program,
+                                 const std::string& otherLog,
+                                 const std::function<void(pid_t)>& meanwhile) {
+    std::map<std::string, std::string> environment = secondLaunchersEnvironment(driver);
+#ifdef _WIN32
+    // Wine's own windows, on the run's one desktop.
+    environment["SDL_VIDEODRIVER"] = "";
+#else
+    // On a display of its own, where no key of this test's goes.
     qxtest::UiDriver otherDisplay;
     ASSERT_TRUE(otherDisplay.startDisplay(1280, 720));
-    std::map<std::string, std::string> environment = secondLaunchersEnvironment(driver);
     environment["DISPLAY"] = otherDisplay.display();
-    const std::string settings = driver.configFolder() + "/settings.ini";
-    bool looked = false;
-    std::string settingsMeanwhile;
-    const qxtest::ChildResult other =
-        qxtest::runChild({otherApp + "/quorvex"}, environment, 240, otherApp, [&](pid_t pid) {
-            if (looked || qxtest::readFile(otherLog).find("first frame shown") == std::string::npos)
+#endif
+    bool held = false;
+    const qxtest::ChildResult other = qxtest::runChild(
+        {program}, environment, 600, fs::path(program).parent_path().string(), [&](pid_t pid) {
+            if (held || qxtest::readFile(otherLog).find("first frame shown") == std::string::npos)
                 return;
-            looked = true;
-            drive.plugIn(copy);
-            EXPECT_TRUE(driver.waitForLog("Quorvex is already running on it", 120)) << driver.log();
-            // A look more, and the change held meanwhile: neither writes there.
-            driver.pressKey("Escape");
-            settingsMeanwhile = qxtest::readFile(settings);
-            EXPECT_EQ(driver.stop(), 0);
+            held = true;
+            meanwhile(pid);
             qxtest::killHard(pid);
         });
-    ASSERT_TRUE(looked) << other.output;
-    const std::string log = driver.log();
-    EXPECT_NE(log.find("the data folder is back, but Quorvex is already running on it: this "
-                       "session writes nothing there"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("test build: toast The data folder is back, but Quorvex is already running "
-                       "on it: this session saves nothing there"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("the data folder is back: the session reads it again"), std::string::npos);
-    // The held change went nowhere: not while the other launcher ran, nor at this one's quit.
+    EXPECT_TRUE(held) << other.output;
+}
+
+const char* const kKeptOutToast =
+    "test build: toast The data folder is back, but Quorvex is already running on it: your "
+    "changes are kept and saved once that one has quit";
+
+// The drive comes back while this session, which held a change for it, misses its looks, and
+// another launcher starts on it first. This one leaves it to that one and writes nothing there;
+// a quit asks, as while away; once that one has quit, this one takes the folder, reads it and
+// saves what it held.
+TEST(DataFolderReturnEndToEnd, ALauncherThatStartedOnTheStickFirstKeepsThisOneOutUntilItHasQuit) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+    Drive drive(driver, MountAt::parent);
+    if (!drive.why().empty()) GTEST_SKIP() << drive.why();
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
+    ASSERT_NO_FATAL_FAILURE(changeASettingWhileAway(driver, drive));
+
+    missTheLooks(driver, true);
+    drive.plugBack(withoutThisSessionsLog);
+    const std::string settings = driver.configFolder() + "/settings.ini";
+    std::string settingsMeanwhile;
+    whileAnotherLauncherHoldsIt(
+        driver, secondLauncher(drive)[0], driver.configFolder() + "/logs/halvorn.log",
+        [&](pid_t other) {
+            missTheLooks(driver, false);
+            EXPECT_TRUE(driver.waitForLog(kKeptOutToast, 120)) << driver.log();
+            quitBesideTheOther(driver, other);
+            EXPECT_TRUE(driver.waitForLog(
+                "test build: toast Your settings aren't saved: Quorvex is already running on the "
+                "data folder. Quit that one and wait, or quit again to quit without saving",
+                120))
+                << driver.log();
+            EXPECT_TRUE(driver.running());
+            settingsMeanwhile = qxtest::readFile(settings);
+        });
+    // Nothing of this one's went there while the other ran.
     EXPECT_NE(settingsMeanwhile, "");
     EXPECT_EQ(settingsMeanwhile.find("usage_stats = true"), std::string::npos) << settingsMeanwhile;
-    EXPECT_NE(setting(settings, "usage_stats"), "true");
+    EXPECT_TRUE(driver.waitForLog("the data folder is back: the session reads it again", 120))
+        << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(setting(settings, "usage_stats"), "true");
+}
+
+// While the drive was away, the session set a favourite and changed a setting; meanwhile, on
+// another machine, library.tsv and settings.ini were deleted. Once it is back, both are files this
+// run read that are gone: neither is made anew in its place, and a quit asks, as while away. Once
+// they are put back (from a backup), a quit saves both changes on top of them; a second quit
+// instead quits without saving, and still makes neither.
+TEST(DataFolderReturnEndToEnd, OwnFilesDeletedElsewhereMeanwhileAreNotMadeAnewAndTheQuitAsks) {
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack ? "put back, then a quit" : "a second quit");
+        qxtest::UiDriver driver(qxtest::testBuild());
+        qxtest::writeTheGamePlayedSevenTimes(driver, "config/quorvex/library.tsv");
+        const std::string records = qxtest::readFile(driver.configFolder() + "/library.tsv");
+        Drive drive(driver, MountAt::parent);
+        if (!drive.why().empty()) GTEST_SKIP() << drive.why();
+        ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
+
+        ASSERT_NO_FATAL_FAILURE(chooseWhileAway(driver, drive));
+        drive.plugBack([](const std::string& app) {
+            fs::remove(app + "/config/quorvex/library.tsv");
+            fs::remove(app + "/config/quorvex/settings.ini");
+        });
+        ASSERT_TRUE(driver.waitForLog("the data folder is back: the session reads it again", 120))
+            << driver.log();
+        EXPECT_TRUE(driver.waitForLog(
+            "test build: toast library.tsv couldn't be read: your plays are kept and saved once "
+            "it can be",
+            120))
+            << driver.log();
+        const std::string config = driver.configFolder();
+        const size_t before = driver.log().size();
+        driver.pressKey("ctrl+q");
+        EXPECT_TRUE(driver.waitForLog(
+            "test build: toast Your settings and the choices for 1 game aren't saved: library.tsv "
+            "and settings.ini are gone from the data folder since they were read. Put them back, "
+            "or quit again to quit without saving",
+            120, before))
+            << driver.log();
+        EXPECT_TRUE(driver.running());
+
+        if (putBack) {
+            qxtest::writeFile(config + "/library.tsv", records);
+            qxtest::writeFile(config + "/settings.ini", qxtest::kQuietSettings);
+            EXPECT_EQ(driver.stop(), 0);
+            EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kFavColumn), "1")
+                << qxtest::readFile(config + "/library.tsv");
+            EXPECT_EQ(qxtest::libraryField(config, qxtest::kPlayedKey, qxtest::kPlaysColumn), "7");
+            EXPECT_EQ(setting(config + "/settings.ini", "usage_stats"), "true");
+        } else {
+            driver.pressKey("ctrl+q");
+            EXPECT_EQ(driver.waitForExit(), 0);
+            EXPECT_NE(driver.log().find("quit without saving your settings and the choices for 1 "
+                                        "game: library.tsv and settings.ini are gone"),
+                      std::string::npos)
+                << driver.log();
+            EXPECT_FALSE(qxtest::pathExists(config + "/library.tsv"));
+            EXPECT_FALSE(qxtest::pathExists(config + "/settings.ini"));
+        }
+    }
+}
+
+#ifndef _WIN32
+// Another launcher started on the drive while this one saw it away (an automounter put it at
+// another path first), after this one played a game of another disk: once the drive is back at
+// this one's path too, this one leaves it to the other and writes nothing there, and a quit
+// asks; once the other has quit, this one takes the folder back and saves the play. (On Windows
+// the same refusal is shown with the other launcher on the same drive letter, above.)
+TEST(DataFolderReturnEndToEnd, ALauncherThatTookTheFolderMeanwhileKeepsItUntilItHasQuit) {
+    qxtest::UiDriver driver(qxtest::testBuild());
+    const std::string otherDisk = fs::path(driver.app()).parent_path().string() + "/other-disk";
+    qxtest::writeFile(otherDisk + "/Far Game.bin", "x");
+    driver.writeSystems("Far System | " + otherDisk + " | " +
+                        qxtest::testProgram("quick_emulator") + " | bin | rom | #2E3A87\n");
+    driver.writeSettings();
+    Drive drive(driver, MountAt::parent);
+    if (!drive.why().empty()) GTEST_SKIP() << drive.why();
+    // Made before the program starts, which then sees what is mounted there.
+    qxtest::DriveSlot automount(fs::path(driver.app()).parent_path().string() + "/automount");
+    ASSERT_NO_FATAL_FAILURE(startTheProgram(driver));
+
+    drive.pull();
+    ASSERT_TRUE(driver.waitForLog(kAwayToast, 60)) << driver.log();
+    // The game of the other disk; the session after it opens on the folder that is away.
+    driver.pressKey("Return");
+    driver.pressKey("Return");
+    ASSERT_TRUE(qxtest::waitUntil(
+        [&] { return qxtest::occurrences(driver.log(), "main loop starting") == 2; },
+        qxtest::kWaitLimit, std::chrono::milliseconds(50)))
+        << driver.log();
+
+    const std::string copy = drive.leftElsewhere(withoutThisSessionsLog);
+    ASSERT_TRUE(automount.plug(copy)) << automount.why();
+    const std::string otherApp = automount.path() + drive.appInDrive();
+    const std::string library = driver.configFolder() + "/library.tsv";
+    std::string libraryMeanwhile = "(not read)";
+    whileAnotherLauncherHoldsIt(
+        driver, otherApp + "/quorvex", otherApp + "/config/quorvex/logs/halvorn.log", [&](pid_t) {
+            drive.plugIn(copy);
+            EXPECT_TRUE(driver.waitForLog(kKeptOutToast, 120)) << driver.log();
+            const size_t before = driver.log().size();
+            driver.pressKey("ctrl+q");
+            const std::string asked =
+                " aren't saved: Quorvex is already running on the data folder. Quit that one and "
+                "wait, or quit again to quit without saving";
+            EXPECT_TRUE(driver.waitForLog(asked, 120, before)) << driver.log();
+            const std::string log = driver.log();
+            EXPECT_NE(log.find("plays of 1 game", before), std::string::npos) << log;
+            EXPECT_TRUE(driver.running());
+            libraryMeanwhile = qxtest::readFile(library);
+        });
+    EXPECT_EQ(libraryMeanwhile.find("Far Game.bin"), std::string::npos) << libraryMeanwhile;
+    const std::string log = driver.log();
+    EXPECT_NE(log.find("the data folder is back, but Quorvex is already running on it: this "
+                       "session writes nothing there until that one has quit"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(driver.waitForLog("the data folder is back: the session reads it again", 120))
+        << driver.log();
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(qxtest::libraryField(driver.configFolder(), otherDisk + "/Far Game.bin",
+                                   qxtest::kPlaysColumn),
+              "1")
+        << qxtest::readFile(library);
 }
 #endif
 
