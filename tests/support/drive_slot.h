@@ -41,6 +41,7 @@ private:
 #if defined(_WIN32)
     void* claim_ = nullptr;  // the handle that holds the letter for this slot
     std::string link_;       // the letter's link in Wine's dosdevices
+    std::string target_;     // the plugged folder, as the machine underneath names it
 #endif
     std::string path_;
     std::string why_;

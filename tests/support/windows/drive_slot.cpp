@@ -37,6 +37,26 @@ std::string unixPath(const std::string& path) {
     return text;
 }
 
+// The Windows path that Wine gives a path of the machine underneath: through the letter whose
+// folder holds it, as the process's table of drive letters has it.
+std::string dosPath(const std::string& unix) {
+    using DosFileName = wchar_t*(CDECL*)(const char*);
+    const auto convert = reinterpret_cast<DosFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    if (!convert) return "";
+    wchar_t* name = convert(unix.c_str());
+    if (!name) return "";
+    std::string text = platform::utf8Of(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+bool onDrive(const std::string& windows, const std::string& drive) {
+    return windows.size() >= drive.size() &&
+           CompareStringOrdinal(platform::wideText(windows.substr(0, drive.size())).c_str(), -1,
+                                platform::wideText(drive).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 std::string windowsPath(const std::string& unix) {
     std::string path = "Z:" + unix;
     for (char& c : path) {
@@ -96,23 +116,29 @@ bool DriveSlot::plug(const std::string& folder) {
     }
     // The letter shows the folder once its root is that very folder: Wine gives a folder its
     // inode as its file id, whichever drive it is reached through.
+    // Wine's table of which letter holds which folder is read again at most once a second;
+    // until then the files there have the volume of the drive they showed on before (another
+    // volume serial, so other files to Windows), and the slot isn't plugged yet.
     const uint64_t file = platform::folderIdentity(folder).file;
     const auto shows = [&] {
         const platform::FolderIdentity shown = platform::folderIdentity(path_ + "\\");
-        return shown.known && shown.file == file;
+        return shown.known && shown.file == file && onDrive(dosPath(target), path_);
     };
     if (!waitUntil(shows, kWaitLimit, std::chrono::milliseconds(10))) {
         why_ = path_ + " never showed " + folder;
         return false;
     }
     plugged_ = true;
+    target_ = target;
     return true;
 }
 
 bool DriveSlot::pull() {
     if (!plugged_) return true;
+    // Gone once the letter is, and once Wine's table no longer puts the folder on it.
+    const auto gone = [&] { return !driveThere(path_) && !onDrive(dosPath(target_), path_); };
     if (!runUnderneath({"/bin/rm", "-f", link_}) ||
-        !waitUntil([&] { return !driveThere(path_); }, kWaitLimit, std::chrono::milliseconds(10))) {
+        !waitUntil(gone, kWaitLimit, std::chrono::milliseconds(10))) {
         why_ = "the drive letter " + path_ + " could not be removed";
         return false;
     }
