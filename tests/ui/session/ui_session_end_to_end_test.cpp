@@ -62,8 +62,13 @@ TEST(UiSessionEndToEnd, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
     // The first frame shows the built-in theme's background with the previous run's error
-    // in the toast.
-    const qxtest::Screenshot shot = ui.screenshot("first-frame");
+    // in the toast. Under Wine the frame reaches the display a moment after the program has
+    // handed it over.
+    const qxtest::Screenshot shot =
+        qxtest::screenShowing(ui, "first-frame", [](const qxtest::Screenshot& taken) {
+            return qxtest::near(taken.at(640, 2), qxtest::kBuiltInTop) &&
+                   qxtest::toastShown(taken);
+        });
     ASSERT_TRUE(shot.ok());
     EXPECT_TRUE(qxtest::near(shot.at(640, 2), qxtest::kBuiltInTop)) << shot.path;
     EXPECT_TRUE(qxtest::toastShown(shot)) << shot.path;
