@@ -66,8 +66,7 @@ TEST(UiSessionEndToEnd, StartsBooksTheLastGameShowsAFrameAndClosesOnCtrlQ) {
     // handed it over.
     const qxtest::Screenshot shot =
         qxtest::screenShowing(ui, "first-frame", [](const qxtest::Screenshot& taken) {
-            return qxtest::near(taken.at(640, 2), qxtest::kBuiltInTop) &&
-                   qxtest::toastShown(taken);
+            return qxtest::near(taken.at(640, 2), qxtest::kBuiltInTop) && qxtest::toastShown(taken);
         });
     ASSERT_TRUE(shot.ok());
     EXPECT_TRUE(qxtest::near(shot.at(640, 2), qxtest::kBuiltInTop)) << shot.path;
