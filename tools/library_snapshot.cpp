@@ -94,12 +94,17 @@ bool putInPlace(const std::string& path, const Replace& replace) {
     return true;
 }
 
-// The staged snapshot takes the file's place.
+// The staged snapshot takes the file's place; the log says so when it can't.
 bool putStagedFileInPlace() {
-    return putInPlace(platform::kLibrarySnapshotFile, [] {
-        return platform::renamePath(platform::kStagedSnapshotFile,
-                                    platform::kLibrarySnapshotFile) == 0;
-    });
+    if (putInPlace(platform::kLibrarySnapshotFile, [] {
+            return platform::renamePath(platform::kStagedSnapshotFile,
+                                        platform::kLibrarySnapshotFile) == 0;
+        })) {
+        return true;
+    }
+    platform::logLine("library check: the snapshot of the renames can't take its place: %s",
+                      platform::fileErrorWords(errno, "library-snapshot.tsv").c_str());
+    return false;
 }
 
 bool stagedFileThere() {
@@ -281,8 +286,6 @@ bool LibrarySnapshot::followRenames(const SnapMoves& moves, const std::function<
     if (there && !putStagedFileInPlace()) {
         // The record says the rows moved: the next start puts the staged file in place, and
         // this run's next write of the file holds them meanwhile.
-        platform::logLine("library check: the snapshot of the renames can't take its place: %s",
-                          platform::fileErrorWords(errno, "library-snapshot.tsv").c_str());
         unwritten_.push_back(moves);
         return true;
     }
@@ -292,10 +295,7 @@ bool LibrarySnapshot::followRenames(const SnapMoves& moves, const std::function<
 }
 
 void LibrarySnapshot::putStagedInPlace() {
-    if (stagedFileThere() && !putStagedFileInPlace()) {
-        platform::logLine("library check: the snapshot of the renames can't take its place: %s",
-                          platform::fileErrorWords(errno, "library-snapshot.tsv").c_str());
-    }
+    if (stagedFileThere()) putStagedFileInPlace();
 }
 
 void LibrarySnapshot::removeStaged() {

@@ -203,6 +203,13 @@ bool dataFolderGone() {
     return !platform::dataFolderReachable();
 }
 
+// A failure that the data folder's going explains ends the batch or the undo, for that cause:
+// `ended` says so from then on.
+bool endedByFolderGone(RenameStop& ended) {
+    if (ended != RenameStop::DataFolderAway && dataFolderGone()) ended = RenameStop::DataFolderAway;
+    return ended == RenameStop::DataFolderAway;
+}
+
 // The words of a save or state that can't follow its game, its new name being taken.
 const char* const kSaveNameTaken = "another file has its new name";
 
@@ -359,12 +366,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
                                         platform::BackgroundJob* job, RenameStop* stop) {
     int refused = 0;
     RenameStop ended = RenameStop::None;
-    // A failure that the data folder's going explains ends the batch, for that cause.
-    const auto folderGone = [&ended] {
-        if (ended != RenameStop::DataFolderAway && dataFolderGone())
-            ended = RenameStop::DataFolderAway;
-        return ended == RenameStop::DataFolderAway;
-    };
+    const auto folderGone = [&ended] { return endedByFolderGone(ended); };
     // A file taken or gone since the preview is that file's own matter, not a cause for all.
     const auto noteRefusal = [&refused](int error) {
         if (refused == 0 && error != 0 && error != EEXIST && error != ENOENT) refused = error;
@@ -444,11 +446,7 @@ std::vector<FixRename> NameFixer::apply(const std::vector<FixRename>& renames, i
 std::vector<FixRename> NameFixer::undo(std::vector<KeptName>* kept, platform::BackgroundJob* job,
                                        RenameStop* stop) {
     RenameStop ended = RenameStop::None;
-    const auto folderGone = [&ended] {
-        if (ended != RenameStop::DataFolderAway && dataFolderGone())
-            ended = RenameStop::DataFolderAway;
-        return ended == RenameStop::DataFolderAway;
-    };
+    const auto folderGone = [&ended] { return endedByFolderGone(ended); };
     const auto end = [&](std::vector<FixRename> undone) {
         if (stop) *stop = ended;
         return undone;
@@ -731,12 +729,11 @@ FinishedRenames finishStoppedRenames(platform::BackgroundJob* job) {
         finished.cut = true;
         return finished;
     }
+    std::vector<FixRename> moves;
     for (const std::vector<FixRename>& batch : finished.batches) {
-        finished.toStore.moves.insert(finished.toStore.moves.end(), batch.begin(), batch.end());
+        moves.insert(moves.end(), batch.begin(), batch.end());
     }
-    finished.toStore.journal = true;
-    finished.toStore.undo = journal.undoing;
-    if (journal.undoing) finished.toStore.keptJournal = journalOfWhatWasntRestored(readJournal());
+    finished.toStore = renamesToStore(std::move(moves));
     return finished;
 }
 

@@ -38,6 +38,12 @@ bool keptOutTold = false;
 // Why the last claim of the folder, once it was back, didn't take it.
 platform::InstanceLock lastRefusal = platform::InstanceLock::taken;
 
+void logPutBack() {
+    platform::logLine(
+        "the data folder was taken away and put back since the last look: the session takes it "
+        "again");
+}
+
 // The folder's locks taken again; true when they were.
 bool claimAgain() {
     const platform::InstanceLock claim = platform::reclaimDataFolder();
@@ -178,11 +184,7 @@ void claimDataFolderBeforeReading() {
         !(presence == platform::DataFolderPresence::here && keptOut)) {
         return;
     }
-    if (!keptOut) {
-        platform::logLine(
-            "the data folder was taken away and put back since the last look: the session takes "
-            "it again");
-    }
+    if (!keptOut) logPutBack();
     // Kept out still: the session's look says so once it is up.
     if (claimAgain()) platform::logLine("the data folder is claimed again before it is read");
 }
@@ -197,9 +199,7 @@ void lookForDataFolderNow(App& app) {
         } else if (presence == platform::DataFolderPresence::returned && !app.dataFolderAway) {
             // Pulled and plugged back between two looks: its files are new, and the locks of
             // this run lie on the ones that went.
-            platform::logLine(
-                "the data folder was taken away and put back since the last look: the session "
-                "takes it again");
+            logPutBack();
             app.dataFolderAway = true;
         }
         if (app.dataFolderAway) {

@@ -68,11 +68,7 @@ std::string currentThemeId(const App& app) {
 }
 
 void readTheme(App& app, const Ini& ini, const char* key) {
-    // Every match counts, so of two themes with one id the later is chosen.
-    const std::string id = valueOf(ini, key);
-    for (size_t i = 0; i < app.themes.size(); ++i) {
-        if (app.themes[i].id == id) app.themeIndex = static_cast<int32_t>(i);
-    }
+    chooseThemeById(app, valueOf(ini, key));
 }
 
 void readTextColour(App& app, const Ini& ini, const char* key) {

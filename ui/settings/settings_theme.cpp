@@ -37,7 +37,11 @@ void loadThemesAgain(App& app) {
     const std::string id = chosen ? app.themes[app.themeIndex].id : "";
     app.themes = loadThemes();
     app.themeIndex = 0;
-    // Of two themes with one id the later counts, as when the settings name it.
+    chooseThemeById(app, id);
+}
+
+void chooseThemeById(App& app, const std::string& id) {
+    // Every match counts, so of two themes with one id the later is chosen.
     for (size_t i = 0; i < app.themes.size(); ++i) {
         if (app.themes[i].id == id) app.themeIndex = static_cast<int32_t>(i);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace ui {
 
@@ -16,5 +17,8 @@ void applyChosenTheme(App& app);
 // The themes folder read again (its data folder is back), the chosen theme kept by its id, or
 // the built-in one when that is gone.
 void loadThemesAgain(App& app);
+// The theme with this id becomes the chosen one (of two with one id, the later); the choice
+// stays as it was when none has it.
+void chooseThemeById(App& app, const std::string& id);
 
 }  // namespace ui
