@@ -152,6 +152,11 @@ private:
     void keysToTheProgram();
     // Whether the program fences keys: the test build says so in its log.
     bool fencesKeys();
+    // Waits until the test build has named its window, which it does in the frame that first
+    // shows it, after that frame's job results: a line a test waited for (a library check's)
+    // may stand in the log before the name. False once the first frame is shown without it
+    // (another program), or when the program ended first.
+    bool windowNamed();
     // Waits until the log, after `from` bytes, shows a key fence read, a new window or a hold
     // in or after a game (QUORVEX_TEST_HOLD_IN_GAME, QUORVEX_TEST_HOLD_AFTER_GAME).
     bool waitForFence(size_t from);

@@ -141,6 +141,16 @@ bool UiDriver::fencesKeys() {
     return fenced_;
 }
 
+bool UiDriver::windowNamed() {
+    const double deadline = nowSeconds() + 300;
+    while (!fencesKeys()) {
+        if (log().find("first frame shown") != std::string::npos) return fencesKeys();
+        if (!running() || nowSeconds() > deadline) return false;
+        sleepMs(10);
+    }
+    return true;
+}
+
 bool UiDriver::waitForFence(size_t from) {
     const double deadline = nowSeconds() + 300;
     for (;;) {
@@ -183,7 +193,7 @@ void UiDriver::pressKey(const std::string& key, int holdMs) {
 }
 
 bool UiDriver::waitForFrame() {
-    if (!fencesKeys()) return false;
+    if (!windowNamed()) return false;
     const size_t from = log().size();
     keysToTheProgram();
     runChild({"/usr/bin/xdotool", "key", "F12"}, {{"DISPLAY", display_}}, 60);
