@@ -142,13 +142,8 @@ bool UiDriver::fencesKeys() {
 }
 
 bool UiDriver::windowNamed() {
-    const double deadline = nowSeconds() + 300;
-    while (!fencesKeys()) {
-        if (log().find("first frame shown") != std::string::npos) return fencesKeys();
-        if (!running() || nowSeconds() > deadline) return false;
-        sleepMs(10);
-    }
-    return true;
+    // The frame hook names the window before that frame is drawn and shown.
+    return fencesKeys() || (waitForLog("first frame shown") && fencesKeys());
 }
 
 bool UiDriver::waitForFence(size_t from) {
